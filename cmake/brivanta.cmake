@@ -1,0 +1,27 @@
+# Helpers shared by every folder.
+
+# Strict warnings on our own code only.
+function(brv_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+endfunction()
+
+# brv_test(NAME name SOURCES a.cpp b.cpp LIBS lib1 lib2 LABELS unit [x11 net tool slow])
+# One GoogleTest program; every test in it is registered with ctest under the
+# given labels.  Tests run with the offscreen Qt platform unless a label asks
+# for a display.
+function(brv_test)
+  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(NOT T_LABELS)
+    set(T_LABELS unit)
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} brv_test_support)
+  brv_warnings(${T_NAME})
+  gtest_discover_tests(${T_NAME}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
+               ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()

@@ -1,0 +1,56 @@
+#include "dynlib.h"
+
+#include <dlfcn.h>
+
+#include <utility>
+
+#include "paths.h"
+
+namespace plat {
+
+DynLib::~DynLib() { Unload(); }
+
+DynLib::DynLib(DynLib&& other) noexcept
+    : handle_(std::exchange(other.handle_, nullptr)),
+      name_(std::move(other.name_)),
+      error_(std::move(other.error_)) {}
+
+DynLib& DynLib::operator=(DynLib&& other) noexcept {
+  if (this != &other) {
+    Unload();
+    handle_ = std::exchange(other.handle_, nullptr);
+    name_ = std::move(other.name_);
+    error_ = std::move(other.error_);
+  }
+  return *this;
+}
+
+BindStatus DynLib::Load(std::string_view name) {
+  Unload();
+  name_ = std::string(name);
+  error_.clear();
+  std::string path = NormalizeSeparators(name);
+  if (path.find('/') == std::string::npos) {
+    std::string beside = PathJoin(ProgramFolder(), path);
+    handle_ = dlopen(beside.c_str(), RTLD_NOW | RTLD_LOCAL);
+  }
+  if (!handle_) handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle_) {
+    const char* e = dlerror();
+    error_ = e ? e : "cannot load";
+    return BindStatus::Missing;
+  }
+  return BindStatus::Ok;
+}
+
+void DynLib::Unload() {
+  if (handle_) dlclose(handle_);
+  handle_ = nullptr;
+}
+
+void* DynLib::Symbol(const char* entry) const {
+  if (!handle_ || !entry) return nullptr;
+  return dlsym(handle_, entry);
+}
+
+}  // namespace plat

@@ -1,0 +1,50 @@
+#pragma once
+// Paths: '/' inside the system; both '/' and '\' are accepted on input.
+#include <string>
+#include <string_view>
+
+namespace plat {
+
+// Replaces every '\' by '/'.
+std::string NormalizeSeparators(std::string_view path);
+bool IsSeparator(char c);
+
+// Joins with exactly one '/' between the parts; an empty part is skipped.
+std::string PathJoin(std::string_view a, std::string_view b);
+
+// "a/b/c.zq" -> folder "a/b", name "c.zq".  A path without a separator has an
+// empty folder; the root "/x" has folder "/".
+struct PathParts {
+  std::string folder;
+  std::string name;
+};
+PathParts SplitPath(std::string_view path);
+std::string FolderOf(std::string_view path);
+std::string FileNameOf(std::string_view path);
+// Extension with its dot (".zq"), or "" when the name has none.
+std::string ExtensionOf(std::string_view path);
+std::string ReplaceExtension(std::string_view path, std::string_view newExt);
+std::string StripExtension(std::string_view path);
+// Removes trailing separators but keeps the root "/".
+std::string StripTrailingSeparator(std::string_view path);
+
+// $TMPDIR, else /tmp; never ends with '/'.
+std::string TempFolder();
+
+// Folder of the running executable; tests may point it elsewhere.
+std::string ProgramFolder();
+void OverrideProgramFolder(std::string_view folder);  // "" restores the real one
+std::string ExecutablePath();
+
+std::string HomeFolder();
+std::string XdgConfigHome();   // $XDG_CONFIG_HOME or ~/.config
+std::string XdgDataHome();     // $XDG_DATA_HOME or ~/.local/share
+std::string XdgRuntimeDir();   // $XDG_RUNTIME_DIR or a private folder under the temp folder
+std::string DocumentsFolder(); // the XDG DOCUMENTS user dir, else ~/Documents
+std::string AppDataFolder();   // XdgDataHome()/Brivanta
+
+// True for a path on a network file system (NFS, SMB/CIFS, 9P, network FUSE
+// mounts) and for UNC-style "//server/share" names.
+bool IsNetworkPath(std::string_view path);
+
+}  // namespace plat

@@ -1,0 +1,11 @@
+#pragma once
+// The Windows version number that the programs branch on.  On Linux the
+// newest branch is taken: 63.  Tests may set another value.
+
+namespace plat {
+
+constexpr int kWinVersion = 63;
+int WinVersion();
+void OverrideWinVersion(int version);  // 0 restores kWinVersion
+
+}  // namespace plat
