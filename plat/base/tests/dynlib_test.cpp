@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "plat/base/paths.h"
+#include "temp_dir.h"
+
+#include <filesystem>
 
 using plat::BindStatus;
 
@@ -26,13 +29,19 @@ TEST(DynLib, MissingLibraryAndMissingEntryAreDistinct) {
   EXPECT_EQ(fn, nullptr);
 }
 
-TEST(DynLib, ProgramFolderOverrideChangesWhereBareNamesAreFound) {
-  plat::OverrideProgramFolder("/nonexistent-folder");
+TEST(DynLib, BareNamesAreLookedForInTheProgramFolderFirst) {
+  // A copy under a name found nowhere else: only the program folder has it.
+  testsupport::TempDir dir;
+  std::filesystem::copy_file(plat::PathJoin(plat::ProgramFolder(), "libbrv_dynlib_fixture.so"),
+                             dir.File("libbrv_fixture_copy.so"));
   plat::DynLib lib;
-  // The fixture lives only beside the test program, not on the system path.
-  EXPECT_EQ(lib.Load("libbrv_dynlib_fixture.so"), BindStatus::Missing);
+  EXPECT_EQ(lib.Load("libbrv_fixture_copy.so"), BindStatus::Missing);
+  plat::OverrideProgramFolder(dir.path());
+  EXPECT_EQ(lib.Load("libbrv_fixture_copy.so"), BindStatus::Ok) << lib.LastError();
   plat::OverrideProgramFolder("");
-  EXPECT_EQ(lib.Load("libbrv_dynlib_fixture.so"), BindStatus::Ok);
+  int (*fn)(int) = nullptr;
+  ASSERT_EQ(lib.Bind("brv_fixture_answer", fn), BindStatus::Ok);
+  EXPECT_EQ(fn(1), 3);
 }
 
 TEST(DynLib, MoveKeepsTheHandle) {
