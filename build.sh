@@ -25,6 +25,7 @@ case "${1:-}" in
   test)
     build
     start_display
+    start_pulse
     ctest --test-dir "$BUILD_DIR" -j "$JOBS" --output-on-failure
     ;;
   run)
