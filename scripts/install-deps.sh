@@ -12,6 +12,8 @@ PACKAGES=(
   xvfb xauth
   # plat/base
   libssl-dev
+  # plat/screen
+  libxcb1-dev libxcb-shm0-dev libxcb-randr0-dev
   # plat/audio, libzqAudio, libDunwick; the test sound server
   libpulse-dev libopus-dev pulseaudio pulseaudio-utils
 )

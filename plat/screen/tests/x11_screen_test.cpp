@@ -1,0 +1,100 @@
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "plat/screen/screen_source.h"
+#include "plat/screen/testing/x_test_display.h"
+
+namespace plat::screen {
+namespace {
+
+// A pattern no two neighbouring pixels share, in the server's pixel format.
+std::vector<uint8_t> Pattern(int w, int h, int bpp) {
+  std::vector<uint8_t> px(static_cast<size_t>(w) * h * bpp / 8);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const uint32_t v = static_cast<uint32_t>((x * 37 + y * 101) * 2654435761u) >> 8;
+      uint8_t* p = px.data() + (static_cast<size_t>(y) * w + x) * bpp / 8;
+      if (bpp == 16) {
+        p[0] = static_cast<uint8_t>(v);
+        p[1] = static_cast<uint8_t>(v >> 8);
+      } else {
+        p[0] = static_cast<uint8_t>(v);
+        p[1] = static_cast<uint8_t>(v >> 8);
+        p[2] = static_cast<uint8_t>(v >> 16);
+        if (bpp == 32) p[3] = 0;
+      }
+    }
+  }
+  return px;
+}
+
+void CheckGrab(const char* display) {
+  screentest::XPainter painter(display);
+  ASSERT_TRUE(painter.ok());
+  auto screen = OpenX11Screen(display);
+  ASSERT_NE(screen, nullptr);
+  const int bpp = screen->BitsPerPixel();
+  ASSERT_EQ(bpp, painter.bitsPerPixel());
+  const int w = 61, h = 23;  // odd sizes catch row padding faults
+  const auto px = Pattern(w, h, bpp);
+  ASSERT_TRUE(painter.Show(40, 30, w, h, px));
+  ASSERT_TRUE(screen->Capture(40, 30, w, h));
+  const size_t rowBytes = static_cast<size_t>(w) * bpp / 8;
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* got = screen->Row(y);
+    for (size_t i = 0; i < rowBytes; ++i) {
+      if (bpp == 32 && i % 4 == 3) continue;  // padding byte
+      ASSERT_EQ(got[i], px[rowBytes * y + i]) << "row " << y << " byte " << i;
+    }
+  }
+  EXPECT_FALSE(screen->Capture(screen->Width() - 10, 0, 11, 1));
+}
+
+TEST(X11Screen, GrabsWhatWasDrawnAt24Bits) { CheckGrab(nullptr); }
+
+TEST(X11Screen, GrabsWhatWasDrawnAt16Bits) {
+  screentest::XvfbServer server(320, 240, 16);
+  ASSERT_TRUE(server.ok());
+  auto screen = OpenX11Screen(server.display().c_str());
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(screen->BitsPerPixel(), 16);
+  CheckGrab(server.display().c_str());
+}
+
+TEST(X11Screen, MonitorsCoverTheScreen) {
+  auto screen = OpenX11Screen(nullptr);
+  ASSERT_NE(screen, nullptr);
+  const auto mons = screen->Monitors();
+  ASSERT_FALSE(mons.empty());
+  EXPECT_EQ(mons[0].width, screen->Width());
+  EXPECT_EQ(mons[0].height, screen->Height());
+}
+
+TEST(X11Screen, TitleOfTheActiveWindowOfAnotherProcess) {
+  screentest::XPainter painter(nullptr);
+  ASSERT_TRUE(painter.ok());
+  ASSERT_TRUE(painter.Show(0, 0, 8, 8, std::vector<uint8_t>(8 * 8 * 4)));
+  auto screen = OpenX11Screen(nullptr);
+  ASSERT_NE(screen, nullptr);
+  painter.MakeActive("Slides \xE2\x80\x93 lesson 3", static_cast<uint32_t>(getpid()) + 1);
+  EXPECT_EQ(screen->ForegroundTitle(), u"Slides \u2013 lesson 3");
+  painter.MakeActive(std::string(300, 'x'), static_cast<uint32_t>(getpid()) + 1);
+  EXPECT_EQ(screen->ForegroundTitle().size(), 255u);
+  // Our own windows are not "another program".
+  painter.MakeActive("Recorder bar", static_cast<uint32_t>(getpid()));
+  EXPECT_EQ(screen->ForegroundTitle(), u"");
+}
+
+TEST(X11Screen, CursorPositionIsOnTheScreen) {
+  auto screen = OpenX11Screen(nullptr);
+  ASSERT_NE(screen, nullptr);
+  int32_t x = -1, y = -1;
+  ASSERT_TRUE(screen->CursorPosition(x, y));
+  EXPECT_GE(x, 0);
+  EXPECT_LT(x, screen->Width());
+  EXPECT_GE(y, 0);
+}
+
+}  // namespace
+}  // namespace plat::screen
