@@ -1,0 +1,129 @@
+#include "core/format/header_index.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace zq {
+
+StdFile::StdFile(const char* path, const char* mode) {
+  if (path && *path) f_ = std::fopen(path, mode);
+}
+
+StdFile::~StdFile() {
+  if (f_) std::fclose(f_);
+}
+
+StdFile& StdFile::operator=(StdFile&& o) noexcept {
+  if (this != &o) {
+    if (f_) std::fclose(f_);
+    f_ = o.f_;
+    o.f_ = nullptr;
+  }
+  return *this;
+}
+
+bool StdFile::Close() {
+  if (!f_) return false;
+  bool ok = std::fflush(f_) == 0;
+  ok = std::fclose(f_) == 0 && ok;
+  f_ = nullptr;
+  return ok;
+}
+
+int64_t FileSize(FILE* f) {
+  off_t pos = ftello(f);
+  if (pos < 0 || fseeko(f, 0, SEEK_END) != 0) return -1;
+  off_t end = ftello(f);
+  if (fseeko(f, pos, SEEK_SET) != 0) return -1;
+  return end;
+}
+
+bool SeekTo(FILE* f, uint64_t offset) {
+  if (offset > static_cast<uint64_t>(INT64_MAX)) return false;
+  return fseeko(f, static_cast<off_t>(offset), SEEK_SET) == 0;
+}
+
+int64_t Tell(FILE* f) { return ftello(f); }
+
+bool ReadExact(FILE* f, void* buf, size_t n) { return n == 0 || std::fread(buf, 1, n, f) == n; }
+
+bool WriteExact(FILE* f, const void* buf, size_t n) { return n == 0 || std::fwrite(buf, 1, n, f) == n; }
+
+bool CopyBytes(FILE* in, FILE* out, uint64_t n) {
+  std::vector<char> buf(static_cast<size_t>(std::min<uint64_t>(n, 1u << 20)));
+  while (n > 0) {
+    size_t chunk = static_cast<size_t>(std::min<uint64_t>(n, buf.size()));
+    if (!ReadExact(in, buf.data(), chunk) || !WriteExact(out, buf.data(), chunk)) return false;
+    n -= chunk;
+  }
+  return true;
+}
+
+void HeaderAndIndex::SyncHeaderIndex() {
+  std::memset(header.index, 0, sizeof header.index);
+  size_t inHeader = std::min<size_t>(entries.size(), kHeaderIndexEntries);
+  if (inHeader) std::memcpy(header.index, entries.data(), inHeader * sizeof(zqIndex));
+}
+
+bool LoadHeader(FILE* f, ZQ_Header& out) {
+  return f && SeekTo(f, 0) && ReadExact(f, &out, sizeof out);
+}
+
+bool LoadHeaderAndIndex(FILE* f, HeaderAndIndex& out) {
+  if (!f) return false;
+  out.fileSize = FileSize(f);
+  if (out.fileSize < static_cast<int64_t>(kHeaderSize)) return false;
+  if (!LoadHeader(f, out.header)) return false;
+  const ZQ_Header& h = out.header;
+  const uint64_t size = static_cast<uint64_t>(out.fileSize);
+  if (h.indexCount < 0 || h.endOfData < kHeaderSize || h.endOfData > size) return false;
+  const uint64_t overflow = OverflowEntries(h.indexCount);
+  if (overflow > (size - h.endOfData) / kIndexEntrySize) return false;
+
+  out.entries.assign(static_cast<size_t>(h.indexCount), zqIndex{});
+  size_t inHeader = std::min<size_t>(out.entries.size(), kHeaderIndexEntries);
+  if (inHeader) std::memcpy(out.entries.data(), h.index, inHeader * sizeof(zqIndex));
+  if (overflow) {
+    if (!SeekTo(f, h.endOfData) ||
+        !ReadExact(f, out.entries.data() + kHeaderIndexEntries, overflow * sizeof(zqIndex)))
+      return false;
+  }
+  return SeekTo(f, kHeaderSize);
+}
+
+const zqIndex* FindIndexEntry(const HeaderAndIndex& h, int32_t timeMs) {
+  for (const zqIndex& e : h.entries)
+    if (static_cast<int32_t>(e.timeMs) >= timeMs) return &e;
+  return nullptr;
+}
+
+uint32_t MinRecordLength(uint8_t tag) {
+  switch (tag) {
+    case EOF_DELIMITER: return kEofDelimiterSize;
+    case FRAME: return kFrameMinLength;
+    case CURSOR: return kCursorLength;
+    case CURSOR_PIC: return kCursorPicRefLength;
+    case AUDIO: case AUDIO_MEND: case CMD: case VIDEO: case VIDEX: return kRecordHeadSize;
+    default: return 0;
+  }
+}
+
+bool ReadRecordHead(FILE* f, uint64_t limit, RecordInfo& out) {
+  int64_t pos = Tell(f);
+  if (pos < 0) return false;
+  uint8_t head[kRecordHeadSize];
+  if (!ReadExact(f, head, kEofDelimiterSize)) return false;
+  out.offset = static_cast<uint64_t>(pos);
+  out.tag = head[0];
+  std::memcpy(&out.length, head + 1, 4);
+  out.timeMs = 0;
+  if (out.tag == EOF_DELIMITER) return true;
+  uint32_t min = MinRecordLength(out.tag);
+  if (min == 0 || out.length < min) return false;
+  if (out.offset + out.length > limit) return false;
+  if (!ReadExact(f, head + kEofDelimiterSize, 4)) return false;
+  std::memcpy(&out.timeMs, head + kEofDelimiterSize, 4);
+  return true;
+}
+
+}  // namespace zq

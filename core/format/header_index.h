@@ -1,0 +1,83 @@
+#pragma once
+// The header-and-index loader and record-level reading shared by every
+// reader of media files.  Files come from outside: every count, length and
+// offset is checked against the file before it is used.
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "core/format/media_format.h"
+
+namespace zq {
+
+// Owns a C stdio file; closes it on destruction.
+class StdFile {
+ public:
+  StdFile() = default;
+  StdFile(const char* path, const char* mode);
+  ~StdFile();
+  StdFile(StdFile&& o) noexcept : f_(o.f_) { o.f_ = nullptr; }
+  StdFile& operator=(StdFile&& o) noexcept;
+  StdFile(const StdFile&) = delete;
+  StdFile& operator=(const StdFile&) = delete;
+
+  explicit operator bool() const { return f_ != nullptr; }
+  FILE* get() const { return f_; }
+  // Closes and reports whether buffered writes reached the file.
+  bool Close();
+
+ private:
+  FILE* f_ = nullptr;
+};
+
+int64_t FileSize(FILE* f);  // -1 on failure; keeps the position
+bool SeekTo(FILE* f, uint64_t offset);
+int64_t Tell(FILE* f);
+bool ReadExact(FILE* f, void* buf, size_t n);
+bool WriteExact(FILE* f, const void* buf, size_t n);
+// Copies n bytes from the current position of `in` to the current position of
+// `out`.
+bool CopyBytes(FILE* in, FILE* out, uint64_t n);
+
+// The 4096-byte header and all index entries (1..n, in file order).
+struct HeaderAndIndex {
+  ZQ_Header header{};
+  std::vector<zqIndex> entries;
+  int64_t fileSize = 0;
+
+  int32_t count() const { return static_cast<int32_t>(entries.size()); }
+  // Entries 201..n as stored after endOfData.
+  const zqIndex* overflow() const { return entries.size() > 200 ? entries.data() + 200 : nullptr; }
+  // Puts entries 1..200 back into the header (zero past the count).
+  void SyncHeaderIndex();
+};
+
+// Reads the header and, when indexCount exceeds 200, the overflow entries at
+// endOfData.  False when the file is shorter than the header, indexCount is
+// negative, endOfData lies outside the file or the overflow entries do not
+// fit in it.  Leaves the file at offset 4096 on success.
+bool LoadHeaderAndIndex(FILE* f, HeaderAndIndex& out);
+// Only the first 4096 bytes; false when the file is shorter.
+bool LoadHeader(FILE* f, ZQ_Header& out);
+
+// First entry whose time is at least timeMs (times compare signed); null if
+// none.
+const zqIndex* FindIndexEntry(const HeaderAndIndex& h, int32_t timeMs);
+
+// One record head as read from the file.
+struct RecordInfo {
+  uint8_t tag = 0;
+  uint32_t length = 0;
+  int32_t timeMs = 0;
+  uint64_t offset = 0;
+  bool IsEof() const { return tag == EOF_DELIMITER; }
+};
+
+// Reads the head at the current position (5 bytes for the delimiter, else 9).
+// False on a short read, an unknown tag or a length below the record's
+// minimum for its tag; the record must also end at or before `limit`.
+bool ReadRecordHead(FILE* f, uint64_t limit, RecordInfo& out);
+// Smallest legal length of a record with this tag (0 for unknown tags).
+uint32_t MinRecordLength(uint8_t tag);
+
+}  // namespace zq

@@ -1,0 +1,34 @@
+#pragma once
+// Exports of the core library for media-file queries, verification, embedded
+// project data and the password lock.  Paths are UTF-8; two queries take
+// UTF-16 paths.
+#include <cstdint>
+
+extern "C" {
+
+int32_t GetLength(const char* path);
+int32_t GetVideoAttribute(const char* path);
+int32_t zqVideoExists(const char* path);
+int32_t GetAudioBitrate(const char* path);
+int32_t GetFileFormatVersion(const char* path);
+int32_t GetFileHeaderDim(const char* path, int32_t* width, int32_t* height);
+int32_t GetKeyframeDim(const char* path, int32_t timeMs, int32_t* width, int32_t* height);
+int32_t zqVideoFrameRate(const char16_t* path);
+int32_t zqVideoExists2(const char16_t* path, int32_t timeMs, int32_t* width, int32_t* height);
+int32_t IsEmptyProject(const char* path);
+int32_t GetNextFrameTs(const char* path, int32_t timeMs);
+int32_t GetPrevFrameTs(const char* path, int32_t timeMs);
+int32_t ListIndex(const char* listPath, const char* mediaPath);
+int32_t verifyZqFile(const char* path);
+int32_t verifyWholeZqFile(const char* path);
+
+int32_t SetExtendDataInProject(const char* media, const char* project, const char* cursor,
+                               const char* photo, const char* points);
+int32_t GetExtendDataFromProject(const char* media, const char* project, const char* cursor,
+                                 const char* photo, const char* points);
+int32_t GenerateEmptyProject(const char* path);
+int32_t ECT(const char* path, const char* password, const char* token);
+int32_t UnECT(const char* path, const char* password, const char* token);
+int32_t GetECTState(const char* path);
+
+}  // extern "C"

@@ -1,0 +1,19 @@
+#pragma once
+// Record-walking readers behind the frame-time queries and the verifiers.
+#include <cstdint>
+#include <cstdio>
+
+namespace zq {
+
+// Time of the FRAME next to timeMs: forward the first later one, backward the
+// last earlier one; -1 when there is none.
+int32_t SeekSideFrameTs(const char* path, int32_t timeMs, bool forward);
+
+// Record class of the record at the current position (0 delimiter, 1 audio,
+// 2 frame, 3 camera, 4 command, 5 cursor) or -1.  The time must lie in
+// [lastTime, lastTime + 64]; it becomes lastTime.  `limit` is where records
+// end (endOfData).  On success the file is at the next record.
+int32_t VerifyRecord(FILE* f, int32_t& lastTime, int32_t maxWidth, int32_t maxHeight,
+                     uint64_t limit);
+
+}  // namespace zq

@@ -1,0 +1,187 @@
+// The record verifier and the two whole-file verification exports.
+#include <cstring>
+
+#include "core/core_trace.h"
+#include "core/format/header_index.h"
+#include "core/format/media_exports.h"
+#include "core/format/media_reader.h"
+
+using namespace zq;
+
+namespace {
+
+// Largest CURSOR_PIC right after a key frame that the whole-file check takes.
+constexpr uint32_t kMaxKeyCursorPic = 0x300000;
+
+struct TagRule {
+  uint8_t tag;
+  int32_t recordClass;
+  const char* timeError;
+};
+
+constexpr TagRule kTagRules[] = {
+    {EOF_DELIMITER, 0, nullptr},
+    {CURSOR_PIC, 5, "Cursor Pic Error! timestamp = %d"},
+    {CURSOR, 5, "Cursor Error! timestamp = %d"},
+    {VIDEX, 3, "VIDEX Error! timestamp = %d"},
+    {VIDEO, 3, "VIDEO Error! timestamp = %d"},
+    {CMD, 4, "CMD Error! timestamp = %d"},
+    {AUDIO_MEND, 1, "AUDIO MEND Error! timestamp = %d"},
+    {AUDIO, 1, "AUDIO Error! timestamp = %d"},
+    {FRAME, 2, "FRAME Error! timestamp = %d"},
+};
+
+const TagRule* RuleOf(uint8_t tag) {
+  for (const TagRule& r : kTagRules)
+    if (r.tag == tag) return &r;
+  return nullptr;
+}
+
+bool ReadBlock(FILE* f, const RecordInfo& r, ScreenBlock& b) {
+  return SeekTo(f, r.offset + kRecordHeadSize) && ReadExact(f, &b, sizeof b);
+}
+
+bool ReadCursorInfo(FILE* f, const RecordInfo& r, CursorPicInfo& c) {
+  std::memset(&c, 0, sizeof c);
+  size_t n = std::min<size_t>(r.length - kRecordHeadSize, sizeof c);
+  return SeekTo(f, r.offset + kRecordHeadSize) && ReadExact(f, &c, n);
+}
+
+// Hidden cursor, or a real picture size; a length between the two forms
+// cannot hold picWidth and picHeight.
+bool CursorPicInfoValid(const RecordInfo& r, const CursorPicInfo& c) {
+  if (r.length <= kCursorPicRefLength) return true;
+  if (r.length < kRecordHeadSize + offsetof(CursorPicInfo, hotspotX)) return false;
+  return c.picWidth == kHiddenCursorWidth || (c.picWidth != 0 && c.picHeight != 0);
+}
+
+bool IsFullCursorPic(const RecordInfo& r) { return r.tag == CURSOR_PIC && r.length >= 16; }
+
+// One key-frame segment: the key FRAME at the entry, same-time FRAMEs, the
+// full CURSOR_PIC, then records up to `segmentEnd`.
+bool VerifySegment(FILE* f, const HeaderAndIndex& hi, const zqIndex& e, uint64_t segmentEnd,
+                   bool whole) {
+  const uint64_t limit = hi.header.endOfData;
+  if (e.offset < kHeaderSize || e.offset >= limit || e.bitsPerPixel > 32) return false;
+  if (!SeekTo(f, e.offset)) return false;
+  RecordInfo r;
+  ScreenBlock b;
+  if (!ReadRecordHead(f, limit, r) || r.tag != FRAME || !ReadBlock(f, r, b) ||
+      !BlockMatchesIndexEntry(b, static_cast<uint32_t>(r.timeMs), e))
+    return false;
+  const int32_t entryTime = static_cast<int32_t>(e.timeMs);
+  while (true) {
+    if (!SeekTo(f, r.offset + r.length) || !ReadRecordHead(f, limit, r)) return false;
+    if (r.tag != FRAME || r.timeMs != entryTime) break;
+    if (!ReadBlock(f, r, b) || BlockWidth(b) < 0 || BlockWidth(b) > e.width ||
+        BlockHeight(b) < 0 || BlockHeight(b) > e.height)
+      return false;
+  }
+  CursorPicInfo c;
+  if (!IsFullCursorPic(r) || r.timeMs != entryTime || !ReadCursorInfo(f, r, c) ||
+      !CursorPicInfoValid(r, c))
+    return false;
+  if (whole && r.length > kMaxKeyCursorPic) return false;
+  if (!SeekTo(f, r.offset + r.length)) return false;
+
+  int32_t lastTime = entryTime;
+  int audioSeen = 0;
+  while (true) {
+    int64_t pos = Tell(f);
+    if (pos < 0) return false;
+    if (static_cast<uint64_t>(pos) >= segmentEnd) return !whole || static_cast<uint64_t>(pos) == segmentEnd;
+    int32_t cls = VerifyRecord(f, lastTime, e.width, e.height, limit);
+    if (cls < 0) {
+      if (whole) TraceMessage("Error filePos = %d", static_cast<int32_t>(pos));
+      return false;
+    }
+    // A delimiter counts only where the header says the records end.
+    if (cls == 0) return static_cast<uint64_t>(pos) + kEofDelimiterSize == limit;
+    if (!whole && cls == 1 && ++audioSeen == 2) return true;
+  }
+}
+
+bool DelimiterAtEnd(FILE* f, const ZQ_Header& h) {
+  if (h.endOfData < kHeaderSize + kEofDelimiterSize) return false;
+  uint8_t d[kEofDelimiterSize];
+  if (!SeekTo(f, h.endOfData - kEofDelimiterSize) || !ReadExact(f, d, sizeof d)) return false;
+  uint32_t len;
+  std::memcpy(&len, d + 1, 4);
+  return d[0] == EOF_DELIMITER && len == kEofLengthField;
+}
+
+int32_t VerifyFile(const char* path, bool whole) {
+  StdFile f(path, "rb");
+  HeaderAndIndex hi;
+  if (!f) return 0;
+  const char* fail = whole ? "VerifyWholeZqFile: Error index timestamp %d"
+                           : "VerifyZqFile: Error index timestamp %d";
+  if (!LoadHeaderAndIndex(f.get(), hi)) {
+    TraceMessage(fail, -1);
+    return 0;
+  }
+  for (size_t i = 0; i < hi.entries.size(); ++i) {
+    const zqIndex& e = hi.entries[i];
+    uint64_t end = i + 1 < hi.entries.size() ? hi.entries[i + 1].offset : hi.header.endOfData;
+    if (!VerifySegment(f.get(), hi, e, end, whole)) {
+      TraceMessage(fail, static_cast<int32_t>(e.timeMs));
+      return 0;
+    }
+  }
+  return DelimiterAtEnd(f.get(), hi.header) ? 1 : 0;
+}
+
+}  // namespace
+
+namespace zq {
+
+int32_t VerifyRecord(FILE* f, int32_t& lastTime, int32_t maxWidth, int32_t maxHeight,
+                     uint64_t limit) {
+  int64_t pos = Tell(f);
+  uint8_t head[kRecordHeadSize];
+  if (pos < 0 || !ReadExact(f, head, kEofDelimiterSize)) return -1;
+  const TagRule* rule = RuleOf(head[0]);
+  if (!rule) {
+    TraceMessage("Can not recognize delimiter!");
+    return -1;
+  }
+  if (rule->tag == EOF_DELIMITER) return 0;
+  if (!SeekTo(f, static_cast<uint64_t>(pos))) return -1;
+  RecordInfo r;
+  if (!ReadRecordHead(f, limit, r)) return -1;
+  if (r.timeMs < lastTime || static_cast<int64_t>(r.timeMs) > int64_t{lastTime} + kMaxRecordGapMs) {
+    TraceMessage(rule->timeError, r.timeMs);
+    return -1;
+  }
+  lastTime = r.timeMs;
+  if (r.tag == CURSOR_PIC) {
+    CursorPicInfo c;
+    if (!ReadCursorInfo(f, r, c) || !CursorPicInfoValid(r, c)) {
+      TraceMessage("Cursor PicInfo Error! timestamp = %d", r.timeMs);
+      return -1;
+    }
+  } else if (r.tag == FRAME) {
+    ScreenBlock b;
+    if (!ReadBlock(f, r, b)) return -1;
+    if (BlockWidth(b) < 0 || BlockWidth(b) > maxWidth) {
+      TraceMessage("FRAME Error! frameWidth = %d", BlockWidth(b));
+      return -1;
+    }
+    if (BlockHeight(b) < 0 || BlockHeight(b) > maxHeight) {
+      TraceMessage("FRAME Error! frameHeight = %d", BlockHeight(b));
+      return -1;
+    }
+  }
+  if (!SeekTo(f, r.offset + r.length)) return -1;
+  return rule->recordClass;
+}
+
+}  // namespace zq
+
+extern "C" {
+
+int32_t verifyZqFile(const char* path) { return VerifyFile(path, false); }
+
+int32_t verifyWholeZqFile(const char* path) { return VerifyFile(path, true); }
+
+}  // extern "C"

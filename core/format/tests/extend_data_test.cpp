@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstring>
+
+#include "core/format/media_exports.h"
+#include "media_builder.h"
+#include "temp_dir.h"
+
+using zqtest::MediaBuilder;
+using zqtest::Recording;
+using zqtest::RecordingSpec;
+
+namespace {
+
+bool Exists(const std::string& p) {
+  struct stat st;
+  return ::stat(p.c_str(), &st) == 0;
+}
+
+class ExtendDataTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    project = dir.Write("project.zqp", "<project><title>t</title></project>");
+    cursor = dir.Write("cursor.gif", std::string("GIF89a\0\x01\x02", 9));
+    photo = dir.Write("photo.jpg", "\xFF\xD8photo");
+    points = dir.Write("inteIndex.txt", "0\n640\n");
+  }
+  struct Out {
+    std::string project, cursor, photo, points;
+  };
+  Out OutPaths(const std::string& tag) {
+    return {dir.File(tag + ".zqp"), dir.File(tag + ".gif"), dir.File(tag + ".jpg"), dir.File(tag + ".txt")};
+  }
+  int32_t Get(const std::string& media, const Out& o) {
+    return GetExtendDataFromProject(media.c_str(), o.project.c_str(), o.cursor.c_str(), o.photo.c_str(),
+                                    o.points.c_str());
+  }
+  testsupport::TempDir dir;
+  std::string project, cursor, photo, points;
+};
+
+TEST_F(ExtendDataTest, RoundTripThroughARecordingWithOverflowEntries) {
+  RecordingSpec s;
+  s.keyFrames = 201;
+  std::string media = dir.File("media.qvm");
+  ASSERT_TRUE(Recording(s).WriteTo(media));
+  const std::string before = zqtest::ReadFileBytes(media);
+  ASSERT_EQ(SetExtendDataInProject(media.c_str(), project.c_str(), cursor.c_str(), photo.c_str(), points.c_str()), 0);
+  std::string after = zqtest::ReadFileBytes(media);
+  EXPECT_EQ(zqtest::FirstBrokenRule(after), "");
+  const auto* h = reinterpret_cast<const ZQ_Header*>(after.data());
+  EXPECT_EQ(h->extendCount, 3);
+  EXPECT_EQ(h->extendSize, 4 * 4 + 35 + 9 + 7 + 6u);
+  EXPECT_EQ(zq::ExtendDataOffset(*h), h->endOfData + 20);
+  // Records and the overflow entry are untouched.
+  EXPECT_EQ(after.substr(4096, before.size() - 4096), before.substr(4096));
+  EXPECT_EQ(verifyWholeZqFile(media.c_str()), 1);
+
+  Out o = OutPaths("out");
+  ASSERT_EQ(Get(media, o), 0);
+  EXPECT_EQ(dir.Read("out.zqp"), dir.Read("project.zqp"));
+  EXPECT_EQ(dir.Read("out.gif"), dir.Read("cursor.gif"));
+  EXPECT_EQ(dir.Read("out.jpg"), dir.Read("photo.jpg"));
+  EXPECT_EQ(dir.Read("out.txt"), dir.Read("inteIndex.txt"));
+
+  // Embedding again replaces the blocks and cuts the file after them.
+  std::string small = dir.Write("p2.zqp", "x");
+  ASSERT_EQ(SetExtendDataInProject(media.c_str(), small.c_str(), cursor.c_str(), photo.c_str(), nullptr), 0);
+  after = zqtest::ReadFileBytes(media);
+  EXPECT_EQ(zqtest::FirstBrokenRule(after), "");
+  EXPECT_EQ(reinterpret_cast<const ZQ_Header*>(after.data())->extendSize, 3 * 4 + 1 + 9 + 7u);
+}
+
+TEST_F(ExtendDataTest, MissingMediaBecomesAnEmptyProject) {
+  std::string media = dir.File("new.qvm");
+  std::string nopoints = dir.File("absent.txt");
+  std::string empty = dir.Write("empty.jpg", "");
+  ASSERT_EQ(SetExtendDataInProject(media.c_str(), project.c_str(), cursor.c_str(), empty.c_str(), nopoints.c_str()), 0);
+  EXPECT_EQ(IsEmptyProject(media.c_str()), 1);
+  Out o = OutPaths("e");
+  ASSERT_EQ(Get(media, o), 0);
+  EXPECT_EQ(dir.Read("e.zqp"), dir.Read("project.zqp"));
+  EXPECT_FALSE(Exists(o.photo)) << "an empty photo block creates no file";
+  EXPECT_FALSE(Exists(o.points)) << "no points block, no points file";
+}
+
+TEST_F(ExtendDataTest, MissingInputsRefuseAndLeaveTheFile) {
+  std::string media = dir.File("m.zq");
+  ASSERT_TRUE(Recording({}).WriteTo(media));
+  const std::string before = zqtest::ReadFileBytes(media);
+  std::string missing = dir.File("missing");
+  EXPECT_EQ(SetExtendDataInProject(media.c_str(), missing.c_str(), cursor.c_str(), photo.c_str(), nullptr), -1);
+  EXPECT_EQ(SetExtendDataInProject(media.c_str(), project.c_str(), cursor.c_str(), missing.c_str(), nullptr), -1);
+  EXPECT_EQ(zqtest::ReadFileBytes(media), before);
+}
+
+TEST_F(ExtendDataTest, OldVersionIsRefused) {
+  MediaBuilder b = Recording({});
+  b.header().version = 0x0700;
+  std::string media = dir.File("old.zq");
+  ASSERT_TRUE(b.WriteTo(media));
+  EXPECT_EQ(SetExtendDataInProject(media.c_str(), project.c_str(), cursor.c_str(), photo.c_str(), nullptr), -1);
+}
+
+TEST_F(ExtendDataTest, BadOrMissingDataLeavesOutputFilesAlone) {
+  std::string fresh = dir.File("fresh.zq");
+  ASSERT_TRUE(Recording({}).WriteTo(fresh));  // extendCount 3, extendSize 0
+
+  MediaBuilder over = Recording({});
+  over.Extend("p", "c", "ph");
+  std::string overBytes = over.Build();
+  // First block claims more than extendSize.
+  const auto* oh = reinterpret_cast<const ZQ_Header*>(overBytes.data());
+  uint32_t huge = 0x7FFFFFFF;
+  std::memcpy(overBytes.data() + zq::ExtendDataOffset(*oh), &huge, 4);
+  std::string runsPast = dir.Write("runs.zq", overBytes);
+
+  MediaBuilder sizeb = Recording({});
+  sizeb.Extend("p", "c", "ph");
+  std::string sizeBytes = sizeb.Build();
+  reinterpret_cast<ZQ_Header*>(sizeBytes.data())->extendSize = 0xFFFFFF00u;
+  std::string sizePast = dir.Write("size.zq", sizeBytes);
+
+  MediaBuilder countb = Recording({});
+  countb.Extend("p", "c", "ph");
+  std::string countBytes = countb.Build();
+  reinterpret_cast<ZQ_Header*>(countBytes.data())->extendCount = 4;
+  std::string badCount = dir.Write("count.zq", countBytes);
+
+  for (const std::string& media : {fresh, runsPast, sizePast, badCount, dir.File("none.zq")}) {
+    Out o = OutPaths("keep");
+    dir.Write("keep.zqp", "old project");
+    dir.Write("keep.gif", "old cursor");
+    EXPECT_EQ(Get(media, o), -1) << media;
+    EXPECT_EQ(dir.Read("keep.zqp"), "old project") << media;
+    EXPECT_EQ(dir.Read("keep.gif"), "old cursor") << media;
+  }
+}
+
+TEST_F(ExtendDataTest, GenerateEmptyProjectReplacesTheFile) {
+  std::string p = dir.Write("x.qvm", std::string(10000, 'z'));
+  ASSERT_EQ(GenerateEmptyProject(p.c_str()), 0);
+  std::string b = zqtest::ReadFileBytes(p);
+  ASSERT_EQ(b.size(), 4096u);
+  ZQ_Header expect = zq::MakeEmptyProjectHeader();
+  EXPECT_EQ(std::memcmp(b.data(), &expect, 4096), 0);
+  EXPECT_EQ(GenerateEmptyProject(dir.File("no/such/folder/x.qvm").c_str()), -1);
+}
+
+}  // namespace

@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+#include "core/format/header_index.h"
+#include "core/format/media_exports.h"
+#include "core/format/media_reader.h"
+#include "media_builder.h"
+#include "temp_dir.h"
+
+using zqtest::MediaBuilder;
+using zqtest::Recording;
+using zqtest::RecordingSpec;
+
+namespace {
+
+struct Verdict {
+  int32_t quick, whole;
+};
+
+class Verify : public ::testing::Test {
+ protected:
+  Verdict Check(const std::string& bytes) {
+    std::string p = dir.Write("v.zq", bytes);
+    return {verifyZqFile(p.c_str()), verifyWholeZqFile(p.c_str())};
+  }
+  testsupport::TempDir dir;
+};
+
+TEST_F(Verify, WellFormedFilesOfEveryKindPass) {
+  RecordingSpec plain;
+  RecordingSpec camera;
+  camera.cameraCode = zq::kCamera320;
+  camera.withCmd = true;
+  RecordingSpec many;
+  many.keyFrames = 230;
+  for (const RecordingSpec& s : {plain, camera, many}) {
+    MediaBuilder b = Recording(s);
+    b.Extend("<project/>", "GIF89a", "", std::string("0\n"));
+    std::string bytes = b.Build();
+    ASSERT_EQ(zqtest::FirstBrokenRule(bytes), "");
+    Verdict v = Check(bytes);
+    EXPECT_EQ(v.quick, 1);
+    EXPECT_EQ(v.whole, 1);
+  }
+}
+
+TEST_F(Verify, NoIndexButADelimiterIsValid) {
+  MediaBuilder b(16, 16);
+  b.Audio(0).Audio(64);
+  Verdict v = Check(b.Build());
+  EXPECT_EQ(v.quick, 1);
+  EXPECT_EQ(v.whole, 1);
+}
+
+TEST_F(Verify, DelimiterNeedsTagAndLengthTogether) {
+  std::string good = Recording({}).Build();
+  const uint64_t eod = reinterpret_cast<const ZQ_Header*>(good.data())->endOfData;
+  std::string badTag = good;
+  badTag[eod - 5] = '\x01';
+  std::string badLength = good;
+  badLength[eod - 4] = '\x01';
+  for (const std::string& b : {badTag, badLength}) {
+    Verdict v = Check(b);
+    EXPECT_EQ(v.quick, 0);
+    EXPECT_EQ(v.whole, 0);
+  }
+}
+
+TEST_F(Verify, KeyFrameSizeMustMatchItsEntry) {
+  MediaBuilder b = Recording({});
+  b.index()[1].width = 63;
+  Verdict v = Check(b.Build());
+  EXPECT_EQ(v.quick, 0);
+  EXPECT_EQ(v.whole, 0);
+}
+
+TEST_F(Verify, KeyFrameNeedsAFullCursorPictureNext) {
+  MediaBuilder b(32, 32);
+  b.KeyFrame(0).Audio(0);
+  std::string bytes = b.Build();
+  // Shrink the CURSOR_PIC after the key frame to the reference form.
+  const uint64_t cursorAt = 4096 + 9 + 12 + 64;
+  ASSERT_EQ(static_cast<uint8_t>(bytes[cursorAt]), CURSOR_PIC);
+  std::string ref = MediaBuilder(32, 32).CursorPicRef(0, 0).Audio(0).Build();
+  std::string mutated = bytes.substr(0, cursorAt) + ref.substr(4096, ref.size() - 4096);
+  auto* h = reinterpret_cast<ZQ_Header*>(mutated.data());
+  h->endOfData = mutated.size();
+  Verdict v = Check(mutated);
+  EXPECT_EQ(v.quick, 0);
+  EXPECT_EQ(v.whole, 0);
+}
+
+TEST_F(Verify, QuickCheckStopsAtTheSecondAudioWholeCheckDoesNot) {
+  // A time jump of 65 ms late in a segment: only the whole-file check reads it.
+  MediaBuilder b(32, 32);
+  b.KeyFrame(0).Audio(0).Audio(64).Audio(128).Cursor(193, 1, 1).Audio(193);
+  Verdict v = Check(b.Build());
+  EXPECT_EQ(v.quick, 1);
+  EXPECT_EQ(v.whole, 0);
+}
+
+TEST_F(Verify, UnknownTagDamagesTheFile) {
+  MediaBuilder b(32, 32);
+  b.KeyFrame(0).Audio(0).RawBytes(std::string("\x42\x0d\0\0\0\0\0\0\0xxxx", 13)).Audio(64);
+  Verdict v = Check(b.Build());
+  EXPECT_EQ(v.whole, 0);
+}
+
+TEST_F(Verify, OversizedKeyCursorPictureFailsTheWholeCheck) {
+  MediaBuilder b(32, 32);
+  b.KeyFrame(0);
+  std::string bytes = b.Audio(0).Build();
+  const uint64_t cursorAt = 4096 + 9 + 12 + 64;
+  // Grow the cursor picture's payload past 3 MiB.
+  uint32_t len;
+  std::memcpy(&len, bytes.data() + cursorAt + 1, 4);
+  const uint32_t grow = 0x300000;
+  bytes.insert(cursorAt + len, std::string(grow, '\0'));
+  len += grow;
+  std::memcpy(bytes.data() + cursorAt + 1, &len, 4);
+  reinterpret_cast<ZQ_Header*>(bytes.data())->endOfData += grow;
+  Verdict v = Check(bytes);
+  EXPECT_EQ(v.quick, 1);
+  EXPECT_EQ(v.whole, 0);
+}
+
+// VerifyRecord over one record after a 64 ms-old time.
+int32_t VerifyOne(const testsupport::TempDir& dir, const MediaBuilder& b, int32_t& lastTime,
+                  int32_t maxW = 32, int32_t maxH = 32) {
+  std::string bytes = b.Build();
+  std::string p = dir.Write("r.zq", bytes);
+  zq::StdFile f(p.c_str(), "rb");
+  zq::SeekTo(f.get(), 4096);
+  return zq::VerifyRecord(f.get(), lastTime, maxW, maxH, bytes.size());
+}
+
+TEST_F(Verify, RecordClassesAndTimeWindow) {
+  struct Case {
+    const char* what;
+    std::function<void(MediaBuilder&)> add;
+    int32_t lastTime, expect;
+  } cases[] = {
+      {"audio at +64", [](MediaBuilder& b) { b.Audio(164); }, 100, 1},
+      {"audio at +65", [](MediaBuilder& b) { b.Audio(165); }, 100, -1},
+      {"audio before", [](MediaBuilder& b) { b.Audio(99); }, 100, -1},
+      {"mend", [](MediaBuilder& b) { b.AudioMend(100); }, 100, 1},
+      {"frame", [](MediaBuilder& b) { b.Frame(100, 0, 0, 31, 31); }, 100, 2},
+      {"frame too wide", [](MediaBuilder& b) { b.Frame(100, 0, 0, 32, 31); }, 100, -1},
+      {"frame too high", [](MediaBuilder& b) { b.Frame(100, 0, 0, 31, 32); }, 100, -1},
+      {"video", [](MediaBuilder& b) { b.Camera(100, true); }, 100, 3},
+      {"videx", [](MediaBuilder& b) { b.Camera(100, false); }, 100, 3},
+      {"cmd", [](MediaBuilder& b) { b.Cmd(100); }, 100, 4},
+      {"cursor", [](MediaBuilder& b) { b.Cursor(100, 1, 2); }, 100, 5},
+      {"cursor ref", [](MediaBuilder& b) { b.CursorPicRef(100, 3); }, 100, 5},
+      {"hidden cursor", [](MediaBuilder& b) { b.HiddenCursor(100); }, 100, 5},
+  };
+  for (const Case& c : cases) {
+    MediaBuilder b(32, 32);
+    c.add(b);
+    int32_t last = c.lastTime;
+    EXPECT_EQ(VerifyOne(dir, b, last), c.expect) << c.what;
+  }
+}
+
+TEST_F(Verify, CursorPictureWithoutSizeFails) {
+  MediaBuilder b(32, 32);
+  std::string zeroSize(sizeof(CursorPicInfo) + 5, '\0');  // picWidth 0, picHeight 0
+  RecordHead h{CURSOR_PIC, static_cast<uint32_t>(9 + zeroSize.size()), 100};
+  b.RawBytes(std::string(reinterpret_cast<const char*>(&h), 9) + zeroSize);
+  int32_t last = 100;
+  EXPECT_EQ(VerifyOne(dir, b, last), -1);
+}
+
+TEST_F(Verify, RecordLengthsAreBounded) {
+  struct { const char* what; uint8_t tag; uint32_t length; } cases[] = {
+      {"zero length audio", AUDIO, 0},
+      {"frame shorter than its block", FRAME, 15},
+      {"length past the end", AUDIO, 0xFFFFFFF0u},
+  };
+  for (auto c : cases) {
+    MediaBuilder b(32, 32);
+    RecordHead h{c.tag, c.length, 100};
+    b.RawBytes(std::string(reinterpret_cast<const char*>(&h), 9) + std::string(16, '\0'));
+    int32_t last = 100;
+    EXPECT_EQ(VerifyOne(dir, b, last), -1) << c.what;
+    EXPECT_EQ(Check(b.Build()).whole, 1) << "records before the first key frame are not walked";
+  }
+}
+
+TEST_F(Verify, TruncationAnywhereIsReportedDamaged) {
+  RecordingSpec s;
+  s.keyFrames = 5;
+  std::string good = Recording(s).Build();
+  for (size_t cut = 0; cut < good.size(); cut += 37) {
+    Verdict v = Check(good.substr(0, cut));
+    EXPECT_EQ(v.whole, 0) << cut;
+    EXPECT_EQ(v.quick, 0) << cut;
+  }
+}
+
+}  // namespace
