@@ -16,6 +16,8 @@ PACKAGES=(
   libxcb1-dev libxcb-shm0-dev libxcb-randr0-dev
   # plat/audio, libzqAudio, libDunwick; the test sound server
   libpulse-dev libopus-dev pulseaudio pulseaudio-utils
+  # plat/settings, plat/xml, appbase
+  libsqlite3-dev libpugixml-dev qt6-base-dev
 )
 
 missing=()

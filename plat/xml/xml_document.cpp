@@ -1,0 +1,86 @@
+#include "xml_document.h"
+
+#include "plat/base/file_io.h"
+
+namespace plat {
+namespace {
+
+constexpr unsigned kParse = pugi::parse_default | pugi::parse_declaration | pugi::parse_ws_pcdata_single;
+
+struct StringWriter : pugi::xml_writer {
+  std::string out;
+  void write(const void* data, size_t size) override { out.append(static_cast<const char*>(data), size); }
+};
+
+void CollectText(pugi::xml_node node, std::string& out) {
+  for (pugi::xml_node c : node.children()) {
+    if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata)
+      out += c.value();
+    else if (c.type() == pugi::node_element)
+      CollectText(c, out);
+  }
+}
+
+}  // namespace
+
+bool XmlDocument::Load(std::string_view path) {
+  std::string bytes;
+  if (!ReadWholeFile(path, bytes)) {
+    doc_.reset();
+    loaded_ = false;
+    return false;
+  }
+  pugi::xml_parse_result r = doc_.load_buffer(bytes.data(), bytes.size(), kParse, pugi::encoding_auto);
+  loaded_ = static_cast<bool>(r) && doc_.document_element();
+  if (!loaded_) doc_.reset();
+  return loaded_;
+}
+
+bool XmlDocument::LoadXml(std::string_view text) {
+  pugi::xml_parse_result r = doc_.load_buffer(text.data(), text.size(), kParse, pugi::encoding_utf8);
+  loaded_ = static_cast<bool>(r) && doc_.document_element();
+  if (!loaded_) doc_.reset();
+  return loaded_;
+}
+
+std::string XmlDocument::Xml() const {
+  StringWriter w;
+  doc_.save(w, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+  return w.out;
+}
+
+bool XmlDocument::Save(std::string_view path) const {
+  if (!doc_.document_element()) return false;
+  return WriteFileAtomic(path, Xml());
+}
+
+pugi::xml_node XmlDocument::DocumentElement() const { return doc_.document_element(); }
+
+pugi::xml_node SelectSingleNode(pugi::xml_node node, std::string_view xpath) {
+  if (!node || xpath.empty()) return {};
+  try {
+    pugi::xpath_node n = node.select_node(std::string(xpath).c_str());
+    return n.node();
+  } catch (const pugi::xpath_exception&) {
+    return {};
+  }
+}
+
+std::string NodeText(pugi::xml_node node) {
+  if (!node) return "";
+  if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) return node.value();
+  std::string out;
+  CollectText(node, out);
+  return out;
+}
+
+bool SetNodeText(pugi::xml_node node, std::string_view text) {
+  if (!node) return false;
+  if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) return node.set_value(std::string(text).c_str());
+  if (node.type() != pugi::node_element) return false;
+  while (node.first_child()) node.remove_child(node.first_child());
+  if (text.empty()) return true;
+  return node.append_child(pugi::node_pcdata).set_value(std::string(text).c_str());
+}
+
+}  // namespace plat
