@@ -14,6 +14,8 @@ PACKAGES=(
   libssl-dev
   # plat/screen
   libxcb1-dev libxcb-shm0-dev libxcb-randr0-dev
+  # libzqtj, core/screen, core/picture
+  libturbojpeg0-dev libjpeg-dev zlib1g-dev libjxr-dev lzma-dev libmagick++-dev
   # plat/audio, libzqAudio, libDunwick; the test sound server
   libpulse-dev libopus-dev pulseaudio pulseaudio-utils
   # plat/settings, plat/xml, appbase
