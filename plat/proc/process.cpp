@@ -1,0 +1,200 @@
+// posix_spawn with an argument vector; every child gets its own process
+// group so that Terminate also ends what it started.
+#include "plat/proc/process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <thread>
+
+#include "plat/base/ticks.h"
+
+extern char** environ;
+
+namespace plat {
+
+Process::~Process() {
+  if (pid_ > 0 && !ended_) Reap(false);
+}
+
+Process::Process(Process&& o) noexcept { *this = std::move(o); }
+
+Process& Process::operator=(Process&& o) noexcept {
+  if (this != &o) {
+    if (pid_ > 0 && !ended_) Reap(false);
+    pid_ = o.pid_;
+    ended_ = o.ended_;
+    status_ = o.status_;
+    error_ = std::move(o.error_);
+    o.pid_ = -1;
+    o.ended_ = false;
+  }
+  return *this;
+}
+
+bool Process::Start(const std::vector<std::string>& argv, const StartOptions& opts) {
+  if (pid_ > 0 && !ended_) {
+    error_ = "a child is still running";
+    return false;
+  }
+  pid_ = -1;
+  ended_ = false;
+  status_ = 0;
+  error_.clear();
+  if (argv.empty() || argv[0].empty()) {
+    error_ = "empty command";
+    return false;
+  }
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+
+  posix_spawn_file_actions_t fa;
+  posix_spawnattr_t attr;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawnattr_init(&attr);
+  if (opts.hidden) {
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  }
+  if (!opts.workDir.empty()) posix_spawn_file_actions_addchdir_np(&fa, opts.workDir.c_str());
+  // Default signal handling in the child, whatever the parent ignores.
+  sigset_t all, none;
+  sigfillset(&all);
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&attr, &all);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setpgroup(&attr, 0);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+  pid_t pid = -1;
+  const bool searchPath = argv[0].find('/') == std::string::npos;
+  int rc = searchPath ? posix_spawnp(&pid, args[0], &fa, &attr, args.data(), environ)
+                      : posix_spawn(&pid, args[0], &fa, &attr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  posix_spawnattr_destroy(&attr);
+  if (rc != 0) {
+    error_ = argv[0] + ": " + std::strerror(rc);
+    return false;
+  }
+  pid_ = pid;
+  return true;
+}
+
+bool Process::Reap(bool block) {
+  if (pid_ <= 0) return false;
+  if (ended_) return true;
+  int st = 0;
+  pid_t r;
+  do {
+    r = ::waitpid(pid_, &st, block ? 0 : WNOHANG);
+  } while (r < 0 && errno == EINTR);
+  if (r == pid_) {
+    ended_ = true;
+    status_ = st;
+    return true;
+  }
+  if (r < 0) {
+    // Reaped elsewhere (a SIGCHLD handler): the child is gone either way.
+    ended_ = true;
+    status_ = 0;
+    return true;
+  }
+  return false;
+}
+
+bool Process::IsRunning() { return pid_ > 0 && !Reap(false); }
+
+uint32_t Process::ExitCode() {
+  if (pid_ <= 0) return 0;
+  if (!Reap(false)) return kStillActive;
+  if (WIFEXITED(status_)) return static_cast<uint32_t>(WEXITSTATUS(status_));
+  if (WIFSIGNALED(status_)) return 128u + static_cast<uint32_t>(WTERMSIG(status_));
+  return 0;
+}
+
+bool Process::Wait(uint32_t timeoutMs) {
+  if (pid_ <= 0) return false;
+  if (timeoutMs == 0xFFFFFFFFu) return Reap(true);
+  const uint64_t end = GetTickCount64() + timeoutMs;
+  for (;;) {
+    if (Reap(false)) return true;
+    if (GetTickCount64() >= end) return false;
+    Sleep(5);
+  }
+}
+
+bool Process::Terminate() {
+  if (pid_ <= 0 || ended_) return false;
+  if (Reap(false)) return true;  // already ended by itself
+  // The group first, so a program's own children go too; the pid alone if
+  // the child has left its group.
+  if (::kill(-pid_, SIGKILL) != 0) ::kill(pid_, SIGKILL);
+  return Reap(true);
+}
+
+std::vector<std::string> SplitCommandLine(const std::string& commandLine) {
+  std::vector<std::string> out;
+  std::string cur;
+  bool inArg = false, quoted = false;
+  for (size_t i = 0; i < commandLine.size(); ++i) {
+    char c = commandLine[i];
+    if (c == '\\' && i + 1 < commandLine.size() && commandLine[i + 1] == '"') {
+      cur += '"';
+      inArg = true;
+      ++i;
+    } else if (c == '"') {
+      quoted = !quoted;
+      inArg = true;
+    } else if (!quoted && (c == ' ' || c == '\t')) {
+      if (inArg) out.push_back(cur);
+      cur.clear();
+      inArg = false;
+    } else {
+      cur += c;
+      inArg = true;
+    }
+  }
+  if (inArg) out.push_back(cur);
+  return out;
+}
+
+bool IsOpenableTarget(const std::string& target) {
+  auto starts = [&](const char* p) { return target.compare(0, std::strlen(p), p) == 0; };
+  for (char c : target)
+    if (static_cast<unsigned char>(c) < 0x20) return false;  // no control characters in a URL or path
+  if (starts("http://") || starts("https://")) return target.size() > 8;
+  if (starts("file://")) return target.size() > 7;
+  struct stat st;
+  return !target.empty() && target[0] == '/' && ::stat(target.c_str(), &st) == 0;
+}
+
+bool ShellOpen(const std::string& target, bool wait, std::string* error) {
+  if (!IsOpenableTarget(target)) {
+    if (error) *error = "not a URL or file that may be opened: " + target;
+    return false;
+  }
+  Process p;
+  if (!p.Start({"xdg-open", target}, StartOptions{true, {}})) {
+    if (error) *error = p.Error();
+    return false;
+  }
+  if (!wait) {
+    // Reaped in the background: the opener ends as soon as the handler runs.
+    std::thread([q = std::move(p)]() mutable { q.Wait(0xFFFFFFFFu); }).detach();
+    return true;
+  }
+  p.Wait(0xFFFFFFFFu);
+  uint32_t code = p.ExitCode();
+  if (code != 0 && error) *error = "xdg-open ended with " + std::to_string(code);
+  return code == 0;
+}
+
+}  // namespace plat
