@@ -24,6 +24,9 @@ start_display() {
 
 # A PulseAudio server of our own when none answers: a sine-wave source as the
 # microphone and a null sink as the speakers (its monitor is the system sound).
+# The sine is played into a sink of its own at low latency and remapped into a
+# source: the server's own sine modules render up to 2 seconds at a time, which
+# a microphone never does.
 start_pulse() {
   local dir
   dir="$(mktemp -d /tmp/brivanta-pulse.XXXXXX)"
@@ -34,7 +37,8 @@ start_pulse() {
   cat >"$dir/default.pa" <<PA
 load-module module-native-protocol-unix auth-anonymous=1 socket=$dir/native
 load-module module-null-sink sink_name=speakers sink_properties=device.description=Speakers
-load-module module-sine-source source_name=microphone rate=32000 frequency=440
+load-module module-null-sink sink_name=mic_feed rate=32000 channels=1 sink_properties=device.description=Microphone-feed
+load-module module-remap-source master=mic_feed.monitor source_name=microphone source_properties='device.description="Sine microphone"'
 set-default-sink speakers
 set-default-source microphone
 PA
@@ -47,11 +51,18 @@ PA
   export PULSE_RUNTIME_PATH="$dir/runtime"
   local i
   for i in $(seq 1 100); do
-    pactl info >/dev/null 2>&1 && return 0
+    pactl info >/dev/null 2>&1 && break
     sleep 0.1
   done
-  echo "PulseAudio did not start (see $dir/pulse.log)" >&2
-  return 1
+  if ! pactl info >/dev/null 2>&1; then
+    echo "PulseAudio did not start (see $dir/pulse.log)" >&2
+    return 1
+  fi
+  # A 440 Hz sine at half of full scale; ffmpeg ends with pacat (broken pipe).
+  pacat --playback --latency-msec=10 -d mic_feed --rate=32000 --channels=1 --format=s16le \
+    < <(ffmpeg -loglevel error -f lavfi -i sine=frequency=440:sample_rate=32000 -af volume=4 \
+          -f s16le -ac 1 - 2>>"$dir/feed.log") 2>>"$dir/feed.log" &
+  STARTED_PIDS+=($!)
 }
 
 stop_services() {

@@ -1,0 +1,49 @@
+#pragma once
+// One connection to the PulseAudio server with its own event thread.  Calls
+// that wait for the server must not be made from inside a callback of the
+// same connection (they would wait for their own thread).
+#include <pulse/pulseaudio.h>
+
+#include <string>
+
+namespace plat::audio {
+
+class PulseClient {
+ public:
+  PulseClient() = default;
+  ~PulseClient();
+  PulseClient(const PulseClient&) = delete;
+  PulseClient& operator=(const PulseClient&) = delete;
+
+  // Connects to the server the environment names (PULSE_SERVER, else the
+  // user's); never spawns one.  False with a reason in *error.
+  bool Connect(const char* appName, std::string* error);
+  void Disconnect();
+  bool Connected() const { return context_ != nullptr; }
+
+  pa_threaded_mainloop* loop() const { return loop_; }
+  pa_context* context() const { return context_; }
+
+  // Waits (the loop's lock held) until the operation has finished; false when
+  // op is null or the connection broke.  Unrefs op.
+  bool Await(pa_operation* op);
+
+  // Scoped hold of the loop's lock.
+  class Lock {
+   public:
+    explicit Lock(const PulseClient& c) : loop_(c.loop_) { pa_threaded_mainloop_lock(loop_); }
+    ~Lock() { pa_threaded_mainloop_unlock(loop_); }
+    Lock(const Lock&) = delete;
+    Lock& operator=(const Lock&) = delete;
+
+   private:
+    pa_threaded_mainloop* loop_;
+  };
+
+ private:
+  static void OnContextState(pa_context* c, void* self);
+  pa_threaded_mainloop* loop_ = nullptr;
+  pa_context* context_ = nullptr;
+};
+
+}  // namespace plat::audio

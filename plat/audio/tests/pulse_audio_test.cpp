@@ -1,0 +1,126 @@
+// Runs against the PulseAudio server of the test services: a sine source as
+// the microphone and a null sink whose monitor is the system sound.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "plat/audio/audio.h"
+#include "plat/base/ticks.h"
+
+namespace {
+
+using namespace plat::audio;
+
+bool FindSine(SourceInfo& out) {
+  std::vector<SourceInfo> all;
+  if (!ListSources(all)) return false;
+  for (auto& s : all)
+    if (s.description.rfind("Sine", 0) == 0) {
+      out = s;
+      return true;
+    }
+  return false;
+}
+
+#define REQUIRE_SINE(info)                                                   \
+  SourceInfo info;                                                           \
+  if (!FindSine(info)) GTEST_SKIP() << "no PulseAudio server with a sine source"
+
+TEST(PulseSources, ListedByDescriptionAndFoundExactly) {
+  REQUIRE_SINE(sine);
+  EXPECT_FALSE(sine.monitor);
+  std::vector<SourceInfo> plain, all;
+  ASSERT_TRUE(ListSources(plain));
+  ASSERT_TRUE(ListSources(all, true));
+  for (auto& s : plain) EXPECT_FALSE(s.monitor) << s.name;
+  std::string monitor;
+  ASSERT_TRUE(DefaultSinkMonitor(monitor));
+  bool listed = false;
+  for (auto& s : all) listed |= (s.name == monitor && s.monitor);
+  EXPECT_TRUE(listed) << monitor;
+
+  SourceInfo found;
+  ASSERT_TRUE(FindSourceByDescription(sine.description, found));
+  EXPECT_EQ(found.name, sine.name);
+  std::string upper = sine.description;
+  for (auto& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  EXPECT_FALSE(FindSourceByDescription(upper, found));
+  EXPECT_FALSE(FindSourceByDescription(sine.description.substr(1), found));
+}
+
+TEST(PulseCapture, DeliversTimedBlocksFromItsOwnThread) {
+  REQUIRE_SINE(sine);
+  std::mutex m;
+  std::vector<CapturedBlock> blocks;
+  std::vector<int16_t> peaks;
+  std::atomic<bool> otherThread{true};
+  const auto caller = std::this_thread::get_id();
+  auto stream = CaptureStream::Open(sine.name, Format{}, 4096, [&](const CapturedBlock& b) {
+    std::lock_guard lock(m);
+    if (std::this_thread::get_id() == caller) otherThread = false;
+    blocks.push_back(b);
+    const auto* s = reinterpret_cast<const int16_t*>(b.data);
+    int16_t peak = 0;
+    for (uint32_t i = 0; i < b.bytes / 2; ++i) peak = std::max<int16_t>(peak, static_cast<int16_t>(std::abs(s[i])));
+    peaks.push_back(peak);
+  });
+  ASSERT_NE(stream, nullptr);
+  const uint64_t t0 = plat::GetTickCount64();
+  ASSERT_TRUE(stream->Start());
+  plat::Sleep(1000);
+  stream->Stop();
+  const uint64_t ran = plat::GetTickCount64() - t0;
+  const size_t count = blocks.size();
+  plat::Sleep(200);
+  std::lock_guard lock(m);
+  EXPECT_EQ(blocks.size(), count) << "a callback after Stop";
+  EXPECT_TRUE(otherThread.load());
+  // 64 ms blocks for about a second; the server may hold back a block or two.
+  EXPECT_GE(count, 12u);
+  EXPECT_LE(count, ran / 64 + 2);
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    EXPECT_EQ(blocks[i].bytes, 4096u);
+    EXPECT_EQ(blocks[i].stopTime - blocks[i].startTime, 640000);
+    EXPECT_EQ(blocks[i].startTime, static_cast<int64_t>(i) * 640000);
+    EXPECT_GT(peaks[i], 1000) << "the sine is silent in block " << i;
+  }
+}
+
+TEST(PulseCapture, RefusesUnknownSourcesAndFormats) {
+  REQUIRE_SINE(sine);
+  std::string error;
+  EXPECT_EQ(CaptureStream::Open("no-such-source", Format{}, 4096, nullptr, &error), nullptr);
+  EXPECT_NE(error.find("no-such-source"), std::string::npos);
+  EXPECT_EQ(CaptureStream::Open(sine.name, Format{1, 24, 32000}, 4096, nullptr), nullptr);
+  EXPECT_EQ(CaptureStream::Open(sine.name, Format{2, 16, 32000}, 4098, nullptr), nullptr);
+}
+
+// On the monitor source, so that the microphone's level stays as it is for
+// the other tests that run at the same time.
+TEST(PulseMixer, VolumeAndMuteOfASource) {
+  REQUIRE_SINE(sine);
+  std::string monitor;
+  ASSERT_TRUE(DefaultSinkMonitor(monitor));
+  uint32_t before = 0;
+  bool mutedBefore = false;
+  ASSERT_TRUE(GetSourceVolume(monitor, before));
+  ASSERT_TRUE(GetSourceMute(monitor, mutedBefore));
+  ASSERT_TRUE(SetSourceVolume(monitor, kVolumeNorm / 2));
+  uint32_t v = 0;
+  ASSERT_TRUE(GetSourceVolume(monitor, v));
+  EXPECT_NEAR(v, kVolumeNorm / 2, 2);
+  ASSERT_TRUE(SetSourceMute(monitor, !mutedBefore));
+  bool muted = mutedBefore;
+  ASSERT_TRUE(GetSourceMute(monitor, muted));
+  EXPECT_EQ(muted, !mutedBefore);
+  EXPECT_TRUE(SetSourceVolume(monitor, before));
+  EXPECT_TRUE(SetSourceMute(monitor, mutedBefore));
+  EXPECT_FALSE(GetSourceVolume("no-such-source", v));
+  EXPECT_FALSE(SetSourceMute("no-such-source", true));
+}
+
+}  // namespace
