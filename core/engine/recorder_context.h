@@ -1,0 +1,159 @@
+#pragma once
+// The one process-wide recording state block and the recorder-wide error code.
+//
+// Only one recording exists at a time.  EncoderSetFilename resets the block
+// to its default values at the start of every recording setup
+// (ResetRecorderContext), so every field carries its default in its
+// declaration.  Fields polled by other threads are std::atomic; the rest are
+// written by one thread before the others start.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/format/media_format.h"
+#include "core/writer/cursor_picture_pool.h"
+#include "core/writer/stream_buffer.h"
+#include "core/writer/title_pool.h"
+#include "plat/base/sync.h"
+
+// Values EncoderState returns.  7 is never produced.
+enum EncoderErrorCode : int {
+  ENCODER_NORMAL = 1,
+  ENCODER_PAUSED = 2,
+  ENCODER_FILE_ERROR = 3,         // writer create/write/read/merge, JPEG component
+  ENCODER_SOUND_OVERFLOW = 4,     // microphone ring full
+  ENCODER_CAMERA_OVERFLOW = 5,    // no room for a coded camera picture
+  ENCODER_SOUND_ENCODE = 6,       // encode failure or encoded-sound stream full
+  ENCODER_SCREEN_OVERFLOW = 8,    // kScreen refused a picture
+  ENCODER_INIT_FAILED = 9,        // buffers, pools or devices not set up
+  ENCODER_FILE_NEAR_2GB = 10,     // end of data beyond the size limit
+  ENCODER_CURSOR_PICTURE = 11,    // cursor picture not taken or compressed
+  ENCODER_SCREEN_CHANGED = 12,    // monitor size changed or area too large
+  ENCODER_DISK_FULL = 13,         // little free space on the target volume
+};
+
+class CFileStore;
+
+// Capture rectangle in screen pixels; right and bottom inclusive.
+struct CaptureRect {
+  int16_t left = 0;
+  int16_t top = 0;
+  int16_t right = 0;
+  int16_t bottom = 0;
+};
+
+// The default recording parameters ("Opus" 32 kbps 32000 Hz mono, 64 ms and
+// 4096 bytes per record, "XViD" 96 kbps, no camera size, 15 fps, no preview).
+RecorderCodecBlock DefaultCodecBlock();
+
+struct RecorderContext {
+  // ---- times ----
+  uint32_t startTimeMs = 0;                 // 0, or the duration of the file continued
+  std::atomic<int32_t> timeOffsetMs{0};     // elapsed minus media time
+  uint32_t nextPieceTimeMs = 0;
+  uint32_t startTick = 0;                   // tick count at EncoderInitDevice
+  uint32_t startDelayMs = 0;
+
+  // ---- file ----
+  ZQ_Header header{};                       // in-memory header of the current piece
+  std::vector<zqIndex> headerOverflow;      // its index entries 201..n
+  RecorderCodecBlock codecBlock = DefaultCodecBlock();
+  uint64_t outputOffset = zq::kHeaderSize;  // where the next record lands in the target
+  std::string mediaPath;
+  std::string folderPath;
+  std::string tempFolder;                   // mediaPath + "._tmp/"
+  std::string inteIndexPath;
+  std::string currentPiecePath;
+  std::unique_ptr<CFileStore> fileStore;
+
+  // ---- events (manual reset, made by EncoderInitDevice) ----
+  std::unique_ptr<plat::Event> hGrabEvent;
+  std::unique_ptr<plat::Event> hDeviceEvent;
+  std::unique_ptr<plat::Event> hScreenEvent;
+  std::unique_ptr<plat::Event> hSplashEvent;
+  std::unique_ptr<plat::Event> hStartedEvent;
+
+  // ---- screen ----
+  uint16_t bitsPerPixel = 0;                // the capture picture, as the grabber sees it
+  uint16_t width = 0;
+  uint16_t height = 0;
+  CaptureRect captureRect;                  // all zero: the whole monitor
+  uint16_t screenWidthAtStart = 0;
+  uint16_t screenHeightAtStart = 0;
+  int32_t frameRate = 10;
+  std::atomic<int32_t> frameInterval{100};  // ms between grabs, steered by the multiplexer
+  std::atomic<uint32_t> jpegFramesSinceKey{0};
+  std::atomic<uint32_t> frameBytesSinceKey{0};  // bytes of screen items since the key frame
+  std::atomic<uint32_t> otherBytesSinceKey{0};  // non-screen bytes written since the key frame
+  std::atomic<int32_t> newestFrameTimeMs{0};
+  std::atomic<int32_t> lastKeyTimeWritten{0};
+  std::unique_ptr<CStreamBuffer> kScreen;
+  plat::CriticalSection screenLock;         // kScreen between the screen threads and the multiplexer
+
+  // ---- sound ----
+  std::unique_ptr<CSyncBuffer> kWave;
+  std::unique_ptr<CSyncBuffer> kSysWave;
+  int32_t systemAudioEnabled = 0;
+  int32_t volumeMeterWindow = -1;           // plat window id, negative: none
+  std::atomic<int32_t> levelByteCounter{0};
+  std::atomic<int64_t> waveBytesWritten{0};
+  std::atomic<int32_t> driftDirection{0};   // 1 too much sound, -1 too little
+  std::atomic<int64_t> audioDropBytes{0};
+  std::atomic<int64_t> audioDupBytes{0};
+  int32_t stopTrimMs = 0;
+
+  // ---- camera ----
+  int32_t cameraEnabled = 0;
+  uint8_t cameraSizeCode = 0;               // 1, 2 or 4
+  std::atomic<int32_t> cameraKeyTimeMs{-1};  // screen key frame the camera must match; -1 none
+  std::unique_ptr<CStreamBuffer> kVideo;
+
+  // ---- cursor ----
+  std::unique_ptr<CStreamBuffer> kCursor;
+  std::unique_ptr<CursorPicturePool> cursorPictures;
+
+  // ---- titles ----
+  std::unique_ptr<TitlePool> titlePool;
+
+  // ---- flags ----
+  std::atomic<int32_t> started{0};
+  std::atomic<int32_t> paused{0};
+  std::atomic<int32_t> working{0};
+  std::atomic<int32_t> closeRequested{0};
+  std::atomic<int32_t> screenThreadAlive{0};
+  std::atomic<int32_t> webcamThreadAlive{0};
+  std::atomic<int32_t> drawingMode{0};
+  int32_t captureLayered = 0;
+  std::atomic<int32_t> dropCameraDeltas{0};
+
+  RecorderContext();
+  ~RecorderContext();
+  RecorderContext(const RecorderContext&) = delete;
+  RecorderContext& operator=(const RecorderContext&) = delete;
+};
+
+// Process-wide state kept across recordings (not reset by EncoderSetFilename).
+struct RecorderGlobals {
+  std::string audioDeviceName;              // "" none chosen; at most 80 characters
+  std::string videoDeviceName;
+  int32_t webcamChosen = 0;
+  std::atomic<int32_t> recorderErrorCode{0};
+  std::atomic<int32_t> addKeyFrameBusy{0};
+  std::atomic<int32_t> keyFrameRequest{0};
+  std::atomic<int32_t> keyFrameResult{0};
+  std::atomic<int32_t> lastKeyFrameTime{0};
+  std::atomic<int32_t> whiteFrameMode{0};
+  std::atomic<int32_t> driftCorrectionEnabled{1};
+};
+
+RecorderContext& TheRecorder();
+RecorderGlobals& TheRecorderGlobals();
+
+// Back to the defaults; only while no recording thread runs.
+void ResetRecorderContext();
+
+// Stores the recorder-wide error code (the last one wins); 0 clears it.
+void SetErrorCode(int code);
+int RecorderErrorCode();

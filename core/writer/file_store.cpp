@@ -1,0 +1,220 @@
+#include "core/writer/file_store.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <system_error>
+
+#include "core/core_trace.h"
+#include "core/engine/recorder_context.h"
+
+namespace {
+constexpr size_t kWriteBuffer = 256 * 1024;
+constexpr int32_t kPieceIndexLimit = 198;
+constexpr uint32_t kPieceMs = 60000;
+}  // namespace
+
+CFileStore::CFileStore(RecorderContext& context, WriterLimits limits)
+    : ctx_(context), limits_(std::move(limits)) {
+  buffer_.reserve(kWriteBuffer);
+}
+
+CFileStore::~CFileStore() { JoinMerge(); }
+
+std::string CFileStore::PiecePath(const std::string& tempFolder, int piece) {
+  char name[32];
+  std::snprintf(name, sizeof name, "TMP%04d.zq", piece);
+  return tempFolder + name;
+}
+
+int CFileStore::InitInstance() {
+  struct stat st;
+  pieceCount_ = ::stat(ctx_.mediaPath.c_str(), &st) == 0 ? 1 : 0;
+  return BuildPiece() ? 1 : 0;
+}
+
+bool CFileStore::BuildPiece() {
+  std::memset(&ctx_.header, 0, sizeof ctx_.header);
+  ctx_.headerOverflow.clear();
+  ctx_.header.version = zq::kVersion;
+  ctx_.header.bitsPerPixel = ctx_.bitsPerPixel;
+  ctx_.header.width = ctx_.width;
+  ctx_.header.height = ctx_.height;
+  ctx_.header.codec = ctx_.codecBlock;
+  ctx_.currentPiecePath = pieceCount_ == 0 ? ctx_.mediaPath : PiecePath(ctx_.tempFolder, pieceCount_);
+
+  buffer_.clear();
+  fileSize_ = 0;
+  file_ = FileHandle::Open(ctx_.currentPiecePath, O_WRONLY | O_CREAT | O_TRUNC);
+  if (!file_.IsOpen()) {
+    TraceMessage("CFileStore::BuildPiece() CreateFile error:%s", ctx_.currentPiecePath.c_str());
+    SetErrorCode(ENCODER_FILE_ERROR);
+    return false;
+  }
+  if (!file_.WriteAt(&ctx_.header, sizeof ctx_.header, 0)) {
+    file_.Close();
+    SetErrorCode(ENCODER_FILE_ERROR);
+    return false;
+  }
+  fileSize_ = sizeof ctx_.header;
+  return true;
+}
+
+bool CFileStore::FlushBuffer() {
+  if (buffer_.empty()) return true;
+  const uint64_t at = fileSize_ - buffer_.size();
+  const bool ok = file_.IsOpen() && file_.WriteAt(buffer_.data(), buffer_.size(), at);
+  buffer_.clear();
+  if (!ok) SetErrorCode(ENCODER_FILE_ERROR);
+  return ok;
+}
+
+int CFileStore::Write(const void* data, uint32_t length) {
+  if (!file_.IsOpen()) {
+    SetErrorCode(ENCODER_FILE_ERROR);
+    return -1;
+  }
+  if (buffer_.size() + length > kWriteBuffer && !FlushBuffer()) return -1;
+  if (length >= kWriteBuffer) {
+    if (!file_.WriteAt(data, length, fileSize_)) {
+      SetErrorCode(ENCODER_FILE_ERROR);
+      return -1;
+    }
+  } else {
+    const auto* p = static_cast<const uint8_t*>(data);
+    buffer_.insert(buffer_.end(), p, p + length);
+  }
+  fileSize_ += length;
+  return static_cast<int>(length);
+}
+
+void CFileStore::AddIndexEntry(const zqIndex& entry) {
+  ZQ_Header& h = ctx_.header;
+  if (h.indexCount < zq::kHeaderIndexEntries)
+    h.index[h.indexCount] = entry;
+  else
+    ctx_.headerOverflow.push_back(entry);
+  ++h.indexCount;
+}
+
+void CFileStore::AddAttributes(uint16_t bits) { ctx_.header.attributes |= bits; }
+
+bool CFileStore::TryBeginFlush() {
+  std::lock_guard<std::mutex> hold(lock_);
+  if (busy_) return false;
+  busy_ = true;
+  return true;
+}
+
+void CFileStore::EndFlush() {
+  std::lock_guard<std::mutex> hold(lock_);
+  busy_ = false;
+}
+
+bool CFileStore::DoFlush(bool inThread) {
+  TraceMessage("CFileStore::DoFlush(%s)", inThread ? "TRUE" : "FALSE");
+  if (!file_.IsOpen()) return false;
+  bool ok = Write(zq::kEofDelimiter, zq::kEofDelimiterSize) > 0 && FlushBuffer();
+  ZQ_Header& h = ctx_.header;
+  h.endOfData = fileSize_;
+  if (ok && !ctx_.headerOverflow.empty()) {
+    const size_t bytes = ctx_.headerOverflow.size() * sizeof(zqIndex);
+    ok = file_.WriteAt(ctx_.headerOverflow.data(), bytes, fileSize_);
+    fileSize_ += bytes;
+  }
+  h.extendCount = 3;
+  h.extendSize = 0;
+  h.lockWord = zq::UnlockedWord(h.durationMs);
+  ok = ok && file_.WriteAt(&h, sizeof h, 0);
+  ok = file_.Close() && ok;
+  return ok;
+}
+
+void CFileStore::JoinMerge() {
+  if (mergeThread_.joinable()) mergeThread_.join();
+}
+
+bool CFileStore::MergePiece(const std::string& piecePath) {
+  return MergePieceFile(piecePath, ctx_.mediaPath, limits_);
+}
+
+int CFileStore::PageSwitch(uint32_t keyTimeMs, uint32_t audioTimeMs, bool inThread) {
+  if (static_cast<int32_t>(keyTimeMs - ctx_.nextPieceTimeMs) < 0 &&
+      ctx_.header.indexCount < kPieceIndexLimit)
+    return 0;
+  if (!TryBeginFlush()) return 0;
+  TraceMessage("tigger zqMixer to page, ats=%d > %d", static_cast<int>(audioTimeMs),
+               static_cast<int>(ctx_.nextPieceTimeMs));
+  ctx_.nextPieceTimeMs = keyTimeMs + kPieceMs;
+  ctx_.header.durationMs = audioTimeMs;
+
+  if (!DoFlush(inThread)) {
+    SetErrorCode(ENCODER_FILE_ERROR);
+    return -1;
+  }
+  if (pieceCount_ > 0) {
+    const std::string piece = ctx_.currentPiecePath;
+    if (inThread) {
+      JoinMerge();  // the previous merge released busy and is ending
+      try {
+        mergeThread_ = std::thread([this, piece] {
+          if (MergePiece(piece)) {
+            EndFlush();
+          } else {
+            std::lock_guard<std::mutex> hold(lock_);
+            failedPieces_.push_back(piece);  // busy stays set: no further switches
+          }
+        });
+      } catch (const std::system_error&) {
+        SetErrorCode(ENCODER_FILE_ERROR);
+        return -1;
+      }
+    } else {
+      const bool merged = MergePiece(piece);
+      if (!merged) {
+        std::lock_guard<std::mutex> hold(lock_);
+        failedPieces_.push_back(piece);
+        SetErrorCode(ENCODER_FILE_ERROR);
+        return -1;
+      }
+      EndFlush();
+    }
+  } else {
+    EndFlush();
+  }
+  ++pieceCount_;
+  return BuildPiece() ? 1 : -1;
+}
+
+void CFileStore::Close() {
+  if (closed_) return;
+  closed_ = true;
+  // A merge still running owns the target: wait for it rather than merge
+  // beside it.
+  JoinMerge();
+  TryBeginFlush();  // fails only after a failed merge, which keeps busy set
+  bool ok = DoFlush(false);
+  if (ok && pieceCount_ > 0) {
+    std::vector<std::string> pieces;
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      pieces.swap(failedPieces_);
+    }
+    // Pieces whose merge failed come first, so that the offsets their records
+    // were given still hold; the first failure keeps it and all later ones.
+    pieces.push_back(ctx_.currentPiecePath);
+    for (size_t i = 0; i < pieces.size(); ++i) {
+      if (!MergePiece(pieces[i])) {
+        ok = false;
+        std::lock_guard<std::mutex> hold(lock_);
+        failedPieces_.assign(pieces.begin() + static_cast<std::ptrdiff_t>(i), pieces.end());
+        break;
+      }
+    }
+  }
+  if (!ok) SetErrorCode(ENCODER_FILE_ERROR);
+  EndFlush();
+}

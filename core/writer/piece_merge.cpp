@@ -1,0 +1,203 @@
+#include "core/writer/piece_merge.h"
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "core/core_trace.h"
+#include "core/engine/recorder_context.h"
+#include "core/writer/file_handle.h"
+#include "plat/base/paths.h"
+
+namespace {
+
+constexpr size_t kCopyBlock = 32768;
+
+// Header and all index entries of one file.
+struct LoadedHeader {
+  ZQ_Header header{};
+  std::vector<zqIndex> entries;  // 1..n
+};
+
+bool LoadHeader(const FileHandle& f, LoadedHeader& out) {
+  if (!f.ReadAt(&out.header, sizeof out.header, 0)) return false;
+  const int32_t n = out.header.indexCount;
+  if (n < 0) return false;
+  const int32_t inHeader = std::min(n, zq::kHeaderIndexEntries);
+  out.entries.assign(out.header.index, out.header.index + inHeader);
+  const uint32_t extra = zq::OverflowEntries(n);
+  if (extra > 0) {
+    out.entries.resize(static_cast<size_t>(n));
+    if (!f.ReadAt(out.entries.data() + zq::kHeaderIndexEntries, size_t{extra} * sizeof(zqIndex),
+                  out.header.endOfData))
+      return false;
+  }
+  return true;
+}
+
+bool CopyRange(const FileHandle& from, uint64_t fromOffset, uint64_t length, const FileHandle& to,
+               uint64_t toOffset) {
+  std::vector<uint8_t> block(kCopyBlock);
+  while (length > 0) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(length, kCopyBlock));
+    if (!from.ReadAt(block.data(), n, fromOffset) || !to.WriteAt(block.data(), n, toOffset))
+      return false;
+    fromOffset += n;
+    toOffset += n;
+    length -= n;
+    sched_yield();  // let the recording threads run between blocks
+  }
+  return true;
+}
+
+}  // namespace
+
+int64_t VolumeFreeBytes(const std::string& folder) {
+  struct statvfs st;
+  if (::statvfs(folder.empty() ? "." : folder.c_str(), &st) != 0) return -1;
+  return static_cast<int64_t>(st.f_bavail) * static_cast<int64_t>(st.f_frsize);
+}
+
+ZQ_Header CombineHeaders(const ZQ_Header& target, const ZQ_Header& piece) {
+  ZQ_Header h = target;
+  if (h.version == zq::kEmptyProjectVersion) h.version = piece.version;
+  h.bitsPerPixel = std::max(target.bitsPerPixel, piece.bitsPerPixel);
+  h.width = std::max(target.width, piece.width);
+  h.height = std::max(target.height, piece.height);
+  h.durationMs = piece.durationMs;
+  h.lockWord = piece.lockWord;
+  h.extendCount = piece.extendCount;
+  h.attributes = zq::MergeAttributes(target.attributes, piece.attributes);
+  h.optimizeLevel = target.optimizeLevel & piece.optimizeLevel;
+  const zq::CameraParams cam = zq::CameraParamsForCode(h.attributes & zq::kAttrCameraMask);
+  h.codec.cameraKbps = cam.kbps;
+  h.codec.cameraWidth = cam.width;
+  h.codec.cameraHeight = cam.height;
+  h.indexCount = target.indexCount + piece.indexCount;
+  return h;
+}
+
+bool MergePieceFile(const std::string& piecePath, const std::string& targetPath,
+                    const WriterLimits& limits) {
+  auto fail = [](const char* why) {
+    if (why) TraceMessage("%s", why);
+    TraceMessage("CFileStore::MergePiece() failed!!");
+    SetErrorCode(ENCODER_FILE_ERROR);
+    return false;
+  };
+
+  FileHandle piece = FileHandle::Open(piecePath, O_RDONLY, limits.openAttempts, limits.openRetryMs);
+  if (!piece.IsOpen()) {
+    TraceMessage("CreateFile(%s) failed!!", piecePath.c_str());
+    return fail(nullptr);
+  }
+  LoadedHeader ph;
+  const int64_t pieceSize = piece.Size();
+  if (!LoadHeader(piece, ph) || ph.header.endOfData < zq::kHeaderSize + zq::kEofDelimiterSize ||
+      pieceSize < 0 || ph.header.endOfData > static_cast<uint64_t>(pieceSize))
+    return fail("CFileStore::zqLoadHeader() failed");
+
+  FileHandle target = FileHandle::Open(targetPath, O_RDWR, limits.openAttempts, limits.openRetryMs);
+  if (!target.IsOpen()) {
+    TraceMessage("CreateFile(%s) failed!!", targetPath.c_str());
+    return fail(nullptr);
+  }
+  LoadedHeader th;
+  const int64_t targetSize = target.Size();
+  if (targetSize < 0 || !LoadHeader(target, th)) return fail("CFileStore::zqLoadHeader() failed");
+
+  // Where the piece's records go: over the delimiter of a file with records,
+  // right after the header of one without (an empty project).
+  const uint64_t dataPos = th.header.endOfData > zq::kHeaderSize
+                               ? th.header.endOfData - zq::kEofDelimiterSize
+                               : uint64_t{zq::kHeaderSize};
+
+  // Embedded project data of the target travel behind the new index.
+  std::vector<uint8_t> extend;
+  bool carryExtend = false;
+  if (th.header.version >= zq::kVersion && th.header.extendSize > 0) {
+    extend.resize(th.header.extendSize);
+    carryExtend = target.ReadAt(extend.data(), extend.size(), zq::ExtendDataOffset(th.header));
+    if (!carryExtend) extend.clear();
+  }
+
+  // Everything the merge overwrites, to put back when it fails.
+  std::vector<uint8_t> oldTail;
+  if (static_cast<uint64_t>(targetSize) > dataPos) {
+    oldTail.resize(static_cast<size_t>(static_cast<uint64_t>(targetSize) - dataPos));
+    if (!target.ReadAt(oldTail.data(), oldTail.size(), dataPos))
+      return fail("CFileStore::zqLoadHeader() failed");
+  }
+  auto restore = [&] {
+    if (!oldTail.empty()) target.WriteAt(oldTail.data(), oldTail.size(), dataPos);
+    target.Truncate(static_cast<uint64_t>(targetSize));
+    target.Sync();
+  };
+
+  ZQ_Header nh = CombineHeaders(th.header, ph.header);
+  std::vector<zqIndex> entries = std::move(th.entries);
+  entries.insert(entries.end(), ph.entries.begin(), ph.entries.end());
+  nh.indexCount = static_cast<int32_t>(entries.size());
+
+  // The piece's records and delimiter, without its own overflow entries; the
+  // first bytes (over the old delimiter) go last, so that the old file stays
+  // readable while the rest is copied.
+  const uint64_t recordBytes = ph.header.endOfData - zq::kHeaderSize;
+  const uint64_t head = zq::kEofDelimiterSize;
+  if (!CopyRange(piece, zq::kHeaderSize + head, recordBytes - head, target, dataPos + head) ||
+      !CopyRange(piece, zq::kHeaderSize, head, target, dataPos)) {
+    restore();
+    return fail("CFileStore::Append() failed");
+  }
+  nh.endOfData = dataPos + recordBytes;
+
+  std::memset(nh.index, 0, sizeof nh.index);
+  std::copy_n(entries.begin(), std::min<size_t>(entries.size(), zq::kHeaderIndexEntries), nh.index);
+  uint64_t end = nh.endOfData;
+  if (entries.size() > static_cast<size_t>(zq::kHeaderIndexEntries)) {
+    const size_t extra = entries.size() - zq::kHeaderIndexEntries;
+    if (!target.WriteAt(entries.data() + zq::kHeaderIndexEntries, extra * sizeof(zqIndex), end)) {
+      restore();
+      return fail("CFileStore::UpdateHeader() write header index failed");
+    }
+    end += extra * sizeof(zqIndex);
+  }
+  if (carryExtend) {
+    nh.extendCount = th.header.extendCount;
+    nh.extendSize = th.header.extendSize;
+    if (!target.WriteAt(extend.data(), extend.size(), end)) {
+      restore();
+      return fail("CFileStore::Append() failed");
+    }
+    end += extend.size();
+  } else {
+    nh.extendSize = 0;
+  }
+  if (!target.Truncate(end) || !target.Sync()) {
+    restore();
+    return fail("CFileStore::Append() failed");
+  }
+  if (!target.WriteAt(&nh, sizeof nh, 0) || !target.Sync()) {
+    // A torn header write: the old header and tail go back.
+    target.WriteAt(&th.header, sizeof th.header, 0);
+    restore();
+    return fail("CFileStore::UpdateHeader() write header failed");
+  }
+  if (!target.Close()) return fail("CFileStore::UpdateHeader() write header failed");
+
+  if (nh.endOfData > limits.sizeLimit) SetErrorCode(ENCODER_FILE_NEAR_2GB);
+  const int64_t freeBytes =
+      limits.freeBytes ? limits.freeBytes(plat::FolderOf(targetPath)) : VolumeFreeBytes(plat::FolderOf(targetPath));
+  if (freeBytes >= 0 && (static_cast<uint64_t>(freeBytes) >> 20) <= limits.minFreeMiB)
+    SetErrorCode(ENCODER_DISK_FULL);
+
+  TraceMessage("CFileStore::MergePiece() success!!");
+  piece.Close();
+  ::unlink(piecePath.c_str());
+  return true;
+}

@@ -1,0 +1,86 @@
+#pragma once
+// Puts the recording's streams into the media file in time order.
+//
+// The sound is the clock: before each AUDIO record every screen item, cursor
+// node and camera record whose time has been reached is written, smallest
+// time first (a screen item wins a tie with a cursor node, a camera record
+// wins only when strictly earlier).  Key frames get their index entry and a
+// piece switch; after a key frame other than the first, the cursor picture
+// is sent again in slot 0; camera deltas that would refer to pictures
+// before a key frame are dropped; titles stamped with a frame's time go to
+// the index-points file.  Runs on the recording loop's thread only.
+#include <climits>
+#include <cstdint>
+#include <string>
+
+#include "core/writer/record_sink.h"
+
+class CStreamBuffer;
+struct RecorderContext;
+
+struct MuxQueues {
+  CStreamBuffer* audio = nullptr;   // finished AUDIO records
+  CStreamBuffer* screen = nullptr;  // screen items (kScreen)
+  CStreamBuffer* cursor = nullptr;  // CURSOR_NODE items (kCursor)
+  CStreamBuffer* video = nullptr;   // VIDEO / VIDEX records (kVideo); null without camera
+};
+
+struct MuxResult {
+  bool lag = false;                 // the screen queue lags more than 3000 ms
+  int32_t oldestScreenTimeMs = 0;   // oldest screen item seen (newestFrameTimeMs when none)
+};
+
+class RecordMultiplexer {
+ public:
+  // Reads the picture format, camera code, start time, title pool, cursor
+  // pictures, frame interval and output offset from the context.
+  RecordMultiplexer(RecorderContext& context, MuxQueues queues, RecordSink& sink);
+
+  // Writes AUDIO records while ats < soundLimit, each after the items due
+  // before it; pictures, cursor nodes and camera records later than
+  // pictureLimit stay queued (the last key frame is never held back by the
+  // caller's limit).
+  MuxResult Run(int32_t soundLimit, int32_t pictureLimit = INT32_MAX);
+
+  int32_t ats() const { return ats_; }
+  int32_t lastWrittenTime() const { return lastWrittenTime_; }
+
+ private:
+  enum class Kind { None, Cursor, Screen, Camera };
+  struct Candidate {
+    Kind kind = Kind::None;
+    uint8_t* item = nullptr;
+    size_t size = 0;
+    int32_t time = 0;       // the time it is written with
+    int32_t queuedTime = 0; // the time it was queued with
+  };
+
+  Candidate NextCursor(int32_t pictureLimit);
+  Candidate NextScreen(int32_t pictureLimit);
+  Candidate NextCamera(int32_t pictureLimit);
+  void WriteCursor(const Candidate& c);
+  void WriteScreen(const Candidate& c);
+  bool WriteCamera(const Candidate& c);  // false when dropped
+  void WriteFullCursorPic(int32_t time, int16_t x, int16_t y, uint16_t slot, int poolIndex);
+  void AppendTitles(int32_t time);
+  // Writes bytes and advances the output offset; `other` counts them as
+  // non-screen bytes since the key frame.
+  void Emit(const void* data, uint32_t length, bool other);
+
+  RecorderContext& ctx_;
+  MuxQueues q_;
+  RecordSink& sink_;
+
+  int32_t ats_;
+  int32_t lastWrittenTime_;
+  int32_t oldestScreenSeen_ = 0;
+  bool sawScreen_ = false;
+  bool resendCursorPicture_ = false;
+
+  // Cursor pictures sent since the last key frame: slot -> pool index.
+  int dictionary_[100] = {};
+  int dictionaryCount_ = 0;
+  int16_t lastCursorX_ = 0;
+  int16_t lastCursorY_ = 0;
+  int lastCursorPicture_ = 0;
+};
