@@ -6,6 +6,7 @@
 
 #include "core/format/media_exports.h"
 #include "media_builder.h"
+#include "same_bytes.h"
 #include "temp_dir.h"
 
 using zqtest::MediaBuilder;
@@ -55,7 +56,7 @@ TEST_F(ExtendDataTest, RoundTripThroughARecordingWithOverflowEntries) {
   EXPECT_EQ(h->extendSize, 4 * 4 + 35 + 9 + 7 + 6u);
   EXPECT_EQ(zq::ExtendDataOffset(*h), h->endOfData + 20);
   // Records and the overflow entry are untouched.
-  EXPECT_EQ(after.substr(4096, before.size() - 4096), before.substr(4096));
+  EXPECT_TRUE(zqtest::SameBytes(after.substr(4096, before.size() - 4096), before.substr(4096)));
   EXPECT_EQ(verifyWholeZqFile(media.c_str()), 1);
 
   Out o = OutPaths("out");
@@ -93,7 +94,7 @@ TEST_F(ExtendDataTest, MissingInputsRefuseAndLeaveTheFile) {
   std::string missing = dir.File("missing");
   EXPECT_EQ(SetExtendDataInProject(media.c_str(), missing.c_str(), cursor.c_str(), photo.c_str(), nullptr), -1);
   EXPECT_EQ(SetExtendDataInProject(media.c_str(), project.c_str(), cursor.c_str(), missing.c_str(), nullptr), -1);
-  EXPECT_EQ(zqtest::ReadFileBytes(media), before);
+  EXPECT_TRUE(zqtest::SameBytes(zqtest::ReadFileBytes(media), before));
 }
 
 TEST_F(ExtendDataTest, OldVersionIsRefused) {

@@ -1,0 +1,107 @@
+// RebuildIndex: repairs index entries that point to wrong places by
+// scanning the records for key frames.
+#include <algorithm>
+#include <set>
+#include <vector>
+
+#include "core/core_trace.h"
+#include "core/format/header_index.h"
+#include "core/tools/media_tools.h"
+
+using namespace zq;
+
+namespace {
+
+// Every key FRAME from 4096 up to the delimiter (or the first damaged record).
+std::vector<zqIndex> ScanKeyFrames(FILE* f, const HeaderAndIndex& hi) {
+  std::vector<zqIndex> found;
+  const zqIndex first = hi.entries.empty() ? zqIndex{} : hi.entries.front();
+  int16_t cx = first.cursorX, cy = first.cursorY;
+  const uint64_t limit = hi.header.endOfData;
+  RecordInfo r;
+  if (!SeekTo(f, kHeaderSize)) return found;
+  while (ReadRecordHead(f, limit, r)) {
+    if (r.IsEof()) {
+      TraceMessage("meet EOF_DELIMITER");
+      break;
+    }
+    if (r.tag == CURSOR) {
+      CursorPos p;
+      if (!ReadExact(f, &p, sizeof p)) break;
+      if (p.x < 4096) {
+        cx = p.x;
+        cy = p.y;
+      }
+    } else if (r.tag == FRAME) {
+      ScreenBlock b;
+      if (!ReadExact(f, &b, sizeof b)) break;
+      if (b.flags & kBlockKeyFrame) {
+        zqIndex e{};
+        e.timeMs = static_cast<uint32_t>(r.timeMs);
+        e.offset = static_cast<uint32_t>(r.offset);
+        e.cameraFlags = first.cameraFlags;
+        e.bitsPerPixel = b.bitsPerPixel;
+        e.width = static_cast<uint16_t>(BlockWidth(b));
+        e.height = static_cast<uint16_t>(BlockHeight(b));
+        e.cursorX = cx;
+        e.cursorY = cy;
+        found.push_back(e);
+        TraceMessage(".ZQ keyframe %03d %d", static_cast<int32_t>(found.size()), r.timeMs);
+      }
+    }
+    if (!SeekTo(f, r.offset + r.length)) break;
+  }
+  return found;
+}
+
+}  // namespace
+
+extern "C" {
+
+int32_t RebuildIndex(const char* mediaPath) {
+  StdFile f(mediaPath, "r+b");
+  HeaderAndIndex hi;
+  if (!f || !LoadHeaderAndIndex(f.get(), hi)) return 0;
+  for (int32_t i = 0; i < hi.count(); ++i)
+    TraceMessage("MAP-%03d %d %d", i + 1, hi.entries[i].timeMs, hi.entries[i].offset);
+  TraceMessage("zqSize=%d", static_cast<int32_t>(hi.header.endOfData));
+
+  const std::vector<zqIndex> found = ScanKeyFrames(f.get(), hi);
+  std::set<uint32_t> keyOffsets;
+  for (const zqIndex& e : found) keyOffsets.insert(e.offset);
+  TraceMessage("nIndexCount=%d n=%d", hi.count(), static_cast<int32_t>(found.size()));
+
+  uint32_t keptOffset = 0;
+  int64_t keptTime = INT64_MIN;
+  for (size_t i = 0; i < hi.entries.size(); ++i) {
+    zqIndex& old = hi.entries[i];
+    const bool haveNew = i < found.size();
+    if (haveNew)
+      TraceMessage("T=%d/%d O=%d/%d M=%d/%d", old.timeMs, found[i].timeMs, old.offset, found[i].offset,
+                   old.width, found[i].width);
+    // An entry stays when it moves forward and names a key frame that exists.
+    const bool stays = old.offset > keptOffset && static_cast<int32_t>(old.timeMs) >= keptTime &&
+                       keyOffsets.count(old.offset);
+    if (stays || !haveNew) {
+      if (stays) {
+        keptOffset = old.offset;
+        keptTime = static_cast<int32_t>(old.timeMs);
+      }
+      continue;
+    }
+    TraceMessage("Replace index n=%d", static_cast<int32_t>(i + 1));
+    old = found[i];
+  }
+
+  hi.SyncHeaderIndex();
+  bool ok = true;
+  if (hi.overflow())
+    ok = SeekTo(f.get(), hi.header.endOfData) &&
+         WriteExact(f.get(), hi.overflow(), OverflowEntries(hi.header.indexCount) * sizeof(zqIndex));
+  for (int32_t i = 0; i < hi.count(); ++i)
+    TraceMessage("NDX-%03d %d %d", i + 1, hi.entries[i].timeMs, hi.entries[i].offset);
+  ok = ok && SeekTo(f.get(), 0) && WriteExact(f.get(), &hi.header, sizeof hi.header) && f.Close();
+  return ok ? 1 : 0;
+}
+
+}  // extern "C"

@@ -1,0 +1,96 @@
+// removeVideo: a copy of a media file without its webcam track.
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "core/core_trace.h"
+#include "core/format/header_index.h"
+#include "core/tools/media_tools.h"
+
+using namespace zq;
+
+namespace {
+
+// Reads record after record; VIDEO/VIDEX are dropped, a byte that starts no
+// sound record is skipped alone.  FRAMEs that match the next index entry
+// move that entry to their new offset.
+bool CopyRecords(FILE* in, FILE* out, HeaderAndIndex& hi) {
+  const uint64_t limit = hi.header.endOfData;
+  size_t next = 0;
+  uint64_t pos = kHeaderSize;
+  uint64_t outPos = kHeaderSize;
+  while (pos < limit) {
+    RecordInfo r;
+    if (!SeekTo(in, pos)) return false;
+    if (!ReadRecordHead(in, limit, r)) {
+      ++pos;
+      continue;
+    }
+    if (r.IsEof()) break;
+    if (r.tag == VIDEO || r.tag == VIDEX) {
+      pos += r.length;
+      continue;
+    }
+    if (r.tag == FRAME && next < hi.entries.size()) {
+      ScreenBlock b;
+      if (!ReadExact(in, &b, sizeof b)) return false;
+      zqIndex& e = hi.entries[next];
+      if (BlockMatchesIndexEntry(b, static_cast<uint32_t>(r.timeMs), e)) {
+        e.offset = static_cast<uint32_t>(outPos);
+        e.cameraFlags = static_cast<uint8_t>(e.cameraFlags & ~kIndexCameraMask);
+        ++next;
+      }
+    }
+    if (!SeekTo(in, pos) || !CopyBytes(in, out, r.length)) return false;
+    pos += r.length;
+    outPos += r.length;
+  }
+  hi.header.endOfData = outPos + kEofDelimiterSize;
+  return WriteExact(out, kEofDelimiter, kEofDelimiterSize);
+}
+
+}  // namespace
+
+extern "C" {
+
+int32_t removeVideo(const char* source, const char* destination) {
+  StdFile in(source, "rb");
+  HeaderAndIndex hi;
+  if (!in || !LoadHeaderAndIndex(in.get(), hi)) {
+    TraceMessage("Cannot open media.zq file");
+    return 0;
+  }
+  if (hi.header.version != kVersion) return -1;
+  if (!destination || !*destination) {
+    TraceMessage("Cannot open media_bak.zq file");
+    return 0;
+  }
+  // Written beside the destination and renamed over it when complete.
+  const std::string tmp = std::string(destination) + ".tmp";
+  StdFile out(tmp.c_str(), "wb");
+  if (!out) {
+    TraceMessage("Cannot open media_bak.zq file");
+    return 0;
+  }
+  TraceMessage("sizeof(ZQ_Header) = %d", static_cast<int32_t>(sizeof(ZQ_Header)));
+  bool ok = SeekTo(out.get(), kHeaderSize) && CopyRecords(in.get(), out.get(), hi);
+  if (ok) {
+    TraceMessage("File End!");
+    hi.header.attributes = static_cast<uint16_t>(hi.header.attributes & ~kAttrCameraMask);
+    hi.header.extendSize = 0;  // embedded data is not copied
+    hi.SyncHeaderIndex();
+    if (hi.overflow())
+      ok = WriteExact(out.get(), hi.overflow(), OverflowEntries(hi.header.indexCount) * sizeof(zqIndex));
+    ok = ok && SeekTo(out.get(), 0) && WriteExact(out.get(), &hi.header, sizeof hi.header) &&
+         std::fflush(out.get()) == 0 && fsync(fileno(out.get())) == 0 && out.Close();
+  }
+  if (!ok || std::rename(tmp.c_str(), destination) != 0) {
+    out.Close();
+    std::remove(tmp.c_str());
+    return 0;
+  }
+  return 1;
+}
+
+}  // extern "C"
