@@ -1,0 +1,49 @@
+#include "plat/ui/app.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <QSocketNotifier>
+#include <QThread>
+
+#include "plat/msg/msg.h"
+
+namespace ui {
+namespace {
+
+QSocketNotifier* g_pump = nullptr;
+
+int Dpi(bool x) {
+  if (!qApp) return 96;
+  QScreen* s = QGuiApplication::primaryScreen();
+  if (!s) return 96;
+  int dpi = static_cast<int>((x ? s->logicalDotsPerInchX() : s->logicalDotsPerInchY()) + 0.5);
+  return dpi > 0 ? dpi : 96;
+}
+
+}  // namespace
+
+void EnsureApplication() {
+  if (!qApp) {
+    static int argc = 1;
+    static char name[] = "brivanta";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);  // lives for the rest of the process
+  }
+  InstallMessagePump();
+}
+
+void InstallMessagePump() {
+  if (g_pump || !qApp || QThread::currentThread() != qApp->thread()) return;
+  g_pump = new QSocketNotifier(plat::ThreadWakeFd(), QSocketNotifier::Read, qApp);
+  QObject::connect(g_pump, &QSocketNotifier::activated, [] { plat::PumpMessages(); });
+}
+
+void DoEvents() {
+  if (qApp) QCoreApplication::processEvents(QEventLoop::AllEvents);
+  plat::PumpMessages();
+}
+
+int TwipsPerPixelX() { return 1440 / Dpi(true); }
+int TwipsPerPixelY() { return 1440 / Dpi(false); }
+
+}  // namespace ui

@@ -1,0 +1,152 @@
+#pragma once
+// The standard controls of a form.  Each is the Qt widget it stands for,
+// named after the control (objectName) and registered with its form under
+// a type name ("CommandButton", or "UniButton" for the Unicode pack's),
+// which is what the form localiser keys on.  Texts are UTF-8.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace ui {
+
+class Form;
+
+// Colours 0x00BBGGRR on a widget's text and background.
+void SetForeColor(QWidget* w, uint32_t bgr);
+void SetBackColor(QWidget* w, uint32_t bgr);
+uint32_t BackColorOf(const QWidget* w);
+uint32_t ForeColorOf(const QWidget* w);
+
+// The caption of any captioned control or form (labels, buttons, check and
+// option boxes, frames, menu entries).
+std::string CaptionOf(const QObject* control);
+void SetCaptionOf(QObject* control, const std::string& text);
+
+class Label : public QLabel {
+ public:
+  Label(Form* form, const std::string& name, const char* type = "Label", QWidget* container = nullptr);
+  std::string Caption() const;
+  void SetCaption(const std::string& text);
+  void SetBorder(bool single);
+  // 0 left, 1 right, 2 centre
+  void SetAlignment(int alignment);
+  std::function<void()> OnClick;
+  std::function<void(int x, int y)> OnMouseMove;
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+};
+
+class CommandButton : public QPushButton {
+ public:
+  CommandButton(Form* form, const std::string& name, const char* type = "CommandButton",
+                QWidget* container = nullptr);
+  std::string Caption() const;
+  void SetCaption(const std::string& text);
+  std::function<void()> OnClick;
+};
+
+class CheckBox : public QCheckBox {
+ public:
+  CheckBox(Form* form, const std::string& name, const char* type = "CheckBox", QWidget* container = nullptr);
+  std::string Caption() const;
+  void SetCaption(const std::string& text);
+  // 0 unchecked, 1 checked, 2 grey
+  int Value() const;
+  void SetValue(int v);
+  std::function<void()> OnClick;
+};
+
+class OptionButton : public QRadioButton {
+ public:
+  OptionButton(Form* form, const std::string& name, const char* type = "OptionButton",
+               QWidget* container = nullptr);
+  std::string Caption() const;
+  void SetCaption(const std::string& text);
+  bool Value() const { return isChecked(); }
+  void SetValue(bool v) { setChecked(v); }
+  std::function<void()> OnClick;
+};
+
+class TextBox : public QLineEdit {
+ public:
+  TextBox(Form* form, const std::string& name, const char* type = "TextBox", QWidget* container = nullptr);
+  std::string Text() const;
+  void SetText(const std::string& text);
+  std::function<void()> OnChange;
+};
+
+class ComboBox : public QComboBox {
+ public:
+  ComboBox(Form* form, const std::string& name, const char* type = "ComboBox", QWidget* container = nullptr);
+  void AddItem(const std::string& text, intptr_t itemData = 0);
+  void Clear() { clear(); }
+  int ListCount() const { return count(); }
+  // -1 when nothing is chosen
+  int ListIndex() const { return currentIndex(); }
+  void SetListIndex(int i) { setCurrentIndex(i); }
+  std::string List(int i) const;
+  intptr_t ItemData(int i) const;
+  std::string Text() const;
+  std::function<void()> OnClick;
+};
+
+class Frame : public QGroupBox {
+ public:
+  Frame(Form* form, const std::string& name, const char* type = "Frame", QWidget* container = nullptr);
+  std::string Caption() const;
+  void SetCaption(const std::string& text);
+};
+
+// A panel with a back colour and an optional picture drawn at its origin.
+class PictureBox : public QWidget {
+ public:
+  PictureBox(Form* form, const std::string& name, const char* type = "PictureBox", QWidget* container = nullptr);
+  void SetPicture(const QImage& picture);
+  const QImage& Picture() const { return picture_; }
+  void SetBorder(bool single);
+  std::function<void()> OnClick;
+  std::function<void(int x, int y)> OnMouseMove;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+
+ private:
+  QImage picture_;
+  bool border_ = false;
+};
+
+class ProgressBar : public QProgressBar {
+ public:
+  ProgressBar(Form* form, const std::string& name, const char* type = "ProgressBar", QWidget* container = nullptr);
+  void SetRange(int min, int max) { setRange(min, max); }
+  int Value() const { return value(); }
+  void SetValue(int v) { setValue(v); }
+};
+
+class Slider : public QSlider {
+ public:
+  Slider(Form* form, const std::string& name, const char* type = "Slider", QWidget* container = nullptr);
+  int Value() const { return value(); }
+  void SetValue(int v) { setValue(v); }
+  // Change fires when the value was set by the user or by code; Scroll
+  // while the thumb is dragged.
+  std::function<void()> OnChange;
+  std::function<void()> OnScroll;
+};
+
+}  // namespace ui

@@ -1,0 +1,110 @@
+#pragma once
+// Forms: a top-level window with a load handler, an unload that its
+// handlers may cancel, modal or modeless showing, a window id for messages
+// and its controls by name.
+#include <QWidget>
+
+class QEventLoop;
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "plat/msg/msg.h"
+
+namespace ui {
+
+// Why a form is being unloaded.
+enum class UnloadMode {
+  FormControlMenu = 0,  // the title bar's close
+  FormCode = 1,         // Unload from code
+  AppWindows = 2,       // the session ends
+  AppTaskManager = 3,
+};
+
+class Form : public QWidget {
+ public:
+  // name becomes the objectName: the section of the form's texts.
+  explicit Form(const std::string& name, QWidget* owner = nullptr);
+  ~Form() override;
+
+  std::string Name() const;
+  std::string Caption() const;
+  void SetCaption(const std::string& text);
+
+  // Runs the load handler once; later calls do nothing.
+  void Load();
+  bool IsLoaded() const { return loaded_; }
+  // Loads when needed and shows; modal returns when the form is unloaded
+  // or hidden, with window messages and events running meanwhile.
+  void Show(bool modal = false);
+  void Hide();
+  bool IsModalShowing() const { return modalLoop_ != nullptr; }
+  // Asks QueryUnload and Unload; false (form kept) when either cancels.
+  bool Unload(UnloadMode mode = UnloadMode::FormCode);
+
+  // Geometry in twips (Left, Top, Width, Height of the window).
+  int LeftTw() const;
+  int TopTw() const;
+  int WidthTw() const;
+  int HeightTw() const;
+  void MoveTw(int left, int top, int width, int height);
+  int ScaleWidthTw() const { return WidthTw(); }
+  int ScaleHeightTw() const { return HeightTw(); }
+
+  // A window id whose procedure is WindowProc, made on first use on the
+  // form's (UI) thread; gone with the form.
+  plat::WindowId hWnd();
+
+  // Controls in the order they were made.
+  const std::vector<QObject*>& Controls() const { return controls_; }
+  QObject* Control(const std::string& name) const;
+  // Called by the controls' constructors.
+  void AddControl(QObject* control, const std::string& name, const char* typeName);
+
+  std::function<void(int x, int y)> OnMouseMove;
+
+ protected:
+  virtual void Form_Load() {}
+  // Set cancel to keep the form.
+  virtual void Form_QueryUnload(bool& cancel, UnloadMode mode) {
+    (void)cancel;
+    (void)mode;
+  }
+  virtual void Form_Unload(bool& cancel) { (void)cancel; }
+  virtual void Form_KeyDown(int keyCode, bool& handled) {
+    (void)keyCode;
+    (void)handled;
+  }
+  // Messages to hWnd(); the default returns plat::DefWindowProc's answer.
+  virtual intptr_t WindowProc(uint32_t msg, uintptr_t wParam, intptr_t lParam);
+
+  void closeEvent(QCloseEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void hideEvent(QHideEvent* e) override;
+
+ private:
+  bool loaded_ = false;
+  bool unloading_ = false;
+  plat::WindowId hwnd_ = 0;
+  QEventLoop* modalLoop_ = nullptr;
+  std::vector<QObject*> controls_;
+};
+
+// The loaded forms of the program, oldest first.
+std::vector<Form*> Forms();
+
+// Type name of a control ("CommandButton", "UniLabel", ...), empty when it
+// is not one.
+std::string TypeName(const QObject* control);
+
+// Geometry of a control in twips, relative to its container.
+int LeftTw(const QWidget* w);
+int TopTw(const QWidget* w);
+int WidthTw(const QWidget* w);
+int HeightTw(const QWidget* w);
+void MoveTw(QWidget* w, int left, int top, int width, int height);
+
+}  // namespace ui
