@@ -146,6 +146,12 @@ struct RecorderGlobals {
   std::atomic<int32_t> lastKeyFrameTime{0};
   std::atomic<int32_t> whiteFrameMode{0};
   std::atomic<int32_t> driftCorrectionEnabled{1};
+  // Sound path: CDumpAudio keeps time by the tick clock; a drift correction
+  // runs or is being checked; totals traced at the end of a recording.
+  std::atomic<int32_t> tickTimedAudio{0};
+  std::atomic<int32_t> audioAdjusting{0};
+  std::atomic<int64_t> audioDeliveredBytes{0};
+  std::atomic<int64_t> audioWrittenBytes{0};
 };
 
 RecorderContext& TheRecorder();
