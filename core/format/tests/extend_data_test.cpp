@@ -53,8 +53,8 @@ TEST_F(ExtendDataTest, RoundTripThroughARecordingWithOverflowEntries) {
   EXPECT_EQ(zqtest::FirstBrokenRule(after), "");
   const auto* h = reinterpret_cast<const ZQ_Header*>(after.data());
   EXPECT_EQ(h->extendCount, 3);
-  EXPECT_EQ(h->extendSize, 4 * 4 + 35 + 9 + 7 + 6u);
-  EXPECT_EQ(zq::ExtendDataOffset(*h), h->endOfData + 20);
+  EXPECT_EQ(+(h->extendSize), +(4 * 4 + 35 + 9 + 7 + 6u));
+  EXPECT_EQ(+(zq::ExtendDataOffset(*h)), +(h->endOfData + 20));
   // Records and the overflow entry are untouched.
   EXPECT_TRUE(zqtest::SameBytes(after.substr(4096, before.size() - 4096), before.substr(4096)));
   EXPECT_EQ(verifyWholeZqFile(media.c_str()), 1);
@@ -71,7 +71,7 @@ TEST_F(ExtendDataTest, RoundTripThroughARecordingWithOverflowEntries) {
   ASSERT_EQ(SetExtendDataInProject(media.c_str(), small.c_str(), cursor.c_str(), photo.c_str(), nullptr), 0);
   after = zqtest::ReadFileBytes(media);
   EXPECT_EQ(zqtest::FirstBrokenRule(after), "");
-  EXPECT_EQ(reinterpret_cast<const ZQ_Header*>(after.data())->extendSize, 3 * 4 + 1 + 9 + 7u);
+  EXPECT_EQ(+(reinterpret_cast<const ZQ_Header*>(after.data())->extendSize), +(3 * 4 + 1 + 9 + 7u));
 }
 
 TEST_F(ExtendDataTest, MissingMediaBecomesAnEmptyProject) {

@@ -50,13 +50,13 @@ TEST(RebuildIndex, WrongEntriesAreReplacedFromTheScan) {
   for (int i = 0; i < 203; ++i) {
     const zqIndex& e = i < 200 ? h->index[i] : overflow[i - 200];
     const zqIndex& g = good.index()[i];
-    EXPECT_EQ(e.timeMs, g.timeMs) << i;
-    EXPECT_EQ(e.offset, g.offset) << i;
+    EXPECT_EQ(+(e.timeMs), +(g.timeMs)) << i;
+    EXPECT_EQ(+(e.offset), +(g.offset)) << i;
     EXPECT_EQ(e.width, g.width) << i;
     EXPECT_EQ(e.cameraFlags, g.cameraFlags) << i;
   }
-  EXPECT_EQ(h->index[5].cursorX, 576 % 60) << "cursor of the CURSOR record before key frame 6";
-  EXPECT_EQ(h->index[5].cursorY, 5);
+  EXPECT_EQ(+(h->index[5].cursorX), +(576 % 60)) << "cursor of the CURSOR record before key frame 6";
+  EXPECT_EQ(+(h->index[5].cursorY), +(5));
   EXPECT_TRUE(zqtest::SameBytes(after.substr(4096, h->endOfData - 4096), expect.substr(4096, h->endOfData - 4096)));
 }
 
@@ -73,9 +73,9 @@ TEST(RebuildIndex, CountBeyondTheKeyFramesFoundStaysInBounds) {
   ASSERT_EQ(RebuildIndex(media.c_str()), 1);
   const std::string after = zqtest::ReadFileBytes(media);
   const auto* h = reinterpret_cast<const ZQ_Header*>(after.data());
-  EXPECT_EQ(h->indexCount, 5);
-  EXPECT_EQ(h->index[0].offset, 4096u);
-  EXPECT_EQ(h->index[4].offset, 5u) << "no key frame to take it from: left as it was";
+  EXPECT_EQ(+(h->indexCount), +(5));
+  EXPECT_EQ(+(h->index[0].offset), +(4096u));
+  EXPECT_EQ(+(h->index[4].offset), +(5u)) << "no key frame to take it from: left as it was";
 }
 
 TEST(RebuildIndex, MissingOrBadFile) {

@@ -32,7 +32,7 @@ TEST(RemoveVideo, CameraRecordsGoAndTheIndexFollows) {
   EXPECT_EQ(zqtest::FirstBrokenRule(out), "");
   EXPECT_EQ(verifyWholeZqFile(dst.c_str()), 1);
   EXPECT_EQ(zqVideoExists(dst.c_str()), 0);
-  EXPECT_EQ(HeaderOf(out).extendSize, 0u);
+  EXPECT_EQ(+(HeaderOf(out).extendSize), +(0u));
   // The source's records without the camera ones, in the same order.
   const std::string in = zqtest::ReadFileBytes(src);
   std::string expect;
@@ -43,8 +43,8 @@ TEST(RemoveVideo, CameraRecordsGoAndTheIndexFollows) {
     pos += r.length;
   }
   EXPECT_TRUE(zqtest::SameBytes(out.substr(4096, expect.size()), expect));
-  EXPECT_EQ(HeaderOf(out).endOfData, 4096 + expect.size() + 5);
-  EXPECT_EQ(HeaderOf(out).indexCount, 205);
+  EXPECT_EQ(+(HeaderOf(out).endOfData), +(4096 + expect.size() + 5));
+  EXPECT_EQ(+(HeaderOf(out).indexCount), +(205));
   for (int i = 0; i < 200; ++i) EXPECT_EQ(HeaderOf(out).index[i].cameraFlags & 7, 0) << i;
 }
 
