@@ -25,7 +25,7 @@ XvfbServer::XvfbServer(int width, int height, int depth) {
     const std::string geom = std::to_string(width) + "x" + std::to_string(height) + "x" +
                              std::to_string(depth);
     const char* argv[] = {"Xvfb", disp.c_str(), "-screen", "0", geom.c_str(), "-nolisten", "tcp",
-                          "+extension", "RANDR", nullptr};
+                          "+extension", "RANDR", "-noreset", nullptr};
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
@@ -146,8 +146,17 @@ void XPainter::MakeActive(const std::string& utf8Title, uint32_t pid) {
   Sync();
 }
 
+void XPainter::WarpPointer(int x, int y) {
+  auto* c = static_cast<xcb_connection_t*>(conn_);
+  if (!c) return;
+  xcb_warp_pointer(c, XCB_NONE, root_, 0, 0, 0, 0, static_cast<int16_t>(x),
+                   static_cast<int16_t>(y));
+  Sync();
+}
+
 void XPainter::Sync() {
   auto* c = static_cast<xcb_connection_t*>(conn_);
+  if (!c) return;
   std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
 }
 

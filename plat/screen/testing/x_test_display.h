@@ -47,6 +47,8 @@ class XPainter {
   // Sets the window's _NET_WM_NAME and _NET_WM_PID and makes it the root's
   // _NET_ACTIVE_WINDOW.
   void MakeActive(const std::string& utf8Title, uint32_t pid);
+  // Moves the pointer to (x, y) of the screen.
+  void WarpPointer(int x, int y);
   // Round trip to the server, so that what was sent has been done.
   void Sync();
 

@@ -51,7 +51,13 @@ void CheckGrab(const char* display) {
   EXPECT_FALSE(screen->Capture(screen->Width() - 10, 0, 11, 1));
 }
 
-TEST(X11Screen, GrabsWhatWasDrawnAt24Bits) { CheckGrab(nullptr); }
+// Tests that draw run their own server, so that windows of tests running at
+// the same time on the shared display cannot cover what they drew.
+TEST(X11Screen, GrabsWhatWasDrawnAt24Bits) {
+  screentest::XvfbServer server(320, 240, 24);
+  ASSERT_TRUE(server.ok());
+  CheckGrab(server.display().c_str());
+}
 
 TEST(X11Screen, GrabsWhatWasDrawnAt16Bits) {
   screentest::XvfbServer server(320, 240, 16);
@@ -72,10 +78,12 @@ TEST(X11Screen, MonitorsCoverTheScreen) {
 }
 
 TEST(X11Screen, TitleOfTheActiveWindowOfAnotherProcess) {
-  screentest::XPainter painter(nullptr);
+  screentest::XvfbServer server(320, 240, 24);
+  ASSERT_TRUE(server.ok());
+  screentest::XPainter painter(server.display().c_str());
   ASSERT_TRUE(painter.ok());
   ASSERT_TRUE(painter.Show(0, 0, 8, 8, std::vector<uint8_t>(8 * 8 * 4)));
-  auto screen = OpenX11Screen(nullptr);
+  auto screen = OpenX11Screen(server.display().c_str());
   ASSERT_NE(screen, nullptr);
   painter.MakeActive("Slides \xE2\x80\x93 lesson 3", static_cast<uint32_t>(getpid()) + 1);
   EXPECT_EQ(screen->ForegroundTitle(), u"Slides \u2013 lesson 3");

@@ -1,0 +1,196 @@
+#include "core/screen/screen_thread.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "core/core_trace.h"
+#include "core/screen/jpeg_component.h"
+#include "core/screen/screen_coder.h"
+#include "plat/base/ticks.h"
+
+namespace screen {
+namespace {
+
+constexpr int32_t kDrawSquare = 256;
+constexpr uint32_t kDrawPassMs = 26;
+constexpr uint32_t kPausePassMs = 150;
+
+int16_t CursorInArea(int32_t pos, int32_t origin) {
+  const int32_t v = pos - origin;
+  return static_cast<int16_t>(v < 0 ? 0 : std::min<int32_t>(v, INT16_MAX));
+}
+
+}  // namespace
+
+DrawSquare DrawSquareAt(int32_t cx, int32_t cy, int32_t left, int32_t top, int32_t w, int32_t h) {
+  DrawSquare s;
+  s.w = std::min(kDrawSquare, w);
+  s.h = std::min(kDrawSquare, h);
+  s.x = std::clamp(cx - s.w / 2, left, left + w - s.w);
+  s.y = std::clamp(cy - s.h / 2, top, top + h - s.h);
+  return s;
+}
+
+ScreenThread::ScreenThread(ScreenThreadEnv env) : env_(std::move(env)) {}
+
+ScreenThread::~ScreenThread() { Join(); }
+
+void ScreenThread::Start() {
+  if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
+}
+
+void ScreenThread::Join() {
+  if (thread_.joinable()) thread_.join();
+}
+
+void ScreenThread::Run() {
+  RecorderContext& ctx = *env_.ctx;
+  RecorderGlobals& g = *env_.globals;
+  plat::screen::ScreenSource& source = *env_.source;
+  auto fail = [&](int code) { if (env_.setError) env_.setError(code); };
+  ctx.screenThreadAlive = 1;
+
+  ScreenGrabber grabber(source);
+  const CaptureRect cr = ctx.captureRect;
+  bool ready = grabber.Setup(cr.left, cr.top, cr.right, cr.bottom, ctx.screenWidthAtStart,
+                             ctx.screenHeightAtStart);
+  if (!ready) fail(ENCODER_SCREEN_CHANGED);
+  ctx.screenWidthAtStart = static_cast<uint16_t>(grabber.monitorWidth());
+  ctx.screenHeightAtStart = static_cast<uint16_t>(grabber.monitorHeight());
+  ctx.bitsPerPixel = static_cast<uint16_t>(grabber.bitsPerPixel());
+  ctx.width = static_cast<uint16_t>(grabber.width());
+  ctx.height = static_cast<uint16_t>(grabber.height());
+
+  const bool useCompress = ctx.frameRate > 10;
+  zqcore::JpegComponent jpeg(env_.jpegLibrary);
+  std::unique_ptr<ScreenCoder> coder;
+  if (ready) {
+    coder = std::make_unique<ScreenCoder>(ctx, g, grabber, &jpeg, env_.setError);
+    if (!coder->Init(useCompress)) {
+      fail(ENCODER_INIT_FAILED);
+      ready = false;
+    }
+  }
+  if (ready && jpeg.Load(zqcore::JpegComponent::Side::Compress) != plat::BindStatus::Ok) {
+    fail(ENCODER_FILE_ERROR);  // the recording goes on with zlib only
+  }
+  g.keyFrameResult = 0;
+
+  TraceMessage("before hScreenEvent");
+  if (ctx.hScreenEvent) ctx.hScreenEvent->Set();
+  TraceMessage("after hScreenEvent");
+  if (ctx.hSplashEvent) ctx.hSplashEvent->Wait(env_.splashWaitMs);
+  TraceMessage("after hSplashEvent");
+  if (ctx.closeRequested.load() || !ready) {
+    if (ctx.hGrabEvent) ctx.hGrabEvent->Set();
+    jpeg.Unload();
+    g.keyFrameResult = 0;
+    ctx.screenThreadAlive = 0;
+    return;
+  }
+
+  if (env_.beforeFirstFrame) env_.beforeFirstFrame();
+  if (useCompress) coder->StartCompressThread();
+
+  const int32_t areaLeft = grabber.left(), areaTop = grabber.top();
+  auto cursor = [&](int16_t& x, int16_t& y) {
+    int32_t cx = 0, cy = 0;
+    source.CursorPosition(cx, cy);
+    x = CursorInArea(cx, areaLeft);
+    y = CursorInArea(cy, areaTop);
+  };
+  auto grab = [&]() {
+    if (g.whiteFrameMode.load()) return true;
+    return grabber.GrabArea(coder->current(), env_.slicePauseMs);
+  };
+
+  // First picture: a key frame at the recording's start time.
+  if (!grab()) fail(ENCODER_SCREEN_CHANGED);
+  coder->NoteTitle(source.ForegroundTitle());
+  int16_t kx = 0, ky = 0;
+  cursor(kx, ky);
+  const int32_t t = static_cast<int32_t>(ctx.startTimeMs);
+  coder->FirstKeyFrame(t, kx, ky);
+
+  ctx.timeOffsetMs = static_cast<int32_t>(env_.elapsedMs()) - t;
+  ctx.frameInterval = FrameIntervalFor(ctx.frameRate, false);
+  ctx.started = 1;
+  if (env_.afterStarted) env_.afterStarted();
+  if (ctx.hGrabEvent) ctx.hGrabEvent->Set();
+  TraceMessage("after hGrabEvent");
+
+  bool halved = false;
+  bool drawStarted = false;
+  int32_t lastDrawX = 0, lastDrawY = 0;
+  std::vector<uint8_t> square(static_cast<size_t>(kDrawSquare) * kDrawSquare * 4);
+  auto mediaTime = [&]() {
+    return static_cast<int32_t>(env_.elapsedMs()) - ctx.timeOffsetMs.load();
+  };
+  auto room = [&](size_t bytes) {
+    CStreamBuffer* q = ctx.kScreen.get();
+    return q && q->Capacity() >= q->StoredBytes() && q->Capacity() - q->StoredBytes() >= bytes;
+  };
+
+  while (ctx.started.load()) {
+    const uint32_t passStart = env_.elapsedMs();
+    if (ctx.paused.load()) {
+      plat::Sleep(kPausePassMs);
+      continue;
+    }
+    const bool nowHalved = ThrottleHalved(halved, ctx.kScreen ? ctx.kScreen->StoredBytes() : 0);
+    if (nowHalved != halved) {
+      halved = nowHalved;
+      ctx.frameInterval = FrameIntervalFor(ctx.frameRate, halved);
+    }
+    uint32_t nextIn = static_cast<uint32_t>(std::max<int32_t>(ctx.frameInterval.load(), 1));
+    if (ctx.drawingMode.load()) {
+      nextIn = kDrawPassMs;
+      if (room(kPassRoom)) {
+        int32_t cx = 0, cy = 0;
+        source.CursorPosition(cx, cy);
+        if (!drawStarted) {
+          lastDrawX = cx;
+          lastDrawY = cy;
+          drawStarted = true;
+        }
+        const int32_t mx = (cx + lastDrawX) / 2, my = (cy + lastDrawY) / 2;
+        lastDrawX = cx;
+        lastDrawY = cy;
+        const DrawSquare sq =
+            DrawSquareAt(mx, my, areaLeft, areaTop, grabber.width(), grabber.height());
+        if (grabber.Grab(sq.x, sq.y, sq.w, sq.h, square.data(), 0)) {
+          const int32_t col = sq.x - areaLeft;
+          const int32_t row = areaTop + grabber.height() - (sq.y + sq.h);
+          coder->DrawStep(mediaTime(), col, row, sq.w, sq.h, square.data());
+        } else {
+          fail(ENCODER_SCREEN_CHANGED);
+        }
+      }
+    } else {
+      drawStarted = false;
+      if (room(kPassRoom) && (ctx.frameInterval.load() <= 600 || g.keyFrameRequest.load())) {
+        if (grab()) {
+          const int32_t h = mediaTime();
+          coder->NoteTitle(source.ForegroundTitle());
+          int16_t x = 0, y = 0;
+          cursor(x, y);
+          if (coder->DiffStep(h, x, y) == StepResult::KeyFrame) plat::Sleep(64);
+        } else {
+          fail(ENCODER_SCREEN_CHANGED);
+          plat::Sleep(5);
+        }
+      }
+    }
+    const uint32_t spent = env_.elapsedMs() - passStart;
+    plat::Sleep(spent + 5 < nextIn ? nextIn - spent : 5);
+  }
+
+  coder->StopCompressThread();
+  if (env_.atStop) env_.atStop();
+  jpeg.Unload();
+  coder.reset();
+  g.keyFrameResult = 0;
+  ctx.screenThreadAlive = 0;
+}
+
+}  // namespace screen

@@ -1,0 +1,2 @@
+// Has the component's destroy entry only.
+extern "C" __attribute__((visibility("default"))) int tjDestroy(void*) { return 0; }
