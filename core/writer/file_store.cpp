@@ -173,11 +173,16 @@ int CFileStore::PageSwitch(uint32_t keyTimeMs, uint32_t audioTimeMs, bool inThre
         return -1;
       }
     } else {
-      const bool merged = MergePiece(piece);
-      if (!merged) {
-        std::lock_guard<std::mutex> hold(lock_);
-        failedPieces_.push_back(piece);
+      if (!MergePiece(piece)) {
+        // The rest of the recording still gets a piece of its own; busy stays
+        // set, so it grows until Close.
+        {
+          std::lock_guard<std::mutex> hold(lock_);
+          failedPieces_.push_back(piece);
+        }
         SetErrorCode(ENCODER_FILE_ERROR);
+        ++pieceCount_;
+        BuildPiece();
         return -1;
       }
       EndFlush();
