@@ -1,0 +1,19 @@
+#pragma once
+// Screen-block pixels of any stored depth to 24-bit B, G, R, rows packed
+// without padding in the block's row order.  One rule for every reader of
+// FRAME blocks.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace zq {
+
+// Bytes a block of this depth and size occupies (12 bits: YUV 4:2:0 planes);
+// 0 for an unknown depth or an empty size.
+size_t BlockPixelBytes(int bitsPerPixel, int width, int height);
+
+// False when the depth is unknown or `size` is shorter than the block needs.
+bool PixelsTo24Bit(const uint8_t* src, size_t size, int bitsPerPixel, int width, int height,
+                   std::vector<uint8_t>& out);
+
+}  // namespace zq
