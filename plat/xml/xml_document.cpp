@@ -36,8 +36,10 @@ bool XmlDocument::Load(std::string_view path) {
   return loaded_;
 }
 
-bool XmlDocument::LoadXml(std::string_view text) {
-  pugi::xml_parse_result r = doc_.load_buffer(text.data(), text.size(), kParse, pugi::encoding_utf8);
+bool XmlDocument::LoadXml(std::string_view text, bool keepLayout) {
+  // The single-child whitespace rule would drop the layout between tags.
+  unsigned flags = keepLayout ? ((kParse & ~pugi::parse_ws_pcdata_single) | pugi::parse_ws_pcdata) & ~pugi::parse_eol : kParse;
+  pugi::xml_parse_result r = doc_.load_buffer(text.data(), text.size(), flags, pugi::encoding_utf8);
   loaded_ = static_cast<bool>(r) && doc_.document_element();
   if (!loaded_) doc_.reset();
   return loaded_;

@@ -17,7 +17,8 @@ class XmlDocument {
   // Both replace the document; false (and an empty document) on a parse
   // failure or a missing file.
   bool Load(std::string_view path);
-  bool LoadXml(std::string_view text);
+  // keepLayout keeps whitespace between tags and CR LF line ends as they are.
+  bool LoadXml(std::string_view text, bool keepLayout = false);
   // Writes the document as it is (no reformatting) through a temporary file.
   bool Save(std::string_view path) const;
   // The document's XML text, unformatted.

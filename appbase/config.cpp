@@ -1,0 +1,153 @@
+#include "appbase/config.h"
+
+#include <memory>
+
+#include "appbase/common_text.h"
+#include "appbase/core_api.h"
+#include "appbase/encoded_settings.h"
+#include "appbase/ini_file.h"
+#include "appbase/user_message.h"
+#include "plat/base/paths.h"
+#include "plat/settings/settings_store.h"
+#include "plat/xml/xml_document.h"
+
+namespace modConfig {
+namespace {
+
+std::unique_ptr<plat::XmlDocument> g_configDoc;
+bool g_configLoaded = false;
+
+std::vector<std::string> SplitOn(const std::string& text, const std::string& sep) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (;;) {
+    size_t p = text.find(sep, start);
+    parts.push_back(text.substr(start, p == std::string::npos ? std::string::npos : p - start));
+    if (p == std::string::npos) return parts;
+    start = p + sep.size();
+  }
+}
+
+bool Present(const DeviceList& list) { return !list.empty() && !list[0].name.empty(); }
+
+}  // namespace
+
+bool LoadConfig() {
+  if (g_configDoc) return true;
+  g_configDoc = std::make_unique<plat::XmlDocument>();
+  g_configLoaded = g_configDoc->Load(plat::PathJoin(plat::ProgramFolder(), "default.zqp"));
+  return g_configLoaded;
+}
+
+std::optional<std::string> GetConfigVersion() {
+  LoadConfig();
+  if (!g_configLoaded) return std::nullopt;
+  pugi::xml_attribute ver = g_configDoc->DocumentElement().attribute("ver");
+  if (!ver) return std::nullopt;
+  return std::string(ver.value());
+}
+
+void ResetConfig() {
+  g_configDoc.reset();
+  g_configLoaded = false;
+}
+
+std::string DefaultUploadServer() {
+  return modRegINI::ReadIniString("upload", "url", plat::PathJoin(plat::ProgramFolder(), "zq_customize.ini"));
+}
+
+bool GetServerSettings(std::string& Server, std::string& Account, std::string& Password, std::string& FolderID,
+                       std::string& FolderName) {
+  Server = modGlobal::StripUrlScheme(modEncoder::GetEncodedSetting("configure", "serverIP", DefaultUploadServer()));
+  Account = modEncoder::GetEncodedSetting("configure", "account", "");
+  Password = modEncoder::GetEncodedSetting("configure", "password", "");
+  FolderID = modEncoder::GetEncodedSetting("configure", "folderID", "1");
+  FolderName = modEncoder::GetEncodedSetting("configure", "folderName", "test");
+  return !Password.empty() && !Account.empty();
+}
+
+DeviceList ParseDeviceList(const std::string& text) {
+  DeviceList list;
+  for (const std::string& piece : SplitOn(text, "_&&_")) {
+    std::vector<std::string> fields = SplitOn(piece, "##");
+    // A piece without a name is no device.
+    if (fields[0].empty()) continue;
+    list.push_back({fields.size() > 1 ? fields[1] : std::string(), fields[0]});
+  }
+  if (list.empty()) list.push_back({});
+  return list;
+}
+
+bool GetDeviceList(DeviceList& list, const std::string& kind) {
+  const appbase::CoreApi& core = appbase::Core();
+  auto query = kind == "video" ? core.zqQueryVideoDevice : core.zqQueryAudioDevice;
+  char buffer[1024] = {};
+  if (!query || query(buffer, sizeof buffer) != 1) {
+    list.assign(1, DeviceEntry{});
+    return false;
+  }
+  buffer[sizeof buffer - 1] = '\0';
+  list = ParseDeviceList(buffer);
+  return true;
+}
+
+void SelectAVDevice(bool bAudioOnly, bool bNoDefaultVideo, DeviceEntry& video, DeviceEntry& audio,
+                    const DeviceList& videoList, const DeviceList& audioList) {
+  const appbase::CoreApi& core = appbase::Core();
+  DeviceEntry chosenVideo;
+  std::string chosenAudio;
+  bool dv = false;
+  if (Present(videoList)) {
+    for (const DeviceEntry& e : videoList)
+      if (e.kind == "DV") {
+        chosenVideo = e;
+        dv = true;
+        break;
+      }
+  }
+  if (!dv && !bAudioOnly && Present(videoList)) {
+    bool found = false;
+    for (const DeviceEntry& e : videoList)
+      if (e.name == video.name) {
+        chosenVideo = e;
+        found = true;
+        break;
+      }
+    if (!found && !bNoDefaultVideo) chosenVideo = videoList[0];
+  }
+  if (!chosenVideo.name.empty()) {
+    if (!core.zqSetVideoDevice || core.zqSetVideoDevice(chosenVideo.name.c_str()) == 0) {
+      appbase::ShowMessage("SetVideoDevice Error!");
+      return;
+    }
+  }
+  if (!dv && Present(audioList)) {
+    chosenAudio = audioList[0].name;
+    for (const DeviceEntry& e : audioList)
+      if (e.name == audio.name) {
+        chosenAudio = e.name;
+        break;
+      }
+    if (!core.zqSetAudioDevice || core.zqSetAudioDevice(chosenAudio.c_str()) == 0) {
+      appbase::ShowMessage("SetAudioDevice Error!");
+      return;
+    }
+  }
+  video = chosenVideo;
+  audio = DeviceEntry{"", chosenAudio};
+}
+
+int32_t SetupAVDevice(bool bAudioOnly) {
+  DeviceEntry audio{"", plat::SettingsStore::Read("configure", "audioDevice", "")};
+  DeviceEntry video{"", plat::SettingsStore::Read("configure", "videoDevice", "")};
+  DeviceList videoList, audioList;
+  GetDeviceList(videoList, "video");
+  GetDeviceList(audioList, "audio");
+  SelectAVDevice(bAudioOnly, true, video, audio, videoList, audioList);
+  if (video.kind == "DV") return 2;
+  if (audio.name.empty()) return -1;
+  if (!video.name.empty()) return 3;
+  return 1;
+}
+
+}  // namespace modConfig

@@ -1,0 +1,25 @@
+#pragma once
+// The core library's exports that the shared base calls, bound by name from
+// libzqLib.so on first use.  An entry that cannot be bound stays null and the
+// caller takes its failure path.
+#include <cstdint>
+
+namespace appbase {
+
+struct CoreApi {
+  int32_t (*GetLength)(const char* path) = nullptr;
+  int32_t (*IsEmptyProject)(const char* path) = nullptr;
+  int32_t (*GetECTState)(const char* path) = nullptr;
+  int32_t (*zqQueryAudioDevice)(char* buffer, int32_t size) = nullptr;
+  int32_t (*zqQueryVideoDevice)(char* buffer, int32_t size) = nullptr;
+  int32_t (*zqSetAudioDevice)(const char* name) = nullptr;
+  int32_t (*zqSetVideoDevice)(const char* name) = nullptr;
+  int32_t (*zqResetAVDevice)() = nullptr;
+};
+
+const CoreApi& Core();
+// Replaces the bound table (nullptr: bind the library again).  For tests of
+// callers whose library entries are not available.
+void OverrideCore(const CoreApi* api);
+
+}  // namespace appbase

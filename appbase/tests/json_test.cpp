@@ -1,0 +1,112 @@
+// GCC 12 reports moves of std::variant into a vector as uninitialised reads.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include "appbase/json.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+
+using namespace JSON;
+
+TEST(Json, EmptyObjectAndInvalidTop) {
+  JsonValue v = ParseJson("{}");
+  ASSERT_NE(v.AsObject(), nullptr);
+  EXPECT_EQ(v.AsObject()->Count(), 0u);
+  EXPECT_EQ(GetJsonErrors(), "");
+  EXPECT_TRUE(ParseJson("var x = 1").IsEmpty());
+  EXPECT_EQ(GetJsonErrors(), "Invalid JSON\r\n");
+  EXPECT_TRUE(ParseJson("").IsEmpty());
+}
+
+TEST(Json, WriterKeepsOrderAndEscapes) {
+  auto obj = NewObject();
+  obj->Add("title", std::string("caf\xC3\xA9 \xE4\xB8\xAD a/b \"q\"\n"));
+  obj->Add("width", 640);
+  auto items = NewArray();
+  items->push_back(1.5);
+  items->push_back(true);
+  items->push_back(JsonNull{});
+  items->push_back(NewObject());
+  obj->Add("items", items);
+  obj->Add("we\"ird", false);
+  EXPECT_EQ(ToJsonString(obj),
+            "{\"title\":\"caf\\u00E9 \\u4E2D a\\/b \\\"q\\\"\\n\",\"width\":640,\"items\":[1.5,true,null,{}],"
+            "\"we\\\"ird\":false}");
+  EXPECT_EQ(ToJsonString(JsonValue()), "");
+  EXPECT_EQ(ToJsonString(1e20), "1E+20");
+  EXPECT_EQ(ToJsonString(0.1), "0.1");
+  EXPECT_EQ(EncodeJsonString(std::string("\x01\t", 2)), "\\u0001\\t");
+}
+
+TEST(Json, NumbersIgnoreTheLocale) {
+  const char* old = std::setlocale(LC_NUMERIC, nullptr);
+  std::string saved = old ? old : "C";
+  if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "no German locale here";
+  EXPECT_EQ(ToJsonString(1.5), "1.5");
+  JsonValue v = ParseJson("[2.25]");
+  ASSERT_NE(v.AsArray(), nullptr);
+  EXPECT_DOUBLE_EQ(*(*v.AsArray())[0].AsNumber(), 2.25);
+  std::setlocale(LC_NUMERIC, saved.c_str());
+}
+
+TEST(Json, TolerantReader) {
+  JsonValue v = ParseJson("{'a':1, b:2 /* note */, // line\n \"c\" : [\"x\\u4E2Dy\", 'it\\'s', -3.5e1, false, null]}");
+  EXPECT_EQ(GetJsonErrors(), "");
+  JsonObject* o = v.AsObject();
+  ASSERT_NE(o, nullptr);
+  ASSERT_EQ(o->Count(), 3u);
+  EXPECT_EQ(o->Items()[0].first, "a");
+  EXPECT_EQ(o->Items()[1].first, "b");
+  EXPECT_DOUBLE_EQ(*o->Find("b")->AsNumber(), 2);
+  JsonArray* c = o->Find("c")->AsArray();
+  ASSERT_NE(c, nullptr);
+  ASSERT_EQ(c->size(), 5u);
+  EXPECT_EQ(*(*c)[0].AsString(), "x\xE4\xB8\xADy");
+  EXPECT_EQ(*(*c)[1].AsString(), "it's");
+  EXPECT_DOUBLE_EQ(*(*c)[2].AsNumber(), -35);
+  EXPECT_FALSE(*(*c)[3].AsBool());
+  EXPECT_TRUE((*c)[4].IsNull());
+  // Round trip of what the writer makes.
+  EXPECT_EQ(ToJsonString(ParseJson(ToJsonString(v))), ToJsonString(v));
+}
+
+TEST(Json, ErrorsKeepWhatWasRead) {
+  struct Case {
+    const char* text;
+    const char* errorStart;
+    size_t members;
+  } cases[] = {
+      {"{\"a\":1,\"b\":tru}", "Invalid Boolean at position 12 : tru}", 1},
+      {"{\"a\":nul}", "Invalid null value at position 6 : nul}", 0},
+      {"{\"a\":1,\"a\":2}", "Duplicate key: a", 1},
+      {"{\"a\":1", "Missing '}': {\"a\":1", 1},
+      {"{\"a\" 1}", "Invalid Key at position 2 : a", 0},
+      {"{\"a\":@}", "Invalid Object at position 6 : @}", 0},
+  };
+  for (const Case& c : cases) {
+    JsonValue v = ParseJson(c.text);
+    ASSERT_NE(v.AsObject(), nullptr) << c.text;
+    EXPECT_EQ(v.AsObject()->Count(), c.members) << c.text;
+    EXPECT_EQ(GetJsonErrors().rfind(c.errorStart, 0), 0u) << c.text << " -> " << GetJsonErrors();
+  }
+  JsonValue a = ParseJson("[1,2,@@]");
+  ASSERT_NE(a.AsArray(), nullptr);
+  EXPECT_EQ(a.AsArray()->size(), 2u);
+  EXPECT_EQ(GetJsonErrors(), "Invalid Array at position 6 : @@]\r\n");
+  ParseJson("[1,2");
+  EXPECT_EQ(GetJsonErrors(), "Missing ']': [1,2\r\n");
+}
+
+TEST(Json, HostileInputGivesErrorsNotCrashes) {
+  const std::string inputs[] = {"{", "[", "{'", "{\"a\":\"\\", "{a:", "{:1}",
+                                std::string("{\0}", 3), "/*", "{//", "[1e999999]", std::string(100000, '['),
+                                "{\"a\":" + std::string(100000, '{')};
+  for (const std::string& in : inputs) {
+    ParseJson(in);
+    EXPECT_NE(GetJsonErrors(), "") << in.substr(0, 20);
+  }
+  // Nesting a real file uses is fine.
+  JsonValue v = ParseJson(std::string(100, '[') + std::string(100, ']'));
+  EXPECT_EQ(GetJsonErrors(), "");
+  EXPECT_NE(v.AsArray(), nullptr);
+}
