@@ -40,6 +40,10 @@ inline constexpr int32_t kSampleRate = 32000;
 inline constexpr int32_t kBlockSamples = 2048;
 inline constexpr int32_t kBlockBytes = kBlockSamples * 2;
 
+// A packet of four empty frames: a gap that decoders conceal (silence on a
+// fresh decoder).  Writers use it for a block that could not be encoded.
+inline constexpr uint8_t kGapPacket[6] = {0x12, 0x04, 0, 0, 0, 0};
+
 // Values of GetEncErrorCode / GetDecErrorCode2.
 enum ErrorCode : int32_t {
   kOk = 0,

@@ -1,0 +1,165 @@
+#include "audio_track.h"
+
+#include <fcntl.h>
+
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "core/audio/vorbis_coder.h"
+#include "core/core_trace.h"
+#include "core/engine/recorder_context.h"
+#include "core/format/media_format.h"
+#include "core/writer/file_handle.h"
+#include "core/writer/stream_buffer.h"
+#include "plat/base/sync.h"
+
+#define ZQLIB_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+struct TrackState {
+  std::mutex control;  // the control calls among themselves
+  FileHandle file;
+  uint64_t writePos = 0;
+  AudioTrackHeader header{};
+  std::unique_ptr<CSyncBuffer> kWav;
+  std::unique_ptr<VorbisCOder> encoder;
+  uint32_t timeMs = 0;
+  std::atomic<int> trackRecording{0};
+  std::atomic<int> trackThreadRunning{0};
+  plat::Event dataReady{false, false};  // auto-reset: the callback stored a block
+  std::thread thread;
+};
+
+TrackState& Track() {
+  static TrackState t;
+  return t;
+}
+
+// Encodes what kWav holds and appends the records; false on a write failure.
+bool EncodeAndWrite(TrackState& t) {
+  if (!t.encoder || !t.kWav) return true;
+  t.encoder->Encode(*t.kWav, t.timeMs, nullptr);
+  CStreamBuffer* q = t.encoder->stream();
+  if (!q) return true;
+  for (;;) {
+    uint8_t* item = nullptr;
+    const size_t n = q->Peek(&item, zq::kRecordHeadSize);
+    if (n == 0) return true;
+    if (!t.file.WriteAt(item, n, t.writePos)) {
+      q->Consume(item, n);
+      return false;
+    }
+    t.writePos += n;
+    q->Consume(item, n);
+  }
+}
+
+void EncodeThread() {
+  TrackState& t = Track();
+  while (t.trackThreadRunning) {
+    // Waits for the callback's next block instead of spinning.
+    t.dataReady.Wait(100);
+    if (!EncodeAndWrite(t)) {
+      SetErrorCode(ENCODER_FILE_ERROR);
+      break;
+    }
+  }
+  if (!EncodeAndWrite(t)) SetErrorCode(ENCODER_FILE_ERROR);
+  t.header.durationMs = t.timeMs;
+}
+
+void StopLocked(TrackState& t) {
+  t.trackRecording = 0;
+  if (t.trackThreadRunning.exchange(0)) {
+    t.dataReady.Set();
+    if (t.thread.joinable()) t.thread.join();
+  } else if (t.thread.joinable()) {
+    t.thread.join();  // ended by itself after a write failure
+  }
+}
+
+void FinishLocked(TrackState& t) {
+  StopLocked(t);
+  if (t.file.IsOpen()) {
+    bool ok = t.file.WriteAt(zq::kEofDelimiter, zq::kEofDelimiterSize, t.writePos);
+    t.header.endOfData = static_cast<uint32_t>(t.writePos + zq::kEofDelimiterSize);
+    ok = ok && t.file.WriteAt(&t.header, sizeof t.header, 0);
+    ok = ok && t.file.Sync();
+    ok = t.file.Close() && ok;
+    if (!ok) {
+      TraceMessage("FinishAudioTrack: write failed");
+      SetErrorCode(ENCODER_FILE_ERROR);
+    }
+  }
+  t.encoder.reset();
+  t.kWav.reset();
+}
+
+}  // namespace
+
+int OpenAudioTrack(const char* path, int32_t kbps) {
+  TrackState& t = Track();
+  std::lock_guard lock(t.control);
+  // A track left open is finished, so its file stays valid and nothing leaks.
+  FinishLocked(t);
+  if (!path || !*path) return -1;
+  t.file = FileHandle::Open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC);
+  if (!t.file.IsOpen()) return -1;
+  t.header = AudioTrackHeader{};
+  t.header.version = zq::kAudioTrackVersion;
+  t.timeMs = 0;
+  if (!t.file.WriteAt(&t.header, sizeof t.header, 0)) {
+    t.file.Close();
+    return -1;
+  }
+  t.writePos = zq::kAudioTrackHeaderSize;
+  t.kWav = std::make_unique<CSyncBuffer>(syncblocks::kPcmBlock, syncblocks::kAudioTrack);
+  if (!t.kWav->InitInstance()) {
+    TraceMessage("g_kWav->InitInstance() failed");
+    SetErrorCode(ENCODER_INIT_FAILED);
+    t.kWav.reset();
+    return -2;
+  }
+  t.encoder = std::make_unique<VorbisCOder>();
+  if (!t.encoder->Init(zq::kSampleRate, kbps, 1, t.kWav.get())) t.encoder.reset();
+  return 0;
+}
+
+int WriteTrackPcm(const uint8_t* pcm, int32_t bytes) {
+  TrackState& t = Track();
+  if (!t.trackRecording || !t.kWav || !pcm || bytes <= 0) return 0;
+  const int ok = t.kWav->Write(pcm, static_cast<uint32_t>(bytes));
+  t.dataReady.Set();
+  return ok;
+}
+
+bool TrackRecording() { return Track().trackRecording != 0; }
+
+void FinishAudioTrack() {
+  TrackState& t = Track();
+  std::lock_guard lock(t.control);
+  FinishLocked(t);
+}
+
+ZQLIB_EXPORT int32_t StartRecordAudio() {
+  TrackState& t = Track();
+  std::lock_guard lock(t.control);
+  if (t.trackThreadRunning) return 1;
+  if (t.thread.joinable()) t.thread.join();
+  t.trackRecording = 1;
+  t.trackThreadRunning = 1;
+  TraceMessage("doAudioEcode thread open");
+  t.thread = std::thread(EncodeThread);
+  return 1;
+}
+
+ZQLIB_EXPORT int32_t StopRecordAudio() {
+  TrackState& t = Track();
+  std::lock_guard lock(t.control);
+  StopLocked(t);
+  return 1;
+}
