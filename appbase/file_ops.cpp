@@ -220,8 +220,11 @@ void InitGlobals() {
   WinVersion = GetWinVersion();
   std::string temp = plat::TempFolder();
   if (!IsFolder(temp)) RecreateFolder(temp);
-  std::string base = plat::XdgDataHome();
-  AppDataFolder = IsFolder(base) ? plat::AppDataFolder() : plat::PathJoin(temp, "Brivanta");
+  // A fresh account may not have its data folder yet: make it rather than
+  // share a predictable folder in the temp folder with other users.
+  std::error_code ec;
+  fs::create_directories(plat::AppDataFolder(), ec);
+  AppDataFolder = IsFolder(plat::AppDataFolder()) ? plat::AppDataFolder() : plat::PathJoin(temp, "Brivanta");
   if (!IsFolder(AppDataFolder)) ::mkdir(AppDataFolder.c_str(), 0700);
   if (AppIdentity != "zqeditor") modConfig::LoadConfig();
 }

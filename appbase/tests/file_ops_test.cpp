@@ -10,6 +10,9 @@
 #include "appbase/globals.h"
 #include "appbase/project_helpers.h"
 #include "message_capture.h"
+#include "plat/base/paths.h"
+#include "plat/settings/settings_store.h"
+#include "settings_env.h"
 #include "temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -141,4 +144,42 @@ TEST(ProjectHelpers, MediaSizeLimit) {
   EXPECT_NE(msgs.shown[0].text.find("1.8"), std::string::npos) << msgs.shown[0].text;
   modGlobal::MediaFile.clear();
   appbase::OverrideCore(nullptr);
+}
+
+TEST(ProjectHelpers, DefaultProjectPath) {
+  ScopedSettingsHome home;
+  testsupport::TempDir dir;
+  const std::string fallback = modGlobal::GetMyDocumentsPath() + "/Quorvel";
+  EXPECT_EQ(modGlobal::GetDefaultProjectPath(), fallback);
+  plat::SettingsStore::Write("configure", "defaultProjectPath", dir.File("missing"));
+  EXPECT_EQ(modGlobal::GetDefaultProjectPath(), fallback);
+  plat::SettingsStore::Write("configure", "defaultProjectPath", dir.path());
+  EXPECT_EQ(modGlobal::GetDefaultProjectPath(), dir.path());
+}
+
+TEST(ProjectHelpers, InitGlobalsMakesTheAppDataFolder) {
+  testsupport::TempDir data;
+  const char* old = std::getenv("XDG_DATA_HOME");
+  std::string saved = old ? old : "";
+  ::setenv("XDG_DATA_HOME", data.path().c_str(), 1);
+  modGlobal::AppIdentity = "zqeditor";
+  modGlobal::InitGlobals();
+  EXPECT_EQ(modGlobal::WinVersion, 63);
+  EXPECT_EQ(modGlobal::AppDataFolder, data.path() + "/Brivanta");
+  EXPECT_TRUE(fs::is_directory(modGlobal::AppDataFolder));
+
+  ::setenv("XDG_DATA_HOME", data.File("new/share").c_str(), 1);
+  modGlobal::InitGlobals();
+  EXPECT_EQ(modGlobal::AppDataFolder, data.File("new/share") + "/Brivanta");
+  EXPECT_TRUE(fs::is_directory(modGlobal::AppDataFolder));
+
+  ::setenv("XDG_DATA_HOME", (data.Write("a-file", "x") + "/share").c_str(), 1);
+  modGlobal::InitGlobals();
+  EXPECT_EQ(modGlobal::AppDataFolder, plat::TempFolder() + "/Brivanta");
+  EXPECT_TRUE(fs::is_directory(modGlobal::AppDataFolder));
+  modGlobal::AppIdentity.clear();
+  if (old)
+    ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
+  else
+    ::unsetenv("XDG_DATA_HOME");
 }

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
 #include "child_process.h"
+#include "plat/base/ticks.h"
 #include "settings_env.h"
 
 using plat::SettingsStore;
@@ -28,7 +30,7 @@ TEST_CHILD(settings_writer) {
       return 2;
     if (!SettingsStore::Write(args.at(2), "shared", ValueFor(writer, i))) return 3;
   }
-  return 0;
+  return SettingsStore::Write(args.at(2), "done" + args.at(0), "1") ? 0 : 4;
 }
 
 // Prints the value of one key so the parent sees what another process reads.
@@ -88,15 +90,20 @@ TEST(SettingsStore, ConcurrentWritersLoseNothingAndReadersSeeWholeValues) {
   ASSERT_TRUE(b.Start("settings_writer", {"2", std::to_string(kCount), section}));
 
   // Read while both write: every value seen is one that was written whole.
-  for (int round = 0; round < 200; ++round) {
+  std::set<std::string> seen;
+  uint64_t deadline = plat::GetTickCount64() + 30000;
+  std::string doneA, doneB;
+  while (plat::GetTickCount64() < deadline &&
+         !(SettingsStore::TryRead(section, "done1", doneA) && SettingsStore::TryRead(section, "done2", doneB))) {
     std::string v;
-    if (SettingsStore::TryRead(section, "shared", v)) {
-      bool whole = false;
-      for (int w = 1; w <= 2 && !whole; ++w)
-        for (int i = 0; i < kCount && !whole; ++i) whole = v == ValueFor(w, i);
-      ASSERT_TRUE(whole) << "torn value: " << v;
-    }
+    if (!SettingsStore::TryRead(section, "shared", v)) continue;
+    if (!seen.insert(v).second) continue;
+    bool whole = false;
+    for (int w = 1; w <= 2 && !whole; ++w)
+      for (int i = 0; i < kCount && !whole; ++i) whole = v == ValueFor(w, i);
+    ASSERT_TRUE(whole) << "torn value: " << v;
   }
+  EXPECT_GE(seen.size(), 2u) << "the reader never overlapped the writers";
   EXPECT_EQ(a.Wait(), 0);
   EXPECT_EQ(b.Wait(), 0);
 
