@@ -140,6 +140,15 @@ bool Process::Terminate() {
   return Reap(true);
 }
 
+void Process::Detach() {
+  if (pid_ <= 0) return;
+  if (!ended_ && !Reap(false)) {
+    std::thread([q = std::move(*this)]() mutable { q.Wait(0xFFFFFFFFu); }).detach();
+  }
+  pid_ = -1;
+  ended_ = false;
+}
+
 std::vector<std::string> SplitCommandLine(const std::string& commandLine) {
   std::vector<std::string> out;
   std::string cur;
@@ -187,8 +196,7 @@ bool ShellOpen(const std::string& target, bool wait, std::string* error) {
     return false;
   }
   if (!wait) {
-    // Reaped in the background: the opener ends as soon as the handler runs.
-    std::thread([q = std::move(p)]() mutable { q.Wait(0xFFFFFFFFu); }).detach();
+    p.Detach();  // the opener ends as soon as the handler runs
     return true;
   }
   p.Wait(0xFFFFFFFFu);

@@ -40,6 +40,9 @@ class Process {
   bool Wait(uint32_t timeoutMs);
   // Ends the child and everything it started (its process group) at once.
   bool Terminate();
+  // Lets the child run on unwatched; it is reaped in the background when it
+  // ends.  This object is empty afterwards.
+  void Detach();
 
  private:
   bool Reap(bool block);

@@ -83,12 +83,15 @@ void Label::SetAlignment(int a) {
   setAlignment((a == 1 ? Qt::AlignRight : a == 2 ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
 }
 void Label::mouseReleaseEvent(QMouseEvent* e) {
-  if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && OnClick) OnClick();
-  QLabel::mouseReleaseEvent(e);
+  if (!OnClick) return QLabel::mouseReleaseEvent(e);
+  if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) OnClick();
+  e->accept();
 }
 void Label::mouseMoveEvent(QMouseEvent* e) {
-  if (OnMouseMove) OnMouseMove(static_cast<int>(e->position().x()), static_cast<int>(e->position().y()));
-  QLabel::mouseMoveEvent(e);
+  // Handled here only: the container under it must not see it too.
+  if (!OnMouseMove) return QLabel::mouseMoveEvent(e);
+  OnMouseMove(static_cast<int>(e->position().x()), static_cast<int>(e->position().y()));
+  e->accept();
 }
 
 CommandButton::CommandButton(Form* form, const std::string& name, const char* type, QWidget* container)
@@ -186,12 +189,14 @@ void PictureBox::paintEvent(QPaintEvent*) {
   }
 }
 void PictureBox::mouseReleaseEvent(QMouseEvent* e) {
-  if (e->button() == Qt::LeftButton && OnClick) OnClick();
-  QWidget::mouseReleaseEvent(e);
+  if (!OnClick) return QWidget::mouseReleaseEvent(e);
+  if (e->button() == Qt::LeftButton) OnClick();
+  e->accept();
 }
 void PictureBox::mouseMoveEvent(QMouseEvent* e) {
-  if (OnMouseMove) OnMouseMove(static_cast<int>(e->position().x()), static_cast<int>(e->position().y()));
-  QWidget::mouseMoveEvent(e);
+  if (!OnMouseMove) return QWidget::mouseMoveEvent(e);
+  OnMouseMove(static_cast<int>(e->position().x()), static_cast<int>(e->position().y()));
+  e->accept();
 }
 
 ProgressBar::ProgressBar(Form* form, const std::string& name, const char* type, QWidget* container)

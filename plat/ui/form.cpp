@@ -146,8 +146,9 @@ void Form::keyPressEvent(QKeyEvent* e) {
 }
 
 void Form::mouseMoveEvent(QMouseEvent* e) {
-  if (OnMouseMove) OnMouseMove(static_cast<int>(e->position().x()), static_cast<int>(e->position().y()));
-  QWidget::mouseMoveEvent(e);
+  if (!OnMouseMove) return QWidget::mouseMoveEvent(e);
+  OnMouseMove(static_cast<int>(e->position().x()), static_cast<int>(e->position().y()));
+  e->accept();
 }
 
 void Form::hideEvent(QHideEvent* e) {
