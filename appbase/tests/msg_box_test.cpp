@@ -1,6 +1,9 @@
 #include "appbase/msg_box.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
 
 #include <QApplication>
 #include <QDir>
@@ -12,6 +15,7 @@
 #include "appbase/frmStatus.h"
 #include "appbase/language.h"
 #include "plat/base/paths.h"
+#include "plat/base/ticks.h"
 #include "plat/ui/app.h"
 #include "plat/ui/dialogs.h"
 #include "tests/support/temp_dir.h"
@@ -240,6 +244,31 @@ TEST_F(MsgBoxTest, LinkMessageSizesColoursAndCloses) {
   });
   modMsgBox::ShowLinkMsg("m", "https://example.org", "Help", 6000, 3000);
   EXPECT_EQ(seen.widthTw, 6000);
+}
+
+TEST_F(MsgBoxTest, ClickOnTheLinkOpensItAndCloses) {
+  const std::string log = dir_.File("opened.txt");
+  const std::string opener = dir_.Write("xdg-open", "#!/bin/sh\nfor a in \"$@\"; do echo \"[$a]\"; done > '" + log + "'\n");
+  ::chmod(opener.c_str(), 0755);
+  const std::string oldPath = std::getenv("PATH");
+  ::setenv("PATH", (dir_.path() + ":" + oldPath).c_str(), 1);
+  ui::SetDialogScript([](const ui::DialogRequest& r) {
+    if (r.kind == ui::DialogKind::ModalForm) {
+      auto& f = *static_cast<frmMsgLink*>(r.form);
+      QMouseEvent up(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::NoButton,
+                     Qt::NoModifier);
+      QApplication::sendEvent(&f.lLink, &up);
+    }
+    return ui::DialogAnswer{};
+  });
+  modMsgBox::ShowLinkMsg("Help", "https://example.org/a page?x=1&y=2", "", 0, 0);
+  std::string opened;
+  for (int i = 0; i < 200 && opened.empty(); ++i) {
+    plat::Sleep(10);
+    opened = dir_.Read("opened.txt");
+  }
+  ::setenv("PATH", oldPath.c_str(), 1);
+  EXPECT_EQ(opened, "[https://example.org/a page?x=1&y=2]\n");
 }
 
 TEST_F(MsgBoxTest, StatusBarLayout) {
