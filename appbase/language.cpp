@@ -3,6 +3,10 @@
 #include <QAction>
 #include <QGroupBox>
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QVariant>
 #include <QLabel>
 #include <QMenu>
 #include <QToolBar>
@@ -53,15 +57,67 @@ QString Text(QWidget* form, const QString& key) {
   return QString::fromStdString(GetLangText(form->objectName().toStdString(), key.toStdString(), ""));
 }
 
-bool Localisable(const QObject* o) {
-  const QString n = o->objectName();
-  return !n.isEmpty() && !n.startsWith("qt_");
-}
-
 bool OnToolbar(const QAction* a) {
   for (QObject* o : a->associatedObjects())
     if (qobject_cast<QToolBar*>(o)) return true;
   return false;
+}
+
+// The control's type name: the one the form framework gave it, else the
+// nearest kind of its widget class.
+QString TypeOf(QObject* o) {
+  QVariant given = o->property("brvType");
+  if (given.isValid()) return given.toString();
+  if (qobject_cast<QToolBar*>(o)) return "Toolbar";
+  if (qobject_cast<QLabel*>(o)) return "Label";
+  if (qobject_cast<QCheckBox*>(o)) return "CheckBox";
+  if (qobject_cast<QRadioButton*>(o)) return "OptionButton";
+  if (qobject_cast<QToolButton*>(o)) return "";
+  if (qobject_cast<QAbstractButton*>(o)) return "CommandButton";
+  if (qobject_cast<QGroupBox*>(o)) return "Frame";
+  if (auto* a = qobject_cast<QAction*>(o)) return OnToolbar(a) ? "" : "Menu";
+  if (qobject_cast<QMenu*>(o)) return "Menu";
+  return "";
+}
+
+bool HasCaption(const QString& type) {
+  static const char* kTypes[] = {"ZqLabel", "OptionButton", "CheckBox", "Frame",     "Label",        "UniLabel",
+                                 "UniCheck", "UniFrame",    "UniOption", "UniButton", "CommandButton"};
+  for (const char* t : kTypes)
+    if (type == t) return true;
+  return false;
+}
+
+void SetCaption(QObject* o, const QString& text) {
+  if (auto* label = qobject_cast<QLabel*>(o))
+    label->setText(text);
+  else if (auto* button = qobject_cast<QAbstractButton*>(o))
+    button->setText(text);
+  else if (auto* frame = qobject_cast<QGroupBox*>(o))
+    frame->setTitle(text);
+  else
+    o->setProperty("Caption", text);
+}
+
+void LocaliseMenu(QWidget* form, QObject* o) {
+  if (auto* menu = qobject_cast<QMenu*>(o)) {
+    menu->setTitle(Text(form, o->objectName()));
+    return;
+  }
+  auto* a = qobject_cast<QAction*>(o);
+  if (!a || a->isSeparator() || a->text() == "-") return;
+  QString text = Text(form, o->objectName());
+  a->setText(text);
+  if (a->menu()) a->menu()->setTitle(text);
+}
+
+void LocaliseToolbar(QWidget* form, QToolBar* bar) {
+  for (QAction* a : bar->actions()) {
+    if (a->isSeparator()) continue;
+    QString key = a->property("Key").toString();
+    if (key.isEmpty()) key = a->objectName();
+    if (!key.isEmpty()) a->setText(Text(form, "Toolbar" + key));
+  }
 }
 
 }  // namespace
@@ -83,29 +139,18 @@ std::string GetLangText(std::string_view section, std::string_view key, std::str
 void LoadFormLang(QWidget* form) {
   if (!form) return;
   form->setWindowTitle(Text(form, form->objectName()));
-  for (QWidget* w : form->findChildren<QWidget*>()) {
-    if (auto* bar = qobject_cast<QToolBar*>(w)) {
-      for (QAction* a : bar->actions()) {
-        if (a->isSeparator()) continue;
-        QString key = a->property("Key").toString();
-        if (key.isEmpty()) key = a->objectName();
-        if (!key.isEmpty()) a->setText(Text(form, "Toolbar" + key));
-      }
+  for (QObject* o : form->findChildren<QObject*>()) {
+    QString type = TypeOf(o);
+    if (type == "Toolbar") {
+      if (auto* bar = qobject_cast<QToolBar*>(o)) LocaliseToolbar(form, bar);
       continue;
     }
-    if (!Localisable(w)) continue;
-    if (auto* label = qobject_cast<QLabel*>(w))
-      label->setText(Text(form, w->objectName()));
-    else if (auto* button = qobject_cast<QAbstractButton*>(w))
-      button->setText(Text(form, w->objectName()));
-    else if (auto* frame = qobject_cast<QGroupBox*>(w))
-      frame->setTitle(Text(form, w->objectName()));
-    else if (auto* menu = qobject_cast<QMenu*>(w))
-      menu->setTitle(Text(form, w->objectName()));
-  }
-  for (QAction* a : form->findChildren<QAction*>()) {
-    if (!Localisable(a) || a->isSeparator() || a->text() == "-" || OnToolbar(a)) continue;
-    a->setText(Text(form, a->objectName()));
+    const QString name = o->objectName();
+    if (name.isEmpty() || name.startsWith("qt_")) continue;
+    if (type == "Menu")
+      LocaliseMenu(form, o);
+    else if (HasCaption(type))
+      SetCaption(o, Text(form, name));
   }
 }
 

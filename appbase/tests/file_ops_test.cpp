@@ -183,3 +183,39 @@ TEST(ProjectHelpers, InitGlobalsMakesTheAppDataFolder) {
   else
     ::unsetenv("XDG_DATA_HOME");
 }
+
+namespace {
+int32_t LockedUntilMarked(const char* media) {
+  std::string folder = plat::FolderOf(media);
+  if (!fs::exists(folder + "/media.zq")) return -1;
+  return fs::exists(folder + "/unlocked") ? 0 : 1;
+}
+}  // namespace
+
+TEST(ProjectHelpers, UnlockOldProjectMediaRunsTheUnlockProgram) {
+  appbase::CoreApi api;
+  api.GetECTState = LockedUntilMarked;
+  appbase::OverrideCore(&api);
+  testsupport::TempDir program, project;
+  plat::OverrideProgramFolder(program.path());
+  std::string tool = program.Write("zqECT", "#!/bin/sh\ntouch \"$1/unlocked\"\n");
+  ::chmod(tool.c_str(), 0755);
+  MessageCapture msgs;
+
+  project.Write("project.zqp", "<project ver=\"8.0\"/>");
+  EXPECT_TRUE(modGlobal::UnlockOldProjectMedia(project.path()));  // current edition: nothing to do
+  project.Write("project.zqp", "<project ver=\"7.1\"/>");
+  EXPECT_FALSE(modGlobal::UnlockOldProjectMedia(project.path()));  // no media file: state unreadable
+  ASSERT_EQ(msgs.shown.size(), 1u);
+  EXPECT_EQ(msgs.shown[0].text, "Failed to get encryption state! (open file error)");
+
+  project.Write("media.zq", "x");
+  EXPECT_TRUE(modGlobal::UnlockOldProjectMedia(project.path()));
+  EXPECT_TRUE(fs::exists(project.File("unlocked")));
+
+  ::chmod(tool.c_str(), 0644);  // the unlock program cannot run: still locked
+  fs::remove(project.File("unlocked"));
+  EXPECT_FALSE(modGlobal::UnlockOldProjectMedia(project.path()));
+  plat::OverrideProgramFolder("");
+  appbase::OverrideCore(nullptr);
+}

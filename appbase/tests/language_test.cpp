@@ -15,6 +15,10 @@
 #include <QWidget>
 
 #include "plat/base/paths.h"
+#include "plat/ui/controls.h"
+#include "plat/ui/form.h"
+#include "plat/ui/menu.h"
+#include "plat/ui/toolbar.h"
 #include "qt_app.h"
 #include "temp_dir.h"
 
@@ -121,6 +125,13 @@ TEST(Language, LoadFormLangFillsCaptionsOfAnOffscreenForm) {
   auto* toolbar = new QToolBar(&form);
   QAction* rec = toolbar->addAction("old");
   rec->setProperty("Key", "Record");
+  // The form framework's type names decide over the widget class.
+  auto* uniLabel = new QLabel("old", &form);
+  uniLabel->setObjectName("optA");
+  uniLabel->setProperty("brvType", "UniLabel");
+  auto* picture = new QLabel("old", &form);
+  picture->setObjectName("lTitle");
+  picture->setProperty("brvType", "PictureBox");
 
   modLanguage::LoadFormLang(&form);
 
@@ -137,6 +148,9 @@ TEST(Language, LoadFormLangFillsCaptionsOfAnOffscreenForm) {
   EXPECT_EQ(sep->text(), "-");           // separators keep their caption
   EXPECT_EQ(missing->text(), "");
   EXPECT_EQ(rec->text(), "Record");      // toolbar button by its Key
+  EXPECT_EQ(uniLabel->text(), "Option A");
+  EXPECT_EQ(picture->text(), "old");
+  EXPECT_EQ(file->menuAction()->text(), "File");
 }
 
 TEST(Language, WithoutResXmlEveryLocalisedCaptionIsEmpty) {
@@ -150,4 +164,30 @@ TEST(Language, WithoutResXmlEveryLocalisedCaptionIsEmpty) {
   modLanguage::LoadFormLang(&form);
   EXPECT_EQ(form.windowTitle(), "");
   EXPECT_EQ(label->text(), "");
+}
+
+TEST(Language, LoadFormLangOnAFrameworkForm) {
+  TestApp();
+  ProgramFolder folder(kResXml);
+  ui::Form form("frmTest");
+  auto* label = new ui::Label(&form, "lTitle", "UniLabel");
+  auto* ok = new ui::CommandButton(&form, "cmdOK");
+  auto* name = new ui::TextBox(&form, "txtName");
+  name->setText("typed");
+  auto* file = new ui::Menu(&form, "mnuFile", "old");
+  auto* open = new ui::Menu(&form, "mnuOpen", "old", file);
+  auto* sep = new ui::Menu(&form, "mnuSep", "-", file);
+  auto* bar = new ui::Toolbar(&form, "Toolbar1");
+  QAction* rec = bar->AddButton("Record", "old");
+
+  modLanguage::LoadFormLang(&form);
+
+  EXPECT_EQ(form.windowTitle(), "Test Window");
+  EXPECT_EQ(label->text(), "Title:");
+  EXPECT_EQ(ok->text(), "OK");
+  EXPECT_EQ(name->text(), "typed");
+  EXPECT_EQ(file->Caption(), "File");
+  EXPECT_EQ(open->Caption(), "Open...");
+  EXPECT_EQ(sep->Caption(), "-");
+  EXPECT_EQ(rec->text(), "Record");
 }
