@@ -6,6 +6,7 @@
 #include "plat/base/debug_out.h"
 #include "plat/proc/process.h"
 #include "plat/ui/app.h"
+#include "plat/ui/desktop_windows.h"
 
 namespace basSendData {
 
@@ -43,6 +44,11 @@ bool IsProgram(const std::string& file) {
 }
 
 }  // namespace
+
+int32_t EnumWindowsProc(uint32_t hWnd, int32_t ProcessId) {
+  if (ui::WindowProcess(hWnd) == ProcessId) ExecWindow = hWnd;
+  return 1;
+}
 
 int32_t ShellExecWait(const std::string& File, const std::string& Parameters, bool bWait) {
   if (!IsProgram(File)) {

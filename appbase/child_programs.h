@@ -23,6 +23,14 @@ void CancelRunHidden();
 
 namespace modExec {
 
+// The most recently found top-level window of the program frmExecCmd
+// started (0: none yet).
+inline uint32_t ExecWindow = 0;
+
+// Window-enumeration callback: when hWnd belongs to ProcessId, ExecWindow
+// becomes hWnd.  Always non-zero, so the last matching window wins.
+int32_t EnumWindowsProc(uint32_t hWnd, int32_t ProcessId);
+
 // Starts a program (with Parameters split like a command line) or opens a
 // document or URL with the desktop's handler; with bWait, returns after it
 // has ended.  Non-zero when it was started.

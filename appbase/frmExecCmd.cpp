@@ -4,6 +4,7 @@
 
 #include "appbase/child_programs.h"
 #include "appbase/language.h"
+#include "plat/ui/desktop_windows.h"
 #include "plat/ui/dialogs.h"
 
 namespace {
@@ -30,6 +31,7 @@ void frmExecCmd::InitCmd(const std::string& ExecFile, const std::string& Param, 
   execFile_ = ExecFile;
   param_ = Param;
   shellExec_ = bShellExec;
+  modExec::ExecWindow = 0;
 }
 
 void frmExecCmd::Form_Load() {
@@ -76,6 +78,14 @@ void frmExecCmd::tmrExec_Timer() {
 }
 
 void frmExecCmd::tmrCheckExec_Timer() {
+  // The user switched to this program: show them the started one instead.
+  if (ui::IsForegroundWindow(this)) {
+    if (modExec::ExecWindow != 0) {
+      ui::BringWindowToTop(modExec::ExecWindow);
+    } else {
+      for (ui::DesktopWindow w : ui::TopLevelWindows()) modExec::EnumWindowsProc(w, process_.Pid());
+    }
+  }
   const uint32_t code = process_.ExitCode();
   if (code == plat::kStillActive) return;
   tmrCheckExec.SetEnabled(false);

@@ -1,0 +1,25 @@
+#pragma once
+// Top-level windows of other programs on the desktop (X11): which belong to
+// a process, and bringing one to the top.  Without an X display every call
+// finds nothing and does nothing.
+#include <sys/types.h>
+
+#include <cstdint>
+#include <vector>
+
+class QWidget;
+
+namespace ui {
+
+using DesktopWindow = uint32_t;
+
+// Top-level windows in stacking order, bottom first.
+std::vector<DesktopWindow> TopLevelWindows();
+// The process that made the window (_NET_WM_PID), 0 when unknown.
+pid_t WindowProcess(DesktopWindow w);
+// To the top of the window order, without moving or sizing it.
+bool BringWindowToTop(DesktopWindow w);
+// True when w is the active window of this program.
+bool IsForegroundWindow(const QWidget* w);
+
+}  // namespace ui
