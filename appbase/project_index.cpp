@@ -123,22 +123,25 @@ int64_t CIndex::NextZqPos(int n) const {
 }
 
 bool CIndex::UpdateLen(std::string_view mediaFile) {
-  for (const CIndexItem& it : Item)
-    if (!ParseNumber(it.pos)) return false;
-  std::optional<int64_t> mediaLength;
+  bool anyMedia = false;
+  for (const CIndexItem& it : Item) {
+    std::optional<double> pos = ParseNumber(it.pos);
+    if (!pos) return false;
+    anyMedia = anyMedia || *pos >= 0;
+  }
+  // The last media entry ends at the media length; asked before anything changes.
+  int64_t mediaLength = -1;
+  if (anyMedia) {
+    auto getLength = appbase::Core().GetLength;
+    if (!getLength) return false;
+    mediaLength = getLength(std::string(mediaFile).c_str());
+  }
   for (int n = 1; n <= Count(); ++n) {
     CIndexItem& it = Item[static_cast<size_t>(n - 1)];
     int64_t pos = RoundEven(*ParseNumber(it.pos));
     if (pos >= 0) {
       int64_t end = NextZqPos(n);
-      if (end < 0) {
-        if (!mediaLength) {
-          auto getLength = appbase::Core().GetLength;
-          if (!getLength) return false;
-          mediaLength = getLength(std::string(mediaFile).c_str());
-        }
-        end = *mediaLength;
-      }
+      if (end < 0) end = mediaLength;
       it.PosEnd = Decimal(end);
       it.Length = CTime::GetString(end - pos, "sec");
     } else {
