@@ -4,6 +4,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -88,8 +89,10 @@ TEST_F(Remote, OtherProcessFindsPostsAndSendsCopyData) {
   EXPECT_EQ(child.Wait(&out), 0);
   EXPECT_NE(out.find("result=1234"), std::string::npos) << out;
   ASSERT_EQ(log.size(), 2u);
-  EXPECT_EQ(log[0], "hook 81 -3");
-  EXPECT_EQ(log[1], "copy 77 Grüße aus dem Kind");
+  // A sent message may overtake a posted one that is still queued.
+  std::sort(log.begin(), log.end());
+  EXPECT_EQ(log[0], "copy 77 Grüße aus dem Kind");
+  EXPECT_EQ(log[1], "hook 81 -3");
   EXPECT_FALSE(offThread);
   DestroyWindow(bar);
   EXPECT_TRUE(std::filesystem::is_empty(Folder()));
