@@ -16,7 +16,9 @@
 
 namespace {
 
-constexpr size_t kCopyBlock = 32768;
+// 1 MiB blocks: with 32 KiB blocks the merge ran at about 0.6 of a plain
+// copy's speed.  A yield follows each block so the recording threads run.
+constexpr size_t kCopyBlock = 1 << 20;
 
 // Header and all index entries of one file.
 struct LoadedHeader {
