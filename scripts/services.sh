@@ -63,6 +63,11 @@ PA
     < <(ffmpeg -loglevel error -f lavfi -i sine=frequency=440:sample_rate=32000 -af volume=4 \
           -f s16le -ac 1 - 2>>"$dir/feed.log") 2>>"$dir/feed.log" &
   STARTED_PIDS+=($!)
+  # Silence into the speakers keeps that sink at low latency, as a sound card
+  # runs; an idle null sink hands its monitor 2 seconds at a time.
+  pacat --playback --latency-msec=10 -d speakers --rate=32000 --channels=1 --format=s16le \
+    </dev/zero 2>>"$dir/feed.log" &
+  STARTED_PIDS+=($!)
 }
 
 stop_services() {

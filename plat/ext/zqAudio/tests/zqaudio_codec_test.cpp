@@ -208,7 +208,9 @@ TEST(ZqAudio, QualityAfterAligningTheDelay) {
   for (size_t i = 0; i < 4; ++i) {
     EXPECT_GT(results[4 + i].a.snrDb, floorDb[i]) << results[4 + i].bitrate;
     EXPECT_GE(results[4 + i].a.snrDb, results[i].a.snrDb) << results[i].bitrate;
-    if (i > 0) EXPECT_GT(results[4 + i].a.snrDb, results[4 + i - 1].a.snrDb);
+    if (i > 0) {
+      EXPECT_GT(results[4 + i].a.snrDb, results[4 + i - 1].a.snrDb);
+    }
   }
 }
 
