@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <unistd.h>
+
 namespace zq {
 
 StdFile::StdFile(const char* path, const char* mode) {
@@ -49,12 +51,72 @@ bool ReadExact(FILE* f, void* buf, size_t n) { return n == 0 || std::fread(buf, 
 
 bool WriteExact(FILE* f, const void* buf, size_t n) { return n == 0 || std::fwrite(buf, 1, n, f) == n; }
 
+namespace {
+
+// In-kernel copy between the two files' current positions.  0: the kernel
+// cannot do it here (nothing moved; read and write instead); 1: copied, with
+// n lowered by what was copied and both streams at the new positions; -1:
+// failed part-way.
+int KernelCopy(FILE* in, FILE* out, uint64_t& n) {
+  if (std::fflush(out) != 0) return -1;
+  off_t inPos = ftello(in), outPos = ftello(out);
+  if (inPos < 0 || outPos < 0) return -1;
+  bool moved = false;
+  while (n > 0) {
+    size_t chunk = static_cast<size_t>(std::min<uint64_t>(n, 1u << 30));
+    ssize_t got = copy_file_range(fileno(in), &inPos, fileno(out), &outPos, chunk, 0);
+    if (got < 0 && !moved) return 0;
+    if (got <= 0) break;
+    moved = true;
+    n -= static_cast<uint64_t>(got);
+  }
+  // Bring both streams to the new positions (drops stale read-ahead).
+  if (fseeko(in, inPos, SEEK_SET) != 0 || fseeko(out, outPos, SEEK_SET) != 0) return -1;
+  return 1;
+}
+
+}  // namespace
+
 bool CopyBytes(FILE* in, FILE* out, uint64_t n) {
+  if (n == 0) return true;
+  if (KernelCopy(in, out, n) < 0) return false;
+  if (n == 0) return true;
   std::vector<char> buf(static_cast<size_t>(std::min<uint64_t>(n, 1u << 20)));
   while (n > 0) {
     size_t chunk = static_cast<size_t>(std::min<uint64_t>(n, buf.size()));
     if (!ReadExact(in, buf.data(), chunk) || !WriteExact(out, buf.data(), chunk)) return false;
     n -= chunk;
+  }
+  return true;
+}
+
+FileReader::FileReader(FILE* f, size_t bufferBytes) : fd_(f ? fileno(f) : -1), buf_(bufferBytes) {}
+
+bool FileReader::Read(void* dst, size_t n) {
+  auto* out = static_cast<uint8_t*>(dst);
+  while (n > 0) {
+    if (pos_ >= bufStart_ && pos_ < bufStart_ + bufLen_) {
+      size_t at = static_cast<size_t>(pos_ - bufStart_);
+      size_t take = std::min(n, bufLen_ - at);
+      std::memcpy(out, buf_.data() + at, take);
+      out += take;
+      n -= take;
+      pos_ += take;
+      continue;
+    }
+    if (fd_ < 0 || pos_ > static_cast<uint64_t>(INT64_MAX)) return false;
+    if (n >= buf_.size()) {  // large reads bypass the buffer
+      ssize_t got = pread(fd_, out, n, static_cast<off_t>(pos_));
+      if (got <= 0) return false;
+      out += got;
+      n -= static_cast<size_t>(got);
+      pos_ += static_cast<uint64_t>(got);
+      continue;
+    }
+    ssize_t got = pread(fd_, buf_.data(), buf_.size(), static_cast<off_t>(pos_));
+    if (got <= 0) return false;
+    bufStart_ = pos_;
+    bufLen_ = static_cast<size_t>(got);
   }
   return true;
 }
@@ -108,12 +170,13 @@ uint32_t MinRecordLength(uint8_t tag) {
   }
 }
 
-bool ReadRecordHead(FILE* f, uint64_t limit, RecordInfo& out) {
-  int64_t pos = Tell(f);
-  if (pos < 0) return false;
+namespace {
+
+template <typename Source>
+bool ReadHead(Source&& read, uint64_t pos, uint64_t limit, RecordInfo& out) {
   uint8_t head[kRecordHeadSize];
-  if (!ReadExact(f, head, kEofDelimiterSize)) return false;
-  out.offset = static_cast<uint64_t>(pos);
+  if (!read(head, kEofDelimiterSize)) return false;
+  out.offset = pos;
   out.tag = head[0];
   std::memcpy(&out.length, head + 1, 4);
   out.timeMs = 0;
@@ -121,9 +184,22 @@ bool ReadRecordHead(FILE* f, uint64_t limit, RecordInfo& out) {
   uint32_t min = MinRecordLength(out.tag);
   if (min == 0 || out.length < min) return false;
   if (out.offset + out.length > limit) return false;
-  if (!ReadExact(f, head + kEofDelimiterSize, 4)) return false;
+  if (!read(head + kEofDelimiterSize, 4)) return false;
   std::memcpy(&out.timeMs, head + kEofDelimiterSize, 4);
   return true;
+}
+
+}  // namespace
+
+bool ReadRecordHead(FILE* f, uint64_t limit, RecordInfo& out) {
+  int64_t pos = Tell(f);
+  if (pos < 0) return false;
+  return ReadHead([f](void* b, size_t n) { return ReadExact(f, b, n); }, static_cast<uint64_t>(pos),
+                  limit, out);
+}
+
+bool ReadRecordHead(FileReader& f, uint64_t limit, RecordInfo& out) {
+  return ReadHead([&f](void* b, size_t n) { return f.Read(b, n); }, f.Tell(), limit, out);
 }
 
 }  // namespace zq

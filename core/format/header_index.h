@@ -39,6 +39,24 @@ bool WriteExact(FILE* f, const void* buf, size_t n);
 // `out`.
 bool CopyBytes(FILE* in, FILE* out, uint64_t n);
 
+// Buffered positional reads for walking records: heads are parsed from a
+// large buffer instead of one seek and read per record.
+class FileReader {
+ public:
+  explicit FileReader(FILE* f, size_t bufferBytes = 1u << 20);
+  void Seek(uint64_t pos) { pos_ = pos; }
+  uint64_t Tell() const { return pos_; }
+  // Exactly n bytes at the position, which then moves past them.
+  bool Read(void* dst, size_t n);
+
+ private:
+  int fd_;
+  std::vector<uint8_t> buf_;
+  uint64_t bufStart_ = 0;
+  size_t bufLen_ = 0;
+  uint64_t pos_ = 0;
+};
+
 // The 4096-byte header and all index entries (1..n, in file order).
 struct HeaderAndIndex {
   ZQ_Header header{};
@@ -77,6 +95,7 @@ struct RecordInfo {
 // False on a short read, an unknown tag or a length below the record's
 // minimum for its tag; the record must also end at or before `limit`.
 bool ReadRecordHead(FILE* f, uint64_t limit, RecordInfo& out);
+bool ReadRecordHead(FileReader& f, uint64_t limit, RecordInfo& out);
 // Smallest legal length of a record with this tag (0 for unknown tags).
 uint32_t MinRecordLength(uint8_t tag);
 

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "core/format/header_index.h"
+
 namespace zq {
 
 // Time of the FRAME next to timeMs: forward the first later one, backward the
@@ -13,7 +15,7 @@ int32_t SeekSideFrameTs(const char* path, int32_t timeMs, bool forward);
 // 2 frame, 3 camera, 4 command, 5 cursor) or -1.  The time must lie in
 // [lastTime, lastTime + 64]; it becomes lastTime.  `limit` is where records
 // end (endOfData).  On success the file is at the next record.
-int32_t VerifyRecord(FILE* f, int32_t& lastTime, int32_t maxWidth, int32_t maxHeight,
+int32_t VerifyRecord(FileReader& f, int32_t& lastTime, int32_t maxWidth, int32_t maxHeight,
                      uint64_t limit);
 
 }  // namespace zq

@@ -37,14 +37,16 @@ const TagRule* RuleOf(uint8_t tag) {
   return nullptr;
 }
 
-bool ReadBlock(FILE* f, const RecordInfo& r, ScreenBlock& b) {
-  return SeekTo(f, r.offset + kRecordHeadSize) && ReadExact(f, &b, sizeof b);
+bool ReadBlock(FileReader& f, const RecordInfo& r, ScreenBlock& b) {
+  f.Seek(r.offset + kRecordHeadSize);
+  return f.Read(&b, sizeof b);
 }
 
-bool ReadCursorInfo(FILE* f, const RecordInfo& r, CursorPicInfo& c) {
+bool ReadCursorInfo(FileReader& f, const RecordInfo& r, CursorPicInfo& c) {
   std::memset(&c, 0, sizeof c);
   size_t n = std::min<size_t>(r.length - kRecordHeadSize, sizeof c);
-  return SeekTo(f, r.offset + kRecordHeadSize) && ReadExact(f, &c, n);
+  f.Seek(r.offset + kRecordHeadSize);
+  return f.Read(&c, n);
 }
 
 // Hidden cursor, or a real picture size; a length between the two forms
@@ -59,11 +61,11 @@ bool IsFullCursorPic(const RecordInfo& r) { return r.tag == CURSOR_PIC && r.leng
 
 // One key-frame segment: the key FRAME at the entry, same-time FRAMEs, the
 // full CURSOR_PIC, then records up to `segmentEnd`.
-bool VerifySegment(FILE* f, const HeaderAndIndex& hi, const zqIndex& e, uint64_t segmentEnd,
+bool VerifySegment(FileReader& f, const HeaderAndIndex& hi, const zqIndex& e, uint64_t segmentEnd,
                    bool whole) {
   const uint64_t limit = hi.header.endOfData;
   if (e.offset < kHeaderSize || e.offset >= limit || e.bitsPerPixel > 32) return false;
-  if (!SeekTo(f, e.offset)) return false;
+  f.Seek(e.offset);
   RecordInfo r;
   ScreenBlock b;
   if (!ReadRecordHead(f, limit, r) || r.tag != FRAME || !ReadBlock(f, r, b) ||
@@ -71,7 +73,8 @@ bool VerifySegment(FILE* f, const HeaderAndIndex& hi, const zqIndex& e, uint64_t
     return false;
   const int32_t entryTime = static_cast<int32_t>(e.timeMs);
   while (true) {
-    if (!SeekTo(f, r.offset + r.length) || !ReadRecordHead(f, limit, r)) return false;
+    f.Seek(r.offset + r.length);
+    if (!ReadRecordHead(f, limit, r)) return false;
     if (r.tag != FRAME || r.timeMs != entryTime) break;
     if (!ReadBlock(f, r, b) || BlockWidth(b) < 0 || BlockWidth(b) > e.width ||
         BlockHeight(b) < 0 || BlockHeight(b) > e.height)
@@ -82,29 +85,29 @@ bool VerifySegment(FILE* f, const HeaderAndIndex& hi, const zqIndex& e, uint64_t
       !CursorPicInfoValid(r, c))
     return false;
   if (whole && r.length > kMaxKeyCursorPic) return false;
-  if (!SeekTo(f, r.offset + r.length)) return false;
+  f.Seek(r.offset + r.length);
 
   int32_t lastTime = entryTime;
   int audioSeen = 0;
   while (true) {
-    int64_t pos = Tell(f);
-    if (pos < 0) return false;
-    if (static_cast<uint64_t>(pos) >= segmentEnd) return !whole || static_cast<uint64_t>(pos) == segmentEnd;
+    const uint64_t pos = f.Tell();
+    if (pos >= segmentEnd) return !whole || pos == segmentEnd;
     int32_t cls = VerifyRecord(f, lastTime, e.width, e.height, limit);
     if (cls < 0) {
       if (whole) TraceMessage("Error filePos = %d", static_cast<int32_t>(pos));
       return false;
     }
     // A delimiter counts only where the header says the records end.
-    if (cls == 0) return static_cast<uint64_t>(pos) + kEofDelimiterSize == limit;
+    if (cls == 0) return pos + kEofDelimiterSize == limit;
     if (!whole && cls == 1 && ++audioSeen == 2) return true;
   }
 }
 
-bool DelimiterAtEnd(FILE* f, const ZQ_Header& h) {
+bool DelimiterAtEnd(FileReader& f, const ZQ_Header& h) {
   if (h.endOfData < kHeaderSize + kEofDelimiterSize) return false;
   uint8_t d[kEofDelimiterSize];
-  if (!SeekTo(f, h.endOfData - kEofDelimiterSize) || !ReadExact(f, d, sizeof d)) return false;
+  f.Seek(h.endOfData - kEofDelimiterSize);
+  if (!f.Read(d, sizeof d)) return false;
   uint32_t len;
   std::memcpy(&len, d + 1, 4);
   return d[0] == EOF_DELIMITER && len == kEofLengthField;
@@ -120,33 +123,35 @@ int32_t VerifyFile(const char* path, bool whole) {
     TraceMessage(fail, -1);
     return 0;
   }
+  // The quick check reads a little of each segment: a small buffer suffices.
+  FileReader reader(f.get(), whole ? (1u << 20) : (16u << 10));
   for (size_t i = 0; i < hi.entries.size(); ++i) {
     const zqIndex& e = hi.entries[i];
     uint64_t end = i + 1 < hi.entries.size() ? hi.entries[i + 1].offset : hi.header.endOfData;
-    if (!VerifySegment(f.get(), hi, e, end, whole)) {
+    if (!VerifySegment(reader, hi, e, end, whole)) {
       TraceMessage(fail, static_cast<int32_t>(e.timeMs));
       return 0;
     }
   }
-  return DelimiterAtEnd(f.get(), hi.header) ? 1 : 0;
+  return DelimiterAtEnd(reader, hi.header) ? 1 : 0;
 }
 
 }  // namespace
 
 namespace zq {
 
-int32_t VerifyRecord(FILE* f, int32_t& lastTime, int32_t maxWidth, int32_t maxHeight,
+int32_t VerifyRecord(FileReader& f, int32_t& lastTime, int32_t maxWidth, int32_t maxHeight,
                      uint64_t limit) {
-  int64_t pos = Tell(f);
+  const uint64_t pos = f.Tell();
   uint8_t head[kRecordHeadSize];
-  if (pos < 0 || !ReadExact(f, head, kEofDelimiterSize)) return -1;
+  if (!f.Read(head, kEofDelimiterSize)) return -1;
   const TagRule* rule = RuleOf(head[0]);
   if (!rule) {
     TraceMessage("Can not recognize delimiter!");
     return -1;
   }
   if (rule->tag == EOF_DELIMITER) return 0;
-  if (!SeekTo(f, static_cast<uint64_t>(pos))) return -1;
+  f.Seek(pos);
   RecordInfo r;
   if (!ReadRecordHead(f, limit, r)) return -1;
   if (r.timeMs < lastTime || static_cast<int64_t>(r.timeMs) > int64_t{lastTime} + kMaxRecordGapMs) {
@@ -172,7 +177,7 @@ int32_t VerifyRecord(FILE* f, int32_t& lastTime, int32_t maxWidth, int32_t maxHe
       return -1;
     }
   }
-  if (!SeekTo(f, r.offset + r.length)) return -1;
+  f.Seek(r.offset + r.length);
   return rule->recordClass;
 }
 

@@ -132,8 +132,9 @@ int32_t VerifyOne(const testsupport::TempDir& dir, const MediaBuilder& b, int32_
   std::string bytes = b.Build();
   std::string p = dir.Write("r.zq", bytes);
   zq::StdFile f(p.c_str(), "rb");
-  zq::SeekTo(f.get(), 4096);
-  return zq::VerifyRecord(f.get(), lastTime, maxW, maxH, bytes.size());
+  zq::FileReader reader(f.get(), 64);
+  reader.Seek(4096);
+  return zq::VerifyRecord(reader, lastTime, maxW, maxH, bytes.size());
 }
 
 TEST_F(Verify, RecordClassesAndTimeWindow) {

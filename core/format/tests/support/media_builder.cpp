@@ -63,7 +63,8 @@ static std::string Filler(uint32_t n, uint32_t& seed) {
   return s;
 }
 
-MediaBuilder& MediaBuilder::KeyFrame(uint32_t timeMs, int16_t cursorX, int16_t cursorY) {
+MediaBuilder& MediaBuilder::KeyFrame(uint32_t timeMs, int16_t cursorX, int16_t cursorY,
+                                     uint32_t payloadBytes) {
   zqIndex e{};
   e.timeMs = timeMs;
   e.offset = static_cast<uint32_t>(zq::kHeaderSize + records_.size());
@@ -77,17 +78,17 @@ MediaBuilder& MediaBuilder::KeyFrame(uint32_t timeMs, int16_t cursorX, int16_t c
   ScreenBlock b{static_cast<uint8_t>(header_.bitsPerPixel), zq::kCombineReplace, ZQ_COMPRESS_ZLIB,
                 zq::kBlockKeyFrame, 0, 0, static_cast<uint16_t>(header_.width - 1),
                 static_cast<uint16_t>(header_.height - 1)};
-  Record(FRAME, timeMs, Bytes(b) + Filler(64, seed_));
+  Record(FRAME, timeMs, Bytes(b) + Filler(payloadBytes, seed_));
   CursorPicInfo c{cursorX, cursorY, 0, 16, 16, 1, 1};
   Record(CURSOR_PIC, timeMs, Bytes(c) + Filler(30, seed_));
   return *this;
 }
 
 MediaBuilder& MediaBuilder::Frame(uint32_t timeMs, uint16_t left, uint16_t top, uint16_t right,
-                                  uint16_t bottom) {
+                                  uint16_t bottom, uint32_t payloadBytes) {
   ScreenBlock b{static_cast<uint8_t>(header_.bitsPerPixel), zq::kCombineReplace, ZQ_COMPRESS_ZLIB,
                 0, left, top, right, bottom};
-  Record(FRAME, timeMs, Bytes(b) + Filler(24, seed_));
+  Record(FRAME, timeMs, Bytes(b) + Filler(payloadBytes, seed_));
   return *this;
 }
 

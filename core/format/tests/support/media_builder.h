@@ -18,9 +18,11 @@ class MediaBuilder {
 
   // A key FRAME covering the picture (with an index entry) followed by a full
   // CURSOR_PIC in slot 0 at the same time.
-  MediaBuilder& KeyFrame(uint32_t timeMs, int16_t cursorX = 0, int16_t cursorY = 0);
+  MediaBuilder& KeyFrame(uint32_t timeMs, int16_t cursorX = 0, int16_t cursorY = 0,
+                         uint32_t payloadBytes = 64);
   // A partial FRAME of the given rectangle (rows from the bottom).
-  MediaBuilder& Frame(uint32_t timeMs, uint16_t left, uint16_t top, uint16_t right, uint16_t bottom);
+  MediaBuilder& Frame(uint32_t timeMs, uint16_t left, uint16_t top, uint16_t right, uint16_t bottom,
+                      uint32_t payloadBytes = 24);
   MediaBuilder& Audio(uint32_t timeMs, uint32_t payloadBytes = 40);
   MediaBuilder& AudioMend(uint32_t timeMs, uint32_t payloadBytes = 40);
   MediaBuilder& Cursor(uint32_t timeMs, int16_t x, int16_t y);
