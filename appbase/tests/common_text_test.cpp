@@ -8,7 +8,7 @@
 #include "appbase/time_text.h"
 #include "plat/base/ticks.h"
 #include "plat/settings/settings_store.h"
-#include "settings_env.h"
+#include "plat/settings/tests/settings_env.h"
 #include "temp_dir.h"
 
 TEST(CommonText, UrlsAndHtml) {

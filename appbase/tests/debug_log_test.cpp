@@ -6,7 +6,7 @@
 #include "appbase/encoded_settings.h"
 #include "appbase/globals.h"
 #include "message_capture.h"
-#include "settings_env.h"
+#include "plat/settings/tests/settings_env.h"
 #include "temp_dir.h"
 
 namespace {

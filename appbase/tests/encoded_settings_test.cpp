@@ -8,7 +8,7 @@
 #include "plat/base/file_io.h"
 #include "plat/settings/protected_store.h"
 #include "plat/settings/settings_store.h"
-#include "settings_env.h"
+#include "plat/settings/tests/settings_env.h"
 
 using plat::SettingsStore;
 

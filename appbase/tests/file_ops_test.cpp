@@ -12,7 +12,7 @@
 #include "message_capture.h"
 #include "plat/base/paths.h"
 #include "plat/settings/settings_store.h"
-#include "settings_env.h"
+#include "plat/settings/tests/settings_env.h"
 #include "temp_dir.h"
 
 namespace fs = std::filesystem;

@@ -8,7 +8,7 @@
 #include "appbase/recent_projects.h"
 #include "message_capture.h"
 #include "plat/settings/settings_store.h"
-#include "settings_env.h"
+#include "plat/settings/tests/settings_env.h"
 #include "temp_dir.h"
 
 TEST(RecentProjects, AddMovesAndDrops) {

@@ -6,7 +6,7 @@
 #include "appbase/xml_utils.h"
 #include "plat/base/paths.h"
 #include "plat/settings/settings_store.h"
-#include "settings_env.h"
+#include "plat/settings/tests/settings_env.h"
 #include "temp_dir.h"
 
 namespace {
