@@ -1,0 +1,109 @@
+#include "core/picture/key_frame_picture.h"
+
+#include <zlib.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include <lzma/LzmaDec.h>
+
+#include "core/format/pixel_convert.h"
+
+namespace picture {
+namespace {
+
+void* LzmaAlloc(void*, size_t size) { return std::malloc(size); }
+void LzmaFree(void*, void* p) { std::free(p); }
+ISzAlloc g_lzmaAlloc = {LzmaAlloc, LzmaFree};
+
+}  // namespace
+
+int LzmaUnpackBlock(uint8_t* dst, size_t* dstLen, const uint8_t* src, size_t srcLen) {
+  if (!dst || !dstLen || !src || srcLen < LZMA_PROPS_SIZE) return SZ_ERROR_INPUT_EOF;
+  SizeT outLen = *dstLen;
+  SizeT inLen = srcLen - LZMA_PROPS_SIZE;
+  ELzmaStatus status;
+  const SRes r = LzmaDecode(dst, &outLen, src + LZMA_PROPS_SIZE, &inLen, src, LZMA_PROPS_SIZE,
+                            LZMA_FINISH_ANY, &status, &g_lzmaAlloc);
+  *dstLen = outLen;
+  return r;
+}
+
+DecodeResult DecodeKeyFramePicture(FILE* media, const zq::HeaderAndIndex& hi, int32_t t,
+                                   const KeyFrameDecoders& dec, KeyFramePicture& out) {
+  const zqIndex* e = zq::FindIndexEntry(hi, t);
+  if (!e) return DecodeResult::NoEntry;
+  uint8_t head[5];
+  if (!zq::SeekTo(media, e->offset)) return DecodeResult::Skip;
+  if (!zq::ReadExact(media, head, sizeof head)) return DecodeResult::ReadFailed;
+  uint32_t length;
+  std::memcpy(&length, head + 1, 4);
+  if (head[0] != FRAME || length < zq::kFrameMinLength || length > kMaxFrameRecord) {
+    return DecodeResult::Skip;
+  }
+  std::vector<uint8_t> rec(length - 5);
+  if (!zq::ReadExact(media, rec.data(), rec.size())) return DecodeResult::ReadFailed;
+  ScreenBlock b;
+  std::memcpy(&b, rec.data() + 4, sizeof b);
+  const int32_t w = zq::BlockWidth(b), h = zq::BlockHeight(b);
+  if (w <= 0 || h <= 0 || w != e->width || h != e->height) return DecodeResult::Skip;
+  const uint8_t* data = rec.data() + 4 + sizeof b;
+  const size_t size = rec.size() - 4 - sizeof b;
+
+  // The buffer is sized from the block itself, never from a fixed limit.
+  const size_t count = static_cast<size_t>(w) * h;
+  std::vector<uint8_t> bufA(count * 4 + 128);
+  uint8_t* pixels = bufA.data();
+  const int depth = b.bitsPerPixel;
+  switch (b.compressionKind) {
+    case ZQ_COMPRESS_ZLIB:
+    case ZQ_COMPRESS_LZMA: {
+      const size_t want = zq::BlockPixelBytes(depth, w, h);
+      if (want == 0 || want > bufA.size()) return DecodeResult::Skip;
+      size_t got = bufA.size();
+      if (b.compressionKind == ZQ_COMPRESS_ZLIB) {
+        uLongf len = static_cast<uLongf>(got);
+        if (uncompress(pixels, &len, data, static_cast<uLong>(size)) != Z_OK) {
+          return DecodeResult::Skip;
+        }
+        got = len;
+      } else {
+        // Streams need not carry an end mark: ask for exactly the block.
+        got = want;
+        if (LzmaUnpackBlock(pixels, &got, data, size) != SZ_OK) return DecodeResult::Skip;
+      }
+      if (got != want) return DecodeResult::Skip;
+      // LZMA blocks too, so that every picture reaches the writer as B, G, R.
+      if (!zq::PixelsTo24Bit(pixels, got, depth, w, h, out.pixels)) return DecodeResult::Skip;
+      out.width = w;
+      out.height = h;
+      out.timeMs = static_cast<int32_t>(e->timeMs);
+      return DecodeResult::Ok;
+    }
+    case ZQ_COMPRESS_JPEG: {
+      int jw = 0, jh = 0;
+      if (!dec.jpeg || !dec.jpeg->ok() ||
+          !dec.jpeg->Decompress(data, size, pixels, bufA.size(), jw, jh) || jw != w || jh != h) {
+        return DecodeResult::Skip;
+      }
+      break;
+    }
+    case ZQ_COMPRESS_JPEGXR: {
+      int32_t xw = 0, xh = 0;
+      if (DecodeJxrBlock(dec.jxr, data, size, pixels, bufA.size(), &xw, &xh) < 0 || xw != w ||
+          xh != h) {
+        return DecodeResult::Skip;
+      }
+      break;
+    }
+    default:
+      return DecodeResult::Skip;
+  }
+  out.pixels.assign(pixels, pixels + count * 3);
+  out.width = w;
+  out.height = h;
+  out.timeMs = static_cast<int32_t>(e->timeMs);
+  return DecodeResult::Ok;
+}
+
+}  // namespace picture
