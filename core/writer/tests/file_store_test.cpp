@@ -185,6 +185,36 @@ TEST_F(FileStoreTest, PiecesMergeIntoTheSameFileAsOnePiece) {
   }
 }
 
+// While a merge runs no piece starts, so a piece can outgrow the 200 index
+// entries of its header; its overflow entries must not end up among the
+// target's records.
+TEST_F(FileStoreTest, PieceWithMoreThan200EntriesMergesWhole) {
+  synth::FeedConfig cfg;
+  cfg.durationMs = 70000;
+  cfg.keyEveryMs = 128;
+  const std::string one = dir.File("one.zq"), many = dir.File("many.zq");
+  Record(one, cfg, Writer::OnePiece);
+  bool holding = false, held = false;
+  Record(many, cfg, Writer::SyncMerge, {},
+         [&](RecorderContext& ctx, CFileStore& store, SyncMergeSink& sync) {
+    sync.beforeSwitch = [&](uint32_t key) {
+      if (store.pieceCount() == 1 && !held) held = holding = store.TryBeginFlush();
+      if (holding && key >= 55000) {
+        EXPECT_GT(ctx.header.indexCount, 200);
+        store.EndFlush();
+        holding = false;
+      }
+    };
+  });
+  ASSERT_TRUE(held);
+  EXPECT_EQ(RecorderErrorCode(), 0);
+  EXPECT_EQ(verifyWholeZqFile(many.c_str()), 1);
+  const FileImage a = Load(one), b = Load(many);
+  ASSERT_TRUE(a.ok && b.ok);
+  EXPECT_TRUE(a.records == b.records);
+  EXPECT_TRUE(SameIndex(a.entries, b.entries));
+}
+
 TEST_F(FileStoreTest, PieceSwitchTriggers) {
   struct Case {
     const char* name;
