@@ -227,7 +227,9 @@ void ListenerThread() {
         if (it == s.published.end() || it->second.fd != fds[i].fd) continue;
         conn = ::accept4(fds[i].fd, nullptr, nullptr, SOCK_CLOEXEC);
       }
-      if (conn >= 0) ServeConnection(conn, ids[i]);
+      // Read on its own thread: a peer that connects and says nothing must
+      // not hold up the other windows' callers.
+      if (conn >= 0) std::thread(ServeConnection, conn, ids[i]).detach();
     }
   }
 }

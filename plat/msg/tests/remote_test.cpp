@@ -134,6 +134,46 @@ TEST_F(Remote, SendToVanishedPeerFailsFastAndItsSocketGoes) {
   EXPECT_TRUE(std::filesystem::is_empty(Folder()));
 }
 
+// Posts to the bar once and reports how long it took.
+TEST_CHILD(msg_quick_post) {
+  const uint64_t t0 = GetTickCount64();
+  WindowId w = WaitForWindow("BrivantaWin", 3000);
+  if (w == 0 || !PostMessage(w, kHookMsg, 1, 0)) return 2;
+  std::cout << "ms=" << GetTickCount64() - t0 << std::endl;
+  return 0;
+}
+
+TEST_F(Remote, ASilentPeerDoesNotHoldUpOthers) {
+  int got = 0;
+  WindowId bar = CreateWindow("BrivantaBar", "BrivantaWin", [&](WindowId, uint32_t msg, uintptr_t, intptr_t) -> intptr_t {
+    if (msg == kHookMsg) ++got;
+    return 0;
+  });
+  ASSERT_TRUE(PublishWindow(bar));
+  std::string sock;
+  for (auto& e : std::filesystem::directory_iterator(Folder())) sock = e.path().string();
+  // Connected, and never a byte sent.
+  int silent = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un a{};
+  a.sun_family = AF_UNIX;
+  std::strncpy(a.sun_path, sock.c_str(), sizeof a.sun_path - 1);
+  ASSERT_EQ(::connect(silent, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  testsupport::Child child;
+  ASSERT_TRUE(child.Start("msg_quick_post"));
+  const uint64_t end = GetTickCount64() + 8000;
+  Msg m;
+  while (got == 0 && GetTickCount64() < end)
+    if (GetMessage(&m, 20)) DispatchMessage(m);
+  std::string out;
+  EXPECT_EQ(child.Wait(&out), 0);
+  EXPECT_EQ(got, 1);
+  // The request timeout is seconds; a stalled listener would show here.
+  ASSERT_EQ(out.rfind("ms=", 0), 0u) << out;
+  EXPECT_LT(std::stoi(out.substr(3)), 2000) << out;
+  ::close(silent);
+  DestroyWindow(bar);
+}
+
 // Connects straight to a socket and asks for the window's title; prints
 // "reply" when an answer came, "refused" when the connection was closed.
 TEST_CHILD(msg_raw_peer) {
