@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "appbase/string_builder.h"
 #include "appbase/time_text.h"
 #include "plat/base/text.h"
 
@@ -252,42 +253,42 @@ std::string NumberText(double v) {
   return s;
 }
 
-void Write(const JsonValue& value, std::string& out) {
+void Write(const JsonValue& value, cStringBuilder& out) {
   struct Visitor {
-    std::string& out;
+    cStringBuilder& out;
     void operator()(std::monostate) const {}
-    void operator()(JsonNull) const { out += "null"; }
-    void operator()(bool b) const { out += b ? "true" : "false"; }
-    void operator()(double d) const { out += NumberText(d); }
-    void operator()(const std::string& s) const { out += "\"" + EncodeJsonString(s) + "\""; }
+    void operator()(JsonNull) const { out.Append("null"); }
+    void operator()(bool b) const { out.Append(b ? "true" : "false"); }
+    void operator()(double d) const { out.Append(NumberText(d)); }
+    void operator()(const std::string& s) const { out.Append("\"" + EncodeJsonString(s) + "\""); }
     void operator()(JsonDate d) const {
       std::tm tm{};
       localtime_r(&d.time, &tm);
       char buf[64];
       std::snprintf(buf, sizeof buf, "%d/%d/%d %02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
                     tm.tm_hour, tm.tm_min, tm.tm_sec);
-      out += "\"" + std::string(buf) + "\"";
+      out.Append("\"" + std::string(buf) + "\"");
     }
     void operator()(const std::shared_ptr<JsonObject>& o) const {
       if (!o) return;
-      out += '{';
+      out.Append("{");
       bool first = true;
       for (const auto& [k, v] : o->Items()) {
-        if (!first) out += ',';
+        if (!first) out.Append(",");
         first = false;
-        out += "\"" + EncodeJsonString(k) + "\":";
+        out.Append("\"" + EncodeJsonString(k) + "\":");
         Write(v, out);
       }
-      out += '}';
+      out.Append("}");
     }
     void operator()(const std::shared_ptr<JsonArray>& a) const {
       if (!a) return;
-      out += '[';
+      out.Append("[");
       for (size_t i = 0; i < a->size(); ++i) {
-        if (i) out += ',';
+        if (i) out.Append(",");
         Write((*a)[i], out);
       }
-      out += ']';
+      out.Append("]");
     }
   };
   std::visit(Visitor{out}, value.storage());
@@ -338,9 +339,9 @@ JsonValue ParseJson(std::string_view text) {
 std::string GetJsonErrors() { return g_errors; }
 
 std::string ToJsonString(const JsonValue& value) {
-  std::string out;
+  cStringBuilder out;
   Write(value, out);
-  return out;
+  return out.toString();
 }
 
 std::string EncodeJsonString(std::string_view text) {

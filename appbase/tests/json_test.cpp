@@ -1,6 +1,7 @@
 // GCC 12 reports moves of std::variant into a vector as uninitialised reads.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include "appbase/json.h"
+#include "appbase/string_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -109,4 +110,28 @@ TEST(Json, HostileInputGivesErrorsNotCrashes) {
   JsonValue v = ParseJson(std::string(100, '[') + std::string(100, ']'));
   EXPECT_EQ(GetJsonErrors(), "");
   EXPECT_NE(v.AsArray(), nullptr);
+}
+
+TEST(StringBuilder, GrowsInChunksAndEdits) {
+  cStringBuilder sb;
+  sb.SetChunkSize(8);
+  sb.Append("abc");
+  EXPECT_EQ(sb.Capacity(), 8u);
+  sb.AppendNL("defgh");
+  EXPECT_EQ(sb.TheString(), "abcdefgh\r\n");
+  EXPECT_EQ(sb.Capacity(), 16u);
+  sb.Insert(3, "XY");
+  sb.Insert(999, "!");
+  EXPECT_EQ(sb.toString(), "abcXYdefgh\r\n!");
+  EXPECT_EQ(sb.Find("XY"), 3u);
+  EXPECT_EQ(sb.Find("XY", 4), std::string::npos);
+  sb.Remove(3, 2);
+  sb.Remove(100, 5);
+  EXPECT_EQ(sb.toString(), "abcdefgh\r\n!");
+  sb.SetTheString("x");
+  sb.HeapMinimize();
+  EXPECT_EQ(sb.Capacity(), 8u);
+  EXPECT_EQ(sb.Length(), 1u);
+  sb.Clear();
+  EXPECT_EQ(sb.Length(), 0u);
 }
