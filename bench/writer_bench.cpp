@@ -187,5 +187,6 @@ void BM_MergeAgainstPlainCopy(benchmark::State& state) {
   state.counters["ratio"] = copySec / mergeSec;  // merge speed / copy speed; target >= 0.8
 }
 BENCHMARK(BM_MergeAgainstPlainCopy)->Arg(64)->Unit(benchmark::kMillisecond)->Iterations(16);
+BENCHMARK(BM_MergeAgainstPlainCopy)->Arg(256)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 }  // namespace
