@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+
 #include "plat/ui/app.h"
 #include "plat/ui/dialogs.h"
 #include "plat/ui/form.h"
@@ -126,6 +130,33 @@ TEST(Controls, DialogsAnswerByScript) {
   EXPECT_TRUE(opened);
   ui::SetDialogScript(nullptr);
   EXPECT_EQ(kinds.size(), 5u);
+}
+
+TEST(Controls, RealMessageBoxMapsThePressedButton) {
+  ui::EnsureApplication();
+  struct Case {
+    int buttons;
+    QMessageBox::StandardButton press;
+    int want;
+  } cases[] = {
+      {ui::vbOKOnly, QMessageBox::Ok, ui::vbOK},          {ui::vbOKCancel, QMessageBox::Cancel, ui::vbCancel},
+      {ui::vbYesNo | ui::vbQuestion, QMessageBox::No, ui::vbNo},
+      {ui::vbYesNoCancel, QMessageBox::Yes, ui::vbYes},    {ui::vbRetryCancel, QMessageBox::Retry, ui::vbRetry},
+      {ui::vbAbortRetryIgnore, QMessageBox::Ignore, ui::vbIgnore},
+  };
+  for (const Case& c : cases) {
+    bool found = false;
+    QTimer::singleShot(20, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      if (QAbstractButton* b = box->button(c.press)) {
+        found = true;
+        b->click();
+      }
+    });
+    EXPECT_EQ(ui::MsgBox("Question?", c.buttons, "Title"), c.want) << c.buttons;
+    EXPECT_TRUE(found) << c.buttons;
+  }
 }
 
 }  // namespace
