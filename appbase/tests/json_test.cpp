@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdio>
+#include <cstdlib>
+
+#include "temp_dir.h"
 
 using namespace JSON;
 
@@ -42,12 +46,22 @@ TEST(Json, WriterKeepsOrderAndEscapes) {
 TEST(Json, NumbersIgnoreTheLocale) {
   const char* old = std::setlocale(LC_NUMERIC, nullptr);
   std::string saved = old ? old : "C";
-  if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "no German locale here";
+  // A locale with a decimal comma, built for the test when the system has none.
+  testsupport::TempDir locales;
+  if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) {
+    std::string cmd = "localedef -i de_DE -f UTF-8 '" + locales.File("de_DE.UTF-8") + "' >/dev/null 2>&1";
+    if (std::system(cmd.c_str()) == 0) ::setenv("LOCPATH", locales.path().c_str(), 1);
+    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "no locale with a decimal comma";
+  }
+  char probe[16];
+  std::snprintf(probe, sizeof probe, "%.1f", 1.5);
+  ASSERT_STREQ(probe, "1,5");  // the C library really uses the comma now
   EXPECT_EQ(ToJsonString(1.5), "1.5");
   JsonValue v = ParseJson("[2.25]");
   ASSERT_NE(v.AsArray(), nullptr);
   EXPECT_DOUBLE_EQ(*(*v.AsArray())[0].AsNumber(), 2.25);
   std::setlocale(LC_NUMERIC, saved.c_str());
+  ::unsetenv("LOCPATH");
 }
 
 TEST(Json, TolerantReader) {

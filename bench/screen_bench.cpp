@@ -1,0 +1,251 @@
+// Screen recording cost at 1920 x 1080 under Xvfb: the project's screen
+// thread against ffmpeg's x11grab with the flashsv2 codec, on the same
+// scripted screen (typing, scrolling, a moving window).  Reported as CPU
+// time and bytes per frame of each, and their ratios.
+//
+// Run: build/bin/screen_bench   (needs Xvfb and ffmpeg; starts its own server)
+#include <benchmark/benchmark.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/engine/recorder_context.h"
+#include "core/screen/screen_thread.h"
+#include "core/writer/stream_items.h"
+#include "plat/base/ticks.h"
+#include "plat/screen/screen_source.h"
+#include "plat/screen/testing/x_test_display.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int kW = 1920, kH = 1080, kFps = 30, kSeconds = 10;
+
+double CpuMs(const rusage& r) {
+  return r.ru_utime.tv_sec * 1e3 + r.ru_utime.tv_usec / 1e3 + r.ru_stime.tv_sec * 1e3 +
+         r.ru_stime.tv_usec / 1e3;
+}
+
+std::vector<uint8_t> Fill(int w, int h, uint32_t (*f)(int, int)) {
+  std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint32_t c = f(x, y);
+      std::memcpy(&px[(static_cast<size_t>(y) * w + x) * 4], &c, 4);
+    }
+  return px;
+}
+
+// Lines of "text": dark marks on white, shifted by `scroll` lines.
+std::vector<uint8_t> Editor(int w, int h, int scroll) {
+  std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4, 0xFF);
+  for (int y = 0; y < h; ++y) {
+    const int line = (y / 18) + scroll;
+    if (y % 18 >= 12) continue;
+    for (int x = 8; x < w - 8; ++x) {
+      const int col = x / 9;
+      if (((col * 7 + line * 13) % 11) < 2 || x % 9 >= 7) continue;  // spaces and gaps
+      uint8_t* p = &px[(static_cast<size_t>(y) * w + x) * 4];
+      p[0] = p[1] = p[2] = 40;
+    }
+  }
+  return px;
+}
+
+// The scripted session, in a process of its own so that its drawing is not
+// counted: a desktop, an editor that is typed into and scrolls every two
+// seconds, and a window that moves across the screen.
+void RunScript(const std::string& display, int seconds) {
+  screentest::XPainter desktop(display.c_str());
+  desktop.Show(0, 0, kW, kH, Fill(kW, kH, [](int x, int y) -> uint32_t {
+    return y > kH - 40 ? 0x303040u : (0x2050A0u + ((x / 64 + y / 64) % 2) * 0x101010u);
+  }));
+  screentest::XPainter editor(display.c_str());
+  const int ew = 1200, eh = 800;
+  editor.Show(100, 80, ew, eh, Editor(ew, eh, 0));
+  screentest::XPainter mover(display.c_str());
+  mover.Show(0, 0, 400, 300, Fill(400, 300, [](int x, int y) -> uint32_t {
+    return y < 24 ? 0x4070C0u : ((x ^ y) & 8 ? 0xE0E0E0u : 0xC0C0C0u);
+  }));
+  const uint32_t t0 = plat::GetTickCount();
+  int typed = 0, scroll = 0;
+  std::vector<uint8_t> glyph(7 * 12 * 4, 40);
+  while (plat::GetTickCount() - t0 < static_cast<uint32_t>(seconds) * 1000) {
+    const uint32_t t = plat::GetTickCount() - t0;
+    // Typing: about 15 characters a second.
+    while (typed < static_cast<int>(t * 15 / 1000)) {
+      const int col = typed % 120, line = 40 + (typed / 120) % 4;
+      editor.Put(8 + col * 9, line * 18, 7, 12, glyph);
+      ++typed;
+    }
+    if (static_cast<int>(t / 2000) != scroll) {
+      scroll = static_cast<int>(t / 2000);
+      editor.Put(0, 0, ew, eh, Editor(ew, eh, scroll * 3));
+    }
+    const int pos = static_cast<int>(t / 33) * 6;
+    mover.Move(200 + pos % 1200, 300 + (pos / 3) % 500);
+    plat::Sleep(33);
+  }
+}
+
+pid_t StartScript(const std::string& display) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    RunScript(display, kSeconds + 2);
+    _exit(0);
+  }
+  return pid;
+}
+
+// Counts the grabs of the screen thread.
+class CountingSource : public plat::screen::ScreenSource {
+ public:
+  explicit CountingSource(plat::screen::ScreenSource& s) : s_(s) {}
+  int BitsPerPixel() const override { return s_.BitsPerPixel(); }
+  int32_t Width() const override { return s_.Width(); }
+  int32_t Height() const override { return s_.Height(); }
+  std::vector<plat::screen::Monitor> Monitors() override { return s_.Monitors(); }
+  bool Capture(int32_t x, int32_t y, int32_t w, int32_t h) override {
+    ++captures;
+    return s_.Capture(x, y, w, h);
+  }
+  const uint8_t* Row(int32_t y) const override { return s_.Row(y); }
+  bool CursorPosition(int32_t& x, int32_t& y) override { return s_.CursorPosition(x, y); }
+  std::u16string ForegroundTitle() override { return s_.ForegroundTitle(); }
+  std::atomic<int> captures{0};
+
+ private:
+  plat::screen::ScreenSource& s_;
+};
+
+struct Result {
+  double cpuMs = 0;
+  double bytes = 0;
+  double frames = 0;
+};
+
+Result RunOurs(const std::string& display) {
+  auto x11 = plat::screen::OpenX11Screen(display.c_str());
+  if (!x11) return {};
+  CountingSource source(*x11);
+  RecorderContext ctx;
+  RecorderGlobals globals;
+  ctx.frameRate = kFps;
+  ctx.kScreen = std::make_unique<CScreenStreamBuffer>(streamcap::kScreen);
+  ctx.kScreen->InitInstance();
+  ctx.titlePool = std::make_unique<TitlePool>();
+  ctx.hGrabEvent = std::make_unique<plat::Event>(true, false);
+  ctx.hScreenEvent = std::make_unique<plat::Event>(true, false);
+  ctx.hSplashEvent = std::make_unique<plat::Event>(true, false);
+  ctx.hSplashEvent->Set();
+  const uint32_t t0 = plat::GetTickCount();
+  screen::ScreenThreadEnv env;
+  env.ctx = &ctx;
+  env.globals = &globals;
+  env.source = &source;
+  env.elapsedMs = [t0] { return plat::GetTickCount() - t0; };
+  env.setError = nullptr;
+  std::atomic<bool> draining{true};
+  std::atomic<double> bytes{0};
+  double drainCpu = 0;
+  // The multiplexer's part: take the items out as they come.
+  std::thread drain([&] {
+    while (draining.load()) {
+      uint8_t* at = nullptr;
+      while (size_t n = ctx.kScreen->Peek(&at, sizeof(ScreenItemHead))) {
+        bytes = bytes.load() + static_cast<double>(n - 4);
+        ctx.kScreen->Consume(at, n);
+      }
+      plat::Sleep(5);
+    }
+    rusage r{};
+    getrusage(RUSAGE_THREAD, &r);
+    drainCpu = CpuMs(r);
+  });
+  rusage before{}, after{};
+  getrusage(RUSAGE_SELF, &before);
+  screen::ScreenThread thread(std::move(env));
+  thread.Start();
+  ctx.hGrabEvent->Wait(5000);
+  const int startCaptures = source.captures.load();
+  plat::Sleep(kSeconds * 1000);
+  const int frames = source.captures.load() - startCaptures;
+  ctx.started = 0;
+  thread.Join();
+  getrusage(RUSAGE_SELF, &after);
+  draining = false;
+  drain.join();
+  return {CpuMs(after) - CpuMs(before) - drainCpu, bytes.load(), static_cast<double>(frames)};
+}
+
+Result RunFfmpeg(const std::string& display, const std::string& out) {
+  const std::string size = std::to_string(kW) + "x" + std::to_string(kH);
+  const std::string fps = std::to_string(kFps), secs = std::to_string(kSeconds);
+  const char* argv[] = {"ffmpeg", "-loglevel", "error", "-y", "-f", "x11grab", "-draw_mouse", "0",
+                        "-framerate", fps.c_str(), "-video_size", size.c_str(), "-i",
+                        display.c_str(), "-t", secs.c_str(), "-c:v", "flashsv2", out.c_str(),
+                        nullptr};
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, "ffmpeg", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
+    return {};
+  }
+  int status = 0;
+  rusage r{};
+  wait4(pid, &status, 0, &r);
+  std::error_code ec;
+  const auto bytes = std::filesystem::file_size(out, ec);
+  return {CpuMs(r), ec ? 0.0 : static_cast<double>(bytes), static_cast<double>(kFps * kSeconds)};
+}
+
+void BM_ScreenThreadVsFfmpegFlashsv2(benchmark::State& state) {
+  screentest::XvfbServer server(kW, kH, 24);
+  if (!server.ok()) {
+    state.SkipWithError("Xvfb did not start");
+    return;
+  }
+  const std::string out =
+      (std::filesystem::temp_directory_path() / ("screen_bench_" + std::to_string(getpid()) + ".flv"))
+          .string();
+  Result ours, theirs;
+  for (auto _ : state) {
+    pid_t script = StartScript(server.display());
+    plat::Sleep(1500);  // the windows are up
+    ours = RunOurs(server.display());
+    kill(script, SIGTERM);
+    waitpid(script, nullptr, 0);
+
+    script = StartScript(server.display());
+    plat::Sleep(1500);
+    theirs = RunFfmpeg(server.display(), out);
+    kill(script, SIGTERM);
+    waitpid(script, nullptr, 0);
+  }
+  std::filesystem::remove(out);
+  if (ours.frames <= 0 || theirs.frames <= 0 || theirs.bytes <= 0) {
+    state.SkipWithError("a run produced nothing");
+    return;
+  }
+  const double oursCpu = ours.cpuMs / ours.frames, theirCpu = theirs.cpuMs / theirs.frames;
+  const double oursBytes = ours.bytes / ours.frames, theirBytes = theirs.bytes / theirs.frames;
+  state.counters["ours_fps"] = ours.frames / kSeconds;
+  state.counters["ours_cpu_ms_per_frame"] = oursCpu;
+  state.counters["ffmpeg_cpu_ms_per_frame"] = theirCpu;
+  state.counters["cpu_ratio"] = oursCpu / theirCpu;
+  state.counters["ours_bytes_per_frame"] = oursBytes;
+  state.counters["ffmpeg_bytes_per_frame"] = theirBytes;
+  state.counters["bytes_ratio"] = oursBytes / theirBytes;
+  state.counters["ours_core_fraction"] = ours.cpuMs / (kSeconds * 1000.0);
+}
+BENCHMARK(BM_ScreenThreadVsFfmpegFlashsv2)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+}  // namespace
