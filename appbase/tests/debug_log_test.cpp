@@ -12,6 +12,7 @@
 namespace {
 
 struct LogRun {
+  ScopedSettingsHome home;  // the log looks up stored passwords
   testsupport::TempDir dir;
   LogRun() {
     modGlobal::ProjectFolder = dir.path();
@@ -63,7 +64,6 @@ TEST(ErrLog, NoProjectFolderWritesNothingAnywhere) {
 }
 
 TEST(ErrLog, StoredPasswordsNeverReachTheLog) {
-  ScopedSettingsHome home;
   LogRun run;
   modEncoder::SaveEncodedSetting("configure", "password", "hunter2-secret");
   modDebug::AppendErrLog("login teacher / hunter2-secret failed");

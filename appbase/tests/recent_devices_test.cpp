@@ -142,6 +142,7 @@ TEST(Devices, SetupChoosesSavedOrFirstDevices) {
 }
 
 TEST(Devices, MissingLibraryMeansNoDevices) {
+  ScopedSettingsHome home;
   appbase::CoreApi none;
   appbase::OverrideCore(&none);
   modConfig::DeviceList l;
