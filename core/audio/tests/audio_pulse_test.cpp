@@ -86,19 +86,26 @@ TEST(PulseSoundPath, ThreeSecondsOfTheSineGiveRecordsAndLevels) {
   dump.SetFormat(1, 16, 32000);
   std::mutex m;
   uint32_t amplitude = 0;
+  std::atomic<uint32_t> firstTick{0};
   auto stream = CaptureStream::Open(mic, plat::audio::Format{}, 4096, [&](const CapturedBlock& b) {
     {
       std::lock_guard lock(m);
       const auto* s = reinterpret_cast<const int16_t*>(b.data);
       for (uint32_t i = 0; i < b.bytes / 2; ++i) amplitude = std::max<uint32_t>(amplitude, std::abs(s[i]));
     }
+    uint32_t none = 0;
+    firstTick.compare_exchange_strong(none, b.tick);
     dump.Receive(AsSample(b));
   });
   ASSERT_NE(stream, nullptr);
-  ASSERT_TRUE(stream->Start());
   ctx.startTick = plat::GetTickCount();
   ctx.started = 1;
-  PumpFor(3000);
+  ASSERT_TRUE(stream->Start());
+  for (int i = 0; i < 400 && !firstTick; ++i) plat::Sleep(5);
+  ASSERT_NE(firstTick.load(), 0u) << "no sound from " << mic;
+  // Three seconds from the start of the sound (the first block ends 64 ms
+  // in), with a little slack for the last block's delivery.
+  PumpFor(3000 - 64 + 40);
   ctx.started = 0;
   stream->Stop();
   PumpFor(20);

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include <cstring>
 
 #include "core/format/media_exports.h"
+#include "child_process.h"
 #include "media_builder.h"
 #include "same_bytes.h"
 #include "temp_dir.h"
@@ -138,6 +142,39 @@ TEST_F(ExtendDataTest, BadOrMissingDataLeavesOutputFilesAlone) {
     EXPECT_EQ(dir.Read("keep.zqp"), "old project") << media;
     EXPECT_EQ(dir.Read("keep.gif"), "old cursor") << media;
   }
+}
+
+// Embeds with the file size limited so that writing the blocks fails.
+TEST_CHILD(EmbedUnderSizeLimit) {
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit lim{static_cast<rlim_t>(std::stoull(args.at(5))), RLIM_INFINITY};
+  setrlimit(RLIMIT_FSIZE, &lim);
+  return SetExtendDataInProject(args[0].c_str(), args[1].c_str(), args[2].c_str(), args[3].c_str(),
+                                args[4].c_str()) == -1
+             ? 0
+             : 1;
+}
+
+TEST_F(ExtendDataTest, FailedWriteNeverLeavesAHeaderOverHalfBlocks) {
+  std::string media = dir.File("m.qvm");
+  zqtest::MediaBuilder b = Recording({});
+  b.Extend("<old project/>", "old cursor", "old photo");
+  ASSERT_TRUE(b.WriteTo(media));
+  const std::string before = zqtest::ReadFileBytes(media);
+  const std::string big = dir.Write("big.zqp", std::string(200000, 'p'));
+  const std::string limit = std::to_string(before.size() + 1000);
+  ASSERT_EQ(testsupport::RunChild("EmbedUnderSizeLimit", {media, big, cursor, photo, points, limit}), 0);
+  const std::string after = zqtest::ReadFileBytes(media);
+  const auto* h = reinterpret_cast<const ZQ_Header*>(after.data());
+  // Either the old state or no embedded data; never a size over other bytes.
+  EXPECT_EQ(+h->extendSize, 0u);
+  EXPECT_EQ(verifyWholeZqFile(media.c_str()), 1);
+  EXPECT_TRUE(zqtest::SameBytes(after.substr(4096, h->endOfData - 4096), before.substr(4096, h->endOfData - 4096)));
+  Out o = OutPaths("f");
+  EXPECT_EQ(Get(media, o), -1);
+  // A later embed with room succeeds.
+  ASSERT_EQ(SetExtendDataInProject(media.c_str(), project.c_str(), cursor.c_str(), photo.c_str(), nullptr), 0);
+  EXPECT_EQ(zqtest::FirstBrokenRule(zqtest::ReadFileBytes(media)), "");
 }
 
 TEST_F(ExtendDataTest, GenerateEmptyProjectReplacesTheFile) {

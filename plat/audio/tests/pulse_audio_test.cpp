@@ -2,8 +2,12 @@
 // the microphone and a null sink whose monitor is the system sound.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -99,12 +103,36 @@ TEST(PulseCapture, RefusesUnknownSourcesAndFormats) {
   EXPECT_EQ(CaptureStream::Open(sine.name, Format{2, 16, 32000}, 4098, nullptr), nullptr);
 }
 
-// On the monitor source, so that the microphone's level stays as it is for
-// the other tests that run at the same time.
+// A sink of the test's own, loaded and unloaded with pactl.
+class ScratchSink {
+ public:
+  ScratchSink() {
+    name_ = "brv_mixer_test_" + std::to_string(getpid());
+    const std::string cmd = "pactl load-module module-null-sink sink_name=" + name_;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+      char buf[64] = {};
+      if (std::fgets(buf, sizeof buf, p)) module_ = std::atoi(buf);
+      pclose(p);
+    }
+  }
+  ~ScratchSink() {
+    if (module_ >= 0) std::system(("pactl unload-module " + std::to_string(module_)).c_str());
+  }
+  bool ok() const { return module_ >= 0; }
+  std::string monitor() const { return name_ + ".monitor"; }
+
+ private:
+  std::string name_;
+  int module_ = -1;
+};
+
+// On a source of its own, so that the levels the other tests measure at the
+// same time stay as they are.
 TEST(PulseMixer, VolumeAndMuteOfASource) {
   REQUIRE_SINE(sine);
-  std::string monitor;
-  ASSERT_TRUE(DefaultSinkMonitor(monitor));
+  ScratchSink sink;
+  ASSERT_TRUE(sink.ok());
+  const std::string monitor = sink.monitor();
   uint32_t before = 0;
   bool mutedBefore = false;
   ASSERT_TRUE(GetSourceVolume(monitor, before));
