@@ -160,8 +160,9 @@ int CFileStore::PageSwitch(uint32_t keyTimeMs, uint32_t audioTimeMs, bool inThre
     if (inThread) {
       JoinMerge();  // the previous merge released busy and is ending
       try {
-        mergeThread_ = std::thread([this, piece] {
-          if (MergePiece(piece)) {
+        // The thread gets its own copies: it touches files only.
+        mergeThread_ = std::thread([this, piece, target = ctx_.mediaPath] {
+          if (MergePieceFile(piece, target, limits_)) {
             EndFlush();
           } else {
             std::lock_guard<std::mutex> hold(lock_);
@@ -169,7 +170,13 @@ int CFileStore::PageSwitch(uint32_t keyTimeMs, uint32_t audioTimeMs, bool inThre
           }
         });
       } catch (const std::system_error&) {
+        {
+          std::lock_guard<std::mutex> hold(lock_);
+          failedPieces_.push_back(piece);
+        }
         SetErrorCode(ENCODER_FILE_ERROR);
+        ++pieceCount_;
+        BuildPiece();
         return -1;
       }
     } else {

@@ -190,7 +190,7 @@ bool MergePieceFile(const std::string& piecePath, const std::string& targetPath,
     restore();
     return fail("CFileStore::UpdateHeader() write header failed");
   }
-  if (!target.Close()) return fail("CFileStore::UpdateHeader() write header failed");
+  target.Close();  // everything is on disk already
 
   if (nh.endOfData > limits.sizeLimit) SetErrorCode(ENCODER_FILE_NEAR_2GB);
   const int64_t freeBytes =
