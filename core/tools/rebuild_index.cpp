@@ -13,13 +13,13 @@ using namespace zq;
 namespace {
 
 // Every key FRAME from 4096 up to the delimiter (or the first damaged record).
-std::vector<zqIndex> ScanKeyFrames(FILE* f, const HeaderAndIndex& hi) {
+std::vector<zqIndex> ScanKeyFrames(FileReader& f, const HeaderAndIndex& hi) {
   std::vector<zqIndex> found;
   const zqIndex first = hi.entries.empty() ? zqIndex{} : hi.entries.front();
   int16_t cx = first.cursorX, cy = first.cursorY;
   const uint64_t limit = hi.header.endOfData;
   RecordInfo r;
-  if (!SeekTo(f, kHeaderSize)) return found;
+  f.Seek(kHeaderSize);
   while (ReadRecordHead(f, limit, r)) {
     if (r.IsEof()) {
       TraceMessage("meet EOF_DELIMITER");
@@ -27,14 +27,14 @@ std::vector<zqIndex> ScanKeyFrames(FILE* f, const HeaderAndIndex& hi) {
     }
     if (r.tag == CURSOR) {
       CursorPos p;
-      if (!ReadExact(f, &p, sizeof p)) break;
+      if (!f.Read(&p, sizeof p)) break;
       if (p.x < 4096) {
         cx = p.x;
         cy = p.y;
       }
     } else if (r.tag == FRAME) {
       ScreenBlock b;
-      if (!ReadExact(f, &b, sizeof b)) break;
+      if (!f.Read(&b, sizeof b)) break;
       if (b.flags & kBlockKeyFrame) {
         zqIndex e{};
         e.timeMs = static_cast<uint32_t>(r.timeMs);
@@ -49,7 +49,7 @@ std::vector<zqIndex> ScanKeyFrames(FILE* f, const HeaderAndIndex& hi) {
         TraceMessage(".ZQ keyframe %03d %d", static_cast<int32_t>(found.size()), r.timeMs);
       }
     }
-    if (!SeekTo(f, r.offset + r.length)) break;
+    f.Seek(r.offset + r.length);
   }
   return found;
 }
@@ -66,7 +66,8 @@ int32_t RebuildIndex(const char* mediaPath) {
     TraceMessage("MAP-%03d %d %d", i + 1, hi.entries[i].timeMs, hi.entries[i].offset);
   TraceMessage("zqSize=%d", static_cast<int32_t>(hi.header.endOfData));
 
-  const std::vector<zqIndex> found = ScanKeyFrames(f.get(), hi);
+  FileReader reader(f.get());
+  const std::vector<zqIndex> found = ScanKeyFrames(reader, hi);
   std::set<uint32_t> keyOffsets;
   for (const zqIndex& e : found) keyOffsets.insert(e.offset);
   TraceMessage("nIndexCount=%d n=%d", hi.count(), static_cast<int32_t>(found.size()));

@@ -1,8 +1,10 @@
 // removeVideo: a copy of a media file without its webcam track.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "core/core_trace.h"
 #include "core/format/header_index.h"
@@ -15,14 +17,15 @@ namespace {
 // Reads record after record; VIDEO/VIDEX are dropped, a byte that starts no
 // sound record is skipped alone.  FRAMEs that match the next index entry
 // move that entry to their new offset.
-bool CopyRecords(FILE* in, FILE* out, HeaderAndIndex& hi) {
+bool CopyRecords(FileReader& in, FILE* out, HeaderAndIndex& hi) {
   const uint64_t limit = hi.header.endOfData;
   size_t next = 0;
   uint64_t pos = kHeaderSize;
   uint64_t outPos = kHeaderSize;
+  std::vector<char> buf;
   while (pos < limit) {
     RecordInfo r;
-    if (!SeekTo(in, pos)) return false;
+    in.Seek(pos);
     if (!ReadRecordHead(in, limit, r)) {
       ++pos;
       continue;
@@ -34,7 +37,7 @@ bool CopyRecords(FILE* in, FILE* out, HeaderAndIndex& hi) {
     }
     if (r.tag == FRAME && next < hi.entries.size()) {
       ScreenBlock b;
-      if (!ReadExact(in, &b, sizeof b)) return false;
+      if (!in.Read(&b, sizeof b)) return false;
       zqIndex& e = hi.entries[next];
       if (BlockMatchesIndexEntry(b, static_cast<uint32_t>(r.timeMs), e)) {
         e.offset = static_cast<uint32_t>(outPos);
@@ -42,7 +45,14 @@ bool CopyRecords(FILE* in, FILE* out, HeaderAndIndex& hi) {
         ++next;
       }
     }
-    if (!SeekTo(in, pos) || !CopyBytes(in, out, r.length)) return false;
+    // Records are copied through the reader's buffer in pieces.
+    in.Seek(pos);
+    for (uint32_t left = r.length; left > 0;) {
+      const uint32_t piece = std::min<uint32_t>(left, 1u << 20);
+      buf.resize(piece);
+      if (!in.Read(buf.data(), piece) || !WriteExact(out, buf.data(), piece)) return false;
+      left -= piece;
+    }
     pos += r.length;
     outPos += r.length;
   }
@@ -68,13 +78,16 @@ int32_t removeVideo(const char* source, const char* destination) {
   }
   // Written beside the destination and renamed over it when complete.
   const std::string tmp = std::string(destination) + ".tmp";
+  std::vector<char> outBuffer(1u << 20);  // outlives the stream that uses it
   StdFile out(tmp.c_str(), "wb");
   if (!out) {
     TraceMessage("Cannot open media_bak.zq file");
     return 0;
   }
   TraceMessage("sizeof(ZQ_Header) = %d", static_cast<int32_t>(sizeof(ZQ_Header)));
-  bool ok = SeekTo(out.get(), kHeaderSize) && CopyRecords(in.get(), out.get(), hi);
+  std::setvbuf(out.get(), outBuffer.data(), _IOFBF, outBuffer.size());
+  FileReader reader(in.get());
+  bool ok = SeekTo(out.get(), kHeaderSize) && CopyRecords(reader, out.get(), hi);
   if (ok) {
     TraceMessage("File End!");
     hi.header.attributes = static_cast<uint16_t>(hi.header.attributes & ~kAttrCameraMask);
