@@ -6,9 +6,10 @@
 #include "appbase/core_api.h"
 #include "appbase/encoded_settings.h"
 #include "appbase/ini_file.h"
-#include "appbase/user_message.h"
+#include "appbase/language.h"
 #include "plat/base/paths.h"
 #include "plat/settings/settings_store.h"
+#include "plat/ui/dialogs.h"
 #include "plat/xml/xml_document.h"
 
 namespace modConfig {
@@ -117,7 +118,7 @@ void SelectAVDevice(bool bAudioOnly, bool bNoDefaultVideo, DeviceEntry& video, D
   }
   if (!chosenVideo.name.empty()) {
     if (!core.zqSetVideoDevice || core.zqSetVideoDevice(chosenVideo.name.c_str()) == 0) {
-      appbase::ShowMessage("SetVideoDevice Error!");
+      ui::MsgBox("SetVideoDevice Error!", ui::vbOKOnly, modLanguage::kProductName);
       return;
     }
   }
@@ -129,7 +130,7 @@ void SelectAVDevice(bool bAudioOnly, bool bNoDefaultVideo, DeviceEntry& video, D
         break;
       }
     if (!core.zqSetAudioDevice || core.zqSetAudioDevice(chosenAudio.c_str()) == 0) {
-      appbase::ShowMessage("SetAudioDevice Error!");
+      ui::MsgBox("SetAudioDevice Error!", ui::vbOKOnly, modLanguage::kProductName);
       return;
     }
   }

@@ -9,10 +9,11 @@
 #include "appbase/common_text.h"
 #include "appbase/globals.h"
 #include "appbase/time_text.h"
-#include "appbase/user_message.h"
+#include "appbase/language.h"
 #include "plat/base/file_io.h"
 #include "plat/base/paths.h"
 #include "plat/settings/protected_store.h"
+#include "plat/ui/dialogs.h"
 
 namespace modDebug {
 namespace {
@@ -41,10 +42,10 @@ std::string WithoutSecrets(std::string line) {
 
 void ShowDebugMsg(std::string_view description, std::string_view procName) {
   if (procName.empty()) {
-    appbase::ShowMessage(description);
+    ui::MsgBox(std::string(description), ui::vbOKOnly, modLanguage::kProductName);
     return;
   }
-  appbase::ShowMessage(std::string(description) + ": " + DebugStep, procName, appbase::kMsgOk);
+  ui::MsgBox(std::string(description) + ": " + DebugStep, ui::vbOKOnly, std::string(procName));
 }
 
 void AppendErrLog(std::string_view line) {

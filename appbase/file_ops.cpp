@@ -16,10 +16,10 @@
 #include "appbase/config.h"
 #include "appbase/globals.h"
 #include "appbase/language.h"
-#include "appbase/user_message.h"
 #include "plat/base/paths.h"
 #include "plat/base/ticks.h"
 #include "plat/proc/process.h"
+#include "plat/ui/dialogs.h"
 
 namespace fs = std::filesystem;
 
@@ -87,6 +87,8 @@ std::string CopyToTemp(const std::string& source, const std::string& folder, std
   return tmp;
 }
 
+void Message(const std::string& text) { ui::MsgBox(text, ui::vbOKOnly, modLanguage::kProductName); }
+
 // The nearest folder of path that exists (for questions about its file system).
 std::string ExistingFolder(std::string p) {
   p = plat::StripTrailingSeparator(p);
@@ -103,7 +105,7 @@ std::string ExistingFolder(std::string p) {
 bool MoveFileTo(std::string_view sourceView, std::string_view targetView, bool bQuiet) {
   std::string source = plat::NormalizeSeparators(sourceView), target = plat::NormalizeSeparators(targetView);
   if (!Exists(source)) {
-    if (!bQuiet) appbase::ShowMessage("Move File Error: The source file " + source + " does not exist");
+    if (!bQuiet) Message("Move File Error: The source file " + source + " does not exist");
     return false;
   }
   std::string error;
@@ -121,7 +123,7 @@ bool MoveFileTo(std::string_view sourceView, std::string_view targetView, bool b
   } else {
     error = std::strerror(errno);
   }
-  if (!bQuiet) appbase::ShowMessage("Move File Error: " + error);
+  if (!bQuiet) Message("Move File Error: " + error);
   return false;
 }
 
@@ -194,10 +196,10 @@ bool CheckDiskSpace(std::string_view path, double requiredBytes, bool bRetry) {
     ReplaceAll(msg, "%s1", plat::IsNetworkPath(path) ? std::string(path) : ExistingFolder(std::string(path)));
     ReplaceAll(msg, "%s2", std::to_string(static_cast<int64_t>(std::nearbyint(required))));
     if (!bRetry) {
-      appbase::ShowMessage(msg, "", appbase::kMsgOk);
+      Message(msg);
       return false;
     }
-    if (appbase::ShowMessage(msg, "", appbase::kMsgRetryCancel) != appbase::kAnswerRetry) return false;
+    if (ui::MsgBox(msg, ui::vbRetryCancel, modLanguage::kProductName) != ui::vbRetry) return false;
   }
   return true;
 }

@@ -12,13 +12,13 @@
 #include "appbase/globals.h"
 #include "appbase/language.h"
 #include "appbase/project_index.h"
-#include "appbase/user_message.h"
 #include "appbase/xml_utils.h"
 #include "plat/base/paths.h"
 #include "plat/base/text.h"
 #include "plat/base/ticks.h"
 #include "plat/proc/process.h"
 #include "plat/settings/settings_store.h"
+#include "plat/ui/dialogs.h"
 
 namespace modGlobal {
 namespace {
@@ -54,7 +54,7 @@ bool MakeTempFolder(std::string& name) {
   if (RecreateFolder(name) == 0) return true;
   std::string msg = modLanguage::GetLangText("frmCommon", "msgPermissionDeny", "Cannot create the folder \"%s\".");
   ReplaceAll(msg, "%s", name);
-  appbase::ShowMessage(msg);
+  ui::MsgBox(msg, ui::vbOKOnly, modLanguage::kProductName);
   return false;
 }
 
@@ -85,7 +85,7 @@ bool CheckMediaSizeLimit(int64_t addBytes) {
   std::string msg = modLanguage::GetLangText(
       "frmMainBar", "msgMaxZqSize", "The project file is %s GB and cannot grow any further. Please start a new project.");
   ReplaceAll(msg, "%s", s);
-  appbase::ShowMessage(msg);
+  ui::MsgBox(msg, ui::vbOKOnly, modLanguage::kProductName);
   return false;
 }
 
@@ -96,7 +96,7 @@ bool UnlockOldProjectMedia(std::string_view folder) {
   auto state = appbase::Core().GetECTState;
   int32_t locked = state ? state(media.c_str()) : -1;
   if (locked == -1) {
-    appbase::ShowMessage("Failed to get encryption state! (open file error)");
+    ui::MsgBox("Failed to get encryption state! (open file error)", ui::vbOKOnly, modLanguage::kProductName);
     return false;
   }
   if (locked != 1) return true;

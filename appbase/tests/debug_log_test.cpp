@@ -81,5 +81,5 @@ TEST(DebugMsg, DescriptionAndStep) {
   EXPECT_EQ(msgs.shown[0].text, "Permission denied: Save FileName");
   EXPECT_EQ(msgs.shown[0].title, "zqp.Save");
   EXPECT_EQ(msgs.shown[1].text, "Plain");
-  EXPECT_EQ(msgs.shown[1].title, "");
+  EXPECT_EQ(msgs.shown[1].title, "Quorvel");
 }

@@ -85,12 +85,12 @@ TEST(FileOps, DiskSpaceQuestion) {
   ASSERT_EQ(ok.shown.size(), 1u);
   EXPECT_EQ(ok.shown[0].text,
             "There is not enough space on drive \"//server/share\"! The free space must bigger than \"102\" MB for this action.");
-  EXPECT_EQ(ok.shown[0].buttons, appbase::kMsgOk);
+  EXPECT_EQ(ok.shown[0].buttons, ui::vbOKOnly);
 
-  MessageCapture retry({appbase::kAnswerRetry, appbase::kAnswerCancel});
+  MessageCapture retry({ui::vbRetry, ui::vbCancel});
   EXPECT_FALSE(modGlobal::CheckDiskSpace("//server/share", 500.0 * 1048576, true));
   ASSERT_EQ(retry.shown.size(), 2u);
-  EXPECT_EQ(retry.shown[1].buttons, appbase::kMsgRetryCancel);
+  EXPECT_EQ(retry.shown[1].buttons, ui::vbRetryCancel);
 }
 
 TEST(FileOps, ShellAndWaitRunsWithoutAShell) {

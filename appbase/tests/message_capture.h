@@ -1,9 +1,10 @@
 #pragma once
-// Answers the shared message box in tests and records what it was asked.
+// Answers the message boxes of a test through the dialog service and records
+// what they asked.
 #include <string>
 #include <vector>
 
-#include "appbase/user_message.h"
+#include "plat/ui/dialogs.h"
 
 class MessageCapture {
  public:
@@ -12,15 +13,19 @@ class MessageCapture {
     int buttons;
   };
   explicit MessageCapture(std::vector<int> answers = {}) : answers_(std::move(answers)) {
-    appbase::SetMessageHandler([this](std::string_view text, std::string_view title, int buttons) {
-      shown.push_back({std::string(text), std::string(title), buttons});
-      if (answers_.empty()) return static_cast<int>(appbase::kAnswerCancel);
-      int a = answers_.front();
-      answers_.erase(answers_.begin());
+    ui::SetDialogScript([this](const ui::DialogRequest& r) {
+      ui::DialogAnswer a;
+      if (r.kind != ui::DialogKind::MessageBox) return a;
+      shown.push_back({r.text, r.title, r.buttons});
+      a.result = ui::vbCancel;
+      if (!answers_.empty()) {
+        a.result = answers_.front();
+        answers_.erase(answers_.begin());
+      }
       return a;
     });
   }
-  ~MessageCapture() { appbase::SetMessageHandler({}); }
+  ~MessageCapture() { ui::SetDialogScript({}); }
   std::vector<Shown> shown;
 
  private:
