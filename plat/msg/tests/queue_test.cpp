@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "plat/base/dynlib.h"
 #include "plat/base/ticks.h"
 #include "plat/msg/msg.h"
 
@@ -158,6 +159,24 @@ TEST(Queue, PumpStopsAtWhatWasWaitingAndKeepsQuit) {
   EXPECT_EQ(m.message, WM_QUIT);
   EXPECT_EQ(m.wParam, 3u);
   DestroyWindow(w);
+}
+
+TEST(Queue, ALibraryPostsIntoTheProgramsQueues) {
+  // A library loaded at run time shares the program's window registry.
+  DynLib lib;
+  ASSERT_EQ(lib.Load("libbrv_msg_fixture.so"), BindStatus::Ok) << lib.LastError();
+  bool (*BrvFixturePost)(uint32_t, uint32_t, uintptr_t) = nullptr;
+  ASSERT_EQ(lib.Bind("BrvFixturePost", BrvFixturePost), BindStatus::Ok);
+  uintptr_t got = 0;
+  WindowId w = CreateWindow("FromLib", "", [&](WindowId, uint32_t msg, uintptr_t wp, intptr_t) -> intptr_t {
+    if (msg == WM_USER + 40) got = wp;
+    return 0;
+  });
+  ASSERT_TRUE(BrvFixturePost(w, WM_USER + 40, 1143));
+  EXPECT_EQ(PumpMessages(), 1);
+  EXPECT_EQ(got, 1143u);
+  DestroyWindow(w);
+  EXPECT_FALSE(BrvFixturePost(w, WM_USER + 40, 1));
 }
 
 }  // namespace
