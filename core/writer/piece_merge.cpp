@@ -19,6 +19,9 @@ namespace {
 // 1 MiB blocks: with 32 KiB blocks the merge ran at about 0.6 of a plain
 // copy's speed.  A yield follows each block so the recording threads run.
 constexpr size_t kCopyBlock = 1 << 20;
+// Largest tail behind the target's records (delimiter, overflow entries,
+// embedded data) that a merge keeps for putting back.
+constexpr uint64_t kMaxTail = uint64_t{512} << 20;
 
 // Header and all index entries of one file.
 struct LoadedHeader {
@@ -26,10 +29,16 @@ struct LoadedHeader {
   std::vector<zqIndex> entries;  // 1..n
 };
 
-bool LoadHeader(const FileHandle& f, LoadedHeader& out) {
-  if (!f.ReadAt(&out.header, sizeof out.header, 0)) return false;
+// The target may come from outside (a recording being continued): every
+// count and offset is checked against the file's size before it is used.
+bool LoadHeader(const FileHandle& f, int64_t fileSize, LoadedHeader& out) {
+  if (fileSize < static_cast<int64_t>(zq::kHeaderSize) || !f.ReadAt(&out.header, sizeof out.header, 0))
+    return false;
   const int32_t n = out.header.indexCount;
-  if (n < 0) return false;
+  const uint64_t size = static_cast<uint64_t>(fileSize);
+  if (n < 0 || out.header.endOfData > size ||
+      uint64_t{zq::OverflowEntries(n)} * sizeof(zqIndex) > size - out.header.endOfData)
+    return false;
   const int32_t inHeader = std::min(n, zq::kHeaderIndexEntries);
   out.entries.assign(out.header.index, out.header.index + inHeader);
   const uint32_t extra = zq::OverflowEntries(n);
@@ -100,8 +109,7 @@ bool MergePieceFile(const std::string& piecePath, const std::string& targetPath,
   }
   LoadedHeader ph;
   const int64_t pieceSize = piece.Size();
-  if (!LoadHeader(piece, ph) || ph.header.endOfData < zq::kHeaderSize + zq::kEofDelimiterSize ||
-      pieceSize < 0 || ph.header.endOfData > static_cast<uint64_t>(pieceSize))
+  if (!LoadHeader(piece, pieceSize, ph) || ph.header.endOfData < zq::kHeaderSize + zq::kEofDelimiterSize)
     return fail("CFileStore::zqLoadHeader() failed");
 
   FileHandle target = FileHandle::Open(targetPath, O_RDWR, limits.openAttempts, limits.openRetryMs);
@@ -111,7 +119,7 @@ bool MergePieceFile(const std::string& piecePath, const std::string& targetPath,
   }
   LoadedHeader th;
   const int64_t targetSize = target.Size();
-  if (targetSize < 0 || !LoadHeader(target, th)) return fail("CFileStore::zqLoadHeader() failed");
+  if (!LoadHeader(target, targetSize, th)) return fail("CFileStore::zqLoadHeader() failed");
 
   // Where the piece's records go: over the delimiter of a file with records,
   // right after the header of one without (an empty project).
@@ -122,7 +130,8 @@ bool MergePieceFile(const std::string& piecePath, const std::string& targetPath,
   // Embedded project data of the target travel behind the new index.
   std::vector<uint8_t> extend;
   bool carryExtend = false;
-  if (th.header.version >= zq::kVersion && th.header.extendSize > 0) {
+  if (th.header.version >= zq::kVersion && th.header.extendSize > 0 &&
+      zq::ExtendDataOffset(th.header) + th.header.extendSize <= static_cast<uint64_t>(targetSize)) {
     extend.resize(th.header.extendSize);
     carryExtend = target.ReadAt(extend.data(), extend.size(), zq::ExtendDataOffset(th.header));
     if (!carryExtend) extend.clear();
@@ -131,6 +140,7 @@ bool MergePieceFile(const std::string& piecePath, const std::string& targetPath,
   // Everything the merge overwrites, to put back when it fails.
   std::vector<uint8_t> oldTail;
   if (static_cast<uint64_t>(targetSize) > dataPos) {
+    if (static_cast<uint64_t>(targetSize) - dataPos > kMaxTail) return fail("CFileStore::zqLoadHeader() failed");
     oldTail.resize(static_cast<size_t>(static_cast<uint64_t>(targetSize) - dataPos));
     if (!target.ReadAt(oldTail.data(), oldTail.size(), dataPos))
       return fail("CFileStore::zqLoadHeader() failed");

@@ -215,6 +215,49 @@ TEST_F(FileStoreTest, PieceWithMoreThan200EntriesMergesWhole) {
   EXPECT_TRUE(SameIndex(a.entries, b.entries));
 }
 
+// A continued file comes from outside: a damaged header fails the merge
+// cleanly and changes nothing.
+TEST_F(FileStoreTest, MergeRefusesDamagedTargets) {
+  ZQ_Header piece{};
+  piece.version = zq::kVersion;
+  piece.endOfData = zq::kHeaderSize + 30 + zq::kEofDelimiterSize;
+  std::string pieceBytes(reinterpret_cast<const char*>(&piece), sizeof piece);
+  pieceBytes += std::string(30, 'r');
+  pieceBytes.append(reinterpret_cast<const char*>(zq::kEofDelimiter), zq::kEofDelimiterSize);
+
+  struct Case {
+    const char* name;
+    int32_t indexCount;
+    uint64_t endOfData;
+    size_t fileSize;
+  };
+  const Case cases[] = {
+      {"index count beyond the file", 0x7FFFFFFF, 4101, 4101},
+      {"negative index count", -3, 4101, 4101},
+      {"end of data beyond the file", 0, 1ull << 40, 4101},
+      {"shorter than a header", 0, 4101, 2000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetErrorCode(0);
+    ZQ_Header h{};
+    h.version = zq::kVersion;
+    h.indexCount = c.indexCount;
+    h.endOfData = c.endOfData;
+    std::string target(reinterpret_cast<const char*>(&h), sizeof h);
+    target.append(reinterpret_cast<const char*>(zq::kEofDelimiter), zq::kEofDelimiterSize);
+    target.resize(c.fileSize, 'x');
+    const std::string t = dir.Write("target.zq", target);
+    const std::string p = dir.Write("TMP0001.zq", pieceBytes);
+    WriterLimits limits;
+    limits.openAttempts = 1;
+    EXPECT_FALSE(MergePieceFile(p, t, limits));
+    EXPECT_EQ(RecorderErrorCode(), ENCODER_FILE_ERROR);
+    EXPECT_EQ(dir.Read("target.zq"), target);
+    EXPECT_EQ(dir.Read("TMP0001.zq"), pieceBytes);
+  }
+}
+
 TEST_F(FileStoreTest, PieceSwitchTriggers) {
   struct Case {
     const char* name;
