@@ -69,7 +69,8 @@ class Splitter {
 
  private:
   bool Run(const std::string& media);
-  bool WriteChunks(FILE* in, const HeaderAndIndex& hi, const std::string& folder, int64_t& written);
+  bool WriteChunks(FILE* in, const HeaderAndIndex& hi, const std::vector<uint64_t>& starts,
+                   const std::string& folder, int64_t& written);
 
   std::mutex mutex_;  // guards thread_
   std::thread thread_;
@@ -97,10 +98,8 @@ bool ChunkBounds(const HeaderAndIndex& hi, std::vector<uint64_t>& starts) {
   return true;
 }
 
-bool Splitter::WriteChunks(FILE* in, const HeaderAndIndex& hi, const std::string& folder,
-                           int64_t& written) {
-  std::vector<uint64_t> starts;
-  if (!ChunkBounds(hi, starts)) return false;
+bool Splitter::WriteChunks(FILE* in, const HeaderAndIndex& hi, const std::vector<uint64_t>& starts,
+                           const std::string& folder, int64_t& written) {
   const int32_t n = hi.count();
   for (int32_t c = 1; c <= n; ++c) {
     status_ = std::min<int32_t>(99, static_cast<int32_t>(int64_t{100} * c / n));
@@ -139,17 +138,22 @@ bool Splitter::Run(const std::string& media) {
   }
   const std::string headerPath = ChunkPath(folder, 0);
   int64_t chunks = 0;
+  bool headCreated = false;
   bool ok = false;
   {
     StdFile in(spt.c_str(), "rb");
     HeaderAndIndex hi;
+    std::vector<uint64_t> starts;
     if (!in || !LoadHeaderAndIndex(in.get(), hi)) {
       TraceMessage("zqHeader : read bytes error");
     } else if (hi.count() == 0) {
       // Nothing to split: the records would not come back from the chunks.
       TraceMessage("chunk size wrong, %d", 0);
+    } else if (!ChunkBounds(hi, starts)) {
+      // Checked before any file of the series is written.
     } else {
       StdFile head(headerPath.c_str(), "wb");
+      headCreated = static_cast<bool>(head);
       const uint64_t tail = static_cast<uint64_t>(hi.fileSize) - hi.header.endOfData;
       if (!head) {
         TraceMessage("Open header file error !! ");
@@ -160,7 +164,7 @@ bool Splitter::Run(const std::string& media) {
         // Overflow entries and the embedded data: everything after the records.
         TraceMessage("zqIndex : write bytes error");
       } else {
-        ok = WriteChunks(in.get(), hi, folder, chunks);
+        ok = WriteChunks(in.get(), hi, starts, folder, chunks);
       }
     }
   }
@@ -169,7 +173,7 @@ bool Splitter::Run(const std::string& media) {
     return true;
   }
   // Put the original back under its name; the partial series is of no use.
-  std::remove(headerPath.c_str());
+  if (headCreated) std::remove(headerPath.c_str());
   for (int64_t c = 1; c <= chunks; ++c) std::remove(ChunkPath(folder, c).c_str());
   if (std::rename(spt.c_str(), media.c_str()) != 0) TraceMessage("tmp file is locked!");
   return false;

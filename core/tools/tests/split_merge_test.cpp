@@ -85,6 +85,10 @@ TEST(SplitMerge, FailedSplitLeavesTheOriginal) {
     EXPECT_TRUE(zqtest::SameBytes(zqtest::ReadFileBytes(media), before));
     EXPECT_EQ(FilesIn(dir.path()), 1u);
   }
+  // A failed split does not touch a series already in the folder.
+  dir.Write("0.bin", "earlier series");
+  EXPECT_EQ(SplitAndWait(media), -2);
+  EXPECT_EQ(dir.Read("0.bin"), "earlier series");
   std::remove(media.c_str());
   EXPECT_EQ(SplitAndWait(media), -2);
 }
