@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <random>
 
 #include "child_process.h"
 #include "core/engine/recorder_context.h"
@@ -256,6 +257,47 @@ TEST_F(FileStoreTest, MergeRefusesDamagedTargets) {
     EXPECT_EQ(dir.Read("target.zq"), target);
     EXPECT_EQ(dir.Read("TMP0001.zq"), pieceBytes);
   }
+}
+
+// Mutated headers and tails of a target never crash a merge; a refused
+// merge leaves the target byte for byte as it was.
+TEST_F(FileStoreTest, MergeSurvivesMutatedTargets) {
+  synth::FeedConfig cfg;
+  cfg.durationMs = 3000;
+  const std::string base = dir.File("base.zq");
+  Record(base, cfg);
+  const std::string good = dir.Read("base.zq");
+  ZQ_Header piece{};
+  piece.version = zq::kVersion;
+  piece.indexCount = 1;
+  piece.endOfData = zq::kHeaderSize + 100 + zq::kEofDelimiterSize;
+  std::string pieceBytes(reinterpret_cast<const char*>(&piece), sizeof piece);
+  pieceBytes += std::string(100, 'r');
+  pieceBytes.append(reinterpret_cast<const char*>(zq::kEofDelimiter), zq::kEofDelimiterSize);
+
+  std::mt19937 rng(7);
+  WriterLimits limits;
+  limits.openAttempts = 1;
+  limits.freeBytes = [](const std::string&) { return int64_t{1} << 40; };
+  int refused = 0;
+  for (int i = 0; i < 300; ++i) {
+    std::string target = good;
+    const int flips = 1 + static_cast<int>(rng() % 4);
+    for (int k = 0; k < flips; ++k) {
+      // Mostly the header's counts and offsets, sometimes the tail.
+      const size_t at = rng() % 3 ? rng() % 100 : target.size() - 1 - rng() % 64;
+      target[at] = static_cast<char>(rng());
+    }
+    if (rng() % 8 == 0) target.resize(rng() % target.size());
+    const std::string t = dir.Write("t.zq", target);
+    const std::string p = dir.Write("TMP0001.zq", pieceBytes);
+    if (!MergePieceFile(p, t, limits)) {
+      ++refused;
+      ASSERT_EQ(dir.Read("t.zq"), target) << "mutation " << i;
+      ASSERT_TRUE(fs::exists(p));
+    }
+  }
+  EXPECT_GT(refused, 0);
 }
 
 TEST_F(FileStoreTest, PieceSwitchTriggers) {
