@@ -70,15 +70,20 @@ void ScreenCoder::StopCompressThread() {
 }
 
 void ScreenCoder::CompressLoop() {
+  auto codePending = [this] {
+    if (slotFree_.IsSet()) return;
+    CodeAndQueue(slotPixels_.data(), slot_);
+    ctx_.newestFrameTimeMs = slot_.timeMs;
+    slotFree_.Set();
+  };
   while (true) {
     blockReady_.Wait();
-    // A block in the slot is coded even when the stop came with it.
-    if (!slotFree_.IsSet()) {
-      CodeAndQueue(slotPixels_.data(), slot_);
-      ctx_.newestFrameTimeMs = slot_.timeMs;
-      slotFree_.Set();
+    codePending();
+    if (!compressRun_.load()) {
+      // A block handed over just before the stop is still coded.
+      codePending();
+      break;
     }
-    if (!compressRun_.load()) break;
     plat::Sleep(3);
   }
   compressDone_.Set();

@@ -13,8 +13,9 @@ bool ScreenGrabber::Setup(int32_t left, int32_t top, int32_t right, int32_t bott
   const auto monitors = source_.Monitors();
   plat::screen::Monitor mon;
   if (left == 0 && top == 0 && right == 0 && bottom == 0) {
+    // The monitor at the screen's origin.
     mon = monitors.empty() ? plat::screen::Monitor{0, 0, source_.Width(), source_.Height()}
-                           : monitors.front();
+                           : plat::screen::MonitorOfRect(monitors, 0, 0, 1, 1);
     left_ = mon.x;
     top_ = mon.y;
     width_ = mon.width;
