@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "core/audio/system_sound.h"
 #include "core/core_trace.h"
 #include "core/writer/file_store.h"
 

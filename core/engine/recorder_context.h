@@ -35,6 +35,7 @@ enum EncoderErrorCode : int {
 };
 
 class CFileStore;
+class SystemSoundComponent;
 
 // Capture rectangle in screen pixels; right and bottom inclusive.
 struct CaptureRect {
@@ -96,6 +97,7 @@ struct RecorderContext {
   std::unique_ptr<CSyncBuffer> kWave;
   std::unique_ptr<CSyncBuffer> kSysWave;
   int32_t systemAudioEnabled = 0;
+  std::unique_ptr<SystemSoundComponent> systemSound;  // libDunwick's object, when on
   int32_t volumeMeterWindow = -1;           // plat window id, negative: none
   std::atomic<int32_t> levelByteCounter{0};
   std::atomic<int64_t> waveBytesWritten{0};
