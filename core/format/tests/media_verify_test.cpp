@@ -19,7 +19,7 @@ struct Verdict {
   int32_t quick, whole;
 };
 
-class Verify : public ::testing::Test {
+class MediaVerify : public ::testing::Test {
  protected:
   Verdict Check(const std::string& bytes) {
     std::string p = dir.Write("v.zq", bytes);
@@ -28,7 +28,7 @@ class Verify : public ::testing::Test {
   testsupport::TempDir dir;
 };
 
-TEST_F(Verify, WellFormedFilesOfEveryKindPass) {
+TEST_F(MediaVerify, WellFormedFilesOfEveryKindPass) {
   RecordingSpec plain;
   RecordingSpec camera;
   camera.cameraCode = zq::kCamera320;
@@ -46,7 +46,7 @@ TEST_F(Verify, WellFormedFilesOfEveryKindPass) {
   }
 }
 
-TEST_F(Verify, NoIndexButADelimiterIsValid) {
+TEST_F(MediaVerify, NoIndexButADelimiterIsValid) {
   MediaBuilder b(16, 16);
   b.Audio(0).Audio(64);
   Verdict v = Check(b.Build());
@@ -54,7 +54,7 @@ TEST_F(Verify, NoIndexButADelimiterIsValid) {
   EXPECT_EQ(v.whole, 1);
 }
 
-TEST_F(Verify, DelimiterNeedsTagAndLengthTogether) {
+TEST_F(MediaVerify, DelimiterNeedsTagAndLengthTogether) {
   std::string good = Recording({}).Build();
   const uint64_t eod = reinterpret_cast<const ZQ_Header*>(good.data())->endOfData;
   std::string badTag = good;
@@ -68,7 +68,7 @@ TEST_F(Verify, DelimiterNeedsTagAndLengthTogether) {
   }
 }
 
-TEST_F(Verify, KeyFrameSizeMustMatchItsEntry) {
+TEST_F(MediaVerify, KeyFrameSizeMustMatchItsEntry) {
   MediaBuilder b = Recording({});
   b.index()[1].width = 63;
   Verdict v = Check(b.Build());
@@ -76,7 +76,7 @@ TEST_F(Verify, KeyFrameSizeMustMatchItsEntry) {
   EXPECT_EQ(v.whole, 0);
 }
 
-TEST_F(Verify, KeyFrameNeedsAFullCursorPictureNext) {
+TEST_F(MediaVerify, KeyFrameNeedsAFullCursorPictureNext) {
   MediaBuilder b(32, 32);
   b.KeyFrame(0).Audio(0);
   std::string bytes = b.Build();
@@ -92,7 +92,7 @@ TEST_F(Verify, KeyFrameNeedsAFullCursorPictureNext) {
   EXPECT_EQ(v.whole, 0);
 }
 
-TEST_F(Verify, QuickCheckStopsAtTheSecondAudioWholeCheckDoesNot) {
+TEST_F(MediaVerify, QuickCheckStopsAtTheSecondAudioWholeCheckDoesNot) {
   // A time jump of 65 ms late in a segment: only the whole-file check reads it.
   MediaBuilder b(32, 32);
   b.KeyFrame(0).Audio(0).Audio(64).Audio(128).Cursor(193, 1, 1).Audio(193);
@@ -101,14 +101,14 @@ TEST_F(Verify, QuickCheckStopsAtTheSecondAudioWholeCheckDoesNot) {
   EXPECT_EQ(v.whole, 0);
 }
 
-TEST_F(Verify, UnknownTagDamagesTheFile) {
+TEST_F(MediaVerify, UnknownTagDamagesTheFile) {
   MediaBuilder b(32, 32);
   b.KeyFrame(0).Audio(0).RawBytes(std::string("\x42\x0d\0\0\0\0\0\0\0xxxx", 13)).Audio(64);
   Verdict v = Check(b.Build());
   EXPECT_EQ(v.whole, 0);
 }
 
-TEST_F(Verify, OversizedKeyCursorPictureFailsTheWholeCheck) {
+TEST_F(MediaVerify, OversizedKeyCursorPictureFailsTheWholeCheck) {
   MediaBuilder b(32, 32);
   b.KeyFrame(0);
   std::string bytes = b.Audio(0).Build();
@@ -137,7 +137,7 @@ int32_t VerifyOne(const testsupport::TempDir& dir, const MediaBuilder& b, int32_
   return zq::VerifyRecord(reader, lastTime, maxW, maxH, bytes.size());
 }
 
-TEST_F(Verify, RecordClassesAndTimeWindow) {
+TEST_F(MediaVerify, RecordClassesAndTimeWindow) {
   struct Case {
     const char* what;
     std::function<void(MediaBuilder&)> add;
@@ -165,7 +165,7 @@ TEST_F(Verify, RecordClassesAndTimeWindow) {
   }
 }
 
-TEST_F(Verify, CursorPictureWithoutSizeFails) {
+TEST_F(MediaVerify, CursorPictureWithoutSizeFails) {
   MediaBuilder b(32, 32);
   std::string zeroSize(sizeof(CursorPicInfo) + 5, '\0');  // picWidth 0, picHeight 0
   RecordHead h{CURSOR_PIC, static_cast<uint32_t>(9 + zeroSize.size()), 100};
@@ -174,7 +174,7 @@ TEST_F(Verify, CursorPictureWithoutSizeFails) {
   EXPECT_EQ(VerifyOne(dir, b, last), -1);
 }
 
-TEST_F(Verify, RecordLengthsAreBounded) {
+TEST_F(MediaVerify, RecordLengthsAreBounded) {
   struct { const char* what; uint8_t tag; uint32_t length; } cases[] = {
       {"zero length audio", AUDIO, 0},
       {"frame shorter than its block", FRAME, 15},
@@ -190,7 +190,7 @@ TEST_F(Verify, RecordLengthsAreBounded) {
   }
 }
 
-TEST_F(Verify, TruncationAnywhereIsReportedDamaged) {
+TEST_F(MediaVerify, TruncationAnywhereIsReportedDamaged) {
   RecordingSpec s;
   s.keyFrames = 5;
   std::string good = Recording(s).Build();

@@ -21,7 +21,7 @@ const ZQ_Header& HeaderOf(const std::string& bytes) {
   return *reinterpret_cast<const ZQ_Header*>(bytes.data());
 }
 
-TEST(Append, HundredAndHundredFiftyGiveTwoHundredFifty) {
+TEST(MediaAppend, HundredAndHundredFiftyGiveTwoHundredFifty) {
   testsupport::TempDir dir;
   RecordingSpec a;
   a.keyFrames = 100;
@@ -70,7 +70,7 @@ TEST(Append, HundredAndHundredFiftyGiveTwoHundredFifty) {
   EXPECT_EQ(w, 64) << "entries keep their own picture size";
 }
 
-TEST(Append, MissingFileOrBadSourceLeavesTheDestination) {
+TEST(MediaAppend, MissingFileOrBadSourceLeavesTheDestination) {
   testsupport::TempDir dir;
   const std::string dst = dir.File("a.zq");
   ASSERT_TRUE(Recording({}).WriteTo(dst));
@@ -95,7 +95,7 @@ TEST_CHILD(AppendUnderSizeLimit) {
   return zqAppend(args.at(0).c_str(), args.at(1).c_str()) == 0 ? 0 : 1;
 }
 
-TEST(Append, FailedCopyRestoresTheDestination) {
+TEST(MediaAppend, FailedCopyRestoresTheDestination) {
   testsupport::TempDir dir;
   RecordingSpec a;
   a.keyFrames = 210;
