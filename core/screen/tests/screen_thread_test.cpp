@@ -104,6 +104,45 @@ TEST(ScreenThread, RecordsKeyFrameThenChangesUntilStopped) {
   EXPECT_TRUE(g_codes.empty());
 }
 
+TEST(ScreenThread, DrawingModeTakesOnlyTheSquareAroundTheCursor) {
+  Recording run(kZqtjLibraryName, 10, 800, 600);
+  run.screen.SetCursor(400, 300);
+  run.StartAndRun();
+  run.ctx->drawingMode = 1;
+  plat::Sleep(100);
+  run.screen.FillRect(390, 290, 4, 4, 0xFFFFFF);  // inside the square
+  run.screen.FillRect(10, 10, 4, 4, 0xFFFFFF);    // far outside it
+  plat::Sleep(200);
+  run.Stop();
+  auto items = screentest::Drain(*run.ctx->kScreen);
+  ASSERT_EQ(items.size(), 2u);
+  const ScreenBlock& b = items[1].head.block;
+  EXPECT_EQ(b.left, 390);
+  EXPECT_EQ(b.right, 393);
+  EXPECT_EQ(b.top, 600 - 294);
+  EXPECT_EQ(b.bottom, 600 - 291);
+}
+
+TEST(ScreenThread, PausedAndChangedMonitorGrabNothing) {
+  Recording run(kZqtjLibraryName);
+  run.StartAndRun();
+  run.ctx->paused = 1;
+  plat::Sleep(200);
+  const int captures = run.screen.captures();
+  run.screen.FillRect(0, 0, 10, 10, 0xFFFFFF);
+  plat::Sleep(400);
+  EXPECT_EQ(run.screen.captures(), captures);
+  // The monitor changes size: error 12, and still nothing is written.
+  run.screen.SetMonitors({{0, 0, 300, 200}});
+  run.ctx->paused = 0;
+  plat::Sleep(300);
+  run.Stop();
+  EXPECT_EQ(screentest::Drain(*run.ctx->kScreen).size(), 1u);  // the first key frame only
+  std::lock_guard lock(g_mutex);
+  ASSERT_FALSE(g_codes.empty());
+  EXPECT_EQ(g_codes.back(), ENCODER_SCREEN_CHANGED);
+}
+
 TEST(ScreenThread, CloseBeforeStartEndsWithoutFrames) {
   Recording run(kZqtjLibraryName);
   run.thread->Start();
