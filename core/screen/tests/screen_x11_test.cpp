@@ -194,17 +194,26 @@ TEST(ScreenX11, ScreenThreadRecordsAChangeDrawnOnTheDisplay) {
   ctx->started = 0;
   thread.Join();
   auto items = screentest::Drain(*ctx->kScreen);
-  ASSERT_EQ(items.size(), 2u);
-  const ScreenBlock& b = items[1].head.block;
-  EXPECT_EQ(b.left, 20);
-  EXPECT_EQ(b.right, 29);
-  EXPECT_EQ(b.top, h - 36);
-  EXPECT_EQ(b.bottom, h - 31);
-  for (size_t i = 0; i < items[1].pixels.size(); ++i) {
-    if (i % 4 != 3) {
-      ASSERT_EQ(items[1].pixels[i], 0xFF);
+  // The server may show the rows of the change in more than one grab.
+  ASSERT_GE(items.size(), 2u);
+  int left = w, right = -1, top = h, bottom = -1;
+  for (size_t k = 1; k < items.size(); ++k) {
+    const ScreenBlock& b = items[k].head.block;
+    EXPECT_EQ(b.flags, 0);
+    left = std::min<int>(left, b.left);
+    right = std::max<int>(right, b.right);
+    top = std::min<int>(top, b.top);
+    bottom = std::max<int>(bottom, b.bottom);
+    for (size_t i = 0; i < items[k].pixels.size(); ++i) {
+      if (i % 4 != 3) {
+        ASSERT_EQ(items[k].pixels[i], 0xFF);
+      }
     }
   }
+  EXPECT_EQ(left, 20);
+  EXPECT_EQ(right, 29);
+  EXPECT_EQ(top, h - 36);
+  EXPECT_EQ(bottom, h - 31);
 }
 
 }  // namespace
