@@ -133,13 +133,13 @@ TEST_F(FileStoreTest, ShortRecordingGoesStraightIntoTheTarget) {
   EXPECT_EQ(verifyWholeZqFile(media.c_str()), 1);
   const FileImage img = Load(media);
   ASSERT_TRUE(img.ok);
-  EXPECT_EQ(img.header.version, zq::kVersion);
-  EXPECT_EQ(img.header.durationMs, 20032u);  // up to the next 64 ms record
-  EXPECT_EQ(img.header.extendCount, 3);
-  EXPECT_EQ(img.header.extendSize, 0u);
+  EXPECT_EQ(+img.header.version, zq::kVersion);
+  EXPECT_EQ(+img.header.durationMs, 20032u);  // up to the next 64 ms record
+  EXPECT_EQ(+img.header.extendCount, 3);
+  EXPECT_EQ(+img.header.extendSize, 0u);
   EXPECT_TRUE(zq::IsUnlocked(img.header));
   EXPECT_EQ(img.entries.size(), 10u);  // a key frame every 2048 ms
-  EXPECT_EQ(img.header.attributes & zq::kAttrCameraMask, zq::kCamera320);
+  EXPECT_EQ(+img.header.attributes & zq::kAttrCameraMask, zq::kCamera320);
   EXPECT_EQ(RecorderErrorCode(), 0);
 }
 
@@ -176,9 +176,9 @@ TEST_F(FileStoreTest, PiecesMergeIntoTheSameFileAsOnePiece) {
     ASSERT_TRUE(a.ok && b.ok);
     EXPECT_TRUE(a.records == b.records);
     EXPECT_TRUE(SameIndex(a.entries, b.entries));
-    EXPECT_EQ(a.header.durationMs, b.header.durationMs);
-    EXPECT_EQ(a.header.attributes, b.header.attributes);
-    EXPECT_EQ(b.header.lockWord, zq::UnlockedWord(b.header.durationMs));
+    EXPECT_EQ(+a.header.durationMs, +b.header.durationMs);
+    EXPECT_EQ(+a.header.attributes, +b.header.attributes);
+    EXPECT_EQ(+b.header.lockWord, zq::UnlockedWord(+b.header.durationMs));
     EXPECT_TRUE(fs::is_empty(many + "._tmp"));
     if (c.keyEveryMs == 128) {
       EXPECT_GT(b.entries.size(), 200u);
@@ -201,7 +201,7 @@ TEST_F(FileStoreTest, PieceWithMoreThan200EntriesMergesWhole) {
     sync.beforeSwitch = [&](uint32_t key) {
       if (store.pieceCount() == 1 && !held) held = holding = store.TryBeginFlush();
       if (holding && key >= 55000) {
-        EXPECT_GT(ctx.header.indexCount, 200);
+        EXPECT_GT(+ctx.header.indexCount, 200);
         store.EndFlush();
         holding = false;
       }
@@ -331,7 +331,7 @@ TEST_F(FileStoreTest, PieceSwitchTriggers) {
     if (c.expected == 1) {
       EXPECT_EQ(ctx.nextPieceTimeMs, c.keyTime + 60000);
       EXPECT_EQ(ctx.currentPiecePath, ctx.tempFolder + "TMP0001.zq");
-      EXPECT_EQ(ctx.header.indexCount, 0);
+      EXPECT_EQ(+ctx.header.indexCount, 0);
       EXPECT_TRUE(fs::exists(ctx.currentPiecePath));
     }
     if (c.mergeRunning) {
@@ -360,14 +360,14 @@ TEST_F(FileStoreTest, ContinuesAnExistingRecording) {
   EXPECT_EQ(verifyWholeZqFile(media.c_str()), 1);
   const FileImage after = Load(media);
   ASSERT_TRUE(after.ok);
-  EXPECT_EQ(after.header.durationMs, before.header.durationMs + 70016);
+  EXPECT_EQ(+after.header.durationMs, +before.header.durationMs + 70016);
   // The old records stay; the new ones start over the old delimiter.
   const size_t oldRecords = before.records.size() - zq::kEofDelimiterSize;
   EXPECT_EQ(after.records.compare(0, oldRecords, before.records, 0, oldRecords), 0);
   ASSERT_GT(after.entries.size(), before.entries.size());
   const zqIndex& firstNew = after.entries[before.entries.size()];
-  EXPECT_EQ(firstNew.timeMs, before.header.durationMs);
-  EXPECT_EQ(firstNew.offset, before.header.endOfData - zq::kEofDelimiterSize);
+  EXPECT_EQ(+firstNew.timeMs, +before.header.durationMs);
+  EXPECT_EQ(+firstNew.offset, +before.header.endOfData - zq::kEofDelimiterSize);
 }
 
 TEST_F(FileStoreTest, EmbeddedProjectDataSurviveAContinuedRecording) {
@@ -405,7 +405,7 @@ TEST_F(FileStoreTest, EmptyProjectTargetTakesTheRecording) {
   EXPECT_EQ(verifyWholeZqFile(media.c_str()), 1);
   const FileImage a = Load(media), b = Load(fresh);
   ASSERT_TRUE(a.ok && b.ok);
-  EXPECT_EQ(a.header.version, zq::kVersion);
+  EXPECT_EQ(+a.header.version, zq::kVersion);
   EXPECT_TRUE(a.records == b.records);
   EXPECT_TRUE(SameIndex(a.entries, b.entries));
 }
@@ -518,7 +518,7 @@ TEST_F(FileStoreTest, StopTrimLeavesNoPictureAfterTheTrimExceptTheLastKeyFrame) 
   const int32_t soundEnd = static_cast<int32_t>(img.header.durationMs);
   ASSERT_EQ(soundEnd, 8512);
   ASSERT_EQ(img.entries.size(), 3u);
-  EXPECT_EQ(img.entries.back().timeMs, 8192u);
+  EXPECT_EQ(+img.entries.back().timeMs, 8192u);
   const int32_t limit = std::max(8192, soundEnd - 700);
   int lateRecords = 0, audio = 0;
   for (size_t at = 0; at + 9 <= img.records.size();) {

@@ -153,13 +153,13 @@ TEST_F(MuxTest, KeyFrameGetsIndexEntryAndPieceSwitch) {
     auto it = std::find_if(recs.begin(), recs.end(),
                            [&](const ParsedRecord& r) { return r.tag == FRAME && r.time == int32_t(e.timeMs); });
     ASSERT_NE(it, recs.end());
-    EXPECT_EQ(e.offset, 5000 + it->offset);
-    EXPECT_EQ(e.cameraFlags, zq::kCamera240);
-    EXPECT_EQ(e.bitsPerPixel, 32);
-    EXPECT_EQ(e.width, 64);
-    EXPECT_EQ(e.height, 48);
-    EXPECT_EQ(e.cursorX, 7);
-    EXPECT_EQ(e.cursorY, 9);
+    EXPECT_EQ(+e.offset, 5000 + it->offset);
+    EXPECT_EQ(+e.cameraFlags, zq::kCamera240);
+    EXPECT_EQ(+e.bitsPerPixel, 32);
+    EXPECT_EQ(+e.width, 64);
+    EXPECT_EQ(+e.height, 48);
+    EXPECT_EQ(+e.cursorX, 7);
+    EXPECT_EQ(+e.cursorY, 9);
   }
   EXPECT_EQ(ctx.outputOffset, 5000 + sink.bytes.size());
   EXPECT_EQ(sink.attributes, zq::kCamera240);  // from the one written VIDEO
@@ -175,14 +175,14 @@ TEST_F(MuxTest, CursorPictureAfterKeyFrameCarriesLastPositionInSlotZero) {
   const ParsedRecord& resend = recs[6];
   CursorPicInfo info;
   std::memcpy(&info, &sink.bytes[resend.offset + 9], sizeof info);
-  EXPECT_EQ(info.slot, 0);
-  EXPECT_EQ(info.picWidth, 16);  // pool entry 2, the last picture
-  EXPECT_EQ(info.x, 3);
-  EXPECT_EQ(info.y, 4);
+  EXPECT_EQ(+info.slot, 0);
+  EXPECT_EQ(+info.picWidth, 16);  // pool entry 2, the last picture
+  EXPECT_EQ(+info.x, 3);
+  EXPECT_EQ(+info.y, 4);
   EXPECT_EQ(resend.length, zq::kCursorPicFullLength + 20);
   // The second picture took slot 1 before the key frame.
   std::memcpy(&info, &sink.bytes[recs[3].offset + 9], sizeof info);
-  EXPECT_EQ(info.slot, 1);
+  EXPECT_EQ(+info.slot, 1);
 }
 
 TEST_F(MuxTest, ItemQueuedWhileTheSoundIsWrittenNeverGoesBackInTime) {
