@@ -233,13 +233,9 @@ void RecordMultiplexer::WriteScreen(const Candidate& c) {
 
   if (resendCursorPicture_) {
     resendCursorPicture_ = false;
+    const CursorPicture* pic = ctx_.cursorPictures ? ctx_.cursorPictures->Get(lastCursorPicture_) : nullptr;
     TraceMessage("CursorPicID = %d, picWidth = %d, picLength = %d", lastCursorPicture_,
-                 ctx_.cursorPictures && ctx_.cursorPictures->Get(lastCursorPicture_)
-                     ? ctx_.cursorPictures->Get(lastCursorPicture_)->picWidth
-                     : 0,
-                 ctx_.cursorPictures && ctx_.cursorPictures->Get(lastCursorPicture_)
-                     ? static_cast<int>(ctx_.cursorPictures->Get(lastCursorPicture_)->data.size())
-                     : 0);
+                 pic ? pic->picWidth : 0, pic ? static_cast<int>(pic->data.size()) : 0);
     dictionary_[0] = lastCursorPicture_;
     dictionaryCount_ = 1;
     WriteFullCursorPic(c.time, lastCursorX_, lastCursorY_, 0, lastCursorPicture_);
