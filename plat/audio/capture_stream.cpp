@@ -58,13 +58,12 @@ class PulseCapture final : public CaptureStream {
     filled_ = 0;
     framesDelivered_ = 0;
     const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY);
-    bool ok = pa_stream_connect_record(stream_, name_.c_str(), &attr, flags) >= 0;
-    while (ok) {
-      const pa_stream_state_t s = pa_stream_get_state(stream_);
-      if (s == PA_STREAM_READY) break;
-      if (!PA_STREAM_IS_GOOD(s)) ok = false;
-      else pa_threaded_mainloop_wait(client_.loop());
-    }
+    bool ok = pa_stream_connect_record(stream_, name_.c_str(), &attr, flags) >= 0 &&
+              client_.WaitFor([this] {
+                return pa_stream_get_state(stream_) == PA_STREAM_READY ||
+                       !PA_STREAM_IS_GOOD(pa_stream_get_state(stream_));
+              }) &&
+              pa_stream_get_state(stream_) == PA_STREAM_READY;
     if (!ok) DropStream();
     return ok;
   }

@@ -30,15 +30,9 @@ bool PulseClient::Connect(const char* appName, std::string* error) {
     pa_threaded_mainloop_lock(loop_);
     if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0 &&
         pa_threaded_mainloop_start(loop_) >= 0) {
-      for (;;) {
-        const pa_context_state_t s = pa_context_get_state(context_);
-        if (s == PA_CONTEXT_READY) {
-          ok = true;
-          break;
-        }
-        if (!PA_CONTEXT_IS_GOOD(s)) break;
-        pa_threaded_mainloop_wait(loop_);
-      }
+      WaitFor([this] { return !PA_CONTEXT_IS_GOOD(pa_context_get_state(context_)) ||
+                              pa_context_get_state(context_) == PA_CONTEXT_READY; });
+      ok = pa_context_get_state(context_) == PA_CONTEXT_READY;
     }
     if (!ok && error) *error = pa_strerror(pa_context_errno(context_));
     pa_threaded_mainloop_unlock(loop_);
@@ -63,17 +57,38 @@ void PulseClient::Disconnect() {
 
 bool PulseClient::Await(pa_operation* op) {
   if (!op) return false;
-  bool ok = true;
-  while (pa_operation_get_state(op) == PA_OPERATION_RUNNING) {
-    if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context_))) {
-      ok = false;
-      break;
-    }
-    pa_threaded_mainloop_wait(loop_);
-  }
-  if (pa_operation_get_state(op) == PA_OPERATION_CANCELLED) ok = false;
+  const bool finished = WaitFor([&] {
+    return pa_operation_get_state(op) != PA_OPERATION_RUNNING ||
+           !PA_CONTEXT_IS_GOOD(pa_context_get_state(context_));
+  });
+  const bool ok = finished && pa_operation_get_state(op) == PA_OPERATION_DONE;
+  if (pa_operation_get_state(op) == PA_OPERATION_RUNNING) pa_operation_cancel(op);
   pa_operation_unref(op);
   return ok;
+}
+
+namespace {
+struct Deadline {
+  pa_threaded_mainloop* loop;
+  bool passed = false;
+};
+void OnDeadline(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* p) {
+  auto* d = static_cast<Deadline*>(p);
+  d->passed = true;
+  pa_threaded_mainloop_signal(d->loop, 0);
+}
+}  // namespace
+
+bool PulseClient::WaitFor(const std::function<bool()>& done, uint32_t timeoutMs) {
+  if (done()) return true;
+  Deadline d{loop_};
+  pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop_);
+  struct timeval tv;
+  pa_timeval_add(pa_gettimeofday(&tv), pa_usec_t{timeoutMs} * PA_USEC_PER_MSEC);
+  pa_time_event* ev = api->time_new(api, &tv, &OnDeadline, &d);
+  while (!done() && !d.passed) pa_threaded_mainloop_wait(loop_);
+  api->time_free(ev);
+  return done();
 }
 
 }  // namespace plat::audio

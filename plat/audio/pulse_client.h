@@ -4,6 +4,7 @@
 // same connection (they would wait for their own thread).
 #include <pulse/pulseaudio.h>
 
+#include <functional>
 #include <string>
 
 namespace plat::audio {
@@ -25,8 +26,15 @@ class PulseClient {
   pa_context* context() const { return context_; }
 
   // Waits (the loop's lock held) until the operation has finished; false when
-  // op is null or the connection broke.  Unrefs op.
+  // op is null, the connection broke or the server did not answer in time.
+  // Unrefs op (cancelled when it did not finish).
   bool Await(pa_operation* op);
+
+  // Waits (the loop's lock held) until done() holds; false when it still does
+  // not after timeoutMs, so that a stuck server cannot hang the caller.
+  bool WaitFor(const std::function<bool()>& done, uint32_t timeoutMs = kTimeoutMs);
+
+  static constexpr uint32_t kTimeoutMs = 5000;
 
   // Scoped hold of the loop's lock.
   class Lock {

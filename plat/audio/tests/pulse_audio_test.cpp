@@ -2,6 +2,8 @@
 // the microphone and a null sink whose monitor is the system sound.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -12,8 +14,10 @@
 #include <thread>
 #include <vector>
 
+#include "child_process.h"
 #include "plat/audio/audio.h"
 #include "plat/base/ticks.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -149,6 +153,29 @@ TEST(PulseMixer, VolumeAndMuteOfASource) {
   EXPECT_TRUE(SetSourceMute(monitor, mutedBefore));
   EXPECT_FALSE(GetSourceVolume("no-such-source", v));
   EXPECT_FALSE(SetSourceMute("no-such-source", true));
+}
+
+// A server that takes the connection and never answers.
+TEST_CHILD(silent_server) {
+  testsupport::TempDir dir;
+  const std::string path = dir.File("native");
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 4) != 0) return 2;
+  setenv("PULSE_SERVER", ("unix:" + path).c_str(), 1);
+  std::vector<SourceInfo> list;
+  const bool listed = ListSources(list);
+  std::printf("listed=%d\n", listed ? 1 : 0);
+  close(fd);
+  return 0;
+}
+
+TEST(PulseSources, SilentServerTimesOut) {
+  std::string out;
+  ASSERT_EQ(testsupport::RunChild("silent_server", {}, &out), 0);
+  EXPECT_EQ(out, "listed=0\n");
 }
 
 }  // namespace
