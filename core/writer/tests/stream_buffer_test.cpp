@@ -135,20 +135,27 @@ TEST(StreamBuffer, ReserveAndCommitWriteInPlace) {
 }
 
 // One writer of variable-size records, one reader; every byte is checked.
-TEST(StreamBuffer, TwoThreadsMoveAMillionItems) {
+// The writer copies items in (Write) or codes them in place (Reserve/Commit).
+void MoveAMillionItems(bool inPlace) {
   constexpr uint32_t kItems = 1000000;
   CRecordStreamBuffer b(1 << 16);
   ASSERT_EQ(b.InitInstance(), 1);
   uint64_t sentSum = 0;
   std::thread writer([&] {
-    std::vector<uint8_t> item(300);
+    std::vector<uint8_t> scratch(300);
     for (uint32_t i = 0; i < kItems; ++i) {
       const uint32_t len = 10 + (i * 7919u) % 290;
+      uint8_t* item = scratch.data();
+      if (inPlace)
+        while (b.Reserve(&item, len) == 0) std::this_thread::yield();
       item[0] = 0xFE;
-      std::memcpy(item.data() + 1, &len, 4);
-      std::memcpy(item.data() + 5, &i, 4);
+      std::memcpy(item + 1, &len, 4);
+      std::memcpy(item + 5, &i, 4);
       for (uint32_t k = 9; k < len; ++k) item[k] = static_cast<uint8_t>(i + k);
-      while (b.Write(item.data(), len) == 0) std::this_thread::yield();
+      if (inPlace)
+        b.Commit(item, len);
+      else
+        while (b.Write(item, len) == 0) std::this_thread::yield();
       sentSum += i + len;
     }
   });
@@ -174,6 +181,9 @@ TEST(StreamBuffer, TwoThreadsMoveAMillionItems) {
   EXPECT_EQ(gotSum, sentSum);
   EXPECT_EQ(b.StoredBytes(), 0u);
 }
+
+TEST(StreamBuffer, TwoThreadsMoveAMillionItems) { MoveAMillionItems(false); }
+TEST(StreamBuffer, TwoThreadsMoveAMillionItemsCodedInPlace) { MoveAMillionItems(true); }
 
 TEST(SyncBuffer, HoldsAtMostItsBlockCount) {
   CSyncBuffer b(4096, 1600);
