@@ -54,7 +54,7 @@ void BM_EncodeHour(benchmark::State& state) {
   }
   state.counters["x_realtime"] = benchmark::Counter(3600.0 * state.iterations(), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_EncodeHour)->Arg(32000)->Arg(96000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_EncodeHour)->Arg(32000)->Arg(48000)->Arg(64000)->Arg(96000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 void BM_DecodeHour(benchmark::State& state) {
   Lib z;
@@ -80,6 +80,6 @@ void BM_DecodeHour(benchmark::State& state) {
   }
   state.counters["x_realtime"] = benchmark::Counter(3600.0 * state.iterations(), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_DecodeHour)->Arg(32000)->Arg(96000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_DecodeHour)->Arg(32000)->Arg(48000)->Arg(64000)->Arg(96000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
