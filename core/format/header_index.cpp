@@ -81,7 +81,8 @@ bool CopyBytes(FILE* in, FILE* out, uint64_t n) {
   if (n == 0) return true;
   if (KernelCopy(in, out, n) < 0) return false;
   if (n == 0) return true;
-  std::vector<char> buf(static_cast<size_t>(std::min<uint64_t>(n, 1u << 20)));
+  // One buffer per thread: a fresh megabyte per call costs page faults.
+  static thread_local std::vector<char> buf(1u << 20);
   while (n > 0) {
     size_t chunk = static_cast<size_t>(std::min<uint64_t>(n, buf.size()));
     if (!ReadExact(in, buf.data(), chunk) || !WriteExact(out, buf.data(), chunk)) return false;

@@ -203,11 +203,15 @@ void BM_Merge(benchmark::State& state) { SplitOrMerge(state, false); }
 
 }  // namespace
 
-BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_VerifyWhole)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
-BENCHMARK(BM_Append)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
-BENCHMARK(BM_Split)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
-BENCHMARK(BM_Merge)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+// Disk timings on a shared machine vary: each is repeated and the median
+// reported along with the mean.
+#define ZQ_BENCH(fn) \
+  BENCHMARK(fn)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(3)->ReportAggregatesOnly(true)
+ZQ_BENCH(BM_PlainRead);
+ZQ_BENCH(BM_VerifyWhole)->UseManualTime();
+ZQ_BENCH(BM_Append)->UseManualTime();
+ZQ_BENCH(BM_Split)->UseManualTime();
+ZQ_BENCH(BM_Merge)->UseManualTime();
 
 int main(int argc, char** argv) {
   Fix();  // build the large file before any timing
