@@ -17,7 +17,7 @@ PACKAGES=(
   # libzqtj, core/screen, core/picture
   libturbojpeg0-dev libjpeg-dev zlib1g-dev libjxr-dev lzma-dev libmagick++-dev
   # plat/audio, libzqAudio, libDunwick; the test sound server
-  libpulse-dev libopus-dev pulseaudio pulseaudio-utils
+  libpulse-dev libopus-dev pulseaudio pulseaudio-utils ffmpeg
   # plat/settings, plat/xml, appbase
   libsqlite3-dev libpugixml-dev qt6-base-dev
 )

@@ -3,6 +3,7 @@
 # stop_services ends only that.
 
 STARTED_PIDS=()
+STARTED_DIRS=()
 
 start_display() {
   if [ -n "${DISPLAY:-}" ]; then return 0; fi
@@ -30,6 +31,7 @@ start_display() {
 start_pulse() {
   local dir
   dir="$(mktemp -d /tmp/brivanta-pulse.XXXXXX)"
+  STARTED_DIRS+=("$dir")
   # Never let a client spawn a server behind our back.
   echo "autospawn = no" >"$dir/client.conf"
   export PULSE_CLIENTCONFIG="$dir/client.conf"
@@ -77,4 +79,9 @@ stop_services() {
     wait "$pid" 2>/dev/null || true
   done
   STARTED_PIDS=()
+  local dir
+  for dir in "${STARTED_DIRS[@]}"; do
+    rm -rf "$dir"
+  done
+  STARTED_DIRS=()
 }
