@@ -70,6 +70,17 @@ PA
   pacat --playback --latency-msec=10 -d speakers --rate=32000 --channels=1 --format=s16le \
     </dev/zero 2>>"$dir/feed.log" &
   STARTED_PIDS+=($!)
+  # Tests start only once both feeds play: before that the microphone is an
+  # idle monitor that hands out nothing for seconds.
+  for i in $(seq 1 100); do
+    [ "$(pactl list short sink-inputs 2>/dev/null | wc -l)" -ge 2 ] && break
+    sleep 0.1
+  done
+  # A new null sink hands its monitor out in bursts for its first seconds:
+  # wait until the microphone delivers in real time (32000 bytes in 0.5 s).
+  for i in $(seq 1 20); do
+    [ "$(timeout 0.5 parec -d microphone --latency-msec=10 --rate=32000 --channels=1 --format=s16le 2>/dev/null | wc -c)" -ge 16000 ] && break
+  done
 }
 
 stop_services() {

@@ -10,11 +10,22 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 extern char** environ;
 
 namespace screentest {
+namespace {
+
+pid_t LockOwner(const std::string& lockPath) {
+  std::ifstream in(lockPath);
+  long pid = -1;
+  if (!(in >> pid)) return -1;
+  return static_cast<pid_t>(pid);
+}
+
+}  // namespace
 
 XvfbServer::XvfbServer(int width, int height, int depth) {
   for (int n = 180; n < 260; ++n) {
@@ -35,7 +46,9 @@ XvfbServer::XvfbServer(int width, int height, int depth) {
     posix_spawn_file_actions_destroy(&fa);
     if (rc != 0) return;
     for (int i = 0; i < 100; ++i) {
-      if (std::filesystem::exists(sock)) {
+      // Another test may have started a server on the same number at the
+      // same moment: the socket is ours only when the lock names our pid.
+      if (std::filesystem::exists(sock) && LockOwner(lock) == pid) {
         pid_ = pid;
         display_ = disp;
         return;
