@@ -15,6 +15,13 @@ export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-8G}"
 source "$ROOT/scripts/services.sh"
 trap stop_services EXIT
 
+# The fuzz targets need clang's libFuzzer: a clang tree of their own, built
+# only as far as they need, each run for a few seconds.
+build_fuzzers() {
+  CC=clang CXX=clang++ cmake -S "$ROOT" -B "$BUILD_DIR/fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$BUILD_DIR/fuzz" -j "$JOBS" --target fuzzers
+}
+
 build() {
   bash "$ROOT/scripts/install-deps.sh"
   cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" >/dev/null
@@ -24,9 +31,14 @@ build() {
 case "${1:-}" in
   test)
     build
+    build_fuzzers
     start_display
     start_pulse
-    ctest --test-dir "$BUILD_DIR" -j "$JOBS" --output-on-failure
+    status=0
+    ctest --test-dir "$BUILD_DIR/fuzz" -R '_fuzz$' -j "$JOBS" --output-on-failure || status=1
+    # The whole suite last, so that its summary closes the output.
+    ctest --test-dir "$BUILD_DIR" -j "$JOBS" --output-on-failure || status=1
+    exit $status
     ;;
   run)
     build

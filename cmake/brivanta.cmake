@@ -25,3 +25,23 @@ function(brv_test)
     PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
                ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
+
+# Fuzz targets need clang's libFuzzer; build.sh builds them in a clang tree of
+# their own (target `fuzzers`) and runs the ctest entries whose names end in
+# "_fuzz".  brv_fuzzer(NAME n SOURCES ... LIBS ...) does nothing under gcc.
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  add_custom_target(fuzzers)
+endif()
+function(brv_fuzzer)
+  cmake_parse_arguments(F "" "NAME" "SOURCES;LIBS" ${ARGN})
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    return()
+  endif()
+  add_executable(${F_NAME} ${F_SOURCES})
+  target_include_directories(${F_NAME} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_options(${F_NAME} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
+  brv_warnings(${F_NAME})
+  add_dependencies(fuzzers ${F_NAME})
+endfunction()

@@ -43,11 +43,11 @@ class PulseCapture final : public CaptureStream {
   bool Start() override {
     if (stream_) return true;
     PulseClient::Lock lock(client_);
-    pa_sample_spec spec{};
-    spec.format = format_.bits == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
-    spec.rate = format_.rate;
-    spec.channels = static_cast<uint8_t>(format_.channels);
-    stream_ = pa_stream_new(client_.context(), "capture", &spec, nullptr);
+    pa_sample_spec sampleSpec{};
+    sampleSpec.format = format_.bits == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
+    sampleSpec.rate = format_.rate;
+    sampleSpec.channels = static_cast<uint8_t>(format_.channels);
+    stream_ = pa_stream_new(client_.context(), "capture", &sampleSpec, nullptr);
     if (!stream_) return false;
     pa_stream_set_state_callback(stream_, &PulseCapture::OnState, this);
     pa_stream_set_read_callback(stream_, &PulseCapture::OnRead, this);

@@ -158,13 +158,13 @@ TEST(PulseSoundPath, AudioTrackOfTheSineVerifies) {
 
 // Plays a tone of freq Hz into the default sink for ms milliseconds.
 void PlayTone(double freq, int ms) {
-  pa_sample_spec spec{PA_SAMPLE_S16LE, 32000, 1};
+  pa_sample_spec sampleSpec{PA_SAMPLE_S16LE, 32000, 1};
   int err = 0;
   // A short buffer, so that the tone plays while it is written.
   pa_buffer_attr attr;
   attr.maxlength = attr.prebuf = attr.minreq = attr.fragsize = static_cast<uint32_t>(-1);
   attr.tlength = 6400;
-  pa_simple* s = pa_simple_new(nullptr, "tone", PA_STREAM_PLAYBACK, nullptr, "tone", &spec, nullptr, &attr, &err);
+  pa_simple* s = pa_simple_new(nullptr, "tone", PA_STREAM_PLAYBACK, nullptr, "tone", &sampleSpec, nullptr, &attr, &err);
   if (!s) return;
   std::vector<int16_t> chunk(320);
   for (int n = 0; n < ms / 10; ++n) {

@@ -148,7 +148,7 @@ TEST(BmpResize, AcceptsOnlyPlainBottomUpBmps) {
   testsupport::TempDir dir;
   struct Case {
     const char* name;
-    BmpSpec spec;
+    BmpSpec shape;
     int32_t expect;
   } cases[] = {
       {"24 bits", {}, 1},
@@ -163,7 +163,7 @@ TEST(BmpResize, AcceptsOnlyPlainBottomUpBmps) {
       {"1 bit", {64, 48, 1}, 0},
   };
   for (const Case& c : cases) {
-    const std::string bmp = dir.Write(std::string(c.name) + ".bmp", MakeBmp(c.spec, Halves));
+    const std::string bmp = dir.Write(std::string(c.name) + ".bmp", MakeBmp(c.shape, Halves));
     const std::string jpg = dir.File(std::string(c.name) + ".jpg");
     EXPECT_EQ(BmpResize(bmp.c_str(), jpg.c_str(), 32, 24), c.expect) << c.name;
     std::vector<uint8_t> px;

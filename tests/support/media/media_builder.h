@@ -75,7 +75,7 @@ struct RecordingSpec {
 
 // A well-formed recording: per segment a key frame, its cursor picture, a
 // partial frame, cursor moves and AUDIO every 64 ms.
-MediaBuilder Recording(const RecordingSpec& spec);
+MediaBuilder Recording(const RecordingSpec& shape);
 
 // Empty text when the file keeps every rule of the format; otherwise the
 // first broken rule.
