@@ -38,6 +38,10 @@ Form::~Form() {
   forms.erase(std::remove(forms.begin(), forms.end(), this), forms.end());
   if (modalLoop_) modalLoop_->quit();
   if (hwnd_) plat::DestroyWindow(hwnd_);
+  // The child controls die after this body, in QWidget's destructor: their
+  // destroyed() handlers must not reach the list, which is gone by then.
+  for (QObject* c : controls_) QObject::disconnect(c, &QObject::destroyed, this, nullptr);
+  controls_.clear();
 }
 
 std::string Form::Name() const { return objectName().toStdString(); }

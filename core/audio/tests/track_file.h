@@ -29,8 +29,8 @@ inline void VerifyTrack(const std::string& path, TrackFile& out) {
   EXPECT_EQ(out.header.version, 1);
   EXPECT_EQ(out.header.pictureWidth, 0);
   EXPECT_EQ(out.header.pictureHeight, 0);
-  EXPECT_EQ(out.header.reserved, 0u);
-  EXPECT_EQ(out.header.endOfData, bytes.size());
+  EXPECT_EQ(+out.header.reserved, 0u);
+  EXPECT_EQ(+out.header.endOfData, bytes.size());
   plat::DynLib lib;
   ASSERT_EQ(lib.Load(zqaudio::kLibraryName), plat::BindStatus::Ok);
   InitOpusDecoder2Fn init = nullptr;
@@ -46,10 +46,10 @@ inline void VerifyTrack(const std::string& path, TrackFile& out) {
     ASSERT_LE(pos + sizeof h, bytes.size());
     std::memcpy(&h, bytes.data() + pos, sizeof h);
     ASSERT_EQ(h.tag, AUDIO) << "at " << pos;
-    ASSERT_GT(h.length, zq::kRecordHeadSize);
+    ASSERT_GT(+h.length, zq::kRecordHeadSize);
     ASSERT_LE(pos + h.length, bytes.size());
-    EXPECT_EQ(h.timeMs, 64u * out.times.size());
-    out.times.push_back(h.timeMs);
+    EXPECT_EQ(+h.timeMs, 64u * out.times.size());
+    out.times.push_back(+h.timeMs);
     void* dec = nullptr;
     ASSERT_EQ(init(1, 32000, 16, 32000, &dec), 0);
     std::vector<int16_t> pcm(8192);
@@ -60,7 +60,7 @@ inline void VerifyTrack(const std::string& path, TrackFile& out) {
     pos += h.length;
   }
   EXPECT_EQ(pos + zq::kEofDelimiterSize, bytes.size()) << "delimiter not at the end";
-  EXPECT_EQ(out.header.durationMs, 64u * out.times.size());
+  EXPECT_EQ(+out.header.durationMs, 64u * out.times.size());
   EXPECT_EQ(out.decodedBlocks, out.times.size());
 }
 

@@ -56,15 +56,15 @@ TEST(ScreenCoder, FirstKeyFrameDecodesToTheScreen) {
   auto items = rig.Items();
   ASSERT_EQ(items.size(), 1u);
   const Item& k = items[0];
-  EXPECT_EQ(k.head.itemFlags, 0x60);
+  EXPECT_EQ(+k.head.itemFlags, 0x60);
   EXPECT_EQ(k.head.block.flags & zq::kBlockKeyFrame, 1);
-  EXPECT_EQ(k.head.block.bitsPerPixel, 32);
-  EXPECT_EQ(k.head.block.compressionKind, ZQ_COMPRESS_ZLIB);
-  EXPECT_EQ(k.head.block.right, 63);
-  EXPECT_EQ(k.head.block.bottom, 47);
-  EXPECT_EQ(k.head.cursorX, 12);
-  EXPECT_EQ(k.head.cursorY, 7);
-  EXPECT_EQ(k.head.itemSize, sizeof(ScreenItemHead) + k.data.size());
+  EXPECT_EQ(+k.head.block.bitsPerPixel, 32);
+  EXPECT_EQ(+k.head.block.compressionKind, ZQ_COMPRESS_ZLIB);
+  EXPECT_EQ(+k.head.block.right, 63);
+  EXPECT_EQ(+k.head.block.bottom, 47);
+  EXPECT_EQ(+k.head.cursorX, 12);
+  EXPECT_EQ(+k.head.cursorY, 7);
+  EXPECT_EQ(+k.head.itemSize, sizeof(ScreenItemHead) + k.data.size());
   EXPECT_EQ(k.pixels, rig.Expected());
   EXPECT_EQ(rig.ctx->frameBytesSinceKey.load(), k.head.itemSize - 4);
   EXPECT_EQ(rig.globals.keyFrameResult.load(), 0);
@@ -98,19 +98,19 @@ TEST(ScreenCoder, OnePixelChangeAtEachDepth) {
     auto items = rig.Items();
     ASSERT_EQ(items.size(), 1u);
     const ScreenBlock& b = items[0].head.block;
-    EXPECT_EQ(b.flags, 0);
-    EXPECT_EQ(items[0].head.itemFlags, 0);
-    EXPECT_EQ(b.left, 20);
-    EXPECT_EQ(b.right, bpp == 32 ? 20 : 21) << bpp;
-    EXPECT_EQ(b.top, 9);
-    EXPECT_EQ(b.bottom, 9);
+    EXPECT_EQ(+b.flags, 0);
+    EXPECT_EQ(+items[0].head.itemFlags, 0);
+    EXPECT_EQ(+b.left, 20);
+    EXPECT_EQ(+b.right, bpp == 32 ? 20 : 21) << bpp;
+    EXPECT_EQ(+b.top, 9);
+    EXPECT_EQ(+b.bottom, 9);
     // The block's pixels are the screen's.
     const auto pic = rig.Expected();
     const int px = bpp / 8;
     ASSERT_EQ(items[0].pixels.size(), static_cast<size_t>(zq::BlockWidth(b)) * px);
     EXPECT_EQ(0, std::memcmp(items[0].pixels.data(), &pic[(9 * 50 + 20) * px],
                              items[0].pixels.size()));
-    EXPECT_EQ(items[0].head.timeMs, 100u);
+    EXPECT_EQ(+items[0].head.timeMs, 100u);
   }
 }
 
@@ -126,10 +126,10 @@ TEST(ScreenCoder, TwoChangesFarApartMakeOneBlock) {
   auto items = rig.Items();
   ASSERT_EQ(items.size(), 1u);
   const ScreenBlock& b = items[0].head.block;
-  EXPECT_EQ(b.left, 3);
-  EXPECT_EQ(b.right, 70);
-  EXPECT_EQ(b.top, 60 - 1 - 55);
-  EXPECT_EQ(b.bottom, 60 - 1 - 2);
+  EXPECT_EQ(+b.left, 3);
+  EXPECT_EQ(+b.right, 70);
+  EXPECT_EQ(+b.top, 60 - 1 - 55);
+  EXPECT_EQ(+b.bottom, 60 - 1 - 2);
 }
 
 TEST(ScreenCoder, AskedKeyFrameGetsTheNextGridTime) {
@@ -147,9 +147,9 @@ TEST(ScreenCoder, AskedKeyFrameGetsTheNextGridTime) {
   EXPECT_EQ(rig.ctx->cameraKeyTimeMs.load(), 1024);
   auto items = rig.Items();
   ASSERT_EQ(items.size(), 1u);
-  EXPECT_EQ(items[0].head.timeMs, 1024u);
-  EXPECT_EQ(items[0].head.itemFlags, 0x60);
-  EXPECT_EQ(items[0].head.cursorX, 4);
+  EXPECT_EQ(+items[0].head.timeMs, 1024u);
+  EXPECT_EQ(+items[0].head.itemFlags, 0x60);
+  EXPECT_EQ(+items[0].head.cursorX, 4);
 }
 
 TEST(ScreenCoder, NoisyBlocksGoToJpegAndTheHundredAndFirstForcesAKeyFrame) {
@@ -176,12 +176,12 @@ TEST(ScreenCoder, NoisyBlocksGoToJpegAndTheHundredAndFirstForcesAKeyFrame) {
     ASSERT_EQ(items.size(), 1u);
     if (i <= 101) {
       ASSERT_EQ(r, StepResult::Block) << i;
-      EXPECT_EQ(items[0].head.block.compressionKind, ZQ_COMPRESS_JPEG) << i;
+      EXPECT_EQ(+items[0].head.block.compressionKind, ZQ_COMPRESS_JPEG) << i;
       EXPECT_FALSE(items[0].pixels.empty());
       ++jpegBlocks;
     } else {
       EXPECT_EQ(r, StepResult::KeyFrame);
-      EXPECT_EQ(items[0].head.itemFlags, 0x20);
+      EXPECT_EQ(+items[0].head.itemFlags, 0x20);
       EXPECT_EQ(rig.ctx->jpegFramesSinceKey.load(), 1u);  // the key frame itself
     }
   }
@@ -255,8 +255,8 @@ TEST(ScreenCoder, ARefusedBlockMakesTheNextPictureAKeyFrame) {
   EXPECT_EQ(rig.coder->DiffStep(128, 0, 0), StepResult::KeyFrame);
   auto items = rig.Items();
   ASSERT_EQ(items.size(), 1u);
-  EXPECT_EQ(items[0].head.itemFlags, 0x20);
-  EXPECT_EQ(items[0].head.timeMs, 128u);
+  EXPECT_EQ(+items[0].head.itemFlags, 0x20);
+  EXPECT_EQ(+items[0].head.timeMs, 128u);
   EXPECT_EQ(items[0].pixels, rig.Expected());
 }
 
@@ -273,10 +273,10 @@ TEST(ScreenCoder, DrawingModeSquareUpdatesTheReference) {
   auto items = rig.Items();
   ASSERT_EQ(items.size(), 1u);
   const ScreenBlock& b = items[0].head.block;
-  EXPECT_EQ(b.left, 100);
-  EXPECT_EQ(b.right, 103);  // widened at 24 bits
-  EXPECT_EQ(b.top, 300 - 1 - 101);
-  EXPECT_EQ(b.bottom, 300 - 1 - 100);
+  EXPECT_EQ(+b.left, 100);
+  EXPECT_EQ(+b.right, 103);  // widened at 24 bits
+  EXPECT_EQ(+b.top, 300 - 1 - 101);
+  EXPECT_EQ(+b.bottom, 300 - 1 - 100);
   // The reference now holds the change: a normal pass finds nothing.
   rig.Grab();
   EXPECT_EQ(rig.coder->DiffStep(600, 0, 0), StepResult::NoChange);
@@ -298,8 +298,8 @@ TEST(ScreenCoder, CompressThreadCodesTheSlot) {
   auto items = rig.Items();
   ASSERT_EQ(items.size(), 6u);
   for (int i = 1; i <= 5; ++i) {
-    EXPECT_EQ(items[i].head.timeMs, static_cast<uint32_t>(i * 33));
-    EXPECT_EQ(items[i].head.block.left, i * 3);
+    EXPECT_EQ(+items[i].head.timeMs, static_cast<uint32_t>(i * 33));
+    EXPECT_EQ(+items[i].head.block.left, i * 3);
     EXPECT_EQ(items[i].pixels, std::vector<uint8_t>({0xFF, 0xFF, 0xFF, 0}));
   }
   EXPECT_EQ(rig.ctx->newestFrameTimeMs.load(), 165);

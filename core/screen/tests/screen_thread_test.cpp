@@ -89,14 +89,14 @@ TEST(ScreenThread, RecordsKeyFrameThenChangesUntilStopped) {
   EXPECT_EQ(run.ctx->screenThreadAlive.load(), 0);
   auto items = screentest::Drain(*run.ctx->kScreen);
   ASSERT_GE(items.size(), 2u);
-  EXPECT_EQ(items[0].head.itemFlags, 0x60);
-  EXPECT_EQ(items[0].head.timeMs, 640u);
+  EXPECT_EQ(+items[0].head.itemFlags, 0x60);
+  EXPECT_EQ(+items[0].head.timeMs, 640u);
   const ScreenBlock& b = items[1].head.block;
-  EXPECT_EQ(b.left, 50);
-  EXPECT_EQ(b.right, 59);
-  EXPECT_EQ(b.top, 200 - 70);
-  EXPECT_EQ(b.bottom, 200 - 61);
-  EXPECT_GT(items[1].head.timeMs, 640u);
+  EXPECT_EQ(+b.left, 50);
+  EXPECT_EQ(+b.right, 59);
+  EXPECT_EQ(+b.top, 200 - 70);
+  EXPECT_EQ(+b.bottom, 200 - 61);
+  EXPECT_GT(+items[1].head.timeMs, 640u);
   // Only that one change: nothing more was written.
   EXPECT_EQ(items.size(), 2u);
   std::lock_guard lock(g_mutex);
@@ -117,10 +117,10 @@ TEST(ScreenThread, DrawingModeTakesOnlyTheSquareAroundTheCursor) {
   auto items = screentest::Drain(*run.ctx->kScreen);
   ASSERT_EQ(items.size(), 2u);
   const ScreenBlock& b = items[1].head.block;
-  EXPECT_EQ(b.left, 390);
-  EXPECT_EQ(b.right, 393);
-  EXPECT_EQ(b.top, 600 - 294);
-  EXPECT_EQ(b.bottom, 600 - 291);
+  EXPECT_EQ(+b.left, 390);
+  EXPECT_EQ(+b.right, 393);
+  EXPECT_EQ(+b.top, 600 - 294);
+  EXPECT_EQ(+b.bottom, 600 - 291);
 }
 
 TEST(ScreenThread, PausedAndChangedMonitorGrabNothing) {
@@ -209,7 +209,7 @@ TEST(ScreenThread, WithoutTheJpegComponentEveryBlockIsZlib) {
     auto items = screentest::Drain(*run.ctx->kScreen);
     ASSERT_GE(items.size(), 2u) << c.library;
     for (const auto& it : items) {
-      EXPECT_EQ(it.head.block.compressionKind, ZQ_COMPRESS_ZLIB) << c.library;
+      EXPECT_EQ(+it.head.block.compressionKind, ZQ_COMPRESS_ZLIB) << c.library;
       EXPECT_FALSE(it.pixels.empty());
     }
     std::lock_guard lock(g_mutex);
@@ -223,7 +223,7 @@ TEST(ScreenThread, WithoutTheJpegComponentEveryBlockIsZlib) {
   run.Stop();
   auto items = screentest::Drain(*run.ctx->kScreen);
   ASSERT_EQ(items.size(), 1u);
-  EXPECT_EQ(items[0].head.block.compressionKind, ZQ_COMPRESS_JPEG);
+  EXPECT_EQ(+items[0].head.block.compressionKind, ZQ_COMPRESS_JPEG);
 }
 
 TEST(ScreenThread, AboveTenFramesASecondTheCompressThreadCodes) {
@@ -238,7 +238,7 @@ TEST(ScreenThread, AboveTenFramesASecondTheCompressThreadCodes) {
   ASSERT_GE(items.size(), 6u);
   uint32_t last = 0;
   for (const auto& it : items) {
-    EXPECT_GE(it.head.timeMs, last);  // times never decrease
+    EXPECT_GE(+it.head.timeMs, last);  // times never decrease
     last = it.head.timeMs;
     EXPECT_FALSE(it.pixels.empty());
   }

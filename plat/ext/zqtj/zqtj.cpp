@@ -35,7 +35,13 @@ const Real& real() {
   static Real r;
   static std::once_flag once;
   std::call_once(once, [] {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer runtime refuses deep binding; our callers load this
+    // library locally, so the plain form stays private there too.
+    void* h = dlopen("libturbojpeg.so.0", RTLD_NOW | RTLD_LOCAL);
+#else
     void* h = dlopen("libturbojpeg.so.0", RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
+#endif
     if (!h) return;
     r.ok = BindReal(h, "tjInitCompress", r.initCompress) &&
            BindReal(h, "tjCompress2", r.compress2) && BindReal(h, "tjDestroy", r.destroy) &&
