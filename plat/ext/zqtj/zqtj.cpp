@@ -35,7 +35,7 @@ const Real& real() {
   static Real r;
   static std::once_flag once;
   std::call_once(once, [] {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     // The sanitizer runtime refuses deep binding; our callers load this
     // library locally, so the plain form stays private there too.
     void* h = dlopen("libturbojpeg.so.0", RTLD_NOW | RTLD_LOCAL);

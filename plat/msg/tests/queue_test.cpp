@@ -172,6 +172,7 @@ TEST(Queue, ALibraryPostsIntoTheProgramsQueues) {
     if (msg == WM_USER + 40) got = wp;
     return 0;
   });
+  PumpMessages();  // what earlier tests of this thread left behind
   ASSERT_TRUE(BrvFixturePost(w, WM_USER + 40, 1143));
   EXPECT_EQ(PumpMessages(), 1);
   EXPECT_EQ(got, 1143u);
