@@ -21,6 +21,8 @@ PACKAGES=(
   libpulse-dev libopus-dev pulseaudio pulseaudio-utils ffmpeg
   # plat/settings, plat/xml, appbase
   libsqlite3-dev libpugixml-dev qt6-base-dev
+  # the locale test of the JSON writer builds a decimal-comma locale
+  locales
 )
 
 missing=()
