@@ -157,6 +157,18 @@ int CFileStore::PageSwitch(uint32_t keyTimeMs, uint32_t audioTimeMs, bool inThre
   }
   if (pieceCount_ > 0) {
     const std::string piece = ctx_.currentPiecePath;
+    // The piece waits in "._tmp" for the final merge; the rest of the
+    // recording still gets a piece of its own.
+    auto keepForFinalMerge = [this, &piece] {
+      {
+        std::lock_guard<std::mutex> hold(lock_);
+        failedPieces_.push_back(piece);
+      }
+      SetErrorCode(ENCODER_FILE_ERROR);
+      ++pieceCount_;
+      BuildPiece();
+      return -1;
+    };
     if (inThread) {
       JoinMerge();  // the previous merge released busy and is ending
       try {
@@ -170,27 +182,12 @@ int CFileStore::PageSwitch(uint32_t keyTimeMs, uint32_t audioTimeMs, bool inThre
           }
         });
       } catch (const std::system_error&) {
-        {
-          std::lock_guard<std::mutex> hold(lock_);
-          failedPieces_.push_back(piece);
-        }
-        SetErrorCode(ENCODER_FILE_ERROR);
-        ++pieceCount_;
-        BuildPiece();
-        return -1;
+        return keepForFinalMerge();
       }
     } else {
       if (!MergePiece(piece)) {
-        // The rest of the recording still gets a piece of its own; busy stays
-        // set, so it grows until Close.
-        {
-          std::lock_guard<std::mutex> hold(lock_);
-          failedPieces_.push_back(piece);
-        }
-        SetErrorCode(ENCODER_FILE_ERROR);
-        ++pieceCount_;
-        BuildPiece();
-        return -1;
+        // busy stays set, so the new piece grows until Close.
+        return keepForFinalMerge();
       }
       EndFlush();
     }

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/format/media_format.h"
@@ -12,6 +13,20 @@
 #include "plat/ext/zqAudio/zqAudio.h"
 
 namespace audiotest {
+
+// The decoder exports of the sound library, bound by name as its readers do.
+struct DecoderExports {
+  plat::DynLib lib;
+  InitOpusDecoder2Fn init = nullptr;
+  OpusDecode2Fn decode = nullptr;
+  DestroyOpusDecoder2Fn destroy = nullptr;
+  bool Bind() {
+    return lib.Load(zqaudio::kLibraryName) == plat::BindStatus::Ok &&
+           lib.Bind("InitOpusDecoder2", init) == plat::BindStatus::Ok &&
+           lib.Bind("OpusDecode2", decode) == plat::BindStatus::Ok &&
+           lib.Bind("DestroyOpusDecoder2", destroy) == plat::BindStatus::Ok;
+  }
+};
 
 struct TrackFile {
   AudioTrackHeader header{};
@@ -31,14 +46,9 @@ inline void VerifyTrack(const std::string& path, TrackFile& out) {
   EXPECT_EQ(out.header.pictureHeight, 0);
   EXPECT_EQ(+out.header.reserved, 0u);
   EXPECT_EQ(+out.header.endOfData, bytes.size());
-  plat::DynLib lib;
-  ASSERT_EQ(lib.Load(zqaudio::kLibraryName), plat::BindStatus::Ok);
-  InitOpusDecoder2Fn init = nullptr;
-  OpusDecode2Fn decode = nullptr;
-  DestroyOpusDecoder2Fn destroy = nullptr;
-  ASSERT_EQ(lib.Bind("InitOpusDecoder2", init), plat::BindStatus::Ok);
-  ASSERT_EQ(lib.Bind("OpusDecode2", decode), plat::BindStatus::Ok);
-  ASSERT_EQ(lib.Bind("DestroyOpusDecoder2", destroy), plat::BindStatus::Ok);
+  DecoderExports codec;
+  ASSERT_TRUE(codec.Bind());
+  auto [init, decode, destroy] = std::tuple(codec.init, codec.decode, codec.destroy);
   size_t pos = zq::kAudioTrackHeaderSize;
   while (pos + zq::kEofDelimiterSize <= bytes.size()) {
     if (std::memcmp(bytes.data() + pos, zq::kEofDelimiter, zq::kEofDelimiterSize) == 0) break;

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 #include <vector>
 
 #include "audio_test_support.h"
+#include "track_file.h"
 #include "core/audio/vorbis_coder.h"
 #include "core/format/media_format.h"
 #include "plat/ext/zqAudio/zqAudio.h"
@@ -142,14 +144,9 @@ TEST(VorbisCOderReal, RecordsDecodeToWholeBlocks) {
   }
   uint32_t t = 0;
   ASSERT_EQ(c.Encode(mic, t, nullptr), 8);
-  plat::DynLib lib;
-  ASSERT_EQ(lib.Load(zqaudio::kLibraryName), plat::BindStatus::Ok);
-  InitOpusDecoder2Fn init = nullptr;
-  OpusDecode2Fn decode = nullptr;
-  DestroyOpusDecoder2Fn destroy = nullptr;
-  ASSERT_EQ(lib.Bind("InitOpusDecoder2", init), plat::BindStatus::Ok);
-  ASSERT_EQ(lib.Bind("OpusDecode2", decode), plat::BindStatus::Ok);
-  ASSERT_EQ(lib.Bind("DestroyOpusDecoder2", destroy), plat::BindStatus::Ok);
+  audiotest::DecoderExports codec;
+  ASSERT_TRUE(codec.Bind());
+  auto [init, decode, destroy] = std::tuple(codec.init, codec.decode, codec.destroy);
   for (const Record& r : Drain(c)) {
     void* h = nullptr;
     ASSERT_EQ(init(1, 32000, 16, 96000, &h), 0);

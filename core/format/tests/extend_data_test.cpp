@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -18,11 +20,6 @@ using zqtest::Recording;
 using zqtest::RecordingSpec;
 
 namespace {
-
-bool Exists(const std::string& p) {
-  struct stat st;
-  return ::stat(p.c_str(), &st) == 0;
-}
 
 class ExtendDataTest : public ::testing::Test {
  protected:
@@ -87,8 +84,8 @@ TEST_F(ExtendDataTest, MissingMediaBecomesAnEmptyProject) {
   Out o = OutPaths("e");
   ASSERT_EQ(Get(media, o), 0);
   EXPECT_EQ(dir.Read("e.zqp"), dir.Read("project.zqp"));
-  EXPECT_FALSE(Exists(o.photo)) << "an empty photo block creates no file";
-  EXPECT_FALSE(Exists(o.points)) << "no points block, no points file";
+  EXPECT_FALSE(std::filesystem::exists(o.photo)) << "an empty photo block creates no file";
+  EXPECT_FALSE(std::filesystem::exists(o.points)) << "no points block, no points file";
 }
 
 TEST_F(ExtendDataTest, MissingInputsRefuseAndLeaveTheFile) {

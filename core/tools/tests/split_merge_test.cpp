@@ -15,11 +15,6 @@ using zqtest::RecordingSpec;
 
 namespace {
 
-bool Exists(const std::string& p) {
-  struct stat st;
-  return ::stat(p.c_str(), &st) == 0;
-}
-
 size_t FilesIn(const std::string& folder) {
   size_t n = 0;
   for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(folder)) ++n;
@@ -54,10 +49,10 @@ TEST(SplitMerge, RoundTripIsByteIdentical) {
     const int32_t n = reinterpret_cast<const ZQ_Header*>(before.data())->indexCount;
 
     ASSERT_EQ(SplitAndWait(media), -1);
-    EXPECT_FALSE(Exists(media));
-    EXPECT_FALSE(Exists(dir.File("media.spt")));
-    EXPECT_TRUE(Exists(dir.File("0.bin")));
-    EXPECT_TRUE(Exists(dir.File(std::to_string(n) + ".bin")));
+    EXPECT_FALSE(std::filesystem::exists(media));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("media.spt")));
+    EXPECT_TRUE(std::filesystem::exists(dir.File("0.bin")));
+    EXPECT_TRUE(std::filesystem::exists(dir.File(std::to_string(n) + ".bin")));
     EXPECT_EQ(FilesIn(dir.path()), static_cast<size_t>(n) + 2);
     // Chunk 2 starts with the second key frame.
     EXPECT_EQ(static_cast<uint8_t>(dir.Read("2.bin")[0]), FRAME);
@@ -102,9 +97,9 @@ TEST(SplitMerge, MergeRefusesWithoutTouchingTheChunks) {
   ASSERT_EQ(SplitAndWait(media), -1);
   std::remove(dir.File("2.bin").c_str());
   EXPECT_EQ(zqMerge(media.c_str()), 0) << "a chunk is missing";
-  EXPECT_FALSE(Exists(media));
-  EXPECT_TRUE(Exists(dir.File("1.bin")));
-  EXPECT_TRUE(Exists(dir.File("0.bin")));
+  EXPECT_FALSE(std::filesystem::exists(media));
+  EXPECT_TRUE(std::filesystem::exists(dir.File("1.bin")));
+  EXPECT_TRUE(std::filesystem::exists(dir.File("0.bin")));
   EXPECT_EQ(FilesIn(dir.path()), 3u) << "no temporary file is left";
 }
 
