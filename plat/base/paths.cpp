@@ -53,6 +53,12 @@ std::string MountTypeOf(const std::string& path) {
   return bestType;
 }
 
+bool IsPrivateFolder(const std::string& dir) {
+  struct stat st {};
+  return ::lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+         (st.st_mode & 077) == 0;
+}
+
 }  // namespace
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
@@ -154,7 +160,14 @@ std::string XdgDataHome() {
 std::string XdgRuntimeDir() {
   std::string v = Env("XDG_RUNTIME_DIR");
   if (!v.empty()) return StripTrailingSeparator(v);
+  // Sockets of our windows live here: a folder under the shared temp folder
+  // is used only when it is really ours and closed to others.
   std::string dir = PathJoin(TempFolder(), "brivanta-runtime-" + std::to_string(getuid()));
+  ::mkdir(dir.c_str(), 0700);
+  if (IsPrivateFolder(dir)) return dir;
+  std::string cache = PathJoin(HomeFolder(), ".cache");
+  ::mkdir(cache.c_str(), 0700);
+  dir = PathJoin(cache, "brivanta-runtime");
   ::mkdir(dir.c_str(), 0700);
   return dir;
 }

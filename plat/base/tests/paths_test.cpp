@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -78,4 +79,28 @@ TEST(Paths, NetworkPaths) {
   // A file not yet written is judged by its folder.
   EXPECT_FALSE(plat::IsNetworkPath(local.File("not/yet/there.zq")));
   EXPECT_FALSE(plat::IsNetworkPath("/proc/self"));
+}
+
+TEST(Paths, RuntimeFolderFallbackIsPrivate) {
+  testsupport::TempDir tmp, home;
+  const char* oldTmp = getenv("TMPDIR");
+  const char* oldHome = getenv("HOME");
+  const char* oldRun = getenv("XDG_RUNTIME_DIR");
+  std::string savedTmp = oldTmp ? oldTmp : "", savedHome = oldHome ? oldHome : "", savedRun = oldRun ? oldRun : "";
+  setenv("TMPDIR", tmp.path().c_str(), 1);
+  setenv("HOME", home.path().c_str(), 1);
+  unsetenv("XDG_RUNTIME_DIR");
+  const std::string shared = tmp.File("brivanta-runtime-" + std::to_string(getuid()));
+  EXPECT_EQ(plat::XdgRuntimeDir(), shared);
+  struct stat st {};
+  ASSERT_EQ(::stat(shared.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  // A folder others may write to is not used.
+  ASSERT_EQ(::chmod(shared.c_str(), 0777), 0);
+  EXPECT_EQ(plat::XdgRuntimeDir(), home.path() + "/.cache/brivanta-runtime");
+  setenv("XDG_RUNTIME_DIR", "/run/user/1234/", 1);
+  EXPECT_EQ(plat::XdgRuntimeDir(), "/run/user/1234");
+  if (oldTmp) setenv("TMPDIR", savedTmp.c_str(), 1); else unsetenv("TMPDIR");
+  setenv("HOME", savedHome.c_str(), 1);
+  if (oldRun) setenv("XDG_RUNTIME_DIR", savedRun.c_str(), 1); else unsetenv("XDG_RUNTIME_DIR");
 }
