@@ -14,7 +14,7 @@
 
 #include "core/engine/recorder_context.h"
 #include "core/writer/file_store.h"
-#include "core/writer/piece_merge.h"
+#include "core/writer/file_merge.h"
 #include "core/writer/record_multiplexer.h"
 #include "core/writer/stream_buffer.h"
 #include "core/writer/stream_items.h"

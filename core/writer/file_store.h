@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "core/writer/file_handle.h"
-#include "core/writer/piece_merge.h"
+#include "core/writer/file_merge.h"
 #include "core/writer/record_sink.h"
 
 struct RecorderContext;

@@ -1,4 +1,4 @@
-#include "core/writer/piece_merge.h"
+#include "core/writer/file_merge.h"
 
 #include <fcntl.h>
 #include <sched.h>
