@@ -8,30 +8,15 @@
 #include "plat/base/dynlib.h"
 #include "plat/ext/zqAudio/tests/speech_signal.h"
 #include "plat/ext/zqAudio/zqAudio.h"
+#include "plat/ext/zqAudio/zqaudio_binding.h"
 
 namespace {
 
 constexpr int kMinuteBlocks = 60 * 32000 / zqaudio::kBlockSamples;  // 937
 constexpr int kHourMinutes = 60;
 
-struct Lib {
-  plat::DynLib lib;
-  InitOpusEncoderFn init = nullptr;
-  OpusEncodeFn encode = nullptr;
-  DestroyOpusEncoderFn destroy = nullptr;
-  InitOpusDecoder2Fn initDec = nullptr;
-  OpusDecode2Fn decode = nullptr;
-  DestroyOpusDecoder2Fn destroyDec = nullptr;
-  bool ok = false;
-  Lib() {
-    ok = lib.Load(zqaudio::kLibraryName) == plat::BindStatus::Ok &&
-         lib.Bind("InitOpusEncoder", init) == plat::BindStatus::Ok &&
-         lib.Bind("OpusEncode", encode) == plat::BindStatus::Ok &&
-         lib.Bind("DestroyOpusEncoder", destroy) == plat::BindStatus::Ok &&
-         lib.Bind("InitOpusDecoder2", initDec) == plat::BindStatus::Ok &&
-         lib.Bind("OpusDecode2", decode) == plat::BindStatus::Ok &&
-         lib.Bind("DestroyOpusDecoder2", destroyDec) == plat::BindStatus::Ok;
-  }
+struct Lib : zqaudio::ZqAudioBinding {
+  bool ok = Load();
 };
 
 const std::vector<int16_t>& Minute() {

@@ -11,22 +11,10 @@
 #include "plat/base/dynlib.h"
 #include "plat/base/file_io.h"
 #include "plat/ext/zqAudio/zqAudio.h"
+#include "plat/ext/zqAudio/zqaudio_binding.h"
 
 namespace audiotest {
 
-// The decoder exports of the sound library, bound by name as its readers do.
-struct DecoderExports {
-  plat::DynLib lib;
-  InitOpusDecoder2Fn init = nullptr;
-  OpusDecode2Fn decode = nullptr;
-  DestroyOpusDecoder2Fn destroy = nullptr;
-  bool Bind() {
-    return lib.Load(zqaudio::kLibraryName) == plat::BindStatus::Ok &&
-           lib.Bind("InitOpusDecoder2", init) == plat::BindStatus::Ok &&
-           lib.Bind("OpusDecode2", decode) == plat::BindStatus::Ok &&
-           lib.Bind("DestroyOpusDecoder2", destroy) == plat::BindStatus::Ok;
-  }
-};
 
 struct TrackFile {
   AudioTrackHeader header{};
@@ -46,9 +34,9 @@ inline void VerifyTrack(const std::string& path, TrackFile& out) {
   EXPECT_EQ(out.header.pictureHeight, 0);
   EXPECT_EQ(+out.header.reserved, 0u);
   EXPECT_EQ(+out.header.endOfData, bytes.size());
-  DecoderExports codec;
-  ASSERT_TRUE(codec.Bind());
-  auto [init, decode, destroy] = std::tuple(codec.init, codec.decode, codec.destroy);
+  zqaudio::ZqAudioBinding codec;
+  ASSERT_TRUE(codec.Load());
+  auto [init, decode, destroy] = std::tuple(codec.initDec, codec.decode, codec.destroyDec);
   size_t pos = zq::kAudioTrackHeaderSize;
   while (pos + zq::kEofDelimiterSize <= bytes.size()) {
     if (std::memcmp(bytes.data() + pos, zq::kEofDelimiter, zq::kEofDelimiterSize) == 0) break;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "audio_test_support.h"
-#include "track_file.h"
+#include "plat/ext/zqAudio/zqaudio_binding.h"
 #include "core/audio/vorbis_coder.h"
 #include "core/format/media_format.h"
 #include "plat/ext/zqAudio/zqAudio.h"
@@ -144,9 +144,9 @@ TEST(VorbisCOderReal, RecordsDecodeToWholeBlocks) {
   }
   uint32_t t = 0;
   ASSERT_EQ(c.Encode(mic, t, nullptr), 8);
-  audiotest::DecoderExports codec;
-  ASSERT_TRUE(codec.Bind());
-  auto [init, decode, destroy] = std::tuple(codec.init, codec.decode, codec.destroy);
+  zqaudio::ZqAudioBinding codec;
+  ASSERT_TRUE(codec.Load());
+  auto [init, decode, destroy] = std::tuple(codec.initDec, codec.decode, codec.destroyDec);
   for (const Record& r : Drain(c)) {
     void* h = nullptr;
     ASSERT_EQ(init(1, 32000, 16, 96000, &h), 0);

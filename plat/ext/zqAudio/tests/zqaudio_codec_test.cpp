@@ -7,6 +7,7 @@
 #include "plat/base/dynlib.h"
 #include "plat/ext/zqAudio/opus_packet.h"
 #include "plat/ext/zqAudio/zqAudio.h"
+#include "plat/ext/zqAudio/zqaudio_binding.h"
 #include "speech_signal.h"
 
 namespace {
@@ -14,30 +15,7 @@ namespace {
 using zqaudio::kBlockBytes;
 using zqaudio::kBlockSamples;
 
-// The library's exports, bound by name as every caller binds them.
-struct ZqAudioLib {
-  plat::DynLib lib;
-  InitOpusEncoderFn init = nullptr;
-  OpusEncodeFn encode = nullptr;
-  GetEncErrorCodeFn encError = nullptr;
-  DestroyOpusEncoderFn destroy = nullptr;
-  InitOpusDecoder2Fn initDec = nullptr;
-  OpusDecode2Fn decode = nullptr;
-  GetDecErrorCode2Fn decError = nullptr;
-  DestroyOpusDecoder2Fn destroyDec = nullptr;
-
-  bool Load() {
-    return lib.Load(zqaudio::kLibraryName) == plat::BindStatus::Ok &&
-           lib.Bind("InitOpusEncoder", init) == plat::BindStatus::Ok &&
-           lib.Bind("OpusEncode", encode) == plat::BindStatus::Ok &&
-           lib.Bind("GetEncErrorCode", encError) == plat::BindStatus::Ok &&
-           lib.Bind("DestroyOpusEncoder", destroy) == plat::BindStatus::Ok &&
-           lib.Bind("InitOpusDecoder2", initDec) == plat::BindStatus::Ok &&
-           lib.Bind("OpusDecode2", decode) == plat::BindStatus::Ok &&
-           lib.Bind("GetDecErrorCode2", decError) == plat::BindStatus::Ok &&
-           lib.Bind("DestroyOpusDecoder2", destroyDec) == plat::BindStatus::Ok;
-  }
-};
+using ZqAudioLib = zqaudio::ZqAudioBinding;
 
 // Encodes pcm block by block with the library; one packet per block.
 std::vector<std::vector<uint8_t>> EncodeAll(ZqAudioLib& z, const std::vector<int16_t>& pcm,
