@@ -25,6 +25,9 @@ std::string ValueFor(int writer, int i) {
 TEST_CHILD(settings_writer) {
   int writer = std::stoi(args.at(0));
   int count = std::stoi(args.at(1));
+  // Start together with the reader, so that its reads overlap the writes.
+  std::string go;
+  for (int tries = 0; tries < 2000 && !SettingsStore::TryRead(args.at(2), "go", go); ++tries) plat::Sleep(5);
   for (int i = 0; i < count; ++i) {
     if (!SettingsStore::Write(args.at(2), "k" + std::to_string(writer) + "_" + std::to_string(i), ValueFor(writer, i)))
       return 2;
@@ -90,6 +93,7 @@ TEST(SettingsStore, ConcurrentWritersLoseNothingAndReadersSeeWholeValues) {
   ASSERT_TRUE(b.Start("settings_writer", {"2", std::to_string(kCount), section}));
 
   // Read while both write: every value seen is one that was written whole.
+  ASSERT_TRUE(SettingsStore::Write(section, "go", "1"));
   std::set<std::string> seen;
   uint64_t deadline = plat::GetTickCount64() + 30000;
   std::string doneA, doneB;
