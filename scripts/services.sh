@@ -9,7 +9,9 @@ start_display() {
   if [ -n "${DISPLAY:-}" ]; then return 0; fi
   local n=99
   while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-  Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp +extension RANDR >/tmp/brivanta-xvfb-$n.log 2>&1 &
+  # -noreset: a server that resets when its last client leaves refuses the
+  # next one for a moment, and tests connect and leave all the time.
+  Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp -noreset +extension RANDR >/tmp/brivanta-xvfb-$n.log 2>&1 &
   STARTED_PIDS+=($!)
   local i
   for i in $(seq 1 100); do
