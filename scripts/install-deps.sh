@@ -9,7 +9,9 @@ PACKAGES=(
   cmake ninja-build g++ pkg-config ccache
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev
+  # fuzz targets: clang with libFuzzer, and LLVM's OpenMP runtime, since
+  # Magick++ brings -fopenmp into the link of the core library
+  clang libclang-rt-14-dev libomp-14-dev
   xvfb xauth
   # plat/base
   libssl-dev
