@@ -21,6 +21,8 @@ PACKAGES=(
   libturbojpeg0-dev libjpeg-dev zlib1g-dev libjxr-dev lzma-dev libmagick++-dev
   # plat/audio, libzqAudio, libDunwick; the test sound server
   libpulse-dev libopus-dev pulseaudio pulseaudio-utils ffmpeg
+  # plat/net; the tests' web server with TLS and the certificate tool
+  libcurl4-openssl-dev lighttpd lighttpd-mod-openssl openssl
   # plat/settings, plat/xml, appbase
   libsqlite3-dev libpugixml-dev qt6-base-dev
   # the locale test of the JSON writer builds a decimal-comma locale
