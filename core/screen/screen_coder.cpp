@@ -154,7 +154,9 @@ StepResult ScreenCoder::DiffStep(int32_t h, int16_t cursorX, int16_t cursorY) {
       keyFlags = zq::kItemKeyFrame;
       break;
     case PreDiffDecision::SkipWhite:
-      ctx_.newestFrameTimeMs = h;
+      // Not past a block the compress thread still codes: the multiplexer
+      // would write later records before it.
+      if (ctx_.frameRate <= 10 || slotFree_.IsSet()) ctx_.newestFrameTimeMs = h;
       return StepResult::Skipped;
     case PreDiffDecision::Compare:
       break;

@@ -35,7 +35,8 @@ RecordMultiplexer::RecordMultiplexer(RecorderContext& context, MuxQueues queues,
       q_(queues),
       sink_(sink),
       ats_(static_cast<int32_t>(context.startTimeMs)),
-      lastWrittenTime_(ats_) {}
+      lastWrittenTime_(ats_),
+      fileTime_(ats_) {}
 
 void RecordMultiplexer::Emit(const void* data, uint32_t length, bool other) {
   sink_.Write(data, length);  // failures are the writer's to report
@@ -73,8 +74,14 @@ RecordMultiplexer::Candidate RecordMultiplexer::NextScreen(int32_t pictureLimit)
     }
     if (!sawScreen_ || queued < oldestScreenSeen_) oldestScreenSeen_ = queued;
     sawScreen_ = true;
-    // A late key frame keeps its own time: the index and AddKeyFrame name it.
-    const int32_t time = (flags & zq::kItemKeyFrame) ? queued : std::max(queued, lastWrittenTime_);
+    // A key frame keeps its own time: the index and AddKeyFrame name it.
+    const bool key = (flags & zq::kItemKeyFrame) != 0;
+    const int32_t time = key ? queued : std::max(queued, lastWrittenTime_);
+    if (key && time < fileTime_) {
+      if (!keyHeld_) TraceMessage("key frame %d behind the file's end %d: held back", queued, fileTime_);
+      keyHeld_ = true;
+      return {Kind::HeldKey, item, size, time, queued};
+    }
     if (time > ats_ || time > pictureLimit) return c;
     return {Kind::Screen, item, size, time, queued};
   }
@@ -98,13 +105,18 @@ MuxResult RecordMultiplexer::Run(int32_t soundLimit, int32_t pictureLimit) {
 
   lastWrittenTime_ = ats_;
   sawScreen_ = false;
-  while (ats_ < soundLimit && q_.audio) {
+  bool held = false;
+  while (!held && ats_ < soundLimit && q_.audio) {
     uint8_t* audio;
     const size_t audioSize = q_.audio->Peek(&audio, zq::kRecordHeadSize);
     if (!audioSize) break;
 
     for (;;) {
       Candidate best = NextScreen(pictureLimit);
+      if (best.kind == Kind::HeldKey) {
+        held = true;
+        break;
+      }
       const Candidate cursor = NextCursor(pictureLimit);
       if (cursor.kind != Kind::None && (best.kind == Kind::None || cursor.time < best.time))
         best = cursor;
@@ -117,12 +129,18 @@ MuxResult RecordMultiplexer::Run(int32_t soundLimit, int32_t pictureLimit) {
         case Kind::Cursor: WriteCursor(best); break;
         case Kind::Screen: WriteScreen(best); break;
         case Kind::Camera: written = WriteCamera(best); break;
-        case Kind::None: break;
+        case Kind::None:
+        case Kind::HeldKey: break;
       }
-      if (written) lastWrittenTime_ = std::max(lastWrittenTime_, best.time);
+      if (written) {
+        lastWrittenTime_ = std::max(lastWrittenTime_, best.time);
+        fileTime_ = std::max(fileTime_, best.time);
+      }
     }
+    if (held) break;
 
     Emit(audio, static_cast<uint32_t>(audioSize), true);
+    fileTime_ = std::max(fileTime_, ats_);
     q_.audio->Consume(audio, audioSize);
     // Later items never go below the sound already written either.
     lastWrittenTime_ = std::max(lastWrittenTime_, ats_);
@@ -130,6 +148,7 @@ MuxResult RecordMultiplexer::Run(int32_t soundLimit, int32_t pictureLimit) {
   }
 
   MuxResult result;
+  result.keyFrameHeld = held;
   result.oldestScreenTimeMs = sawScreen_ ? oldestScreenSeen_ : newest;
   const int32_t lag = newest - result.oldestScreenTimeMs;
   const int32_t interval = ctx_.frameInterval.load();

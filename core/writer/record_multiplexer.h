@@ -8,7 +8,10 @@
 // piece switch; after a key frame other than the first, the cursor picture
 // is sent again in slot 0; camera deltas that would refer to pictures
 // before a key frame are dropped; titles stamped with a frame's time go to
-// the index-points file.  Runs on the recording loop's thread only.
+// the index-points file.  Record times in the file never decrease: a key
+// frame keeps its own time (the index and AddKeyFrame name it), so one that
+// arrives after later records were written is held back with everything
+// after it.  Runs on the recording loop's thread only.
 #include <climits>
 #include <cstdint>
 #include <string>
@@ -28,6 +31,7 @@ struct MuxQueues {
 struct MuxResult {
   bool lag = false;                 // the screen queue lags more than 3000 ms
   int32_t oldestScreenTimeMs = 0;   // oldest screen item seen (newestFrameTimeMs when none)
+  bool keyFrameHeld = false;        // a key frame older than the file's end waits
 };
 
 class RecordMultiplexer {
@@ -46,7 +50,7 @@ class RecordMultiplexer {
   int32_t lastWrittenTime() const { return lastWrittenTime_; }
 
  private:
-  enum class Kind { None, Cursor, Screen, Camera };
+  enum class Kind { None, Cursor, Screen, Camera, HeldKey };
   struct Candidate {
     Kind kind = Kind::None;
     uint8_t* item = nullptr;
@@ -73,9 +77,11 @@ class RecordMultiplexer {
 
   int32_t ats_;
   int32_t lastWrittenTime_;
+  int32_t fileTime_;  // largest record time in the file
   int32_t oldestScreenSeen_ = 0;
   bool sawScreen_ = false;
   bool resendCursorPicture_ = false;
+  bool keyHeld_ = false;
 
   // Cursor pictures sent since the last key frame: slot -> pool index.
   int dictionary_[100] = {};

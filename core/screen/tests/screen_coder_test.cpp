@@ -7,6 +7,8 @@
 #include "core/screen/jpeg_component.h"
 #include "core/screen/screen_coder.h"
 #include "core/screen/tests/screen_test_util.h"
+#include "plat/base/sync.h"
+#include "plat/base/ticks.h"
 #include "plat/screen/synthetic_screen.h"
 
 namespace screen {
@@ -204,6 +206,31 @@ TEST(ScreenCoder, WhiteFrameModeWritesOnlyKeyFrames) {
     EXPECT_TRUE(it.head.block.flags & zq::kBlockKeyFrame);
     EXPECT_EQ(it.pixels, std::vector<uint8_t>(32 * 32 * 4, 0xFF));
   }
+}
+
+TEST(ScreenCoder, NewestTimeWaitsForTheKeyFrameInTheSlot) {
+  Rig rig(32, 32, 32);
+  rig.ctx->frameRate = 30;
+  rig.globals.whiteFrameMode = 1;
+  ASSERT_TRUE(rig.coder->Init(true));
+  rig.coder->StartCompressThread();
+  rig.coder->FirstKeyFrame(0, 0, 0);
+  for (int i = 0; i < 500 && rig.ctx->kScreen->StoredBytes() == 0; ++i) plat::Sleep(10);
+  ASSERT_GT(rig.ctx->kScreen->StoredBytes(), 0u);
+  {
+    // The compress thread cannot queue while the multiplexer holds the lock.
+    plat::CsLock hold(rig.ctx->screenLock);
+    rig.globals.keyFrameRequest = 1;
+    EXPECT_EQ(rig.coder->DiffStep(100, 0, 0), StepResult::KeyFrame);  // at 128, in the slot
+    EXPECT_EQ(rig.coder->DiffStep(200, 0, 0), StepResult::Skipped);
+    EXPECT_EQ(rig.coder->DiffStep(300, 0, 0), StepResult::Skipped);
+    EXPECT_LT(rig.ctx->newestFrameTimeMs.load(), 128);
+  }
+  rig.coder->StopCompressThread();
+  EXPECT_EQ(rig.ctx->newestFrameTimeMs.load(), 128);
+  auto items = rig.Items();
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(+items[1].head.timeMs, 128u);
 }
 
 void PaintNoise(plat::screen::SyntheticScreen& s, int w, int h, uint32_t seed) {

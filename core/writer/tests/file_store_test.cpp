@@ -16,6 +16,7 @@
 #include "core/format/media_exports.h"
 #include "core/writer/record_multiplexer.h"
 #include "core/writer/tests/support/synthetic_recording.h"
+#include "media_builder.h"
 #include "temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -41,6 +42,12 @@ FileImage Load(const std::string& path) {
   img.ok = zq::SeekTo(f.get(), zq::kHeaderSize) &&
            zq::ReadExact(f.get(), img.records.data(), img.records.size());
   return img;
+}
+
+// Our verifier and the test support's own walk of the format both accept it.
+void ExpectValidFile(const std::string& path) {
+  EXPECT_EQ(verifyWholeZqFile(path.c_str()), 1) << path;
+  EXPECT_EQ(zqtest::FirstBrokenRule(zqtest::ReadFileBytes(path)), "") << path;
 }
 
 bool SameIndex(const std::vector<zqIndex>& a, const std::vector<zqIndex>& b) {
@@ -130,7 +137,7 @@ TEST_F(FileStoreTest, ShortRecordingGoesStraightIntoTheTarget) {
   Record(media, cfg, Writer::Pieces, {}, {}, &pieces);
   EXPECT_EQ(pieces, 0);
   EXPECT_TRUE(fs::is_empty(media + "._tmp"));
-  EXPECT_EQ(verifyWholeZqFile(media.c_str()), 1);
+  ExpectValidFile(media);
   const FileImage img = Load(media);
   ASSERT_TRUE(img.ok);
   EXPECT_EQ(+img.header.version, zq::kVersion);
@@ -170,8 +177,8 @@ TEST_F(FileStoreTest, PiecesMergeIntoTheSameFileAsOnePiece) {
     Record(many, cfg, c.writer, {}, {}, &pieces);
     EXPECT_GE(pieces, 2);
     EXPECT_EQ(RecorderErrorCode(), 0);
-    EXPECT_EQ(verifyWholeZqFile(one.c_str()), 1);
-    EXPECT_EQ(verifyWholeZqFile(many.c_str()), 1);
+    ExpectValidFile(one);
+    ExpectValidFile(many);
     const FileImage a = Load(one), b = Load(many);
     ASSERT_TRUE(a.ok && b.ok);
     EXPECT_TRUE(a.records == b.records);
@@ -209,7 +216,7 @@ TEST_F(FileStoreTest, PieceWithMoreThan200EntriesMergesWhole) {
   });
   ASSERT_TRUE(held);
   EXPECT_EQ(RecorderErrorCode(), 0);
-  EXPECT_EQ(verifyWholeZqFile(many.c_str()), 1);
+  ExpectValidFile(many);
   const FileImage a = Load(one), b = Load(many);
   ASSERT_TRUE(a.ok && b.ok);
   EXPECT_TRUE(a.records == b.records);
@@ -357,7 +364,7 @@ TEST_F(FileStoreTest, ContinuesAnExistingRecording) {
   Record(media, second, Writer::Pieces, {}, {}, &pieces);
   EXPECT_GE(pieces, 2);  // the first piece is already a temporary one
   EXPECT_EQ(RecorderErrorCode(), 0);
-  EXPECT_EQ(verifyWholeZqFile(media.c_str()), 1);
+  ExpectValidFile(media);
   const FileImage after = Load(media);
   ASSERT_TRUE(after.ok);
   EXPECT_EQ(+after.header.durationMs, +before.header.durationMs + 70016);
@@ -384,7 +391,7 @@ TEST_F(FileStoreTest, EmbeddedProjectDataSurviveAContinuedRecording) {
             0);
   cfg.durationMs = 65000;
   Record(media, cfg);
-  EXPECT_EQ(verifyWholeZqFile(media.c_str()), 1);
+  ExpectValidFile(media);
   const std::string out = dir.File("out");
   ASSERT_EQ(GetExtendDataFromProject(media.c_str(), (out + ".zqp").c_str(), (out + ".cur").c_str(),
                                      (out + ".jpg").c_str(), (out + ".txt").c_str()),
@@ -402,7 +409,7 @@ TEST_F(FileStoreTest, EmptyProjectTargetTakesTheRecording) {
   Record(media, cfg);
   const std::string fresh = dir.File("fresh.zq");
   Record(fresh, cfg, Writer::OnePiece);
-  EXPECT_EQ(verifyWholeZqFile(media.c_str()), 1);
+  ExpectValidFile(media);
   const FileImage a = Load(media), b = Load(fresh);
   ASSERT_TRUE(a.ok && b.ok);
   EXPECT_EQ(+a.header.version, zq::kVersion);
@@ -442,7 +449,7 @@ TEST_F(FileStoreTest, MergeLimitsSetTheirErrorCodes) {
     Record(media, cfg, Writer::SyncMerge, limits);
     EXPECT_EQ(RecorderErrorCode(), c.expected);
     EXPECT_EQ(askedFolder, d.path());
-    EXPECT_EQ(verifyWholeZqFile(media.c_str()), 1);  // the merge itself succeeded
+    ExpectValidFile(media);  // the merge itself succeeded
   }
 }
 
@@ -478,7 +485,8 @@ TEST_CHILD(failed_merge) {
         checked = true;
         if (RecorderErrorCode() != ENCODER_FILE_ERROR) fail("no error 3");
         if (d.Read("m.zq") != snapshot) fail("target changed");
-        if (verifyWholeZqFile(media.c_str()) != 1) fail("target unreadable");
+        if (verifyWholeZqFile(media.c_str()) != 1 || !zqtest::FirstBrokenRule(d.Read("m.zq")).empty())
+          fail("target unreadable");
         if (!fs::exists(media + "._tmp/TMP0001.zq")) fail("piece gone");
         rlimit lim{RLIM_INFINITY, RLIM_INFINITY};
         setrlimit(RLIMIT_FSIZE, &lim);
@@ -486,7 +494,8 @@ TEST_CHILD(failed_merge) {
     };
   });
   if (!checked) fail("the failed merge was not reached");
-  if (verifyWholeZqFile(media.c_str()) != 1) fail("final file unreadable");
+  if (verifyWholeZqFile(media.c_str()) != 1 || !zqtest::FirstBrokenRule(d.Read("m.zq")).empty())
+    fail("final file unreadable");
   const FileImage a = Load(ref), b = Load(media);
   if (!a.ok || !b.ok || a.records != b.records || !SameIndex(a.entries, b.entries))
     fail("final file differs from the one-piece recording");
@@ -512,7 +521,7 @@ TEST_F(FileStoreTest, StopTrimLeavesNoPictureAfterTheTrimExceptTheLastKeyFrame) 
   ASSERT_TRUE(feed.Run(mux, 700));
   store.Close();
   const std::string media = ctx.mediaPath;
-  EXPECT_EQ(verifyWholeZqFile(media.c_str()), 1);
+  ExpectValidFile(media);
   const FileImage img = Load(media);
   ASSERT_TRUE(img.ok);
   const int32_t soundEnd = static_cast<int32_t>(img.header.durationMs);

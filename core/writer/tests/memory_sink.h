@@ -1,5 +1,7 @@
 #pragma once
 // A record sink that keeps everything in memory, for multiplexer tests.
+// Piece switches answer from switchResults in turn (0 once it runs out): 1
+// starts a new piece at the key frame, 0 and -1 keep the current one.
 #include <cstring>
 #include <functional>
 #include <string>
@@ -25,9 +27,14 @@ class MemorySink : public RecordSink {
   }
   int PageSwitch(uint32_t keyTimeMs, uint32_t, bool) override {
     switches.push_back(keyTimeMs);
-    return 0;
+    const int result = switches.size() <= switchResults.size() ? switchResults[switches.size() - 1] : 0;
+    if (result == 1) pieces.push_back({bytes.size(), {}});
+    return result;
   }
-  void AddIndexEntry(const zqIndex& e) override { index.push_back(e); }
+  void AddIndexEntry(const zqIndex& e) override {
+    index.push_back(e);
+    pieces.back().index.push_back(e);
+  }
   void AddAttributes(uint16_t bits) override { attributes |= bits; }
 
   // Records in order; a record head split across Write calls is joined.
@@ -64,7 +71,14 @@ class MemorySink : public RecordSink {
     return s;
   }
 
+  struct Piece {
+    size_t start;               // in bytes
+    std::vector<zqIndex> index;
+  };
+
   std::vector<uint8_t> bytes;
+  std::vector<int> switchResults;
+  std::vector<Piece> pieces{Piece{0, {}}};
   std::vector<uint32_t> switches;
   std::vector<zqIndex> index;
   uint16_t attributes = 0;

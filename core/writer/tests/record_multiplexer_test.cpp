@@ -118,9 +118,14 @@ TEST(Multiplexer, OrderingRules) {
        "a0 a64 k0 p0:1 f100 c90 run=128", "K0 P0 A0 A64"},
       {"a late item takes the last written time",
        "a0 a64 a128 k0 p0:1 run=128 f20 v30 c40 run=192", "K0 P0 A0 A64 F128 C128 V128 A128"},
-      {"a late key frame keeps its own time",
+      {"a key frame queued at the file's end keeps its own time",
        "a0 a64 a128 a192 k0 p0:1 c100 run=192 k128 run=256",
        "K0 P0 A0 A64 C100 A128 K128 P128 A192"},
+      // Its time is named by the index and AddKeyFrame, and later records
+      // are in the file already: it waits with everything after it.
+      {"a key frame older than the file's end is held back",
+       "a0 a64 a128 a192 k0 p0:1 c100 run=192 k64 c150 run=256 run=320",
+       "K0 P0 A0 A64 C100 A128"},
       {"camera deltas wait for a key picture after a key frame",
        "a0 a64 k0 p0:1 x10 v20 x30 k64 x70 v80 run=128", "K0 P0 A0 V20 X30 K64 P64 A64"},
       {"the cursor picture follows every key frame but the first",
@@ -165,6 +170,55 @@ TEST_F(MuxTest, KeyFrameGetsIndexEntryAndPieceSwitch) {
   EXPECT_EQ(sink.attributes, zq::kCamera240);  // from the one written VIDEO
   // The FRAME record is the item without its 4-byte prefix.
   EXPECT_EQ(recs[0].length, sizeof(ScreenItemHead) + 16 - 4);
+}
+
+TEST_F(MuxTest, HeldKeyFrameIsReported) {
+  RecordMultiplexer mux(ctx, Queues(), sink);
+  Script(mux, "a0 a64 a128 a192 k0 p0:1 run=128");
+  EXPECT_FALSE(mux.Run(192).keyFrameHeld);
+  Script(mux, "k64");
+  EXPECT_TRUE(mux.Run(256).keyFrameHeld);
+  EXPECT_EQ(sink.Describe(), "K0 P0 A0 A64 A128");
+  EXPECT_EQ(sink.index.size(), 1u);
+}
+
+TEST_F(MuxTest, PieceSwitchesKeepEachKeyFrameAtTheStartOfItsPiece) {
+  const char* script = "a0 a64 a128 a192 a256 k0 p0:1 c10 k64 c70 k128 f150 k192 p200:2 k256 run=320";
+  MuxRig plain;
+  RecordMultiplexer plainMux(plain.ctx, plain.Queues(), plain.sink);
+  plain.Script(plainMux, script);
+
+  // 1 starts a piece; -1 (a failed switch) keeps the key frame where it is.
+  sink.switchResults = {0, 1, -1, 1, 0};
+  ctx.outputOffset = zq::kHeaderSize;
+  RecordMultiplexer mux(ctx, Queues(), sink);
+  Script(mux, script);
+  EXPECT_EQ(sink.Describe(), plain.sink.Describe());
+  EXPECT_EQ(sink.bytes, plain.sink.bytes);
+  ASSERT_EQ(sink.pieces.size(), 3u);
+  EXPECT_EQ(sink.pieces[0].index.size(), 1u);
+  EXPECT_EQ(sink.pieces[1].index.size(), 2u);  // 64, and 128 after the failed switch
+  EXPECT_EQ(sink.pieces[2].index.size(), 2u);
+  for (size_t p = 0; p < sink.pieces.size(); ++p) {
+    SCOPED_TRACE(p);
+    const size_t start = sink.pieces[p].start;
+    const size_t end = p + 1 < sink.pieces.size() ? sink.pieces[p + 1].start : sink.bytes.size();
+    ASSERT_LT(start, sink.bytes.size());
+    // A piece starts with its key frame, and its entries name key frames in it.
+    EXPECT_EQ(sink.bytes[start], FRAME);
+    EXPECT_EQ(sink.pieces[p].index.front().offset, zq::kHeaderSize + start);
+    for (const zqIndex& e : sink.pieces[p].index) {
+      const size_t at = e.offset - zq::kHeaderSize;
+      ASSERT_GE(at, start);
+      ASSERT_LT(at, end);
+      EXPECT_EQ(sink.bytes[at], FRAME);
+      EXPECT_TRUE(sink.bytes[at + 12] & zq::kBlockKeyFrame);
+      uint32_t time;
+      std::memcpy(&time, &sink.bytes[at + 5], 4);
+      EXPECT_EQ(time, e.timeMs);
+    }
+  }
+  EXPECT_EQ(ctx.outputOffset, zq::kHeaderSize + sink.bytes.size());
 }
 
 TEST_F(MuxTest, CursorPictureAfterKeyFrameCarriesLastPositionInSlotZero) {
