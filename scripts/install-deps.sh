@@ -19,6 +19,8 @@ PACKAGES=(
   libxcb1-dev libxcb-shm0-dev libxcb-randr0-dev
   # libzqtj, core/screen, core/picture
   libturbojpeg0-dev libjpeg-dev zlib1g-dev libjxr-dev lzma-dev libmagick++-dev
+  # advedit (Xvid decoder and encoder), convert
+  libxvidcore-dev
   # plat/audio, libzqAudio, libDunwick; the test sound server
   libpulse-dev libopus-dev pulseaudio pulseaudio-utils ffmpeg
   # plat/net; the tests' web server with TLS and the certificate tool
