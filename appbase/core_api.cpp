@@ -22,6 +22,11 @@ struct Bound {
     lib.Bind("zqSetAudioDevice", api.zqSetAudioDevice);
     lib.Bind("zqSetVideoDevice", api.zqSetVideoDevice);
     lib.Bind("zqResetAVDevice", api.zqResetAVDevice);
+    lib.Bind("ListIndex", api.ListIndex);
+    lib.Bind("verifyZqFile", api.verifyZqFile);
+    lib.Bind("verifyWholeZqFile", api.verifyWholeZqFile);
+    lib.Bind("GetKeyframeDim", api.GetKeyframeDim);
+    lib.Bind("SetExtendDataInProject", api.SetExtendDataInProject);
   }
 };
 

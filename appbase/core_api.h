@@ -15,6 +15,12 @@ struct CoreApi {
   int32_t (*zqSetAudioDevice)(const char* name) = nullptr;
   int32_t (*zqSetVideoDevice)(const char* name) = nullptr;
   int32_t (*zqResetAVDevice)() = nullptr;
+  int32_t (*ListIndex)(const char* listPath, const char* mediaPath) = nullptr;
+  int32_t (*verifyZqFile)(const char* path) = nullptr;
+  int32_t (*verifyWholeZqFile)(const char* path) = nullptr;
+  int32_t (*GetKeyframeDim)(const char* path, int32_t timeMs, int32_t* width, int32_t* height) = nullptr;
+  int32_t (*SetExtendDataInProject)(const char* media, const char* project, const char* cursor, const char* photo,
+                                    const char* points) = nullptr;
 };
 
 const CoreApi& Core();

@@ -1,0 +1,159 @@
+#include "appbase/media_zq.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include "appbase/core_api.h"
+#include "appbase/file_ops.h"
+#include "appbase/globals.h"
+#include "appbase/language.h"
+#include "appbase/project_file.h"
+#include "appbase/project_media.h"
+#include "appbase/time_text.h"
+#include "plat/base/file_io.h"
+#include "plat/base/paths.h"
+#include "plat/ui/dialogs.h"
+
+namespace modMediaZq {
+namespace {
+
+std::string KeyFrameList;
+
+bool FileExists(const std::string& p) {
+  struct stat st {};
+  return !p.empty() && ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The lines of the list that ListIndex writes at listPath; the file is
+// deleted.  nullopt when it could not be made or read.
+std::optional<std::vector<std::string>> ReadKeyList(const std::string& listPath, const std::string& media) {
+  auto list = appbase::Core().ListIndex;
+  if (!list) return std::nullopt;
+  ::unlink(listPath.c_str());
+  list(listPath.c_str(), media.c_str());
+  std::string text;
+  const bool read = plat::ReadWholeFile(listPath, text);
+  ::unlink(listPath.c_str());
+  if (!read) return std::nullopt;
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t nl = text.find('\n', start);
+    std::string line = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) lines.push_back(line);
+    if (nl == std::string::npos) break;
+    start = nl + 1;
+  }
+  return lines;
+}
+
+// The first 50 characters (not bytes) and " ..." for a longer title.
+std::string ShortTitle(const std::string& title) {
+  size_t chars = 0, i = 0;
+  while (i < title.size() && chars < 50) {
+    const unsigned char c = static_cast<unsigned char>(title[i]);
+    i += c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    ++chars;
+  }
+  if (i >= title.size()) return title;
+  return title.substr(0, i) + " ...";
+}
+
+bool Fail(const std::string& description) {
+  ui::MsgBox(modLanguage::GetLangText("frmCommon", "msgFixProjErr", "") + " (" + description + ")", ui::vbOKOnly,
+             modLanguage::kProductName);
+  return false;
+}
+
+}  // namespace
+
+std::optional<int32_t> GetLastKeyFrameTime() {
+  const std::string& media = modGlobal::MediaFile;
+  if (!FileExists(media)) return -1;
+  auto isEmpty = appbase::Core().IsEmptyProject;
+  if (!isEmpty || isEmpty(media.c_str()) != 0) return -1;
+  const std::string folder = modGlobal::ProjectFolder.empty() ? plat::FolderOf(media) : modGlobal::ProjectFolder;
+  auto lines = ReadKeyList(plat::PathJoin(folder, "media.key"), media);
+  if (!lines || lines->empty()) return std::nullopt;
+  std::optional<double> v = ParseNumber(lines->back());
+  if (!v) return std::nullopt;
+  return static_cast<int32_t>(*v);
+}
+
+std::string GetKeyFrameList(std::string_view mediaFileView) {
+  const std::string media = plat::NormalizeSeparators(mediaFileView);
+  std::string out = " ";
+  auto lines = ReadKeyList(plat::PathJoin(plat::FolderOf(media), "media.key"), media);
+  if (lines)
+    for (const std::string& l : *lines) out += l + " ";
+  return out;
+}
+
+bool IsKeyFrameTime(int64_t time, bool bRefresh, std::string_view mediaFile) {
+  if (KeyFrameList.empty() || bRefresh) KeyFrameList = GetKeyFrameList(mediaFile);
+  return KeyFrameList.find(" " + std::to_string(time) + " ") != std::string::npos;
+}
+
+void ResetKeyFrameList() { KeyFrameList.clear(); }
+
+bool RepairProjectIndex() {
+  CProjectFile& project = modGlobal::CurrentProject();
+  const std::string& media = modGlobal::MediaFile;
+  auto& items = project.IndexItem;
+  bool changed = false;
+
+  for (const CIndexItem& e : items) {
+    if (e.pos == "-1") continue;
+    if (ParseNumber(e.pos) != std::optional<double>(0)) {
+      project.AddIndex("----", "0", modGlobal::GetNowStr(), "", "", "", false, 1);
+      changed = true;
+    }
+    break;
+  }
+
+  // Without a readable media file there are no key frames to hold the
+  // entries against: none is removed.
+  const bool haveMedia = FileExists(media);
+  if (haveMedia) KeyFrameList = GetKeyFrameList(media);
+  if (haveMedia && KeyFrameList != " ") {
+    std::string lines;
+    for (size_t n = items.size(); n-- > 0;) {
+      std::optional<double> pos = ParseNumber(items[n].pos);
+      if (pos && *pos < 0) continue;
+      const bool onKeyFrame = pos && IsKeyFrameTime(static_cast<int64_t>(*pos), false, media);
+      if (onKeyFrame) continue;
+      lines = "Slide " + std::to_string(n + 1) + " :  \"" + ShortTitle(items[n].title) + "\"\n" + lines;
+      items.erase(items.begin() + static_cast<std::ptrdiff_t>(n));
+      changed = true;
+    }
+    if (!lines.empty())
+      ui::MsgBox(modLanguage::GetLangText("frmCommon", "msgZqpIndexErr", "") + "\n" + lines, ui::vbOKOnly,
+                 modLanguage::kProductName);
+  }
+
+  if (changed) {
+    const std::string zqp = plat::PathJoin(modGlobal::ProjectFolder, "project.zqp");
+    // The old index is kept before the repaired one replaces it.
+    if (FileExists(zqp) && !modGlobal::CopyFileTo(zqp, zqp + ".__")) return Fail("cannot back up " + zqp);
+    modGlobal::SaveProject();
+  }
+
+  if (!haveMedia) return true;
+  auto length = appbase::Core().GetLength;
+  if (!length) return Fail("libzqLib.so GetLength missing");
+  const int32_t mediaLength = length(media.c_str());
+  if (project.HasDuration() && mediaLength == project.duration()) return true;
+  if (ui::MsgBox(modLanguage::GetLangText("frmCommon", "msgZqpDurationErr", ""), ui::vbYesNo,
+                 modLanguage::kProductName) != ui::vbYes)
+    return false;
+  if (!modGlobal::VerifyProjectMedia(media, true, false)) return false;
+  project.set_duration(mediaLength);
+  modGlobal::SaveProject();
+  ui::MsgBox(modLanguage::GetLangText("frmCommon", "msgRepairSucceed", ""), ui::vbOKOnly, modLanguage::kProductName);
+  return true;
+}
+
+}  // namespace modMediaZq

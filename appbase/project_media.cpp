@@ -1,0 +1,101 @@
+#include "appbase/project_media.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "appbase/core_api.h"
+#include "appbase/frmStatus.h"
+#include "appbase/globals.h"
+#include "appbase/language.h"
+#include "appbase/project_file.h"
+#include "plat/base/paths.h"
+#include "plat/ui/app.h"
+#include "plat/ui/dialogs.h"
+
+namespace modGlobal {
+namespace {
+
+bool FileExists(const std::string& p) {
+  struct stat st {};
+  return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+void Message(const std::string& text) { ui::MsgBox(text, ui::vbOKOnly, modLanguage::kProductName); }
+
+// An empty file that stands for a picture the project does not have, so that
+// the embed carries an empty block instead of failing; removed with the object.
+class EmptyStandIn {
+ public:
+  const std::string& Path() {
+    if (path_.empty()) {
+      std::string pattern = plat::PathJoin(plat::TempFolder(), "zqempty.XXXXXX");
+      const int fd = ::mkstemp(pattern.data());
+      if (fd >= 0) {
+        ::close(fd);
+        path_ = pattern;
+      }
+    }
+    return path_;
+  }
+  ~EmptyStandIn() {
+    if (!path_.empty()) ::unlink(path_.c_str());
+  }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace
+
+bool VerifyProjectMedia(std::string_view mediaFileView, bool bWhole, bool bAfterRecording) {
+  const std::string media(mediaFileView);
+  if (!FileExists(media)) {
+    Message("File '" + media + "' not exist!");
+    return false;
+  }
+  std::string status;
+  if (bAfterRecording)
+    status = modLanguage::GetLangText("frmCommon", "msgLastRecFailed",
+                                      "Recording was not completed successfully. Please wait while checking files.");
+  else if (bWhole)
+    status = modLanguage::GetLangText("frmCommon", "msgVerifyWholeProject", "Verifying whole project. Please wait.");
+  else
+    status = modLanguage::GetLangText("frmCommon", "msgVerifyProject", "Verifying project ...");
+
+  ui::EnsureApplication();
+  frmStatus& form = StatusForm();
+  form.lStatus.SetCaption(status);
+  form.Show(false);
+  ui::DoEvents();
+  auto verify = bWhole ? appbase::Core().verifyWholeZqFile : appbase::Core().verifyZqFile;
+  const bool ok = verify && verify(media.c_str()) == 1;
+  form.Hide();
+
+  if (ok) return true;
+  if (bAfterRecording)
+    Message(modLanguage::GetLangText("frmCommon", "msgRecFailedAndZqErr", "File format error!"));
+  else
+    Message(modLanguage::GetLangText("frmCommon", "msgVerifyProjectErr", "Verify project error!"));
+  return false;
+}
+
+bool SaveProject() {
+  CProjectFile& project = CurrentProject();
+  if (!project.Save("")) return false;
+  if (MediaFile.empty()) return true;
+  auto embed = appbase::Core().SetExtendDataInProject;
+  if (!embed) return false;
+  const std::string zqp = plat::PathJoin(ProjectFolder, "project.zqp");
+  std::string cursor = plat::PathJoin(plat::PathJoin(ProjectFolder, "icons"), "cursor.gif");
+  std::string photo = plat::PathJoin(ProjectFolder, project.PhotoFile);
+  const std::string points = plat::PathJoin(ProjectFolder, "inteIndex.txt");
+  EmptyStandIn empty;
+  if (!FileExists(cursor)) cursor = empty.Path();
+  if (project.PhotoFile.empty() || !FileExists(photo)) photo = empty.Path();
+  return embed(MediaFile.c_str(), zqp.c_str(), cursor.c_str(), photo.c_str(), points.c_str()) == 0;
+}
+
+}  // namespace modGlobal
