@@ -96,8 +96,11 @@ class Reader {
   JsonValue Number(bool inArray) {
     size_t start = p_;
     while (p_ < t_.size() && std::string_view("+-0123456789.eE").find(t_[p_]) != std::string_view::npos) ++p_;
+    // from_chars takes no "+" sign, hand-written scripts do: "+5", "+.5".
+    size_t digits = start;
+    if (p_ - start > 1 && t_[start] == '+' && t_[start + 1] != '+' && t_[start + 1] != '-') ++digits;
     double v = 0;
-    auto [ptr, ec] = std::from_chars(t_.data() + start, t_.data() + p_, v);
+    auto [ptr, ec] = std::from_chars(t_.data() + digits, t_.data() + p_, v);
     if (p_ == start || ec != std::errc() || ptr != t_.data() + p_) {
       p_ = start;
       Fail(inArray ? "Invalid Array at position " + Pos() + " : " + Next20()

@@ -85,6 +85,26 @@ TEST(Json, TolerantReader) {
   EXPECT_EQ(ToJsonString(ParseJson(ToJsonString(v))), ToJsonString(v));
 }
 
+TEST(Json, NumbersMayCarryAPlusSign) {
+  struct Case {
+    const char* text;
+    double want;
+  } cases[] = {{"[+5]", 5}, {"[+.5]", 0.5}, {"[+2.5e+2]", 250}, {"[1e+3]", 1000}, {"[-0.25]", -0.25}};
+  for (const Case& c : cases) {
+    JsonValue v = ParseJson(c.text);
+    EXPECT_EQ(GetJsonErrors(), "") << c.text;
+    ASSERT_NE(v.AsArray(), nullptr) << c.text;
+    ASSERT_EQ(v.AsArray()->size(), 1u) << c.text;
+    ASSERT_NE((*v.AsArray())[0].AsNumber(), nullptr) << c.text;
+    EXPECT_DOUBLE_EQ(*(*v.AsArray())[0].AsNumber(), c.want) << c.text;
+  }
+  // A sign alone or two signs are no number.
+  for (const char* bad : {"[+]", "[+-1]", "[++1]"}) {
+    ParseJson(bad);
+    EXPECT_EQ(GetJsonErrors().rfind("Invalid Array at position 2", 0), 0u) << bad << " -> " << GetJsonErrors();
+  }
+}
+
 TEST(Json, ErrorsKeepWhatWasRead) {
   struct Case {
     const char* text;
