@@ -27,6 +27,17 @@ bool AppendBytes(const std::string& path, const std::string& bytes) {
   return (::close(fd) == 0) && ok;
 }
 
+// Where the last n UTF-8 characters of text begin: counted by their lead
+// bytes, so that a cut never splits a character.
+size_t StartOfLastChars(const std::string& text, size_t n) {
+  size_t i = text.size();
+  while (i > 0 && n > 0) {
+    --i;
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) --n;
+  }
+  return i;
+}
+
 // Upload progress lines may carry what the user typed; a stored password
 // never reaches the log.
 std::string WithoutSecrets(std::string line) {
@@ -56,10 +67,8 @@ void AppendErrLog(std::string_view line) {
     ErrLogStarted = true;
     std::string old;
     if (plat::ReadWholeFile(path, old) && old.size() > kKeepChars) {
-      size_t cut = old.size() - kKeepChars;
-      // Keep whole characters.
-      while (cut < old.size() && (static_cast<unsigned char>(old[cut]) & 0xC0) == 0x80) ++cut;
-      if (!plat::WriteFileAtomic(path, old.substr(cut))) return;
+      const size_t cut = StartOfLastChars(old, kKeepChars);
+      if (cut > 0 && !plat::WriteFileAtomic(path, old.substr(cut))) return;
     }
     if (!AppendBytes(path, "\r\n=== Begin (" + modGlobal::GetNowStr() + ") ===\r\n")) return;
   }

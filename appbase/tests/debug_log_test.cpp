@@ -50,6 +50,20 @@ TEST(ErrLog, ShortLogIsKeptWhole) {
   EXPECT_EQ(run.dir.Read("err_log.txt").compare(0, old.size(), old), 0);
 }
 
+TEST(ErrLog, KeepsTheLastCharactersNotBytes) {
+  LogRun run;
+  // Two- and three-byte characters: 32768 characters are more than 32768 bytes.
+  std::string kept;
+  for (int i = 0; i < 16384; ++i) kept += i % 2 ? "\xC3\xA9" : "\xE4\xB8\xAD";
+  kept += std::string(16384, 'k');
+  run.dir.Write("err_log.txt", "\xE4\xB8\xAD" + std::string(100, 'x') + kept);
+  modDebug::AppendErrLog("next");
+  std::string log = run.dir.Read("err_log.txt");
+  ASSERT_GE(log.size(), kept.size());
+  EXPECT_EQ(log.compare(0, kept.size(), kept), 0);
+  EXPECT_EQ(log.substr(kept.size()).rfind("\r\n=== Begin (", 0), 0u);
+}
+
 TEST(ErrLog, NoProjectFolderWritesNothingAnywhere) {
   modGlobal::ProjectFolder.clear();
   modDebug::ErrLogStarted = false;
