@@ -27,16 +27,23 @@ using Key = std::array<unsigned char, kKeySize>;
 
 std::mutex g_keyMutex;
 
-// A key file others can read, or that another user owns, is not trusted.
-bool LoadKeyFile(const std::string& path, Key& key) {
+enum class KeyFile { Good, Missing, Untrusted, Damaged };
+
+// A key file others can read, or that another user owns, is not trusted;
+// one of ours of the wrong size is damaged.
+KeyFile LoadKeyFile(const std::string& path, Key& key) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return false;
+  if (fd < 0) return errno == ENOENT ? KeyFile::Missing : KeyFile::Untrusted;
   struct stat st {};
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-            (st.st_mode & 077) == 0 && st.st_size == static_cast<off_t>(kKeySize);
-  if (ok) ok = ::read(fd, key.data(), kKeySize) == static_cast<ssize_t>(kKeySize);
+  KeyFile state = KeyFile::Untrusted;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0) {
+    state = st.st_size == static_cast<off_t>(kKeySize) &&
+                    ::read(fd, key.data(), kKeySize) == static_cast<ssize_t>(kKeySize)
+                ? KeyFile::Good
+                : KeyFile::Damaged;
+  }
   ::close(fd);
-  return ok;
+  return state;
 }
 
 // Creates the key file once; when another process wins the race its key is used.
@@ -51,18 +58,23 @@ bool CreateKeyFile(const std::string& path, Key& key) {
   if (ok && ::link(tmp.c_str(), path.c_str()) != 0) ok = false;
   ::unlink(tmp.c_str());
   if (ok) return true;
-  return LoadKeyFile(path, key);
+  return LoadKeyFile(path, key) == KeyFile::Good;
 }
 
 bool UserKey(bool create, Key& key) {
   std::lock_guard lock(g_keyMutex);
   std::string path = ProtectedPasswordStore::KeyFilePath();
-  if (LoadKeyFile(path, key)) return true;
+  switch (LoadKeyFile(path, key)) {
+    case KeyFile::Good: return true;
+    case KeyFile::Untrusted: return false;  // never replaced: it may not be ours to move
+    case KeyFile::Damaged:
+      // Kept for whoever can mend it; secrets sealed with it no longer open.
+      if (!settings_db::SetAsideDamaged(path)) return false;
+      break;
+    case KeyFile::Missing: break;
+  }
   if (!create) return false;
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) == 0) return false;  // present but untrusted: never replace it
-  ::mkdir(settings_db::StoreFolder().c_str(), 0700);
-  return CreateKeyFile(path, key);
+  return settings_db::MakeStoreFolder() && CreateKeyFile(path, key);
 }
 
 // Binds a sealed value to its place, so it cannot be moved to another key.

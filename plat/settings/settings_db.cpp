@@ -1,9 +1,12 @@
 #include "settings_db.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <stdio.h>
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <mutex>
 
 #include "plat/base/paths.h"
@@ -32,8 +35,50 @@ bool MakeFolder(const std::string& path) {
   return ::mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
+bool IsDamage(int rc) {
+  rc &= 0xFF;
+  return rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT;
+}
+
+// Opens the database and makes its tables.  *damaged tells a file that is no
+// sound database from other failures (a busy or unwritable store).
+sqlite3* OpenDatabase(const std::string& path, bool* damaged) {
+  *damaged = false;
+  sqlite3* db = nullptr;
+  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+  if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+    *damaged = IsDamage(sqlite3_extended_errcode(db));
+    sqlite3_close_v2(db);
+    return nullptr;
+  }
+  ::chmod(path.c_str(), 0600);
+  sqlite3_busy_timeout(db, 10000);
+  int rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL;", nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_exec(db, "PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK) {
+    // A torn page inside an otherwise readable file shows only here.
+    bool sound = false;
+    rc = sqlite3_exec(
+        db, "PRAGMA quick_check;",
+        [](void* ok, int, char** v, char**) {
+          *static_cast<bool*>(ok) = v[0] && std::string(v[0]) == "ok";
+          return 0;
+        },
+        &sound, nullptr);
+    if (rc == SQLITE_OK && !sound) rc = SQLITE_CORRUPT;
+  }
+  if (rc != SQLITE_OK) {
+    *damaged = IsDamage(rc);
+    sqlite3_close_v2(db);
+    return nullptr;
+  }
+  return db;
+}
+
 // The connection for the current location; reopened when $XDG_CONFIG_HOME
-// changes (tests point it at a fresh folder).  Caller holds g_mutex.
+// changes (tests point it at a fresh folder).  A damaged database is moved
+// aside with its journal and a fresh one started.  Caller holds g_mutex.
 sqlite3* Connection() {
   std::string path = DatabasePath();
   if (g_db && path == g_dbPath) return g_db;
@@ -41,21 +86,17 @@ sqlite3* Connection() {
     sqlite3_close_v2(g_db);
     g_db = nullptr;
   }
-  if (!MakeFolder(StoreFolder())) return nullptr;
-  sqlite3* db = nullptr;
-  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
-  if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
-    sqlite3_close_v2(db);
-    return nullptr;
+  if (!MakeStoreFolder()) return nullptr;
+  bool damaged = false;
+  sqlite3* db = OpenDatabase(path, &damaged);
+  if (!db && damaged && SetAsideDamaged(path)) {
+    for (const char* side : {"-wal", "-shm"}) {
+      struct stat st;
+      if (::lstat((path + side).c_str(), &st) == 0) SetAsideDamaged(path + side);
+    }
+    db = OpenDatabase(path, &damaged);
   }
-  ::chmod(path.c_str(), 0600);
-  sqlite3_busy_timeout(db, 10000);
-  sqlite3_exec(db, "PRAGMA journal_mode=WAL;", nullptr, nullptr, nullptr);
-  sqlite3_exec(db, "PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
-  if (sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK) {
-    sqlite3_close_v2(db);
-    return nullptr;
-  }
+  if (!db) return nullptr;
   g_db = db;
   g_dbPath = path;
   return g_db;
@@ -80,6 +121,22 @@ void BindText(Stmt& st, int i, std::string_view v) {
 
 std::string StoreFolder() { return PathJoin(XdgConfigHome(), "Brivanta5"); }
 std::string DatabasePath() { return PathJoin(StoreFolder(), "settings.db"); }
+
+bool MakeStoreFolder() { return MakeFolder(StoreFolder()); }
+
+bool SetAsideDamaged(const std::string& path) {
+  for (int n = 1; n < 1000; ++n) {
+    const std::string aside = path + ".damaged-" + std::to_string(n);
+    if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) {
+      std::fprintf(stderr, "Brivanta5 settings: %s was damaged; kept as %s, a fresh one is used\n", path.c_str(),
+                   aside.c_str());
+      return true;
+    }
+    if (errno != EEXIST) break;
+  }
+  std::fprintf(stderr, "Brivanta5 settings: %s is damaged and could not be moved aside\n", path.c_str());
+  return false;
+}
 
 bool Get(Table table, std::string_view section, std::string_view key, std::string& out) {
   std::lock_guard lock(g_mutex);

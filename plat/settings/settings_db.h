@@ -13,6 +13,13 @@ enum class Table { Values, Secrets };
 // Folder of the store ($XDG_CONFIG_HOME/Brivanta5), created 0700 on demand.
 std::string StoreFolder();
 std::string DatabasePath();
+// Makes the store folder and any missing parents (a fresh account has no
+// $XDG_CONFIG_HOME yet).
+bool MakeStoreFolder();
+// Moves a damaged file of the store aside under a new name beside it (never
+// over another file) and reports that in one line on stderr; false when it
+// could not be moved.
+bool SetAsideDamaged(const std::string& path);
 
 bool Get(Table table, std::string_view section, std::string_view key, std::string& out);
 bool Put(Table table, std::string_view section, std::string_view key, std::string_view value);

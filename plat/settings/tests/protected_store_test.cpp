@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -94,4 +97,73 @@ TEST(ProtectedStore, LostKeyMeansNoValueNotGarbage) {
   EXPECT_FALSE(ProtectedPasswordStore::Read("configure", "password", v));
   ASSERT_TRUE(ProtectedPasswordStore::Read("configure", "other", v));
   EXPECT_EQ(v, "x");
+}
+
+namespace {
+
+// An account that has never run anything: an empty home, no config folder.
+class FreshAccount {
+ public:
+  FreshAccount() {
+    Save("HOME", home_);
+    Save("XDG_CONFIG_HOME", config_);
+    ::setenv("HOME", dir_.path().c_str(), 1);
+    ::unsetenv("XDG_CONFIG_HOME");
+  }
+  ~FreshAccount() {
+    Restore("HOME", home_);
+    Restore("XDG_CONFIG_HOME", config_);
+  }
+  const std::string& home() const { return dir_.path(); }
+
+ private:
+  using Saved = std::pair<bool, std::string>;
+  static void Save(const char* name, Saved& s) {
+    const char* v = std::getenv(name);
+    s = {v != nullptr, v ? v : ""};
+  }
+  static void Restore(const char* name, const Saved& s) {
+    if (s.first)
+      ::setenv(name, s.second.c_str(), 1);
+    else
+      ::unsetenv(name);
+  }
+  testsupport::TempDir dir_;
+  Saved home_, config_;
+};
+
+}  // namespace
+
+TEST(ProtectedStore, FirstSecretOnAFreshAccountIsKept) {
+  FreshAccount account;
+  ASSERT_TRUE(ProtectedPasswordStore::Write("configure", "password", "first"));
+  std::string v;
+  ASSERT_TRUE(ProtectedPasswordStore::Read("configure", "password", v));
+  EXPECT_EQ(v, "first");
+  EXPECT_EQ(ProtectedPasswordStore::KeyFilePath(), account.home() + "/.config/Brivanta5/key");
+  struct stat st {};
+  ASSERT_EQ(::stat(ProtectedPasswordStore::KeyFilePath().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST(ProtectedStore, DamagedKeyFileIsKeptAsideAndANewOneMade) {
+  ScopedSettingsHome home;
+  ASSERT_TRUE(ProtectedPasswordStore::Write("configure", "password", "abc"));
+  const std::string key = ProtectedPasswordStore::KeyFilePath();
+  ASSERT_EQ(::truncate(key.c_str(), 7), 0);  // a cut-off key
+  std::string stored;
+  ASSERT_TRUE(plat::ReadWholeFile(key, stored));
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(ProtectedPasswordStore::Write("configure", "other", "x"));
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  EXPECT_NE(said.find(key + ".damaged-1"), std::string::npos) << said;
+  std::string v;
+  ASSERT_TRUE(ProtectedPasswordStore::Read("configure", "other", v));
+  EXPECT_EQ(v, "x");
+  // The damaged key is kept as it was; what it sealed no longer opens.
+  std::string aside;
+  ASSERT_TRUE(plat::ReadWholeFile(key + ".damaged-1", aside));
+  EXPECT_EQ(aside, stored);
+  EXPECT_FALSE(ProtectedPasswordStore::Read("configure", "password", v));
 }

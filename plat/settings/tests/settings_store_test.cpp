@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "child_process.h"
+#include "plat/base/file_io.h"
 #include "plat/base/ticks.h"
 #include "settings_env.h"
 
@@ -130,4 +134,21 @@ TEST(SettingsStore, UnusableLocationGivesDefaultsAndFailedWrites) {
     ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
   else
     ::unsetenv("XDG_CONFIG_HOME");
+}
+
+TEST(SettingsStore, DamagedDatabaseIsKeptAsideAndAFreshOneUsed) {
+  ScopedSettingsHome home;
+  const std::string folder = home.path() + "/Brivanta5";
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  const std::string junk = "this is no database\n" + std::string(5000, '\x7f');
+  ASSERT_TRUE(plat::WriteFileAtomic(SettingsStore::DatabasePath(), junk));
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(SettingsStore::Write("configure", "a", "1"));
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(SettingsStore::Read("configure", "a"), "1");
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  EXPECT_NE(said.find("settings.db.damaged-1"), std::string::npos) << said;
+  std::string aside;
+  ASSERT_TRUE(plat::ReadWholeFile(SettingsStore::DatabasePath() + ".damaged-1", aside));
+  EXPECT_EQ(aside, junk);
 }
