@@ -1,9 +1,14 @@
 #include "appbase/child_programs.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <cstring>
+
 #include "plat/base/debug_out.h"
+#include "plat/base/paths.h"
 #include "plat/proc/process.h"
 #include "plat/ui/app.h"
 #include "plat/ui/desktop_windows.h"
@@ -38,9 +43,32 @@ namespace modExec {
 
 namespace {
 
+bool IsElf(const std::string& file) {
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char magic[4] = {};
+  const bool elf = ::read(fd, magic, sizeof magic) == static_cast<ssize_t>(sizeof magic) &&
+                   std::memcmp(magic, "\x7f" "ELF", 4) == 0;
+  ::close(fd);
+  return elf;
+}
+
+bool InProgramFolder(const std::string& file) {
+  char* folder = ::realpath(plat::ProgramFolder().c_str(), nullptr);
+  char* real = ::realpath(file.c_str(), nullptr);
+  const bool inside = folder && real && plat::FolderOf(real) == folder;
+  std::free(folder);
+  std::free(real);
+  return inside;
+}
+
+// The execute bit says nothing on FAT or NTFS media, where every file has
+// it: only a native program, or one of the suite's own beside this one, is
+// run; a script or document elsewhere goes to its handler.
 bool IsProgram(const std::string& file) {
   struct stat st;
-  return ::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(file.c_str(), X_OK) == 0;
+  if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || ::access(file.c_str(), X_OK) != 0) return false;
+  return IsElf(file) || InProgramFolder(file);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <cstdlib>
+#include <filesystem>
 
 #include "appbase/frmExecCmd.h"
 #include "appbase/language.h"
@@ -84,6 +85,28 @@ TEST_F(ChildPrograms, ShellExecOpensDocumentsThroughTheDesktop) {
   EXPECT_EQ(modExec::ShellExecWait(doc, "", true), 1);
   EXPECT_EQ(dir_.Read("opened.txt"), "[" + doc + "]\n");
   EXPECT_EQ(modExec::ShellExecWait("javascript:alert(1)", "", true), 0);
+  ::setenv("PATH", oldPath.c_str(), 1);
+}
+
+TEST_F(ChildPrograms, ShellExecRunsOnlyNativeOrOwnProgramsAndOpensTheRest) {
+  // Files on a FAT stick: every one has the execute bit.
+  testsupport::TempDir stick;
+  const std::string ran = stick.File("ran.txt");
+  std::string readme = MakeScript(stick, "readme.txt", "echo run > '" + ran + "'\n");
+  std::string slides = stick.Write("slides.html", "<p>slide</p>");
+  ::chmod(slides.c_str(), 0755);
+  std::string log = dir_.File("opened.txt");
+  MakeScript(dir_, "xdg-open", "echo \"[$*]\" >> '" + log + "'\n");
+  std::string oldPath = std::getenv("PATH");
+  ::setenv("PATH", (dir_.path() + ":" + oldPath).c_str(), 1);
+  EXPECT_EQ(modExec::ShellExecWait(readme, "", true), 1);
+  EXPECT_EQ(modExec::ShellExecWait(slides, "", true), 1);
+  EXPECT_EQ(dir_.Read("opened.txt"), "[" + readme + "]\n[" + slides + "]\n");
+  EXPECT_FALSE(std::filesystem::exists(ran));
+  // A native program is run with its arguments.
+  EXPECT_EQ(modExec::ShellExecWait("/usr/bin/touch", "\"" + ran + "\"", true), 1);
+  EXPECT_TRUE(std::filesystem::exists(ran));
+  EXPECT_EQ(dir_.Read("opened.txt"), "[" + readme + "]\n[" + slides + "]\n");
   ::setenv("PATH", oldPath.c_str(), 1);
 }
 
