@@ -111,6 +111,22 @@ void LocaliseMenu(QWidget* form, QObject* o) {
   if (a->menu()) a->menu()->setTitle(text);
 }
 
+// A window of its own (an owned form or dialog), not a pop-up menu.
+bool IsOwnWindow(const QObject* o) {
+  auto* w = qobject_cast<const QWidget*>(o);
+  return w && w->isWindow() && w->windowType() != Qt::Popup && w->windowType() != Qt::ToolTip;
+}
+
+// True when o sits in form itself, not inside another form it owns.
+bool BelongsTo(QObject* o, QWidget* form) {
+  if (IsOwnWindow(o)) return false;
+  for (QObject* p = o->parent(); p; p = p->parent()) {
+    if (p == form) return true;
+    if (IsOwnWindow(p)) return false;
+  }
+  return false;
+}
+
 void LocaliseToolbar(QWidget* form, QToolBar* bar) {
   for (QAction* a : bar->actions()) {
     if (a->isSeparator()) continue;
@@ -140,6 +156,7 @@ void LoadFormLang(QWidget* form) {
   if (!form) return;
   form->setWindowTitle(Text(form, form->objectName()));
   for (QObject* o : form->findChildren<QObject*>()) {
+    if (!BelongsTo(o, form)) continue;  // an owned form localises itself
     QString type = TypeOf(o);
     if (type == "Toolbar") {
       if (auto* bar = qobject_cast<QToolBar*>(o)) LocaliseToolbar(form, bar);

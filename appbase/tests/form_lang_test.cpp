@@ -56,4 +56,34 @@ TEST(FormLang, UiControlsTakeTheirTextsByName) {
   modLanguage::ResetLanguageFile();
 }
 
+TEST(FormLang, OwnedFormsKeepTheirOwnTexts) {
+  testsupport::TempDir dir;
+  dir.Write("res.xml", R"(<?xml version="1.0"?>
+<lang><s name="frmOwner">
+  <t name="cmdGo">Go</t>
+  <t name="mnuEdit">Edit</t>
+</s><s name="frmOwned">
+  <t name="frmOwned">Owned</t>
+  <t name="cmdGo">Start</t>
+</s></lang>)");
+  plat::OverrideProgramFolder(dir.path());
+  modLanguage::ResetLanguageFile();
+
+  ui::Form owner("frmOwner");
+  ui::CommandButton ownerGo(&owner, "cmdGo");
+  ui::Menu mnuEdit(&owner, "mnuEdit", "x");
+  ui::Form owned("frmOwned", &owner);
+  ui::CommandButton ownedGo(&owned, "cmdGo");
+  modLanguage::LoadFormLang(&owned);
+  modLanguage::LoadFormLang(&owner);
+
+  EXPECT_EQ(ownerGo.Caption(), "Go");
+  EXPECT_EQ(mnuEdit.Caption(), "Edit");  // a pop-up menu is still the owner's
+  EXPECT_EQ(owned.Caption(), "Owned");
+  EXPECT_EQ(ownedGo.Caption(), "Start");
+
+  plat::OverrideProgramFolder("");
+  modLanguage::ResetLanguageFile();
+}
+
 }  // namespace
