@@ -1,6 +1,7 @@
 #pragma once
 // Shared between the queue, timer and cross-process parts of plat_msg.
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -56,9 +57,10 @@ class ThreadQueue {
 
 std::shared_ptr<ThreadQueue> CurrentQueue();
 
-// Queues a message for a local window; false when there is no such window or
-// its thread has ended.
-bool PostLocal(WindowId hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam, uint64_t timerSerial);
+// Queues a message for a local window; false when there is no such window,
+// its thread has ended or maxQueued messages already wait there.
+bool PostLocal(WindowId hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam, uint64_t timerSerial,
+               size_t maxQueued = SIZE_MAX);
 // Hands a call to the window's thread (it completes it); false when the
 // window does not exist.  Never runs the procedure on the calling thread.
 bool QueueSent(const std::shared_ptr<SentCall>& call);

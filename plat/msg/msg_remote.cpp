@@ -1,8 +1,8 @@
-// Published windows: one Unix socket per window in the user's runtime
-// folder, so that other processes of the same user can find the window and
-// post or send to it.  One connection carries one request.
+// Windows of other processes: found through their sockets in the user's
+// runtime folder and reached with one connection per request.  Nothing
+// here blocks: connect, request and reply run under one deadline, so a
+// dead, stuck or full peer costs a caller at most that.
 #include <dirent.h>
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -10,235 +10,36 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <map>
-#include <thread>
 
 #include "plat/base/paths.h"
 #include "plat/msg/msg_internal.h"
+#include "plat/msg/msg_wire.h"
 
 namespace plat::msgimpl {
 namespace {
 
-constexpr uint32_t kMagic = 0x35565242;  // "BRV5"
-constexpr uint32_t kMaxData = 64u << 20;  // a WM_COPYDATA larger than this is refused
-constexpr int kIoTimeoutMs = 5000;        // for reading a request or an INFO reply
+using namespace wire;
+using Clock = std::chrono::steady_clock;
 
-enum Kind : uint32_t { kInfo = 1, kPost = 2, kSend = 3 };
+// A look-up reads this many sockets at most.
+constexpr size_t kMaxCandidates = 256;
+// How soon a connection refused for a full backlog is tried again.
+constexpr int kRetryMs = 5;
 
-struct ReqHdr {
-  uint32_t magic;
-  uint32_t kind;
-  uint32_t msg;
-  uint32_t hasData;
-  uint64_t wParam;
-  int64_t lParam;
-  uint64_t dwData;
-  uint32_t dataLen;
-  uint32_t pad;
-};
-
-struct RepHdr {
-  uint32_t magic;
-  uint32_t ok;
-  int64_t result;
-  uint32_t dataLen;
-  uint32_t pad;
-};
-
-struct Published {
-  int fd = -1;
-  std::string path;
-};
-
-// Never destroyed: the listener thread outlives static destruction.
-struct RemoteState {
+struct ProxyTable {
   std::mutex mu;
-  std::map<WindowId, Published> published;   // local windows with a socket
-  std::map<WindowId, std::string> proxies;   // other processes' windows
-  std::map<std::string, WindowId> proxyByPath;
-  int wakePipe[2] = {-1, -1};
-  bool started = false;
+  std::map<WindowId, std::string> proxies;  // other processes' windows
+  std::map<std::string, WindowId> byPath;
 };
 
-RemoteState& State() {
-  static RemoteState* s = new RemoteState;
-  return *s;
-}
-
-std::string RuntimeFolder() {
-  std::string dir = PathJoin(XdgRuntimeDir(), "Brivanta5");
-  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return {};
-  struct stat st;
-  // A folder that is not ours (or a link planted in its place) is not used.
-  if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return {};
-  return dir;
-}
-
-bool PeerIsSameUser(int fd) {
-  struct ucred cred;
-  socklen_t len = sizeof cred;
-  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return false;
-  return cred.uid == ::geteuid();
-}
-
-bool FillAddr(const std::string& path, sockaddr_un* addr) {
-  std::memset(addr, 0, sizeof *addr);
-  addr->sun_family = AF_UNIX;
-  if (path.size() >= sizeof addr->sun_path) return false;
-  std::memcpy(addr->sun_path, path.c_str(), path.size() + 1);
-  return true;
-}
-
-// Waits until fd is ready for events; false on timeout or error.
-bool WaitFd(int fd, short events, int timeoutMs) {
-  pollfd p{fd, events, 0};
-  for (;;) {
-    int r = ::poll(&p, 1, timeoutMs);
-    if (r < 0 && errno == EINTR) continue;
-    return r > 0 && (p.revents & (events | POLLHUP)) != 0 && !(p.revents & POLLNVAL);
-  }
-}
-
-bool WriteAll(int fd, const void* data, size_t len) {
-  const char* p = static_cast<const char*>(data);
-  while (len > 0) {
-    ssize_t n = ::send(fd, p, len, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      if (!WaitFd(fd, POLLOUT, kIoTimeoutMs)) return false;
-      continue;
-    }
-    if (n <= 0) return false;
-    p += n;
-    len -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
-bool ReadAll(int fd, void* data, size_t len, int timeoutMs) {
-  char* p = static_cast<char*>(data);
-  while (len > 0) {
-    if (!WaitFd(fd, POLLIN, timeoutMs)) return false;
-    ssize_t n = ::recv(fd, p, len, 0);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (n <= 0) return false;
-    p += n;
-    len -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
-void Reply(int fd, bool ok, intptr_t result, const std::string& data = {}) {
-  RepHdr h{kMagic, ok ? 1u : 0u, static_cast<int64_t>(result), static_cast<uint32_t>(data.size()), 0};
-  if (WriteAll(fd, &h, sizeof h) && !data.empty()) WriteAll(fd, data.data(), data.size());
-}
-
-// One request on an accepted connection.  A send is handed to the window's
-// thread, which replies and closes the connection when the procedure returns.
-void ServeConnection(int fd, WindowId hwnd) {
-  if (!PeerIsSameUser(fd)) {
-    ::close(fd);
-    return;
-  }
-  ReqHdr h;
-  if (!ReadAll(fd, &h, sizeof h, kIoTimeoutMs) || h.magic != kMagic || h.dataLen > kMaxData) {
-    ::close(fd);
-    return;
-  }
-  std::vector<uint8_t> data(h.dataLen);
-  if (h.dataLen > 0 && !ReadAll(fd, data.data(), data.size(), kIoTimeoutMs)) {
-    ::close(fd);
-    return;
-  }
-  switch (h.kind) {
-    case kInfo: {
-      std::string cls, title;
-      bool ok = LocalWindowInfo(hwnd, &cls, &title);
-      Reply(fd, ok, 0, cls + std::string(1, '\0') + title);
-      break;
-    }
-    case kPost:
-      Reply(fd, h.msg != WM_COPYDATA &&
-                    PostLocal(hwnd, h.msg, static_cast<uintptr_t>(h.wParam), static_cast<intptr_t>(h.lParam), 0),
-            0);
-      break;
-    case kSend: {
-      auto call = std::make_shared<SentCall>();
-      call->hwnd = hwnd;
-      call->msg = h.msg;
-      call->wParam = static_cast<uintptr_t>(h.wParam);
-      call->lParam = static_cast<intptr_t>(h.lParam);
-      if (h.hasData) {
-        call->hasCopyData = true;
-        call->copyDwData = static_cast<uintptr_t>(h.dwData);
-        call->copyBytes = std::move(data);
-      }
-      call->onDone = [fd](bool ok, intptr_t result) {
-        Reply(fd, ok, result);
-        ::close(fd);
-      };
-      if (!QueueSent(call)) {
-        Reply(fd, false, 0);
-        ::close(fd);
-      }
-      return;  // closed by onDone
-    }
-    default:
-      break;
-  }
-  ::close(fd);
-}
-
-void ListenerThread() {
-  RemoteState& s = State();
-  for (;;) {
-    std::vector<pollfd> fds;
-    std::vector<WindowId> ids;
-    {
-      std::lock_guard<std::mutex> lk(s.mu);
-      fds.push_back({s.wakePipe[0], POLLIN, 0});
-      ids.push_back(0);
-      for (auto& [id, p] : s.published) {
-        fds.push_back({p.fd, POLLIN, 0});
-        ids.push_back(id);
-      }
-    }
-    int r = ::poll(fds.data(), fds.size(), -1);
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    if (fds[0].revents & POLLIN) {
-      char buf[64];
-      while (::read(s.wakePipe[0], buf, sizeof buf) > 0) {
-      }
-    }
-    for (size_t i = 1; i < fds.size(); ++i) {
-      if (!(fds[i].revents & POLLIN)) continue;
-      // The window may have gone (and its descriptor with it) since the
-      // list was taken; accept only on a descriptor that is still its own.
-      int conn = -1;
-      {
-        std::lock_guard<std::mutex> lk(s.mu);
-        auto it = s.published.find(ids[i]);
-        if (it == s.published.end() || it->second.fd != fds[i].fd) continue;
-        conn = ::accept4(fds[i].fd, nullptr, nullptr, SOCK_CLOEXEC);
-      }
-      // Read on its own thread: a peer that connects and says nothing must
-      // not hold up the other windows' callers.
-      if (conn >= 0) std::thread(ServeConnection, conn, ids[i]).detach();
-    }
-  }
-}
-
-void WakeListener() {
-  RemoteState& s = State();
-  char c = 1;
-  ssize_t n = ::write(s.wakePipe[1], &c, 1);
-  (void)n;  // a full pipe already wakes the listener
+ProxyTable& Proxies() {
+  static ProxyTable* t = new ProxyTable;  // never destroyed, as the window registry
+  return *t;
 }
 
 bool PidAlive(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
@@ -249,37 +50,180 @@ void RemoveStale(const std::string& path) {
   if (::lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == ::geteuid()) ::unlink(path.c_str());
 }
 
-// Connects to a window's socket; -1 at once when nobody listens there.
-int Connect(const std::string& path) {
-  sockaddr_un addr;
-  if (!FillAddr(path, &addr)) return -1;
-  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    int e = errno;
-    ::close(fd);
-    if (e == ECONNREFUSED) RemoveStale(path);
-    return -1;
-  }
-  if (!PeerIsSameUser(fd)) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
+int MsLeft(Clock::time_point deadline) {
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return ms <= 0 ? 0 : static_cast<int>(std::min<long long>(ms, 1 << 30));
 }
 
-// Waits for a reply while still running messages sent to this thread, so
+// One request to one window's socket, driven without blocking.
+struct Exchange {
+  enum Phase { kConnect, kConnecting, kWriting, kReading, kDone, kFailed };
+
+  std::string path;
+  std::string out;        // the request
+  bool wantReply = true;  // false: done once the request is written
+  Phase phase = kConnect;
+  int fd = -1;
+  size_t sent = 0;
+  std::string in;  // the reply as it arrives
+  Clock::time_point retryAt{};
+
+  ~Exchange() { CloseFd(); }
+  void CloseFd() {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+  void Fail() {
+    CloseFd();
+    phase = kFailed;
+  }
+  bool Finished() const { return phase == kDone || phase == kFailed; }
+
+  RepHdr Reply() const {
+    RepHdr h{};
+    std::memcpy(&h, in.data(), sizeof h);
+    return h;
+  }
+  std::string ReplyData() const { return in.substr(sizeof(RepHdr)); }
+
+  void TryConnect() {
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    if (path.size() >= sizeof addr.sun_path) return Fail();
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return Fail();
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) return Connected();
+    const int e = errno;
+    if (e == EINPROGRESS) {
+      phase = kConnecting;
+      return;
+    }
+    if (e == EAGAIN) {
+      // The peer's backlog is full: try again shortly, within the deadline.
+      CloseFd();
+      retryAt = Clock::now() + std::chrono::milliseconds(kRetryMs);
+      return;
+    }
+    if (e == ECONNREFUSED) RemoveStale(path);
+    Fail();
+  }
+
+  void Connected() {
+    if (!PeerIsSameUser(fd)) return Fail();
+    phase = kWriting;
+    Write();
+  }
+
+  void Write() {
+    while (sent < out.size()) {
+      ssize_t n = ::send(fd, out.data() + sent, out.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+      if (n <= 0) return Fail();
+      sent += static_cast<size_t>(n);
+    }
+    phase = wantReply ? kReading : kDone;
+  }
+
+  void Read() {
+    char buf[4096];
+    for (;;) {
+      ssize_t n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+      if (n <= 0) return Fail();  // closed before the reply was whole
+      in.append(buf, static_cast<size_t>(n));
+      if (in.size() < sizeof(RepHdr)) continue;
+      const RepHdr h = Reply();
+      if (h.magic != kMagic || h.dataLen > kMaxReplyData) return Fail();
+      const size_t whole = sizeof(RepHdr) + h.dataLen;
+      if (in.size() > whole) return Fail();
+      if (in.size() == whole) {
+        phase = kDone;
+        return;
+      }
+    }
+  }
+
+  // Moves on after poll reported revents on fd.
+  void OnReady(short revents) {
+    if (phase == kConnecting) {
+      int err = 0;
+      socklen_t len = sizeof err;
+      if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0 || err != 0) {
+        if (err == ECONNREFUSED) RemoveStale(path);
+        return Fail();
+      }
+      return Connected();
+    }
+    if (phase == kWriting) {
+      if (revents & (POLLERR | POLLHUP)) return Fail();
+      return Write();
+    }
+    if (phase == kReading) Read();
+  }
+};
+
+// Drives every exchange until it is finished or the deadline has passed;
+// those still open then have failed.
+void RunExchanges(const std::vector<Exchange*>& all, Clock::time_point deadline) {
+  for (;;) {
+    const auto now = Clock::now();
+    std::vector<pollfd> fds;
+    std::vector<Exchange*> owners;
+    int wait = MsLeft(deadline);
+    bool open = false;
+    for (Exchange* x : all) {
+      if (x->phase == Exchange::kConnect && x->retryAt <= now) x->TryConnect();
+      if (x->Finished()) continue;
+      open = true;
+      if (x->phase == Exchange::kConnect) {
+        wait = std::min(wait, std::max(1, MsLeft(x->retryAt)));
+        continue;
+      }
+      const short ev = x->phase == Exchange::kReading ? POLLIN : POLLOUT;
+      fds.push_back({x->fd, ev, 0});
+      owners.push_back(x);
+    }
+    if (!open || now >= deadline) break;
+    int r = ::poll(fds.data(), fds.size(), wait);
+    if (r < 0 && errno != EINTR) break;
+    for (size_t i = 0; i < fds.size(); ++i)
+      if (fds[i].revents) owners[i]->OnReady(fds[i].revents);
+  }
+  for (Exchange* x : all)
+    if (!x->Finished()) x->Fail();
+}
+
+std::string Request(uint32_t kind, uint32_t msg, uintptr_t wParam, intptr_t lParam, const COPYDATASTRUCT* cds) {
+  ReqHdr h{};
+  h.magic = kMagic;
+  h.kind = kind;
+  h.msg = msg;
+  h.wParam = wParam;
+  h.lParam = cds ? 0 : lParam;
+  if (cds) {
+    h.hasData = 1;
+    h.dwData = cds->dwData;
+    h.dataLen = cds->lpData ? cds->cbData : 0;
+  }
+  std::string out(reinterpret_cast<const char*>(&h), sizeof h);
+  if (h.dataLen > 0) out.append(static_cast<const char*>(cds->lpData), h.dataLen);
+  return out;
+}
+
+// Waits for the reply while still running messages sent to this thread, so
 // that the peer may send back to us during the call.
 bool WaitReplyLoop(int fd, uint32_t timeoutMs, bool* drained) {
   auto q = CurrentQueue();
   const bool forever = timeoutMs == 0xFFFFFFFFu;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(forever ? 0 : timeoutMs);
+  const auto deadline = Clock::now() + std::chrono::milliseconds(forever ? 0 : timeoutMs);
   for (;;) {
     int wait = -1;
     if (!forever) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return false;
-      wait = static_cast<int>(left.count());
+      wait = MsLeft(deadline);
+      if (wait <= 0) return false;
     }
     pollfd p[2] = {{fd, POLLIN, 0}, {q->wakeFd, POLLIN, 0}};
     int r = ::poll(p, 2, wait);
@@ -296,55 +240,16 @@ bool WaitReplyLoop(int fd, uint32_t timeoutMs, bool* drained) {
   }
 }
 
-bool WaitReply(int fd, uint32_t timeoutMs, RepHdr* rep, std::string* data) {
-  bool drained = false;
-  bool ready = WaitReplyLoop(fd, timeoutMs, &drained);
-  if (drained) {
-    // Posted messages seen while waiting are still queued: wake the pump.
-    uint64_t one = 1;
-    ssize_t n = ::write(CurrentQueue()->wakeFd, &one, sizeof one);
-    (void)n;
-  }
-  if (!ready) return false;
-  if (!ReadAll(fd, rep, sizeof *rep, kIoTimeoutMs) || rep->magic != kMagic) return false;
-  if (rep->dataLen > kMaxData) return false;
-  data->resize(rep->dataLen);
-  return rep->dataLen == 0 || ReadAll(fd, data->data(), data->size(), kIoTimeoutMs);
-}
-
-bool Request(const std::string& path, uint32_t kind, uint32_t msg, uintptr_t wParam, intptr_t lParam,
-             const COPYDATASTRUCT* cds, uint32_t timeoutMs, RepHdr* rep, std::string* data) {
-  if (cds && cds->cbData > kMaxData) return false;
-  int fd = Connect(path);
-  if (fd < 0) return false;
-  ReqHdr h{};
-  h.magic = kMagic;
-  h.kind = kind;
-  h.msg = msg;
-  h.wParam = wParam;
-  h.lParam = cds ? 0 : lParam;
-  if (cds) {
-    h.hasData = 1;
-    h.dwData = cds->dwData;
-    h.dataLen = cds->lpData ? cds->cbData : 0;
-  }
-  bool ok = WriteAll(fd, &h, sizeof h) && (h.dataLen == 0 || WriteAll(fd, cds->lpData, h.dataLen)) &&
-            WaitReply(fd, timeoutMs, rep, data);
-  ::close(fd);
-  return ok;
-}
-
 std::string ProxyPath(WindowId proxy) {
-  RemoteState& s = State();
-  std::lock_guard<std::mutex> lk(s.mu);
-  auto it = s.proxies.find(proxy);
-  return it == s.proxies.end() ? std::string() : it->second;
+  ProxyTable& t = Proxies();
+  std::lock_guard<std::mutex> lk(t.mu);
+  auto it = t.proxies.find(proxy);
+  return it == t.proxies.end() ? std::string() : it->second;
 }
 
-bool QueryInfo(const std::string& path, std::string* cls, std::string* title) {
-  RepHdr rep;
-  std::string data;
-  if (!Request(path, kInfo, 0, 0, 0, nullptr, kIoTimeoutMs, &rep, &data) || !rep.ok) return false;
+bool ParseInfo(const Exchange& x, std::string* cls, std::string* title) {
+  if (x.phase != Exchange::kDone || !x.Reply().ok) return false;
+  const std::string data = x.ReplyData();
   size_t nul = data.find('\0');
   if (nul == std::string::npos) return false;
   if (cls) *cls = data.substr(0, nul);
@@ -352,63 +257,20 @@ bool QueryInfo(const std::string& path, std::string* cls, std::string* title) {
   return true;
 }
 
+bool QueryInfo(const std::string& path, std::string* cls, std::string* title) {
+  Exchange x;
+  x.path = path;
+  x.out = Request(kInfo, 0, 0, 0, nullptr);
+  RunExchanges({&x}, Clock::now() + std::chrono::milliseconds(kPeerDeadlineMs));
+  return ParseInfo(x, cls, title);
+}
+
 }  // namespace
 
-bool RemotePublish(WindowId hwnd) {
-  RemoteState& s = State();
-  {
-    std::lock_guard<std::mutex> lk(s.mu);
-    if (s.published.count(hwnd)) return true;
-  }
-  const std::string dir = RuntimeFolder();
-  if (dir.empty()) return false;
-  const std::string base = std::to_string(::getpid()) + "." + std::to_string(hwnd);
-  const std::string path = PathJoin(dir, base + ".sock");
-  const std::string tmp = PathJoin(dir, base + ".new");
-  sockaddr_un addr;
-  if (!FillAddr(tmp, &addr) || !FillAddr(path, &addr)) return false;
-  FillAddr(tmp, &addr);
-  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (fd < 0) return false;
-  ::unlink(tmp.c_str());
-  // Bound and listening before it appears under its real name, so that a
-  // refused connection always means a dead owner.
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 16) != 0 ||
-      ::rename(tmp.c_str(), path.c_str()) != 0) {
-    ::close(fd);
-    ::unlink(tmp.c_str());
-    return false;
-  }
-  std::lock_guard<std::mutex> lk(s.mu);
-  if (!s.started) {
-    if (::pipe2(s.wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-      ::close(fd);
-      ::unlink(path.c_str());
-      return false;
-    }
-    std::thread(ListenerThread).detach();
-    s.started = true;
-  }
-  s.published[hwnd] = Published{fd, path};
-  WakeListener();
-  return true;
-}
-
-void RemoteUnpublish(WindowId hwnd) {
-  RemoteState& s = State();
-  std::lock_guard<std::mutex> lk(s.mu);
-  auto it = s.published.find(hwnd);
-  if (it == s.published.end()) return;
-  ::unlink(it->second.path.c_str());
-  ::close(it->second.fd);
-  s.published.erase(it);
-  WakeListener();
-}
-
 bool IsProxy(WindowId hwnd) {
-  RemoteState& s = State();
-  std::lock_guard<std::mutex> lk(s.mu);
-  return s.proxies.count(hwnd) > 0;
+  ProxyTable& t = Proxies();
+  std::lock_guard<std::mutex> lk(t.mu);
+  return t.proxies.count(hwnd) > 0;
 }
 
 WindowId RemoteFind(const std::string& cls, const std::string& title) {
@@ -422,8 +284,13 @@ WindowId RemoteFind(const std::string& cls, const std::string& title) {
     }
     ::closedir(d);
   }
+  // A stable order, so that the same window wins each time.
+  std::sort(names.begin(), names.end());
   const std::string me = std::to_string(::getpid()) + ".";
+  std::vector<Exchange> asks;
+  asks.reserve(std::min(names.size(), kMaxCandidates));
   for (const std::string& n : names) {
+    if (asks.size() == kMaxCandidates) break;
     if (n.compare(0, me.size(), me) == 0) continue;
     const std::string path = PathJoin(dir, n);
     pid_t pid = static_cast<pid_t>(std::strtol(n.c_str(), nullptr, 10));
@@ -431,40 +298,65 @@ WindowId RemoteFind(const std::string& cls, const std::string& title) {
       RemoveStale(path);
       continue;
     }
+    asks.emplace_back();
+    asks.back().path = path;
+    asks.back().out = Request(kInfo, 0, 0, 0, nullptr);
+  }
+  // All peers at once: one stuck peer neither delays nor hides the others.
+  std::vector<Exchange*> all;
+  for (Exchange& x : asks) all.push_back(&x);
+  RunExchanges(all, Clock::now() + std::chrono::milliseconds(kPeerDeadlineMs));
+  for (const Exchange& x : asks) {
     std::string c, t;
-    if (!QueryInfo(path, &c, &t)) continue;
+    if (!ParseInfo(x, &c, &t)) continue;
     if (!cls.empty() && c != cls) continue;
     if (!title.empty() && t != title) continue;
-    RemoteState& s = State();
-    std::lock_guard<std::mutex> lk(s.mu);
-    auto it = s.proxyByPath.find(path);
-    if (it != s.proxyByPath.end()) return it->second;
+    ProxyTable& table = Proxies();
+    std::lock_guard<std::mutex> lk(table.mu);
+    auto it = table.byPath.find(x.path);
+    if (it != table.byPath.end()) return it->second;
     WindowId id = NewWindowId();
-    s.proxies[id] = path;
-    s.proxyByPath[path] = id;
+    table.proxies[id] = x.path;
+    table.byPath[x.path] = id;
     return id;
   }
   return 0;
 }
 
 bool RemotePost(WindowId proxy, uint32_t msg, uintptr_t wParam, intptr_t lParam) {
-  std::string path = ProxyPath(proxy);
-  if (path.empty()) return false;
-  RepHdr rep;
-  std::string data;
-  return Request(path, kPost, msg, wParam, lParam, nullptr, kIoTimeoutMs, &rep, &data) && rep.ok;
+  Exchange x;
+  x.path = ProxyPath(proxy);
+  if (x.path.empty()) return false;
+  x.out = Request(kPost, msg, wParam, lParam, nullptr);
+  RunExchanges({&x}, Clock::now() + std::chrono::milliseconds(kPeerDeadlineMs));
+  return x.phase == Exchange::kDone && x.Reply().ok;
 }
 
 bool RemoteSend(WindowId proxy, uint32_t msg, uintptr_t wParam, intptr_t lParam, uint32_t timeoutMs,
                 intptr_t* result) {
-  std::string path = ProxyPath(proxy);
-  if (path.empty()) return false;
+  Exchange x;
+  x.path = ProxyPath(proxy);
+  if (x.path.empty()) return false;
   const COPYDATASTRUCT* cds = msg == WM_COPYDATA ? reinterpret_cast<const COPYDATASTRUCT*>(lParam) : nullptr;
-  if (msg == WM_COPYDATA && !cds) return false;
-  RepHdr rep;
-  std::string data;
-  if (!Request(path, kSend, msg, wParam, lParam, cds, timeoutMs, &rep, &data) || !rep.ok) return false;
-  if (result) *result = static_cast<intptr_t>(rep.result);
+  if (msg == WM_COPYDATA && (!cds || cds->cbData > kMaxData)) return false;
+  x.out = Request(kSend, msg, wParam, lParam, cds);
+  x.wantReply = false;
+  RunExchanges({&x}, Clock::now() + std::chrono::milliseconds(kPeerDeadlineMs + TransferAllowanceMs(x.out.size())));
+  if (x.phase != Exchange::kDone) return false;
+  // The procedure may run as long as the caller allows.
+  bool drained = false;
+  const bool ready = WaitReplyLoop(x.fd, timeoutMs, &drained);
+  if (drained) {
+    // Posted messages seen while waiting are still queued: wake the pump.
+    uint64_t one = 1;
+    ssize_t n = ::write(CurrentQueue()->wakeFd, &one, sizeof one);
+    (void)n;
+  }
+  if (!ready) return false;
+  x.phase = Exchange::kReading;
+  RunExchanges({&x}, Clock::now() + std::chrono::milliseconds(kPeerDeadlineMs));
+  if (x.phase != Exchange::kDone || !x.Reply().ok) return false;
+  if (result) *result = static_cast<intptr_t>(x.Reply().result);
   return true;
 }
 

@@ -155,12 +155,13 @@ WindowId NewWindowId() {
   return id;
 }
 
-bool PostLocal(WindowId hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam, uint64_t timerSerial) {
+bool PostLocal(WindowId hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam, uint64_t timerSerial,
+               size_t maxQueued) {
   auto w = Find(hwnd);
   if (!w) return false;
   ThreadQueue& q = *w->owner;
   std::lock_guard<std::mutex> lk(q.mu);
-  if (q.dead) return false;
+  if (q.dead || q.posted.size() >= maxQueued) return false;
   QueuedMsg qm;
   qm.m.hwnd = hwnd;
   qm.m.message = msg;

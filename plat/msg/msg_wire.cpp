@@ -1,0 +1,37 @@
+#include "plat/msg/msg_wire.h"
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "plat/base/paths.h"
+
+namespace plat::msgimpl::wire {
+
+std::string RuntimeFolder() {
+  std::string dir = PathJoin(XdgRuntimeDir(), "Brivanta5");
+  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return {};
+  struct stat st;
+  // A folder that is not ours, one others may enter (they could plant or
+  // swap sockets there), or a link in its place is not used.
+  if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0)
+    return {};
+  return dir;
+}
+
+bool PeerIsSameUser(int fd) {
+  struct ucred cred;
+  socklen_t len = sizeof cred;
+  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return false;
+  return cred.uid == ::geteuid();
+}
+
+int TransferAllowanceMs(size_t n) {
+  // 8 MiB a second is far below what a local socket moves, even under a
+  // sanitizer.
+  return static_cast<int>(n / (8u << 10));
+}
+
+}  // namespace plat::msgimpl::wire
