@@ -121,6 +121,7 @@ class CountingSource : public plat::screen::ScreenSource {
   }
   const uint8_t* Row(int32_t y) const override { return s_.Row(y); }
   bool CursorPosition(int32_t& x, int32_t& y) override { return s_.CursorPosition(x, y); }
+  bool CursorShape(plat::screen::CursorImage& out) override { return s_.CursorShape(out); }
   std::u16string ForegroundTitle() override { return s_.ForegroundTitle(); }
   std::atomic<int> captures{0};
 

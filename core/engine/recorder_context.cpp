@@ -42,7 +42,10 @@ void ResetRecorderContext() {
 
 void SetErrorCode(int code) {
   TraceMessage("SetErrorCode(%d)", code);
-  g_globals.recorderErrorCode.store(code, std::memory_order_release);
+  int old = g_globals.recorderErrorCode.load(std::memory_order_acquire);
+  do {
+    if (old == ENCODER_FILE_ERROR && code != 0) return;
+  } while (!g_globals.recorderErrorCode.compare_exchange_weak(old, code, std::memory_order_acq_rel));
 }
 
 int RecorderErrorCode() { return g_globals.recorderErrorCode.load(std::memory_order_acquire); }

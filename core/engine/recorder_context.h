@@ -54,6 +54,7 @@ struct RecorderContext {
   uint32_t startTimeMs = 0;                 // 0, or the duration of the file continued
   std::atomic<int32_t> timeOffsetMs{0};     // elapsed minus media time
   uint32_t nextPieceTimeMs = 0;
+  uint32_t pieceIntervalMs = 60000;         // a new piece at the first key frame after this
   uint32_t startTick = 0;                   // tick count at EncoderInitDevice
   uint32_t startDelayMs = 0;
 
@@ -129,6 +130,7 @@ struct RecorderContext {
   std::atomic<int32_t> drawingMode{0};
   int32_t captureLayered = 0;
   std::atomic<int32_t> dropCameraDeltas{0};
+  std::atomic<int32_t> deviceMode{0};       // what the device open gave (<= 0 none)
 
   RecorderContext();
   ~RecorderContext();
@@ -162,6 +164,8 @@ RecorderGlobals& TheRecorderGlobals();
 // Back to the defaults; only while no recording thread runs.
 void ResetRecorderContext();
 
-// Stores the recorder-wide error code (the last one wins); 0 clears it.
+// Stores the recorder-wide error code; 0 clears it.  The last code wins,
+// except that a file failure (3) stays until the code is cleared: it tells
+// the recorder to keep the pieces, and a later code must not hide it.
 void SetErrorCode(int code);
 int RecorderErrorCode();

@@ -81,7 +81,11 @@ ZQ_Header CombineHeaders(const ZQ_Header& target, const ZQ_Header& piece) {
   h.width = std::max(target.width, piece.width);
   h.height = std::max(target.height, piece.height);
   h.durationMs = piece.durationMs;
-  h.lockWord = piece.lockWord;
+  // The target's lock state stays: its word moves with the new duration
+  // (an unlocked target stays unlocked, a locked one keeps its password).
+  h.lockWord = target.version == zq::kEmptyProjectVersion
+                   ? piece.lockWord
+                   : target.lockWord - target.durationMs + piece.durationMs;
   h.extendCount = piece.extendCount;
   h.attributes = zq::MergeAttributes(target.attributes, piece.attributes);
   h.optimizeLevel = target.optimizeLevel & piece.optimizeLevel;

@@ -28,7 +28,8 @@ struct WriterLimits {
 int64_t VolumeFreeBytes(const std::string& folder);
 
 // The combined header of target and piece (index entries not included):
-// larger picture, the piece's duration, lock word and extendCount, kept
+// larger picture, the piece's duration and extendCount, the target's lock
+// state (its lock word moved by the new duration), kept
 // attribute bits, AND of the optimize levels, camera fields from the merged
 // camera code.  An empty-project target takes the piece's version.
 ZQ_Header CombineHeaders(const ZQ_Header& target, const ZQ_Header& piece);

@@ -14,7 +14,6 @@
 namespace {
 constexpr size_t kWriteBuffer = 256 * 1024;
 constexpr int32_t kPieceIndexLimit = 198;
-constexpr uint32_t kPieceMs = 60000;
 }  // namespace
 
 CFileStore::CFileStore(RecorderContext& context, WriterLimits limits)
@@ -70,6 +69,11 @@ bool CFileStore::FlushBuffer() {
   buffer_.clear();
   if (!ok) SetErrorCode(ENCODER_FILE_ERROR);
   return ok;
+}
+
+int CFileStore::FlushRecords() {
+  if (!file_.IsOpen()) return -1;
+  return FlushBuffer() ? 1 : -1;
 }
 
 int CFileStore::Write(const void* data, uint32_t length) {
@@ -148,7 +152,7 @@ int CFileStore::PageSwitch(uint32_t keyTimeMs, uint32_t audioTimeMs, bool inThre
   if (!TryBeginFlush()) return 0;
   TraceMessage("tigger zqMixer to page, ats=%d > %d", static_cast<int>(audioTimeMs),
                static_cast<int>(ctx_.nextPieceTimeMs));
-  ctx_.nextPieceTimeMs = keyTimeMs + kPieceMs;
+  ctx_.nextPieceTimeMs = keyTimeMs + ctx_.pieceIntervalMs;
   ctx_.header.durationMs = audioTimeMs;
 
   if (!DoFlush(inThread)) {

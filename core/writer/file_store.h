@@ -9,7 +9,7 @@
 // piece is the target itself.
 //
 // Threads: the multiplexer's thread calls Write, PageSwitch, AddIndexEntry,
-// AddAttributes and Close; at most one merge thread runs at a time and
+// AddAttributes, FlushRecords and Close; at most one merge thread runs at a time and
 // touches only files.  TryBeginFlush/EndFlush may be called from any thread.
 #include <cstdint>
 #include <mutex>
@@ -36,6 +36,9 @@ class CFileStore : public RecordSink {
   int PageSwitch(uint32_t keyTimeMs, uint32_t audioTimeMs, bool inThread) override;
   void AddIndexEntry(const zqIndex& entry) override;
   void AddAttributes(uint16_t bits) override;
+  // Hands the buffered records to the file, so that a killed recording
+  // leaves them in its piece: 1, or -1 on a write failure.
+  int FlushRecords();
   // The final flush: finishes the current piece and merges what is left.
   // The caller has set the header's durationMs.
   void Close();

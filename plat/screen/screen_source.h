@@ -17,6 +17,20 @@ struct Monitor {
   int32_t height = 0;
 };
 
+// The cursor as it is drawn now: its picture as premultiplied ARGB words
+// (rows top-down), its hotspot and a serial that names the shape (the same
+// shape keeps its serial).
+struct CursorImage {
+  int32_t x = 0;            // position in screen pixels
+  int32_t y = 0;
+  uint16_t width = 0;
+  uint16_t height = 0;
+  uint16_t hotspotX = 0;
+  uint16_t hotspotY = 0;
+  uint64_t serial = 0;
+  std::vector<uint32_t> argb;  // width * height words
+};
+
 // Not thread-safe: one thread uses a source at a time.
 class ScreenSource {
  public:
@@ -38,6 +52,9 @@ class ScreenSource {
   virtual const uint8_t* Row(int32_t y) const = 0;
 
   virtual bool CursorPosition(int32_t& x, int32_t& y) = 0;
+  // Position, shape serial and picture of the cursor; false when the source
+  // cannot tell.
+  virtual bool CursorShape(CursorImage& out) = 0;
   // Title of the active window when it belongs to another process, else "".
   virtual std::u16string ForegroundTitle() = 0;
 };

@@ -80,6 +80,19 @@ void SyntheticScreen::SetCursor(int32_t x, int32_t y) {
   cursorY_ = y;
 }
 
+void SyntheticScreen::SetCursorShape(CursorImage shape) {
+  std::lock_guard lock(mutex_);
+  cursorShape_ = std::move(shape);
+}
+
+bool SyntheticScreen::CursorShape(CursorImage& out) {
+  std::lock_guard lock(mutex_);
+  out = cursorShape_;
+  out.x = cursorX_;
+  out.y = cursorY_;
+  return true;
+}
+
 void SyntheticScreen::SetTitle(std::u16string title) {
   std::lock_guard lock(mutex_);
   title_ = std::move(title);

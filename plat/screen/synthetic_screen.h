@@ -19,6 +19,8 @@ class SyntheticScreen : public ScreenSource {
   bool Capture(int32_t x, int32_t y, int32_t width, int32_t height) override;
   const uint8_t* Row(int32_t y) const override;
   bool CursorPosition(int32_t& x, int32_t& y) override;
+  // The shape set with SetCursorShape at the position set with SetCursor.
+  bool CursorShape(CursorImage& out) override;
   std::u16string ForegroundTitle() override;
 
   // Painting, from any thread.  The value is the pixel's bytes as stored
@@ -28,6 +30,7 @@ class SyntheticScreen : public ScreenSource {
   uint32_t Pixel(int32_t x, int32_t y) const;
   void SetMonitors(std::vector<Monitor> monitors);
   void SetCursor(int32_t x, int32_t y);
+  void SetCursorShape(CursorImage shape);
   void SetTitle(std::u16string title);
   int captures() const;
 
@@ -41,6 +44,7 @@ class SyntheticScreen : public ScreenSource {
   int32_t pictureWidth_ = 0;
   std::vector<Monitor> monitors_;
   int32_t cursorX_ = 0, cursorY_ = 0;
+  CursorImage cursorShape_;
   std::u16string title_;
   int captures_ = 0;
 };

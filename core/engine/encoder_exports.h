@@ -1,0 +1,59 @@
+#pragma once
+// The recording control surface of the core library.  Call order of a
+// recording: EncoderSetFilename (it resets everything the others set),
+// SetCaptureArea, SetCaptureFrameRate, EncoderTransparent, EnableDunwick,
+// SetVolumeMeter, then EncoderInitDevice, EncoderQueryDevice, EncoderStart;
+// poll EncoderState; EncoderStop.  Every export returns within its bounded
+// wait, so a GUI thread may call them.  Paths are UTF-8.
+#include <cstdint>
+
+struct CaptureMonitorRect {
+  int32_t left, top, right, bottom;  // right and bottom exclusive
+};
+
+extern "C" {
+
+// Setup.
+int32_t EncoderSetFilename(const char* mediaPath, const char* profilePath, const char* inteIndexPath);
+int32_t SetCaptureArea(int32_t left, int32_t top, int32_t right, int32_t bottom);
+int32_t SetCaptureFrameRate(int32_t fps);
+int32_t EncoderTransparent();
+int32_t EnableDunwick(int32_t flag);
+int32_t SetVolumeMeter(int32_t window);
+int32_t EncoderSetAllWhiteFrameMode(int32_t flag);
+
+// Device choice, kept across recordings; names are matched in full.
+int32_t zqSetAudioDevice(const char* name);
+int32_t zqSetVideoDevice(const char* name);
+int32_t zqResetAVDevice();
+
+// Running.
+int32_t EncoderInitDevice();
+int32_t EncoderQueryDevice();
+int32_t EncoderStart(int32_t unused);
+int32_t EncoderPause();
+int32_t EncoderResume();
+int32_t EncoderStop(int32_t stopTrimMs);
+int32_t EncoderCloseDevice();
+int32_t EncoderState();
+// Time of a key frame the file holds (ms), or -1 when no recording runs.
+int32_t AddKeyFrame();
+int32_t StartDraw();
+int32_t EndDraw();
+int32_t EncoderNoop();
+int32_t EncoderDisableDD();
+int32_t zqdReady();
+
+// Live mode: 1 when this call created the live-mode lock, 0 when another
+// holder has it (or it cannot be made).
+int32_t zqdStart(int32_t unused);
+int32_t zqdStop();
+
+// No display-driver switch exists here: always -1.
+int32_t SetHardAcceleration(int32_t level);
+
+// The monitor that holds the capture rectangle (the rectangle itself when
+// none does): 1, or 0 without a display.
+int32_t GetCaptureMonitorRect(CaptureMonitorRect* out);
+
+}  // extern "C"

@@ -1,0 +1,6 @@
+#include "core/engine/engine_timings.h"
+
+EngineTimings& TheEngineTimings() {
+  static EngineTimings t;
+  return t;
+}

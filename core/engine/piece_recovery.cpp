@@ -1,0 +1,220 @@
+#include "core/engine/piece_recovery.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "core/core_trace.h"
+#include "core/format/header_index.h"
+#include "core/writer/file_merge.h"
+
+namespace fs = std::filesystem;
+
+namespace zq {
+namespace {
+
+enum class PieceState { Missing, Finished, Unfinished, Broken };
+
+PieceState StateOf(const std::string& path) {
+  StdFile f(path.c_str(), "rb");
+  if (!f) return PieceState::Missing;
+  ZQ_Header h;
+  if (!LoadHeader(f.get(), h)) return PieceState::Broken;
+  if (h.endOfData == 0) return PieceState::Unfinished;
+  HeaderAndIndex hi;
+  SeekTo(f.get(), 0);
+  return LoadHeaderAndIndex(f.get(), hi) ? PieceState::Finished : PieceState::Broken;
+}
+
+uint8_t CameraCodeOf(const RecorderCodecBlock& c) {
+  switch (c.cameraWidth) {
+    case 320: return kCamera320;
+    case 240: return kCamera240;
+    default: return kCamera160;
+  }
+}
+
+// Where a piece's first key frame lies in time; -1 when unreadable.
+int64_t FirstRecordTime(const std::string& path) {
+  StdFile f(path.c_str(), "rb");
+  if (!f || !SeekTo(f.get(), kHeaderSize)) return -1;
+  RecordHead h;
+  if (!ReadExact(f.get(), &h, sizeof h) || h.tag == EOF_DELIMITER) return -1;
+  return h.timeMs;
+}
+
+// Where a piece's records land when it is merged into the target.
+uint64_t LandingOffset(const std::string& target) {
+  StdFile f(target.c_str(), "rb");
+  ZQ_Header h;
+  if (!f || !LoadHeader(f.get(), h) || h.endOfData <= kHeaderSize) return kHeaderSize;
+  return h.endOfData - kEofDelimiterSize;
+}
+
+int64_t LastKeyTime(const std::string& path) {
+  StdFile f(path.c_str(), "rb");
+  HeaderAndIndex hi;
+  if (!f || !LoadHeaderAndIndex(f.get(), hi) || hi.entries.empty()) return -1;
+  return hi.entries.back().timeMs;
+}
+
+bool MoveToDamaged(const std::string& path, const std::string& tempFolder) {
+  std::error_code ec;
+  const fs::path damaged = fs::path(tempFolder) / kDamagedFolder;
+  fs::create_directories(damaged, ec);
+  fs::path to = damaged / fs::path(path).filename();
+  for (int i = 1; fs::exists(to, ec) && i < 1000; ++i)
+    to = damaged / (fs::path(path).filename().string() + "." + std::to_string(i));
+  fs::rename(path, to, ec);
+  TraceMessage("piece %s moved to %s%s", path.c_str(), to.c_str(), ec ? " failed" : "");
+  return !ec;
+}
+
+}  // namespace
+
+bool FinishUnfinishedPiece(const std::string& path, uint64_t landsAt) {
+  StdFile f(path.c_str(), "r+b");
+  if (!f) return false;
+  ZQ_Header h;
+  const int64_t size = FileSize(f.get());
+  if (!LoadHeader(f.get(), h) || size <= static_cast<int64_t>(kHeaderSize)) return false;
+
+  // Walk the records; the piece ends after the last whole AUDIO record,
+  // since everything due before a sound record is written before it.
+  std::vector<zqIndex> keys;
+  size_t keysBeforeCut = 0;
+  uint64_t cut = 0;
+  int64_t duration = -1;
+  bool camera = false, cameraBeforeCut = false;
+  int16_t cx = 0, cy = 0;
+  FileReader reader(f.get());
+  reader.Seek(kHeaderSize);
+  RecordInfo r;
+  while (ReadRecordHead(reader, static_cast<uint64_t>(size), r) && !r.IsEof()) {
+    if (r.tag == CURSOR || (r.tag == CURSOR_PIC && r.length >= kCursorPicRefLength)) {
+      CursorPos p;
+      if (!reader.Read(&p, sizeof p)) break;
+      if (p.x < 4096) cx = p.x, cy = p.y;
+    } else if (r.tag == FRAME) {
+      ScreenBlock b;
+      if (!reader.Read(&b, sizeof b)) break;
+      if (b.flags & kBlockKeyFrame) {
+        zqIndex e{};
+        e.timeMs = static_cast<uint32_t>(r.timeMs);
+        // Index offsets name the place in the target, as the writer gave them.
+        e.offset = static_cast<uint32_t>(landsAt + (r.offset - kHeaderSize));
+        e.bitsPerPixel = b.bitsPerPixel;
+        e.width = static_cast<uint16_t>(BlockWidth(b));
+        e.height = static_cast<uint16_t>(BlockHeight(b));
+        e.cursorX = cx;
+        e.cursorY = cy;
+        keys.push_back(e);
+      }
+    } else if (r.tag == VIDEO || r.tag == VIDEX) {
+      camera = true;
+    } else if (r.tag == AUDIO) {
+      cut = r.offset + r.length;
+      duration = int64_t{r.timeMs} + kAudioRecordMs;
+      keysBeforeCut = keys.size();
+      cameraBeforeCut = camera;
+    }
+    reader.Seek(r.offset + r.length);
+  }
+  keys.resize(keysBeforeCut);
+  if (cut == 0 || keys.empty() || keys.front().offset != landsAt) {
+    TraceMessage("piece %s: nothing to recover", path.c_str());
+    return false;
+  }
+
+  const uint8_t code = cameraBeforeCut ? CameraCodeOf(h.codec) : 0;
+  for (zqIndex& e : keys) e.cameraFlags = code;
+  h.attributes = static_cast<uint16_t>(h.attributes | code);
+  h.durationMs = static_cast<uint32_t>(duration);
+  h.endOfData = cut + kEofDelimiterSize;
+  h.indexCount = static_cast<int32_t>(keys.size());
+  h.lockWord = UnlockedWord(h.durationMs);
+  h.extendCount = 3;
+  h.extendSize = 0;
+  std::memset(h.index, 0, sizeof h.index);
+  std::copy_n(keys.begin(), std::min<size_t>(keys.size(), kHeaderIndexEntries), h.index);
+
+  bool ok = SeekTo(f.get(), cut) && WriteExact(f.get(), kEofDelimiter, kEofDelimiterSize);
+  if (ok && keys.size() > static_cast<size_t>(kHeaderIndexEntries))
+    ok = WriteExact(f.get(), keys.data() + kHeaderIndexEntries,
+                    (keys.size() - kHeaderIndexEntries) * sizeof(zqIndex));
+  const int64_t end = Tell(f.get());
+  ok = ok && end > 0 && std::fflush(f.get()) == 0 && ::ftruncate(fileno(f.get()), end) == 0;
+  // The header goes last: until it is there the piece stays unfinished.
+  ok = ok && SeekTo(f.get(), 0) && WriteExact(f.get(), &h, sizeof h) && std::fflush(f.get()) == 0 &&
+       ::fsync(fileno(f.get())) == 0;
+  ok = f.Close() && ok;
+  TraceMessage("piece %s recovered up to %d ms, %d key frames%s", path.c_str(),
+               static_cast<int>(duration), static_cast<int>(keys.size()), ok ? "" : ": write failed");
+  return ok;
+}
+
+}  // namespace zq
+
+extern "C" {
+
+int32_t RecoverRecordingPieces(const char* mediaPath) {
+  using namespace zq;
+  if (!mediaPath || !*mediaPath) return -1;
+  const std::string target = mediaPath;
+  const std::string tempFolder = target + "._tmp/";
+  int32_t recovered = 0;
+  std::error_code ec;
+
+  // A recording killed in its first piece leaves the target unfinished.
+  if (StateOf(target) == PieceState::Unfinished && !FinishUnfinishedPiece(target, kHeaderSize)) {
+    fs::create_directories(tempFolder, ec);
+    MoveToDamaged(target, tempFolder);
+  }
+
+  std::vector<std::string> pieces;
+  for (const auto& entry : fs::directory_iterator(tempFolder, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (entry.is_regular_file(ec) && name.size() > 5 && name.compare(0, 3, "TMP") == 0 &&
+        name.compare(name.size() - 3, 3, ".zq") == 0)
+      pieces.push_back(entry.path().string());
+  }
+  std::sort(pieces.begin(), pieces.end());  // TMP0001.zq, TMP0002.zq ...
+
+  WriterLimits limits;
+  limits.openAttempts = 1;
+  for (const std::string& piece : pieces) {
+    PieceState state = StateOf(piece);
+    if (state == PieceState::Unfinished)
+      state = FinishUnfinishedPiece(piece, LandingOffset(target)) ? PieceState::Finished
+                                                                  : PieceState::Broken;
+    if (state != PieceState::Finished) {
+      MoveToDamaged(piece, tempFolder);
+      continue;
+    }
+    if (StateOf(target) == PieceState::Missing) {
+      fs::rename(piece, target, ec);
+      if (!ec) ++recovered;
+      else MoveToDamaged(piece, tempFolder);
+      continue;
+    }
+    // A piece whose merge ended just before its removal is in the target
+    // already: the target's last key frame is not older than the piece's first.
+    const int64_t first = FirstRecordTime(piece);
+    if (first >= 0 && LastKeyTime(target) >= first) {
+      TraceMessage("piece %s already merged", piece.c_str());
+      MoveToDamaged(piece, tempFolder);
+      continue;
+    }
+    if (MergePieceFile(piece, target, limits))
+      ++recovered;
+    else
+      MoveToDamaged(piece, tempFolder);
+  }
+  TraceMessage("RecoverRecordingPieces(%s) = %d", mediaPath, recovered);
+  return recovered;
+}
+
+}  // extern "C"
