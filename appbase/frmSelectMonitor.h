@@ -1,0 +1,42 @@
+#pragma once
+// Choosing the monitor to record on: one picture per monitor laid out as
+// the desktop has them, the chosen one boxed in red, the one under the
+// mouse in yellow with a red frame round the real monitor, and the option
+// to remember the choice in the project.
+#include <vector>
+
+#include "plat/ui/controls.h"
+#include "plat/ui/form.h"
+
+class frmSelectMonitor : public ui::Form {
+ public:
+  frmSelectMonitor();
+
+  ui::Label LblMonitors;
+  std::vector<ui::PictureBox*> imgMonitor;  // element 0 made with the form
+  std::vector<ui::Label*> lblMonitorRes;
+  ui::Label lblSelectedMonitor;
+  ui::Label lblSelectMonitor;
+  ui::Label lSelected;
+  ui::CheckBox lRememberMonitor;
+  ui::CommandButton btnOK;
+  ui::CommandButton btnCancel;
+
+  void imgMonitor_Click(int index);
+  void imgMonitor_MouseMove(int index);
+  int HoveredIndex() const { return hovered_; }
+  // The scale of the last layout (picture pixels per desktop pixel).
+  double Scale() const { return scale_; }
+
+ protected:
+  void Form_Load() override;
+  void Form_Unload(bool& cancel) override;
+
+ private:
+  void Layout();
+  void Surround(QWidget* box, const QWidget* picture);
+  int hovered_ = -1;
+  double scale_ = 0;
+};
+
+frmSelectMonitor& SelectMonitorForm();
