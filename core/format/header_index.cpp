@@ -154,6 +154,26 @@ bool LoadHeaderAndIndex(FILE* f, HeaderAndIndex& out) {
   return SeekTo(f, kHeaderSize);
 }
 
+bool LoadReadableIndex(FILE* f, HeaderAndIndex& out) {
+  if (!f) return false;
+  out.fileSize = FileSize(f);
+  if (out.fileSize < static_cast<int64_t>(kHeaderSize) || !LoadHeader(f, out.header)) return false;
+  const ZQ_Header& h = out.header;
+  const int32_t count = std::max(h.indexCount, 0);
+  const size_t inHeader = static_cast<size_t>(std::min(count, kHeaderIndexEntries));
+  out.entries.assign(h.index, h.index + inHeader);
+  const uint64_t size = static_cast<uint64_t>(out.fileSize);
+  uint64_t overflow = OverflowEntries(count);
+  overflow = h.endOfData < size ? std::min(overflow, (size - h.endOfData) / kIndexEntrySize) : 0;
+  if (overflow) {
+    out.entries.resize(inHeader + overflow);
+    if (!SeekTo(f, h.endOfData) ||
+        !ReadExact(f, out.entries.data() + inHeader, overflow * sizeof(zqIndex)))
+      out.entries.resize(inHeader);
+  }
+  return SeekTo(f, kHeaderSize);
+}
+
 const zqIndex* FindIndexEntry(const HeaderAndIndex& h, int32_t timeMs) {
   for (const zqIndex& e : h.entries)
     if (static_cast<int32_t>(e.timeMs) >= timeMs) return &e;

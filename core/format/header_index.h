@@ -75,6 +75,10 @@ struct HeaderAndIndex {
 // negative, endOfData lies outside the file or the overflow entries do not
 // fit in it.  Leaves the file at offset 4096 on success.
 bool LoadHeaderAndIndex(FILE* f, HeaderAndIndex& out);
+// For the queries, which trust the header: the entries in the header (up
+// to indexCount; none when it is negative) and the overflow entries that lie
+// inside the file.  False only when the header cannot be read.
+bool LoadReadableIndex(FILE* f, HeaderAndIndex& out);
 // Only the first 4096 bytes; false when the file is shorter.
 bool LoadHeader(FILE* f, ZQ_Header& out);
 

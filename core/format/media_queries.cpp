@@ -61,7 +61,7 @@ int32_t GetFileHeaderDim(const char* path, int32_t* width, int32_t* height) {
 int32_t GetKeyframeDim(const char* path, int32_t timeMs, int32_t* width, int32_t* height) {
   StdFile f(path, "rb");
   HeaderAndIndex hi;
-  if (!f || !LoadHeaderAndIndex(f.get(), hi)) return -1;
+  if (!f || !LoadReadableIndex(f.get(), hi)) return -1;
   for (const zqIndex& e : hi.entries) {
     if (static_cast<int32_t>(e.timeMs) == timeMs) {
       if (width) *width = e.width;
@@ -80,7 +80,7 @@ int32_t zqVideoFrameRate(const char16_t* path) {
 int32_t zqVideoExists2(const char16_t* path, int32_t timeMs, int32_t* width, int32_t* height) {
   StdFile f(PathOf(path).c_str(), "rb");
   HeaderAndIndex hi;
-  if (!f || !LoadHeaderAndIndex(f.get(), hi)) return 0;
+  if (!f || !LoadReadableIndex(f.get(), hi)) return 0;
   const zqIndex* found = nullptr;
   for (const zqIndex& e : hi.entries)
     if (static_cast<int32_t>(e.timeMs) <= timeMs) found = &e;
@@ -104,7 +104,7 @@ int32_t GetPrevFrameTs(const char* path, int32_t timeMs) { return SeekSideFrameT
 int32_t ListIndex(const char* listPath, const char* mediaPath) {
   StdFile media(mediaPath, "rb");
   HeaderAndIndex hi;
-  if (!media || !LoadHeaderAndIndex(media.get(), hi)) return 0;
+  if (!media || !LoadReadableIndex(media.get(), hi)) return 0;
   std::string text;
   for (const zqIndex& e : hi.entries) text += std::to_string(static_cast<int32_t>(e.timeMs)) + "\n";
   if (text.empty()) text = "0\n";
@@ -125,7 +125,7 @@ int32_t SeekSideFrameTs(const char* path, int32_t t, bool forward) {
     TraceMessage("SeekSideFrameTs: fopen error!");
     return -1;
   }
-  if (!LoadHeaderAndIndex(f.get(), hi)) {
+  if (!LoadReadableIndex(f.get(), hi)) {
     TraceMessage("SeekSideFrameTs: keyframe not found");
     return -1;
   }

@@ -103,13 +103,18 @@ bool VerifySegment(FileReader& f, const HeaderAndIndex& hi, const zqIndex& e, ui
   }
 }
 
-bool DelimiterAtEnd(FileReader& f, const ZQ_Header& h) {
-  if (h.endOfData < kHeaderSize + kEofDelimiterSize) return false;
+// A file with records must end them with the whole delimiter.  One without
+// (an empty project: header only, endOfData 4096) passes with either half
+// of it in the header's last 5 bytes, which are zero there.
+bool DelimiterAtEnd(FileReader& f, const ZQ_Header& h, bool hasEntries) {
+  const bool noRecords = h.endOfData == kHeaderSize && !hasEntries;
+  if (h.endOfData < kHeaderSize + kEofDelimiterSize && !noRecords) return false;
   uint8_t d[kEofDelimiterSize];
   f.Seek(h.endOfData - kEofDelimiterSize);
   if (!f.Read(d, sizeof d)) return false;
   uint32_t len;
   std::memcpy(&len, d + 1, 4);
+  if (noRecords) return d[0] == EOF_DELIMITER || len == kEofLengthField;
   return d[0] == EOF_DELIMITER && len == kEofLengthField;
 }
 
@@ -133,7 +138,7 @@ int32_t VerifyFile(const char* path, bool whole) {
       return 0;
     }
   }
-  return DelimiterAtEnd(reader, hi.header) ? 1 : 0;
+  return DelimiterAtEnd(reader, hi.header, !hi.entries.empty()) ? 1 : 0;
 }
 
 }  // namespace

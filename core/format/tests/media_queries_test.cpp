@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "core/format/header_index.h"
@@ -130,6 +131,46 @@ TEST_F(MediaQueries, ListIndexWritesEveryTimeOrASingleZero) {
   EXPECT_EQ(dir.Read("list.txt"), "0\n");
 }
 
+TEST_F(MediaQueries, CutTailKeepsWhatTheHeaderSays) {
+  RecordingSpec s;
+  s.keyFrames = 203;
+  const std::string good = Recording(s).Build();
+  const uint64_t eod = reinterpret_cast<const ZQ_Header*>(good.data())->endOfData;
+  const std::string list = dir.File("list.txt");
+  struct Case {
+    const char* what;
+    size_t keep;
+    int32_t listed;
+  } cases[] = {
+      {"header only", zq::kHeaderSize, 200},
+      {"records cut", zq::kHeaderSize + 3000, 200},
+      {"overflow entries cut after the second", eod + 2 * zq::kIndexEntrySize + 7, 202},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string p = dir.Write("cut.zq", good.substr(0, c.keep));
+    EXPECT_EQ(ListIndex(list.c_str(), p.c_str()), c.listed);
+    const std::string text = dir.Read("list.txt");
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), c.listed);
+    EXPECT_EQ(text.substr(0, 6), "0\n128\n");
+    int32_t w = 0, h = 0;
+    EXPECT_EQ(GetKeyframeDim(p.c_str(), 199 * 128, &w, &h), 1);  // entry 200, in the header
+    EXPECT_EQ(w, 64);
+    EXPECT_EQ(h, 48);
+    EXPECT_EQ(GetKeyframeDim(p.c_str(), 202 * 128, &w, &h), -1);  // entry 203 is gone
+    EXPECT_EQ(GetLength(p.c_str()), 203 * 128);
+    EXPECT_EQ(verifyWholeZqFile(p.c_str()), 0);
+  }
+  // The records that are left still answer.
+  const std::string p = dir.Write("cut.zq", good.substr(0, zq::kHeaderSize + 3000));
+  EXPECT_EQ(GetNextFrameTs(p.c_str(), 0), 64);
+  EXPECT_EQ(GetPrevFrameTs(p.c_str(), 100), 64);
+  EXPECT_EQ(GetNextFrameTs(p.c_str(), 199 * 128), -1);
+  // A header that is not all there answers nothing.
+  const std::string shortHeader = dir.Write("short.zq", good.substr(0, zq::kHeaderSize - 1));
+  EXPECT_EQ(ListIndex(list.c_str(), shortHeader.c_str()), 0);
+}
+
 TEST_F(MediaQueries, LoaderRejectsCountsAndOffsetsOutsideTheFile) {
   std::string good = Recording({}).Build();
   auto patched = [&](auto patch) {
@@ -138,15 +179,20 @@ TEST_F(MediaQueries, LoaderRejectsCountsAndOffsetsOutsideTheFile) {
     patch(*h);
     return b;
   };
+  // The queries trust what of the header can be read: the entries in it
+  // and the records up to where reading fails.
   struct Case {
     const char* what;
     std::string bytes;
+    int32_t keyframeDim;
+    int32_t nextFrame;
   } cases[] = {
-      {"huge count", patched([](ZQ_Header& h) { h.indexCount = 0x7FFFFFFF; })},
-      {"negative count", patched([](ZQ_Header& h) { h.indexCount = -3; })},
-      {"count past the file", patched([](ZQ_Header& h) { h.indexCount = 260; })},
-      {"end past the file", patched([](ZQ_Header& h) { h.endOfData = 1ull << 40; })},
-      {"end inside the header", patched([](ZQ_Header& h) { h.endOfData = 100; })},
+      // Zero entries past the real ones point at no record.
+      {"huge count", patched([](ZQ_Header& h) { h.indexCount = 0x7FFFFFFF; }), 1, -1},
+      {"negative count", patched([](ZQ_Header& h) { h.indexCount = -3; }), -1, -1},
+      {"count past the file", patched([](ZQ_Header& h) { h.indexCount = 260; }), 1, -1},
+      {"end past the file", patched([](ZQ_Header& h) { h.endOfData = 1ull << 40; }), 1, 64},
+      {"end inside the header", patched([](ZQ_Header& h) { h.endOfData = 100; }), 1, -1},
   };
   for (const Case& c : cases) {
     std::string p = dir.Write("bad.zq", c.bytes);
@@ -154,9 +200,10 @@ TEST_F(MediaQueries, LoaderRejectsCountsAndOffsetsOutsideTheFile) {
     zq::HeaderAndIndex hi;
     EXPECT_FALSE(zq::LoadHeaderAndIndex(f.get(), hi)) << c.what;
     int32_t w, h;
-    EXPECT_EQ(GetKeyframeDim(p.c_str(), 0, &w, &h), -1) << c.what;
+    EXPECT_EQ(GetKeyframeDim(p.c_str(), 0, &w, &h), c.keyframeDim) << c.what;
     EXPECT_EQ(verifyWholeZqFile(p.c_str()), 0) << c.what;
-    EXPECT_EQ(GetNextFrameTs(p.c_str(), 0), -1) << c.what;
+    EXPECT_EQ(verifyZqFile(p.c_str()), 0) << c.what;
+    EXPECT_EQ(GetNextFrameTs(p.c_str(), 0), c.nextFrame) << c.what;
   }
 }
 

@@ -54,6 +54,40 @@ TEST_F(MediaVerify, NoIndexButADelimiterIsValid) {
   EXPECT_EQ(v.whole, 1);
 }
 
+TEST_F(MediaVerify, FileWithoutRecordsIsValid) {
+  // An interrupted recording's project may be nothing but the empty header.
+  const std::string p = dir.File("empty.qvm");
+  ASSERT_EQ(GenerateEmptyProject(p.c_str()), 0);
+  EXPECT_EQ(verifyZqFile(p.c_str()), 1);
+  EXPECT_EQ(verifyWholeZqFile(p.c_str()), 1);
+  EXPECT_EQ(zqtest::FirstBrokenRule(zqtest::ReadFileBytes(p)), "");
+  // Without records either half of the delimiter in the header's last five
+  // bytes will do; an index entry needs records.
+  std::string bytes = zqtest::ReadFileBytes(p);
+  bytes[zq::kHeaderSize - 5] = '\x01';
+  Verdict v = Check(bytes);
+  EXPECT_EQ(v.quick, 0);
+  EXPECT_EQ(v.whole, 0);
+  bytes.replace(zq::kHeaderSize - 4, 4, "\x00\xFF\xFF\xFF", 4);
+  v = Check(bytes);
+  EXPECT_EQ(v.quick, 1);
+  EXPECT_EQ(v.whole, 1);
+  bytes[zq::kHeaderSize - 5] = '\0';
+  v = Check(bytes);
+  EXPECT_EQ(v.quick, 1);
+  EXPECT_EQ(v.whole, 1);
+  bytes[zq::kHeaderSize - 5] = '\x01';
+  bytes[zq::kHeaderSize - 3] = '\x01';
+  v = Check(bytes);
+  EXPECT_EQ(v.quick, 0);
+  EXPECT_EQ(v.whole, 0);
+  std::string withEntry = zqtest::ReadFileBytes(p);
+  reinterpret_cast<ZQ_Header*>(withEntry.data())->indexCount = 1;
+  v = Check(withEntry);
+  EXPECT_EQ(v.quick, 0);
+  EXPECT_EQ(v.whole, 0);
+}
+
 TEST_F(MediaVerify, DelimiterNeedsTagAndLengthTogether) {
   std::string good = Recording({}).Build();
   const uint64_t eod = reinterpret_cast<const ZQ_Header*>(good.data())->endOfData;

@@ -197,10 +197,21 @@ MediaBuilder Recording(const RecordingSpec& s) {
   return b;
 }
 
+// The ExtendData blocks behind the index, up to the file's end.
+static std::string ExtendDataRule(const std::string& b, const ZQ_Header& h);
+
 std::string FirstBrokenRule(const std::string& b) {
   ZQ_Header h;
   if (!ReadAt(b, 0, h)) return "file shorter than the header";
   if (h.indexCount < 0) return "negative index count";
+  if (zq::IsEmptyProjectHeader(h)) {
+    // Header only: no records and no delimiter, perhaps ExtendData.
+    ZQ_Header empty = zq::MakeEmptyProjectHeader();
+    empty.extendCount = h.extendCount;
+    empty.extendSize = h.extendSize;
+    if (std::memcmp(&empty, &h, sizeof h) != 0) return "empty project header not zero";
+    return ExtendDataRule(b, h);
+  }
   if (h.endOfData < zq::kHeaderSize + zq::kEofDelimiterSize || h.endOfData > b.size())
     return "endOfData outside the file";
   uint64_t overflow = zq::OverflowEntries(h.indexCount);
@@ -257,7 +268,10 @@ std::string FirstBrokenRule(const std::string& b) {
   if (pos != recEnd) return "records overrun the delimiter";
   if (next != idx.size()) return Fmt("index entry %lld points at no key frame", (long long)next + 1);
   if (std::memcmp(b.data() + recEnd, zq::kEofDelimiter, zq::kEofDelimiterSize) != 0) return "no delimiter at endOfData - 5";
-  // ExtendData.
+  return ExtendDataRule(b, h);
+}
+
+static std::string ExtendDataRule(const std::string& b, const ZQ_Header& h) {
   uint64_t ext = zq::ExtendDataOffset(h);
   if (h.extendSize == 0) return ext == b.size() ? "" : "bytes after the index without ExtendData";
   if (ext + h.extendSize != b.size()) return "extendSize does not reach the end of the file";
