@@ -13,6 +13,8 @@ PACKAGES=(
   # Magick++ brings -fopenmp into the link of the core library
   clang libclang-rt-14-dev libomp-14-dev
   xvfb xauth
+  # crash tests stop a child at a chosen system call
+  strace
   # plat/base
   libssl-dev
   # plat/screen

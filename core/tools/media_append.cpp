@@ -36,7 +36,7 @@ bool EntriesInsideRecords(const HeaderAndIndex& hi) {
 
 bool Restore(FILE* f, uint64_t at, const std::string& tail) {
   return SeekTo(f, at) && WriteExact(f, tail.data(), tail.size()) && std::fflush(f) == 0 &&
-         ftruncate(fileno(f), static_cast<off_t>(at + tail.size())) == 0;
+         ftruncate(fileno(f), static_cast<off_t>(at + tail.size())) == 0 && fsync(fileno(f)) == 0;
 }
 
 }  // namespace
@@ -101,22 +101,39 @@ int32_t zqAppend(const char* destination, const char* source) {
   std::string tail(static_cast<size_t>(tailSize), '\0');
   if (!SeekTo(dst.get(), writeAt) || !ReadExact(dst.get(), tail.data(), tail.size())) return 0;
 
-  // Records and overflow entries first; the header only once they are in.
-  bool ok = SeekTo(src.get(), kHeaderSize) && SeekTo(dst.get(), writeAt) &&
-            CopyBytes(src.get(), dst.get(), srcData);
+  // The order keeps the destination whole, or mendable by RebuildIndex, at
+  // every point a crash may stop it:
+  // 1. Its embedded data go (the append drops them) before their bytes do.
+  // 2. The source's records but their first five bytes, then the overflow
+  //    entries: the old records still end at the old delimiter.
+  // 3. The five bytes over the old delimiter: the old header then names
+  //    records that end without it, which RebuildIndex puts back.
+  // 4. The new header, synced.
+  auto sync = [&] { return std::fflush(dst.get()) == 0 && fsync(fileno(dst.get())) == 0; };
+  ZQ_Header plain = dh;
+  plain.extendSize = 0;
+  bool ok = dh.extendSize == 0 ||
+            (SeekTo(dst.get(), 0) && WriteExact(dst.get(), &plain, sizeof plain) && sync());
+  const uint64_t head = std::min<uint64_t>(kEofDelimiterSize, srcData);
+  ok = ok && SeekTo(src.get(), kHeaderSize + head) && SeekTo(dst.get(), writeAt + head) &&
+       CopyBytes(src.get(), dst.get(), srcData - head);
   if (ok && joined.overflow())
     ok = WriteExact(dst.get(), joined.overflow(), OverflowEntries(out.indexCount) * sizeof(zqIndex));
   ok = ok && std::fflush(dst.get()) == 0;
   if (ok) {
     int64_t end = Tell(dst.get());
-    ok = end >= 0 && ftruncate(fileno(dst.get()), end) == 0 && fsync(fileno(dst.get())) == 0;
+    ok = end >= 0 && ftruncate(fileno(dst.get()), end) == 0 && sync();
   }
+  ok = ok && SeekTo(src.get(), kHeaderSize) && SeekTo(dst.get(), writeAt) &&
+       CopyBytes(src.get(), dst.get(), head) && sync();
   if (!ok) {
-    if (!Restore(dst.get(), writeAt, tail)) TraceMessage("zqAppend: cannot restore %s", destination);
+    if (!SeekTo(dst.get(), 0) || !WriteExact(dst.get(), &d.header, sizeof d.header) ||
+        !Restore(dst.get(), writeAt, tail))
+      TraceMessage("zqAppend: cannot restore %s", destination);
     return 0;
   }
   if (!SeekTo(dst.get(), 0) || !WriteExact(dst.get(), &joined.header, sizeof joined.header) ||
-      std::fflush(dst.get()) != 0) {
+      !sync()) {
     TraceMessage("zqAppend: header write failed");
     if (!SeekTo(dst.get(), 0) || !WriteExact(dst.get(), &d.header, sizeof d.header) ||
         !Restore(dst.get(), writeAt, tail))

@@ -12,17 +12,21 @@ using namespace zq;
 
 namespace {
 
-// Every key FRAME from 4096 up to the delimiter (or the first damaged record).
-std::vector<zqIndex> ScanKeyFrames(FileReader& f, const HeaderAndIndex& hi) {
+// Every key FRAME from 4096 up to the delimiter (or the first damaged
+// record); *metEof tells whether the delimiter ended the walk.
+std::vector<zqIndex> ScanKeyFrames(FileReader& f, const HeaderAndIndex& hi, bool* metEof) {
+  *metEof = false;
   std::vector<zqIndex> found;
   const zqIndex first = hi.entries.empty() ? zqIndex{} : hi.entries.front();
   int16_t cx = first.cursorX, cy = first.cursorY;
   const uint64_t limit = hi.header.endOfData;
   RecordInfo r;
   f.Seek(kHeaderSize);
-  while (ReadRecordHead(f, limit, r)) {
+  uint64_t at = kHeaderSize;
+  for (; ReadRecordHead(f, limit, r); at = r.offset + r.length) {
     if (r.IsEof()) {
       TraceMessage("meet EOF_DELIMITER");
+      *metEof = true;
       break;
     }
     if (r.tag == CURSOR) {
@@ -51,6 +55,7 @@ std::vector<zqIndex> ScanKeyFrames(FileReader& f, const HeaderAndIndex& hi) {
     }
     f.Seek(r.offset + r.length);
   }
+  f.Seek(at);  // the record where the walk stopped
   return found;
 }
 
@@ -67,7 +72,13 @@ int32_t RebuildIndex(const char* mediaPath) {
   TraceMessage("zqSize=%d", static_cast<int32_t>(hi.header.endOfData));
 
   FileReader reader(f.get());
-  const std::vector<zqIndex> found = ScanKeyFrames(reader, hi);
+  bool metEof = false;
+  const std::vector<zqIndex> found = ScanKeyFrames(reader, hi, &metEof);
+  // Records that end just before endOfData without the delimiter (an append
+  // stopped between writing its first bytes and its header) get it back.
+  const uint64_t delimiterAt = hi.header.endOfData - kEofDelimiterSize;
+  const bool putDelimiter = !metEof && hi.header.endOfData >= kHeaderSize + kEofDelimiterSize &&
+                            reader.Tell() == delimiterAt;
   std::set<uint32_t> keyOffsets;
   for (const zqIndex& e : found) keyOffsets.insert(e.offset);
   TraceMessage("nIndexCount=%d n=%d", hi.count(), static_cast<int32_t>(found.size()));
@@ -96,7 +107,11 @@ int32_t RebuildIndex(const char* mediaPath) {
 
   hi.SyncHeaderIndex();
   bool ok = true;
-  if (hi.overflow())
+  if (putDelimiter) {
+    TraceMessage("put EOF_DELIMITER at %d", static_cast<int32_t>(delimiterAt));
+    ok = SeekTo(f.get(), delimiterAt) && WriteExact(f.get(), kEofDelimiter, kEofDelimiterSize);
+  }
+  if (ok && hi.overflow())
     ok = SeekTo(f.get(), hi.header.endOfData) &&
          WriteExact(f.get(), hi.overflow(), OverflowEntries(hi.header.indexCount) * sizeof(zqIndex));
   for (int32_t i = 0; i < hi.count(); ++i)

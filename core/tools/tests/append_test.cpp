@@ -1,14 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/wait.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <sstream>
 
 #include "child_process.h"
+#include "core/format/header_index.h"
 #include "core/format/media_exports.h"
 #include "core/tools/media_tools.h"
 #include "media_builder.h"
+#include "plat/base/paths.h"
 #include "same_bytes.h"
 #include "temp_dir.h"
 
@@ -112,6 +117,93 @@ TEST(MediaAppend, FailedCopyRestoresTheDestination) {
   ASSERT_EQ(testsupport::RunChild("AppendUnderSizeLimit", {dst, src, limit}), 0);
   EXPECT_TRUE(zqtest::SameBytes(zqtest::ReadFileBytes(dst), before));
   EXPECT_EQ(verifyWholeZqFile(dst.c_str()), 1);
+}
+
+TEST_CHILD(AppendOnce) { return zqAppend(args.at(0).c_str(), args.at(1).c_str()) == 1 ? 0 : 1; }
+
+// The records a reader sees and where its index puts the key frames (the
+// cursor position of a rebuilt entry comes from the records instead).
+std::string RecordsAndIndex(const std::string& path) {
+  zq::StdFile f(path.c_str(), "rb");
+  zq::HeaderAndIndex hi;
+  if (!f || !zq::LoadHeaderAndIndex(f.get(), hi)) return "";
+  std::string out(hi.header.endOfData - zq::kHeaderSize, '\0');
+  if (!zq::SeekTo(f.get(), zq::kHeaderSize) || !zq::ReadExact(f.get(), out.data(), out.size())) return "";
+  for (const zqIndex& e : hi.entries)
+    out += " " + std::to_string(e.timeMs) + "@" + std::to_string(e.offset) + ":" + std::to_string(e.width) +
+           "x" + std::to_string(e.height);
+  return out;
+}
+
+// A child stopped by SIGKILL at the n-th call of each system call that
+// changes the file: the destination is the old or the appended recording,
+// at once or after RebuildIndex.
+TEST(MediaAppend, CrashAtAnyCallLeavesAFileThatRebuildIndexBringsBack) {
+  testsupport::TempDir dir;
+  RecordingSpec a;
+  a.keyFrames = 210;  // overflow entries where the source's records go
+  zqtest::MediaBuilder first = Recording(a);
+  first.Extend("<project/>", "cursor", "photo");
+  RecordingSpec b;
+  b.keyFrames = 30;
+  b.startMs = 210 * 128;
+  const std::string dst = dir.File("a.zq"), src = dir.File("b.zq"), ref = dir.File("ref.zq");
+  ASSERT_TRUE(first.WriteTo(dst));
+  ASSERT_TRUE(first.WriteTo(ref));
+  ASSERT_TRUE(Recording(b).WriteTo(src));
+  const std::string before = zqtest::ReadFileBytes(dst);
+  const std::string oldContent = RecordsAndIndex(dst);
+  ASSERT_EQ(zqAppend(ref.c_str(), src.c_str()), 1);
+  const std::string newContent = RecordsAndIndex(ref);
+  ASSERT_NE(newContent, "");
+
+  int crashes = 0, rebuilt = 0;
+  for (const char* call : {"write", "pwrite64", "copy_file_range", "ftruncate", "fsync", "fdatasync"}) {
+    for (int n = 1;; ++n) {
+      SCOPED_TRACE(std::string(call) + " " + std::to_string(n));
+      ASSERT_LT(n, 100);
+      ASSERT_TRUE(zqtest::WriteFileBytes(dst, before));
+      const std::string cmd = std::string("strace -f -qq -o /dev/null -e trace=") + call +
+                              " -e inject=" + call + ":signal=KILL:when=" + std::to_string(n) + " '" +
+                              plat::ExecutablePath() + "' --child AppendOnce '" + dst + "' '" + src + "'";
+      const int rc = std::system(cmd.c_str());
+      ASSERT_NE(rc, -1);
+      if (WIFEXITED(rc) && WEXITSTATUS(rc) == 0) {
+        EXPECT_EQ(RecordsAndIndex(dst), newContent);  // never stopped: the append is whole
+        break;
+      }
+      ASSERT_TRUE(WIFSIGNALED(rc) || (WIFEXITED(rc) && WEXITSTATUS(rc) == 128 + SIGKILL)) << rc;
+      ++crashes;
+      if (verifyWholeZqFile(dst.c_str()) != 1) {
+        ++rebuilt;
+        ASSERT_EQ(RebuildIndex(dst.c_str()), 1);
+        ASSERT_EQ(verifyWholeZqFile(dst.c_str()), 1);
+      }
+      const std::string now = RecordsAndIndex(dst);
+      EXPECT_TRUE(now == oldContent || now == newContent);
+    }
+  }
+  EXPECT_GE(crashes, 6);
+  EXPECT_GE(rebuilt, 1);
+
+  // A whole run ends with a sync: the new header is on the disk as well.
+  ASSERT_TRUE(zqtest::WriteFileBytes(dst, before));
+  const std::string log = dir.File("calls.txt");
+  const std::string cmd = "strace -f -qq -o '" + log +
+                          "' -e trace=write,pwrite64,copy_file_range,ftruncate,fsync,fdatasync '" +
+                          plat::ExecutablePath() + "' --child AppendOnce '" + dst + "' '" + src + "'";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  std::istringstream calls(zqtest::ReadFileBytes(log));
+  std::string line, last;
+  int fd;
+  char name[32];
+  while (std::getline(calls, line)) {
+    const size_t at = line.find_first_of("abcdefghijklmnopqrstuvwxyz");
+    if (at == std::string::npos || std::sscanf(line.c_str() + at, "%31[a-z_0-9](%d", name, &fd) != 2 || fd <= 2)
+      continue;
+    last = name;
+  }
+  EXPECT_TRUE(last == "fsync" || last == "fdatasync") << last;
 }
 
 }  // namespace
