@@ -5,6 +5,9 @@
 
 namespace {
 constexpr int32_t kOutputBufferBytes = 500000;
+// Formats a device may announce: a second of them stays a few megabytes.
+constexpr uint16_t kMaxInputChannels = 8;
+constexpr uint32_t kMaxInputRate = 384000;
 }
 
 CAudioResample::CAudioResample(uint16_t targetChannels, uint16_t targetBits, uint32_t targetRate)
@@ -16,7 +19,8 @@ CaptureResult CAudioResample::CheckInputType(const MediaType& t) const {
   WaveFormatEx w;
   if (!t.FormatAs(w)) return CaptureResult::TypeNotAccepted;
   if (w.wFormatTag == kWaveFormatPcm && (w.wBitsPerSample == 8 || w.wBitsPerSample == 16) &&
-      w.nChannels >= 1 && w.nSamplesPerSec >= kResampleHistory)
+      w.nChannels >= 1 && w.nChannels <= kMaxInputChannels && w.nSamplesPerSec >= kResampleHistory &&
+      w.nSamplesPerSec <= kMaxInputRate)
     return CaptureResult::Ok;
   return CaptureResult::TypeNotAccepted;
 }

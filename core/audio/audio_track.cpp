@@ -29,6 +29,7 @@ struct TrackState {
   std::unique_ptr<VorbisCOder> encoder;
   uint32_t timeMs = 0;
   std::atomic<int> trackRecording{0};
+  std::atomic<int> callbacksInside{0};  // device callbacks inside WriteTrackPcm
   std::atomic<int> trackThreadRunning{0};
   plat::Event dataReady{false, false};  // auto-reset: the callback stored a block
   std::thread thread;
@@ -74,6 +75,9 @@ void EncodeThread() {
 
 void StopLocked(TrackState& t) {
   t.trackRecording = 0;
+  // A callback that saw the track recording finishes its write before the
+  // ring may go; later ones see it stopped.
+  while (t.callbacksInside.load() > 0) std::this_thread::yield();
   if (t.trackThreadRunning.exchange(0)) {
     t.dataReady.Set();
     if (t.thread.joinable()) t.thread.join();
@@ -131,9 +135,14 @@ int OpenAudioTrack(const char* path, int32_t kbps) {
 
 int WriteTrackPcm(const uint8_t* pcm, int32_t bytes) {
   TrackState& t = Track();
-  if (!t.trackRecording || !t.kWav || !pcm || bytes <= 0) return 0;
-  const int ok = t.kWav->Write(pcm, static_cast<uint32_t>(bytes));
-  t.dataReady.Set();
+  if (!pcm || bytes <= 0) return 0;
+  t.callbacksInside.fetch_add(1);
+  int ok = 0;
+  if (t.trackRecording.load() && t.kWav) {
+    ok = t.kWav->Write(pcm, static_cast<uint32_t>(bytes));
+    t.dataReady.Set();
+  }
+  t.callbacksInside.fetch_sub(1);
   return ok;
 }
 

@@ -114,12 +114,15 @@ void CDumpAudio::Render(const uint8_t* pcm, int32_t length) {
     drift_ += kStretchBytes;
   }
   if (target != length) {
+    // Whole samples are stretched; the odd byte of an odd block follows them.
+    const int32_t odd = length & 1;
     std::vector<int16_t> in(length / 2);
     std::memcpy(in.data(), pcm, in.size() * 2);
-    stretched_.resize(target / 2);
+    stretched_.resize((target - odd) / 2);
     resampler_.Resample(in.data(), static_cast<int>(in.size()), stretched_.data(),
                         static_cast<int>(stretched_.size()));
-    RingWrite(reinterpret_cast<const uint8_t*>(stretched_.data()), target);
+    RingWrite(reinterpret_cast<const uint8_t*>(stretched_.data()), target - odd);
+    if (odd) RingWrite(pcm + length - 1, 1);
   } else {
     RingWrite(pcm, length);
   }

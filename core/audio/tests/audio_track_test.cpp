@@ -2,6 +2,9 @@
 
 #include <time.h>
 
+#include <atomic>
+#include <thread>
+
 #include "audio_test_support.h"
 #include "core/audio/audio_track.h"
 #include "core/audio/vorbis_coder.h"
@@ -80,6 +83,32 @@ TEST_F(AudioTrack, EncodeThreadWaitsForData) {
   StopRecordAudio();
   // A polling thread would burn the whole 600 ms.
   EXPECT_LT(used, 150.0);
+}
+
+// The device callback runs on its own thread and does not stop when the
+// track is finished.
+TEST_F(AudioTrack, FinishingWaitsForACallbackInside) {
+  std::atomic<bool> run{true};
+  std::atomic<int> stored{0};
+  std::thread device([&] {
+    const auto b = Block(700);
+    while (run) stored += WriteTrackPcm(b.data(), 4096);
+  });
+  for (int i = 0; i < 20; ++i) {
+    const std::string path = dir.File("t" + std::to_string(i) + ".zqa");
+    ASSERT_EQ(OpenAudioTrack(path.c_str(), 32), 0);
+    StartRecordAudio();
+    for (int wait = 0; stored.load() < 3 * (i + 1); ++wait) {
+      ASSERT_LT(wait, 5000) << "the device's blocks are not stored";
+      plat::Sleep(1);
+    }
+    FinishAudioTrack();
+    audiotest::TrackFile f;
+    audiotest::VerifyTrack(path, f);
+    EXPECT_FALSE(f.times.empty());
+  }
+  run = false;
+  device.join();
 }
 
 TEST_F(AudioTrack, UnwritablePathFails) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -92,6 +93,26 @@ TEST_F(DumpAudioTest, ShortDeviceIsStretchedBackIntoStep) {
   // The sound reaching the callback kept pace with the clock (60 s x 64000).
   const double expected = 940.0 * 64 * 64;
   EXPECT_NEAR(static_cast<double>(delivered), expected, 8192 + 4 * 4014);
+}
+
+// Blocks of an odd length: every stretched block keeps its last byte.
+TEST_F(DumpAudioTest, OddBlocksAreStretchedWithinThemselves) {
+  dump.SetFormat(1, 16, 32000);
+  std::vector<uint8_t> b(4015, 0);  // silence: no sample byte of it, stretched or not, is 0xAB
+  b.back() = 0xAB;
+  bool stretched = false;
+  const int blocks = 300;
+  for (int i = 0; i < blocks; ++i) {
+    audiotest::g_now += 64;  // 4096 bytes due per block: the device is short
+    dump.Receive(Timed(b, i * 627000, 627000));
+    stretched |= dump.stretching();
+  }
+  ASSERT_TRUE(stretched);
+  size_t marks = 0;
+  for (const auto& blk : rx.blocks) marks += static_cast<size_t>(std::count(blk.begin(), blk.end(), 0xAB));
+  // All but the few blocks still in the ring reached the callback.
+  EXPECT_GE(marks, static_cast<size_t>(blocks - 5));
+  EXPECT_LE(marks, static_cast<size_t>(blocks));
 }
 
 TEST_F(DumpAudioTest, ShortBlocksAreNotShortened) {
@@ -297,6 +318,47 @@ TEST(AudioResample, FormatChangeOnASampleDropsCollectedInput) {
   EXPECT_EQ(r.Transform(changed, &out), CaptureResult::False);
   EXPECT_EQ(r.secondBytes(), 32000);
   EXPECT_EQ(r.buffered(), 20000);
+}
+
+TEST(AudioResample, FormatsWhoseSecondDoesNotFitAreRefused) {
+  struct Case {
+    const char* what;
+    uint16_t channels, bits;
+    uint32_t rate;
+    CaptureResult expected;
+  } cases[] = {
+      {"a second of 2^32 + 2 bytes", 3, 16, 0x2AAAAAABu, CaptureResult::TypeNotAccepted},
+      {"the largest rate", 2, 16, 0xFFFFFFFFu, CaptureResult::TypeNotAccepted},
+      {"every channel", 65535, 16, 44100, CaptureResult::TypeNotAccepted},
+      {"nine channels", 9, 16, 48000, CaptureResult::TypeNotAccepted},
+      {"just too fast", 2, 16, 384001, CaptureResult::TypeNotAccepted},
+      {"eight channels at 384 kHz", 8, 16, 384000, CaptureResult::Ok},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const MediaType type = PcmMediaType(c.channels, c.bits, c.rate);
+    CAudioResample r(1, 16, 32000);
+    EXPECT_EQ(r.CheckInputType(type), c.expected);
+    EXPECT_EQ(r.SetInputType(type), c.expected);
+    // A sample that announces the format on a filter set up for another.
+    CAudioResample running(1, 16, 32000);
+    ASSERT_EQ(running.SetInputType(PcmMediaType(1, 16, 32000)), CaptureResult::Ok);
+    const std::vector<uint8_t> bytes(64, 1);
+    MediaSample s;
+    s.data = bytes.data();
+    s.length = static_cast<int32_t>(bytes.size());
+    s.mediaType = &type;
+    OutputSample out;
+    const CaptureResult got = running.Transform(s, &out);
+    if (c.expected == CaptureResult::Ok) {
+      EXPECT_EQ(got, CaptureResult::False);
+      EXPECT_EQ(running.secondBytes(), int32_t{c.channels} * c.bits / 8 * static_cast<int32_t>(c.rate));
+    } else {
+      EXPECT_EQ(got, CaptureResult::TypeNotAccepted);
+      EXPECT_EQ(running.secondBytes(), 64000);
+    }
+    EXPECT_TRUE(out.data.empty());
+  }
 }
 
 TEST(AudioResample, TypeNegotiation) {
