@@ -26,8 +26,11 @@ DrawSquare DrawSquareAt(int32_t cx, int32_t cy, int32_t left, int32_t top, int32
   DrawSquare s;
   s.w = std::min(kDrawSquare, w);
   s.h = std::min(kDrawSquare, h);
-  s.x = std::clamp(cx - s.w / 2, left, left + w - s.w);
-  s.y = std::clamp(cy - s.h / 2, top, top + h - s.h);
+  // The centre stays within 128 pixels of the area's last column and row
+  // (right and bottom are inclusive), so the square's far edge stops one
+  // pixel short of them; an area of 256 or fewer pixels is covered whole.
+  s.x = std::clamp(cx - s.w / 2, left, left + std::max(0, w - 1 - s.w));
+  s.y = std::clamp(cy - s.h / 2, top, top + std::max(0, h - 1 - s.h));
   return s;
 }
 

@@ -56,7 +56,8 @@ class ScreenThread {
 
 // The drawing-mode square: sw x sh pixels (256 x 256, or the area's size
 // when smaller) whose top-left corner lies at (x, y) in screen pixels,
-// centred on the cursor and kept inside the area.
+// centred on the cursor and kept inside the area: the centre lies from
+// left + 128 to right - 128 and from top + 128 to bottom - 128.
 struct DrawSquare {
   int32_t x, y, w, h;
 };
