@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "core/audio/vorbis_coder.h"
+#include "core/core_guard.h"
 #include "core/core_trace.h"
 #include "core/engine/recorder_context.h"
 #include "core/format/media_format.h"
@@ -59,7 +60,7 @@ bool EncodeAndWrite(TrackState& t) {
   }
 }
 
-void EncodeThread() {
+void EncodeLoop() {
   TrackState& t = Track();
   while (t.trackThreadRunning) {
     // Waits for the callback's next block instead of spinning.
@@ -70,6 +71,15 @@ void EncodeThread() {
     }
   }
   if (!EncodeAndWrite(t)) SetErrorCode(ENCODER_FILE_ERROR);
+}
+
+void EncodeThread() {
+  if (!zqcore::NoThrow("doAudioEcode", true, [] {
+        EncodeLoop();
+        return true;
+      }))
+    SetErrorCode(ENCODER_SOUND_ENCODE);
+  TrackState& t = Track();
   t.header.durationMs = t.timeMs;
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/core_guard.h"
 #include "core/core_trace.h"
 #include "core/format/header_index.h"
 #include "core/picture/jpeg_memory.h"
@@ -41,7 +42,9 @@ constexpr int32_t kMaxSide = 32768;
 
 }  // namespace
 
-extern "C" int32_t BmpResize(const char* bmpPath, const char* jpegPath, int32_t w, int32_t h) {
+namespace {
+
+int32_t ResizeBmp(const char* bmpPath, const char* jpegPath, int32_t w, int32_t h) {
   if (!bmpPath || !jpegPath || w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide) return 0;
   zq::StdFile f(bmpPath, "rb");
   if (!f) return 0;
@@ -95,6 +98,12 @@ extern "C" int32_t BmpResize(const char* bmpPath, const char* jpegPath, int32_t 
   return plat::WriteFileAtomic(jpegPath, std::string_view(reinterpret_cast<char*>(jpeg.data()), n))
              ? 1
              : 0;
+}
+
+}  // namespace
+
+extern "C" int32_t BmpResize(const char* bmpPath, const char* jpegPath, int32_t w, int32_t h) {
+  return zqcore::NoThrow("BmpResize", 0, [&] { return ResizeBmp(bmpPath, jpegPath, w, h); });
 }
 
 extern "C" int32_t BmpResizeImage(const char* bmpPath, const char* jpegPath) {

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include <lzma/LzmaDec.h>
 
@@ -47,20 +49,29 @@ DecodeResult DecodeKeyFramePicture(FILE* media, const zq::HeaderAndIndex& hi, in
   std::memcpy(&b, rec.data() + 4, sizeof b);
   const int32_t w = zq::BlockWidth(b), h = zq::BlockHeight(b);
   if (w <= 0 || h <= 0 || w != e->width || h != e->height) return DecodeResult::Skip;
+  // The picture is the header's at most; a block claiming more is damaged.
+  if (w > hi.header.width || h > hi.header.height ||
+      static_cast<uint64_t>(w) * static_cast<uint64_t>(h) > kMaxPicturePixels)
+    return DecodeResult::Skip;
   const uint8_t* data = rec.data() + 4 + sizeof b;
   const size_t size = rec.size() - 4 - sizeof b;
-
-  // The buffer is sized from the block itself, never from a fixed limit.
-  const size_t count = static_cast<size_t>(w) * h;
-  std::vector<uint8_t> bufA(count * 4 + 128);
-  uint8_t* pixels = bufA.data();
   const int depth = b.bitsPerPixel;
+  const size_t want = zq::BlockPixelBytes(depth, w, h);
+  // zlib packs at most 1032 bytes into one: a block that would unpack to
+  // more than that is refused before its buffer is made.
+  if (b.compressionKind == ZQ_COMPRESS_ZLIB && want / kZlibMaxRatio > size) return DecodeResult::Skip;
+
+  const size_t count = static_cast<size_t>(w) * h;
+  const size_t capacity = count * 4 + 128;
+  // Not zero-filled: the decoders write what they produce.
+  std::unique_ptr<uint8_t[]> bufA(new (std::nothrow) uint8_t[capacity]);
+  if (!bufA) return DecodeResult::Skip;
+  uint8_t* pixels = bufA.get();
   switch (b.compressionKind) {
     case ZQ_COMPRESS_ZLIB:
     case ZQ_COMPRESS_LZMA: {
-      const size_t want = zq::BlockPixelBytes(depth, w, h);
-      if (want == 0 || want > bufA.size()) return DecodeResult::Skip;
-      size_t got = bufA.size();
+      if (want == 0 || want > capacity) return DecodeResult::Skip;
+      size_t got = capacity;
       if (b.compressionKind == ZQ_COMPRESS_ZLIB) {
         uLongf len = static_cast<uLongf>(got);
         if (uncompress(pixels, &len, data, static_cast<uLong>(size)) != Z_OK) {
@@ -83,14 +94,14 @@ DecodeResult DecodeKeyFramePicture(FILE* media, const zq::HeaderAndIndex& hi, in
     case ZQ_COMPRESS_JPEG: {
       int jw = 0, jh = 0;
       if (!dec.jpeg || !dec.jpeg->ok() ||
-          !dec.jpeg->Decompress(data, size, pixels, bufA.size(), jw, jh) || jw != w || jh != h) {
+          !dec.jpeg->Decompress(data, size, pixels, capacity, jw, jh) || jw != w || jh != h) {
         return DecodeResult::Skip;
       }
       break;
     }
     case ZQ_COMPRESS_JPEGXR: {
       int32_t xw = 0, xh = 0;
-      if (DecodeJxrBlock(dec.jxr, data, size, pixels, bufA.size(), &xw, &xh) < 0 || xw != w ||
+      if (DecodeJxrBlock(dec.jxr, data, size, pixels, capacity, &xw, &xh) < 0 || xw != w ||
           xh != h) {
         return DecodeResult::Skip;
       }

@@ -15,6 +15,10 @@ namespace picture {
 
 // Largest FRAME record read for a picture; longer ones are skipped.
 inline constexpr uint32_t kMaxFrameRecord = 10 * 1024 * 1024;
+// Largest key-frame picture decoded (8192 x 8192; screens are smaller).
+inline constexpr uint64_t kMaxPicturePixels = uint64_t{8192} * 8192;
+// zlib's largest expansion of its input.
+inline constexpr size_t kZlibMaxRatio = 1032;
 
 // 5 bytes of LZMA properties, then the LZMA data.  *dstLen in: room, out:
 // bytes written.  The LZMA SDK's result (0 = SZ_OK).
@@ -36,7 +40,8 @@ struct KeyFrameDecoders {
 };
 
 // The key frame at or after t.  Skip: no usable picture (not a FRAME, not
-// the whole picture, a kind without a decoder, damaged data); ReadFailed:
+// the whole picture, larger than the header's picture, a kind without a
+// decoder, damaged data); ReadFailed:
 // the file could not be read at the index's offset.
 DecodeResult DecodeKeyFramePicture(FILE* media, const zq::HeaderAndIndex& hi, int32_t t,
                                    const KeyFrameDecoders& dec, KeyFramePicture& out);

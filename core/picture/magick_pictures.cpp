@@ -12,6 +12,7 @@
 #include <system_error>
 #include <vector>
 
+#include "core/core_guard.h"
 #include "core/core_trace.h"
 #include "core/picture/key_frame_picture.h"
 #include "core/picture/picture_convert.h"
@@ -54,14 +55,14 @@ bool WriteReplacing(Magick::Image& img, const std::string& format, const std::st
 bool WriteThumbnail(const KeyFramePicture& pic, const char* outPath, int32_t boxW, int32_t boxH) {
   if (!outPath || pic.width <= 0 || pic.height <= 0 || boxW <= 0 || boxH <= 0) return false;
   InitMagick();
-  std::vector<uint8_t> rgb(pic.pixels);
-  for (size_t i = 0; i + 2 < rgb.size(); i += 3) std::swap(rgb[i], rgb[i + 2]);
   int32_t ow = boxW, oh = boxH;
   if (pic.width != boxW || pic.height != boxH) {
     FitSizeKeepAspect(boxW, boxH, pic.width, pic.height, ow, oh);
   }
   TraceMessage("thumb = %s", outPath);
   try {
+    std::vector<uint8_t> rgb(pic.pixels);
+    for (size_t i = 0; i + 2 < rgb.size(); i += 3) std::swap(rgb[i], rgb[i + 2]);
     Magick::Image img(static_cast<size_t>(pic.width), static_cast<size_t>(pic.height), "RGB",
                       Magick::CharPixel, rgb.data());
     img.depth(8);
@@ -73,7 +74,7 @@ bool WriteThumbnail(const KeyFramePicture& pic, const char* outPath, int32_t box
     img.quality(85);
     img.unsharpmask(0.4, 0.3, 0.5, 1);
     return WriteReplacing(img, "JPEG", outPath);
-  } catch (const Magick::Exception& e) {
+  } catch (const std::exception& e) {
     TraceMessage("thumbnail failed: %s", e.what());
     return false;
   }
@@ -81,9 +82,11 @@ bool WriteThumbnail(const KeyFramePicture& pic, const char* outPath, int32_t box
 
 }  // namespace picture
 
-extern "C" void ResizeAndSharpen(const uint8_t* src, int32_t srcW, int32_t srcH, int32_t srcStride,
-                                 uint8_t* dst, int32_t dstW, int32_t dstH, int32_t dstStride,
-                                 double radius, double sigma, double amount, double threshold) {
+namespace {
+
+void ResizeAndSharpenPixels(const uint8_t* src, int32_t srcW, int32_t srcH, int32_t srcStride,
+                            uint8_t* dst, int32_t dstW, int32_t dstH, int32_t dstStride,
+                            double radius, double sigma, double amount, double threshold) {
   if (!src || !dst || srcW <= 0 || srcH <= 0 || dstW <= 0 || dstH <= 0 || srcStride < srcW * 3 ||
       dstStride < dstW * 3) {
     return;
@@ -127,6 +130,17 @@ extern "C" void ResizeAndSharpen(const uint8_t* src, int32_t srcW, int32_t srcH,
   }
 }
 
+}  // namespace
+
+extern "C" void ResizeAndSharpen(const uint8_t* src, int32_t srcW, int32_t srcH, int32_t srcStride,
+                                 uint8_t* dst, int32_t dstW, int32_t dstH, int32_t dstStride,
+                                 double radius, double sigma, double amount, double threshold) {
+  zqcore::NoThrowVoid("ResizeAndSharpen", [&] {
+    ResizeAndSharpenPixels(src, srcW, srcH, srcStride, dst, dstW, dstH, dstStride, radius, sigma,
+                           amount, threshold);
+  });
+}
+
 extern "C" void DrawImageToFit(const char* targetPath, const char* sourcePath) {
   if (!targetPath || !sourcePath) return;
   picture::InitMagick();
@@ -158,7 +172,7 @@ extern "C" void DrawImageToFit(const char* targetPath, const char* sourcePath) {
     canvas.composite(src, static_cast<ssize_t>(x), static_cast<ssize_t>(y),
                      MagickCore::OverCompositeOp);
     picture::WriteReplacing(canvas, "PNG", targetPath);
-  } catch (const Magick::Exception& e) {
+  } catch (const std::exception& e) {
     TraceMessage("DrawImageToFit failed: %s", e.what());
   }
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "core/core_guard.h"
 #include "core/core_trace.h"
 #include "core/format/header_index.h"
 #include "core/picture/key_frame_picture.h"
@@ -44,7 +45,7 @@ struct JobDecoders {
   ~JobDecoders() { ReleaseJxrFactories(dec.jxr); }
 };
 
-void Builder(ThumbnailJob* job) {
+void BuildAll(ThumbnailJob* job) {
   zq::HeaderAndIndex hi;
   if (zq::LoadHeaderAndIndex(job->mediaFile.get(), hi)) {
     JobDecoders d;
@@ -62,6 +63,11 @@ void Builder(ThumbnailJob* job) {
       std::this_thread::yield();
     }
   }
+}
+
+void Builder(ThumbnailJob* job) {
+  zqcore::NoThrowVoid("ThumbCreate2 builder", [job] { BuildAll(job); });
+  // The job's end, also after a failure.
   job->mediaFile.Close();
   job->timeList.Close();
   job->running = 0;
@@ -106,7 +112,15 @@ extern "C" int32_t ThumbCreate2(const char* mediaPath, const char* timeListPath,
     g_job.progress = -1;
     return 1;
   }
-  g_job.thread = std::thread(Builder, &g_job);
+  if (!zqcore::NoThrow("ThumbCreate2", false, [] {
+        g_job.thread = std::thread(Builder, &g_job);
+        return true;
+      })) {
+    g_job.mediaFile.Close();
+    g_job.timeList.Close();
+    g_job.running = 0;
+    g_job.progress = -1;
+  }
   return 1;
 }
 
@@ -125,13 +139,15 @@ extern "C" int32_t ThumbTime() { return g_job.progress.load(); }
 extern "C" int32_t CreateThumbNail(const char* mediaPath, const char* jpegPath, int32_t timeMs,
                                    int32_t boxWidth, int32_t boxHeight) {
   if (!mediaPath || !jpegPath || boxWidth <= 0 || boxHeight <= 0) return 0;
-  // Read-only: making a picture must never be able to change the recording.
-  zq::StdFile f(mediaPath, "rb");
-  if (!f) return 0;
-  zq::HeaderAndIndex hi;
-  if (!zq::LoadHeaderAndIndex(f.get(), hi)) return 0;
-  JobDecoders d;
-  KeyFramePicture pic;
-  if (DecodeKeyFramePicture(f.get(), hi, timeMs, d.dec, pic) != DecodeResult::Ok) return 0;
-  return WriteThumbnail(pic, jpegPath, boxWidth, boxHeight) ? 1 : 0;
+  return zqcore::NoThrow("CreateThumbNail", 0, [&] {
+    // Read-only: making a picture must never be able to change the recording.
+    zq::StdFile f(mediaPath, "rb");
+    if (!f) return 0;
+    zq::HeaderAndIndex hi;
+    if (!zq::LoadHeaderAndIndex(f.get(), hi)) return 0;
+    JobDecoders d;
+    KeyFramePicture pic;
+    if (DecodeKeyFramePicture(f.get(), hi, timeMs, d.dec, pic) != DecodeResult::Ok) return 0;
+    return WriteThumbnail(pic, jpegPath, boxWidth, boxHeight) ? 1 : 0;
+  });
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/core_guard.h"
 #include "core/core_trace.h"
 #include "core/format/header_index.h"
 #include "core/tools/media_tools.h"
@@ -45,7 +46,7 @@ extern "C" {
 
 int32_t IsAppendFinish() { return g_appendFinished.load(); }
 
-int32_t zqAppend(const char* destination, const char* source) {
+static int32_t AppendRecording(const char* destination, const char* source) {
   g_appendFinished = 0;
   TraceMessage("zqAppend f1=%s f2=%s", destination ? destination : "", source ? source : "");
   StdFile dst(destination, "r+b");
@@ -143,6 +144,10 @@ int32_t zqAppend(const char* destination, const char* source) {
   if (!dst.Close()) return 0;
   g_appendFinished = 1;
   return 1;
+}
+
+int32_t zqAppend(const char* destination, const char* source) {
+  return zqcore::NoThrow("zqAppend", 0, [&] { return AppendRecording(destination, source); });
 }
 
 }  // extern "C"

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/core_guard.h"
 #include "core/core_trace.h"
 #include "core/format/header_index.h"
 #include "core/tools/media_tools.h"
@@ -59,7 +60,13 @@ class Splitter {
     std::lock_guard lock(mutex_);
     if (thread_.joinable()) thread_.join();
     status_ = 0;
-    thread_ = std::thread([this, media = std::move(media)] { status_ = Run(media) ? -1 : -2; });
+    const bool started = zqcore::NoThrow("zqSplit", false, [&] {
+      thread_ = std::thread([this, media = std::move(media)] {
+        status_ = zqcore::NoThrow("zqSplit thread", false, [&] { return Run(media); }) ? -1 : -2;
+      });
+      return true;
+    });
+    if (!started) status_ = -2;
   }
   void Wait() {
     std::lock_guard lock(mutex_);
@@ -238,7 +245,7 @@ int32_t zqSplit(const char* mediaPath) {
 
 int32_t getZqSplitStatus() { return TheSplitter().status(); }
 
-int32_t zqMerge(const char* mediaPath) {
+static int32_t MergeChunks(const char* mediaPath) {
   if (!mediaPath || !*mediaPath) return 0;
   const std::string media = plat::NormalizeSeparators(mediaPath);
   if (Exists(media)) {
@@ -306,6 +313,10 @@ int32_t zqMerge(const char* mediaPath) {
   for (int32_t i = 1; i <= h.indexCount; ++i) std::remove(ChunkPath(folder, i).c_str());
   std::remove(headerPath.c_str());
   return UpdateControlPage(folder) ? 1 : 0;
+}
+
+int32_t zqMerge(const char* mediaPath) {
+  return zqcore::NoThrow("zqMerge", 0, [&] { return MergeChunks(mediaPath); });
 }
 
 }  // extern "C"

@@ -4,6 +4,7 @@
 #include <set>
 #include <vector>
 
+#include "core/core_guard.h"
 #include "core/core_trace.h"
 #include "core/format/header_index.h"
 #include "core/tools/media_tools.h"
@@ -63,7 +64,7 @@ std::vector<zqIndex> ScanKeyFrames(FileReader& f, const HeaderAndIndex& hi, bool
 
 extern "C" {
 
-int32_t RebuildIndex(const char* mediaPath) {
+static int32_t RebuildIndexOf(const char* mediaPath) {
   StdFile f(mediaPath, "r+b");
   HeaderAndIndex hi;
   if (!f || !LoadHeaderAndIndex(f.get(), hi)) return 0;
@@ -118,6 +119,10 @@ int32_t RebuildIndex(const char* mediaPath) {
     TraceMessage("NDX-%03d %d %d", i + 1, hi.entries[i].timeMs, hi.entries[i].offset);
   ok = ok && SeekTo(f.get(), 0) && WriteExact(f.get(), &hi.header, sizeof hi.header) && f.Close();
   return ok ? 1 : 0;
+}
+
+int32_t RebuildIndex(const char* mediaPath) {
+  return zqcore::NoThrow("RebuildIndex", 0, [&] { return RebuildIndexOf(mediaPath); });
 }
 
 }  // extern "C"

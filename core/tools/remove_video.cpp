@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/core_guard.h"
 #include "core/core_trace.h"
 #include "core/format/header_index.h"
 #include "core/tools/media_tools.h"
@@ -64,7 +65,7 @@ bool CopyRecords(FileReader& in, FILE* out, HeaderAndIndex& hi) {
 
 extern "C" {
 
-int32_t removeVideo(const char* source, const char* destination) {
+static int32_t CopyWithoutVideo(const char* source, const char* destination) {
   StdFile in(source, "rb");
   HeaderAndIndex hi;
   if (!in || !LoadHeaderAndIndex(in.get(), hi)) {
@@ -104,6 +105,10 @@ int32_t removeVideo(const char* source, const char* destination) {
     return 0;
   }
   return 1;
+}
+
+int32_t removeVideo(const char* source, const char* destination) {
+  return zqcore::NoThrow("removeVideo", 0, [&] { return CopyWithoutVideo(source, destination); });
 }
 
 }  // extern "C"

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "core/core_guard.h"
 #include "core/core_trace.h"
 #include "core/engine/recorder_context.h"
 
@@ -178,7 +179,8 @@ int CFileStore::PageSwitch(uint32_t keyTimeMs, uint32_t audioTimeMs, bool inThre
       try {
         // The thread gets its own copies: it touches files only.
         mergeThread_ = std::thread([this, piece, target = ctx_.mediaPath] {
-          if (MergePieceFile(piece, target, limits_)) {
+          if (zqcore::NoThrow("merge thread", false,
+                              [&] { return MergePieceFile(piece, target, limits_); })) {
             EndFlush();
           } else {
             std::lock_guard<std::mutex> hold(lock_);

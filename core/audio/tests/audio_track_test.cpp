@@ -97,8 +97,9 @@ TEST_F(AudioTrack, FinishingWaitsForACallbackInside) {
   for (int i = 0; i < 20; ++i) {
     const std::string path = dir.File("t" + std::to_string(i) + ".zqa");
     ASSERT_EQ(OpenAudioTrack(path.c_str(), 32), 0);
+    const int before = stored.load();
     StartRecordAudio();
-    for (int wait = 0; stored.load() < 3 * (i + 1); ++wait) {
+    for (int wait = 0; stored.load() < before + 3; ++wait) {
       ASSERT_LT(wait, 5000) << "the device's blocks are not stored";
       plat::Sleep(1);
     }

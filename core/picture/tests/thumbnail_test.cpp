@@ -247,6 +247,39 @@ TEST(Thumbnails, UnusableKeyFramesGiveNoPicture) {
   EXPECT_EQ(CreateThumbNail(dir.File("none.zq").c_str(), out.c_str(), 0, 120, 90), 0);
 }
 
+// A few kilobytes that claim a picture of gigabytes: refused before any
+// buffer is made, by the export and by the job's thread.
+TEST(Thumbnails, BlocksLargerThanTheHeadersPictureAreRefused) {
+  testsupport::TempDir dir;
+  const Picture src = Source(64, 48);
+  const std::string z = Zlib(src.bgr.data(), src.bgr.size());
+  struct Case {
+    const char* name;
+    uint16_t headerW, headerH;
+    KeyBlock block;
+  } cases[] = {
+      {"block beyond the header", 64, 48, {0, 65535, 65535, 24, ZQ_COMPRESS_ZLIB, z}},
+      {"a wider block", 64, 48, {0, 65, 48, 24, ZQ_COMPRESS_ZLIB, z}},
+      {"header and block of 65535 x 65535", 65535, 65535, {0, 65535, 65535, 24, ZQ_COMPRESS_ZLIB, z}},
+      {"zlib that cannot unpack that far", 8000, 8000, {0, 8000, 8000, 24, ZQ_COMPRESS_ZLIB, z}},
+      {"jpeg beyond the header", 64, 48, {0, 60000, 40000, 24, ZQ_COMPRESS_JPEG, Jpeg(src)}},
+      {"lzma beyond the header", 64, 48, {0, 60000, 40000, 24, ZQ_COMPRESS_LZMA, Lzma(src.bgr.data(), src.bgr.size())}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string media = dir.Write("big.zq", Media(c.headerW, c.headerH, {c.block}, 5000));
+    EXPECT_EQ(CreateThumbNail(media.c_str(), dir.File("t.jpg").c_str(), 0, 120, 90), 0);
+    const std::string list = dir.Write("times.txt", "0\n");
+    ASSERT_EQ(ThumbCreate2(media.c_str(), list.c_str(), "pics", 80, 60), 1);
+    int32_t t = 0;
+    for (int i = 0; i < 500 && (t = ThumbTime()) != -1; ++i) plat::Sleep(10);
+    EXPECT_EQ(t, -1);
+    std::string none;
+    EXPECT_FALSE(plat::ReadWholeFile(dir.File("pics/0.jpg"), none));
+    ThumbStop();
+  }
+}
+
 TEST(Thumbnails, CreateThumbNailNeedsOnlyReadAccess) {
   testsupport::TempDir dir;
   const Picture src = Source(64, 48);
