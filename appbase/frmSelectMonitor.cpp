@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "appbase/capture_monitor.h"
+#include "appbase/display_modes.h"
 #include "appbase/frmMask.h"
 #include "appbase/language.h"
 #include "appbase/project_file.h"
@@ -57,6 +58,7 @@ frmSelectMonitor::frmSelectMonitor()
 void frmSelectMonitor::Form_Load() {
   modLanguage::LoadFormLang(this);
   Layout();
+  modGlobal::CenterForm(this, false);
   lRememberMonitor.SetValue(modGlobal::CurrentProject().ScreenName.empty() ? 0 : 1);
   hovered_ = -1;
 }

@@ -18,9 +18,17 @@
 
 namespace {
 
+// Far beyond any project description; a larger file is not read into memory.
+constexpr off_t kMaxProjectFile = 64 << 20;
+
 bool FileExists(const std::string& p) {
   struct stat st {};
   return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+off_t FileSize(const std::string& p) {
+  struct stat st {};
+  return ::stat(p.c_str(), &st) == 0 ? st.st_size : 0;
 }
 
 std::string Trim(std::string_view s) {
@@ -110,7 +118,8 @@ bool CProjectFile::Load(std::string_view fileView) {
   const std::string file = plat::NormalizeSeparators(fileView);
   if (!FileExists(file)) return false;
   m_fileName = file;
-  m_xmlDoc.Load(file);  // a file that does not parse leaves an empty document
+  // A file that does not parse (or is far too large) leaves an empty document.
+  if (FileSize(file) > kMaxProjectFile || !m_xmlDoc.Load(file)) m_xmlDoc.Doc().reset();
   StepPrompt prompt;
 
   // Each read either gives its value or asks whether to go on without it.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <random>
 #include <string>
 
 #include "appbase/globals.h"
@@ -404,6 +405,43 @@ TEST_F(ProjectFileTest, FailedWriteKeepsTheOldFile) {
   ASSERT_EQ(msgs.shown.size(), 1u);
   EXPECT_EQ(msgs.shown[0].text, "Save 'project.zqp' error!");
   EXPECT_EQ(dir_.Read("project.zqp"), before);
+}
+
+// Project files come from anywhere: mutated ones load (every prompt answered
+// OK) without a crash, and one that loads saves to a file that loads again.
+TEST_F(ProjectFileTest, MutatedFilesLoadSaveAndLoadAgain) {
+  ZqpShape z;
+  z.items = {{"a", "0", "d", ""}, {"p", "-1", "d", "http://x"}, {"b", "5000", "d", ""}};
+  const std::string base = Zqp(z);
+  static const char kInteresting[] = "<>/=\"&;![]-0123456789.: \r\n";
+  std::mt19937 rng(1234);
+  int loaded = 0;
+  for (int round = 0; round < 300; ++round) {
+    std::string s = base;
+    for (int e = 0, edits = 1 + static_cast<int>(rng() % 2); e < edits; ++e) {
+      const size_t at = rng() % (s.size() + 1);
+      switch (rng() % 3) {
+        case 0:
+          if (at < s.size()) s.erase(at, 1 + rng() % 12);
+          break;
+        case 1:
+          s.insert(at, 1, kInteresting[rng() % (sizeof kInteresting - 1)]);
+          break;
+        default:
+          s.insert(at, 1, static_cast<char>(rng() & 0xFF));
+      }
+    }
+    MessageCapture msgs(std::vector<int>(64, ui::vbOK));
+    CProjectFile p;
+    if (!p.Load(Write(s))) continue;
+    ++loaded;
+    p.CheckIndexPos = false;
+    ASSERT_TRUE(p.Save("")) << s;
+    CProjectFile back;
+    ASSERT_TRUE(back.Load(dir_.File("project.zqp"))) << s;
+    EXPECT_LE(back.IndexItem.size(), p.IndexItem.size()) << s;
+  }
+  EXPECT_GT(loaded, 20) << "the save path is exercised";
 }
 
 }  // namespace
