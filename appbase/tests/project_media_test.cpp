@@ -117,6 +117,21 @@ TEST_F(ProjectMediaTest, RepairAddsTheFirstEntryRemovesOffKeyFramesAndBacksUp) {
   EXPECT_EQ(back.IndexItem[0].title, "----");
 }
 
+TEST_F(ProjectMediaTest, FirstEntryAt2000GainsTheOpeningEntry) {
+  zqtest::RecordingSpec spec;
+  spec.msPerKeyFrame = 2000;
+  spec.keyFrames = 2;
+  ASSERT_TRUE(zqtest::Recording(spec).WriteTo(modGlobal::MediaFile));
+  const std::string original = Zqp("00:04", Item("page", "-1", "http://p") + Item("Start", "2000"));
+  Load(original);
+  MessageCapture msgs;
+  EXPECT_TRUE(modMediaZq::RepairProjectIndex());
+  EXPECT_TRUE(msgs.shown.empty());
+  EXPECT_EQ(Titles(), (std::vector<std::string>{"----@0", "page@-1", "Start@2000"}));
+  EXPECT_FALSE(modGlobal::CurrentProject().IndexItem[0].RecDate.empty());
+  EXPECT_EQ(dir_.Read("project.zqp.__"), original);
+}
+
 TEST_F(ProjectMediaTest, RepairNamesRemovedEntriesInOrderAndCutsLongTitles) {
   const std::string longTitle(60, 'x');
   Load(Zqp("00:03.072", Item("A", "0") + Item(longTitle, "100") + Item("page", "-1", "http://p") + Item("B", "2000") +
