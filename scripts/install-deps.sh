@@ -19,6 +19,8 @@ PACKAGES=(
   libssl-dev
   # plat/screen
   libxcb1-dev libxcb-shm0-dev libxcb-randr0-dev libxcb-xfixes0-dev
+  # plat/hooks; the hook tests' input and window manager
+  libxcb-xinput-dev libxcb-xkb-dev libxcb-xtest0-dev openbox
   # libzqtj, core/screen, core/picture
   libturbojpeg0-dev libjpeg-dev zlib1g-dev libjxr-dev lzma-dev libmagick++-dev
   # advedit (Xvid decoder and encoder), convert

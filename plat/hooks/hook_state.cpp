@@ -1,0 +1,130 @@
+#include "plat/hooks/hook_state.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "plat/base/paths.h"
+
+namespace plat::hooks {
+namespace {
+
+constexpr size_t kMaxStateBytes = 256;
+
+// "pid start target mode enabled generation applied"; anything else is the
+// initial state.
+HookState Parse(const char* text, size_t n) {
+  HookState s;
+  std::string line(text, n);
+  std::istringstream in(line);
+  long long pid = 0, enabled = 1, mode = 0;
+  unsigned long long start = 0, target = 0, gen = 0, applied = 0;
+  if (!(in >> pid >> start >> target >> mode >> enabled >> gen >> applied)) return HookState{};
+  if (pid < 0 || pid > 0x7fffffff || target > 0xffffffffull || gen > 0xffffffffull || applied > 0xffffffffull)
+    return HookState{};
+  s.holderPid = static_cast<pid_t>(pid);
+  s.holderStart = start;
+  s.target = static_cast<uint32_t>(target);
+  s.mode = static_cast<int32_t>(mode);
+  s.hotKeysEnabled = enabled != 0 ? 1 : 0;
+  s.generation = static_cast<uint32_t>(gen);
+  s.applied = static_cast<uint32_t>(applied);
+  return s;
+}
+
+std::string Format(const HookState& s) {
+  char buf[kMaxStateBytes];
+  std::snprintf(buf, sizeof buf, "%d %llu %u %d %d %u %u\n", static_cast<int>(s.holderPid),
+                static_cast<unsigned long long>(s.holderStart), s.target, s.mode, s.hotKeysEnabled,
+                s.generation, s.applied);
+  return buf;
+}
+
+HookState ReadFd(int fd) {
+  char buf[kMaxStateBytes];
+  ssize_t n = pread(fd, buf, sizeof buf - 1, 0);
+  if (n <= 0) return HookState{};
+  return Parse(buf, static_cast<size_t>(n));
+}
+
+int OpenStateFile(int flags) {
+  std::string dir = PathJoin(XdgRuntimeDir(), "Brivanta5");
+  ::mkdir(dir.c_str(), 0700);
+  return ::open(HookStatePath().c_str(), flags | O_CLOEXEC, 0600);
+}
+
+}  // namespace
+
+std::string HookStatePath() { return PathJoin(PathJoin(XdgRuntimeDir(), "Brivanta5"), "hook.state"); }
+
+HookState ReadHookState() {
+  int fd = OpenStateFile(O_RDONLY);
+  if (fd < 0) return HookState{};
+  while (flock(fd, LOCK_SH) != 0 && errno == EINTR) {
+  }
+  HookState s = ReadFd(fd);
+  ::close(fd);
+  return s;
+}
+
+bool UpdateHookStateRaw(bool (*fn)(HookState&, void*), void* ctx) {
+  int fd = OpenStateFile(O_RDWR | O_CREAT);
+  if (fd < 0) return false;
+  while (flock(fd, LOCK_EX) != 0) {
+    if (errno != EINTR) {
+      ::close(fd);
+      return false;
+    }
+  }
+  HookState s = ReadFd(fd);
+  bool ok = true;
+  if (fn(s, ctx)) {
+    // Rewritten in place: the lock lives on this inode, and a rename would
+    // hand the next writer another file.  A cut write parses as the initial
+    // state, which is what a fresh login has.
+    std::string text = Format(s);
+    ok = pwrite(fd, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size()) &&
+         ftruncate(fd, static_cast<off_t>(text.size())) == 0;
+  }
+  ::close(fd);  // drops the lock
+  return ok;
+}
+
+uint64_t ProcessStartTime(pid_t pid) {
+  if (pid <= 0) return 0;
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The command name may hold spaces and parentheses: fields count from the last ')'.
+  size_t close = text.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream rest(text.substr(close + 1));
+  std::string field;
+  // Field 3 (state) is the first after ')'; the start time is field 22.
+  for (int i = 3; i < 22; ++i) {
+    if (!(rest >> field)) return 0;
+  }
+  unsigned long long start = 0;
+  if (!(rest >> start)) return 0;
+  // A zombie has exited: it holds nothing any more.
+  std::istringstream st(text.substr(close + 1));
+  std::string state;
+  st >> state;
+  if (state == "Z" || state == "X") return 0;
+  return start;
+}
+
+bool HolderAlive(const HookState& s) {
+  if (s.holderPid <= 0) return false;
+  uint64_t start = ProcessStartTime(s.holderPid);
+  return start != 0 && start == s.holderStart;
+}
+
+}  // namespace plat::hooks
