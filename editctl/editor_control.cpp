@@ -1,0 +1,150 @@
+// CEditor: the control object, its window and the start of the two jobs.
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "editctl/editor_trace.h"
+#include "editctl/include/editctl/editor_iface.h"
+#include "editctl/job_state.h"
+#include "plat/msg/msg.h"
+
+namespace editctl {
+namespace {
+
+class CEditor : public IEditor {
+ public:
+  CEditor() {
+    window_.OnEvent = [this](uint32_t msg, uintptr_t, intptr_t) { Fire(msg); };
+  }
+  // Waits for the workers: their files and state stay theirs until they end.
+  ~CEditor() override {
+    window_.OnEvent = nullptr;
+    for (Worker& w : workers_) w.thread.join();
+  }
+
+  int32_t Append(const char* i1, const char* i2, const char* o) override {
+    auto job = std::make_shared<AppendJob>();
+    job->in1 = zq::StdFile(i1, "rb");
+    if (job->in1) job->in2 = zq::StdFile(i2, "rb");
+    if (!job->in1 || !job->in2 || !o || !job->out.Create(o)) {
+      EditorTrace("CEditor::Append file open error");
+      AppendProgress() = -2;
+      return S_OK;
+    }
+    job->hwnd = window_.hWnd();
+    AppendProgress() = 0;
+    Start("zqAppendJob", [job] { DoAppend(*job); });
+    return S_OK;
+  }
+
+  int32_t get_AppendFrameTime(int32_t* pVal) override {
+    if (pVal) *pVal = AppendProgress().load();
+    return S_OK;
+  }
+
+  int32_t Split(const char* filename, const char* cmdfile) override {
+    auto job = std::make_shared<SplitJob>();
+    job->source = zq::StdFile(filename, "rb");
+    job->commands = zq::StdFile(cmdfile, "rb");
+    job->hwnd = window_.hWnd();
+    SplitProgress() = 0;
+    if (!job->source || !job->commands) {
+      // Nothing to split: the job ends at once, as a worker would.
+      EditorTrace("CEditor::Split file open error");
+      plat::PostMessage(job->hwnd, kSplitFinishedMessage, 0, 0);
+      SplitProgress() = -1;
+      return S_OK;
+    }
+    Start("zqSplitJob", [job] { DoSplit(*job); });
+    return S_OK;
+  }
+
+  int32_t CancelSplit() override {
+    SplitRunFlag() = 0;
+    return S_OK;
+  }
+
+  int32_t get_SplitFrameTime(int32_t* pVal) override {
+    if (pVal) *pVal = SplitProgress().load();
+    return S_OK;
+  }
+
+  void Advise(IEditorEvents* sink) override {
+    if (sink && std::find(sinks_.begin(), sinks_.end(), sink) == sinks_.end()) sinks_.push_back(sink);
+  }
+  void Unadvise(IEditorEvents* sink) override { std::erase(sinks_, sink); }
+  uint32_t hWnd() const override { return window_.hWnd(); }
+
+ private:
+  template <typename Body>
+  void Start(const char* name, Body body) {
+    // Workers that have ended are joined before another one is kept.
+    std::erase_if(workers_, [](Worker& w) {
+      if (!w.done->load()) return false;
+      w.thread.join();
+      return true;
+    });
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    workers_.push_back({std::thread([name, body, done] {
+                          pthread_setname_np(pthread_self(), name);
+                          body();
+                          done->store(true);
+                        }),
+                        done});
+  }
+
+  // On the host's thread; a sink may unadvise itself while it is called.
+  void Fire(uint32_t msg) {
+    const std::vector<IEditorEvents*> sinks = sinks_;
+    for (IEditorEvents* s : sinks) {
+      if (std::find(sinks_.begin(), sinks_.end(), s) == sinks_.end()) continue;
+      if (msg == kSplitFinishedMessage) s->OnSplitFinished();
+      if (msg == kAppendFinishedMessage) s->OnAppendFinish();
+    }
+  }
+
+  plat::com::EventWindow window_;
+  std::vector<IEditorEvents*> sinks_;
+  struct Worker {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+  };
+  std::vector<Worker> workers_;
+};
+
+std::string ModulePath() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&ModulePath), &info) == 0 || !info.dli_fname) return {};
+  return info.dli_fname;
+}
+
+}  // namespace
+}  // namespace editctl
+
+extern "C" plat::com::ComObject* BrvCreateObject(const char* progId) {
+  using namespace editctl;
+  if (!progId) return nullptr;
+  const std::string id = progId;
+  if (id != kEditorProgId && id != kEditorProgIdVersion) return nullptr;
+  return new (std::nothrow) CEditor;
+}
+
+extern "C" int32_t DllRegisterServer() {
+  const std::string path = editctl::ModulePath();
+  if (path.empty()) return 0;
+  return plat::com::RegisterServer(editctl::kEditorProgIdVersion, path) &&
+                 plat::com::RegisterServer(editctl::kEditorProgId, path)
+             ? 1
+             : 0;
+}
+
+extern "C" int32_t DllUnregisterServer() {
+  plat::com::UnregisterClass(editctl::kEditorProgIdVersion);
+  plat::com::UnregisterClass(editctl::kEditorProgId);
+  return 1;
+}

@@ -1,0 +1,64 @@
+#pragma once
+// What the workers share with the control: the process-wide progress values
+// and run flag, the files a job was started with, and the new-file writer.
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "core/format/header_index.h"
+
+namespace editctl {
+
+// Process-wide, like the properties that read them.
+std::atomic<int32_t>& AppendProgress();
+std::atomic<int32_t>& SplitProgress();
+std::atomic<int32_t>& SplitRunFlag();
+
+// A new media file written under a temporary name in the target's folder and
+// renamed over the target only when every write reached the disk.
+class NewMediaFile {
+ public:
+  NewMediaFile() = default;
+  ~NewMediaFile() { Abandon(); }
+  NewMediaFile(const NewMediaFile&) = delete;
+  NewMediaFile& operator=(const NewMediaFile&) = delete;
+
+  bool Create(const std::string& target);
+  bool is_open() const { return f_ != nullptr; }
+  // Writes at the current end; a failure is kept and fails Commit.
+  bool Write(const void* data, size_t n);
+  bool WriteAt(uint64_t offset, const void* data, size_t n);
+  uint64_t position() const { return pos_; }
+  bool failed() const { return failed_; }
+  // Flushes, syncs and renames over the target; false (temporary removed)
+  // when anything failed.
+  bool Commit();
+  // Closes and removes the temporary file.
+  void Abandon();
+
+ private:
+  FILE* f_ = nullptr;
+  std::string target_, temp_;
+  uint64_t pos_ = 0;
+  bool failed_ = false;
+};
+
+// Files handed from Append to its worker.
+struct AppendJob {
+  zq::StdFile in1, in2;
+  NewMediaFile out;
+  uint32_t hwnd = 0;
+};
+
+struct SplitJob {
+  zq::StdFile source, commands;
+  uint32_t hwnd = 0;
+};
+
+// The workers' bodies; each posts its finish message as the Parts of the job
+// say, and catches everything at its entry.
+void DoAppend(AppendJob& job);
+void DoSplit(SplitJob& job);
+
+}  // namespace editctl

@@ -1,0 +1,636 @@
+// The split worker: reads the source once, front to back, and writes each
+// command line's range as a media file of its own.  A piece that begins
+// between key frames starts with a rebuilt key frame (the screen at its
+// begin), the cursor picture and a camera key picture; Xvid screen blocks
+// whose references lie before the piece are coded anew.
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "advedit/gen_video.h"
+#include "advedit/xvid_decoder.h"
+#include "advedit/xvid_picture_encoder.h"
+#include "convert/frame_decoder.h"
+#include "editctl/editor_trace.h"
+#include "editctl/include/editctl/editor_iface.h"
+#include "editctl/job_state.h"
+#include "editctl/media_merge.h"
+#include "editctl/split_command.h"
+#include "plat/msg/msg.h"
+
+namespace editctl {
+namespace {
+
+using namespace zq;
+
+constexpr size_t kRecordBuffer = 0xA00000;
+constexpr size_t kRepackCapacity = 0x9FFF00;
+constexpr size_t kCameraPicture = 307200;
+constexpr int32_t kNoKeyEntry = 0x7FFFFFFE;
+// Pictures larger than this are not split (their buffers would not be had).
+constexpr uint64_t kMaxPicturePixels = 8192ull * 4608;
+constexpr uint8_t kEntryXvidKey = 0x20;
+constexpr uint8_t kEntryXvidScreen = 0x40;
+constexpr uint8_t kEntryOptimised = 0x80;
+constexpr uint16_t kAttrOptimised = 0x80;
+constexpr uint16_t kAttrKeptFromSource = 0x2000;
+constexpr uint8_t kEntryAttrBits = 0x57;
+constexpr uint8_t kBlockOptimiserMark = 0x02;
+
+struct CursorSlot {
+  bool pending = true;
+  std::vector<uint8_t> bytes;  // the record's bytes behind its 15-byte head
+};
+
+// One record as read: its bytes sit in the record buffer.
+struct Record {
+  uint8_t tag = 0;
+  uint32_t length = 0;
+  int32_t time = 0;
+  uint64_t offset = 0;
+};
+
+class Splitter {
+ public:
+  explicit Splitter(SplitJob& job) : job_(job), reader_(job.source.get()) {}
+  ~Splitter() { convert::FreeFrameDecoder(); }
+
+  void Run();
+
+ private:
+  bool Setup();
+  // Reads the next record into rec_; false at the end of the source (end
+  // delimiter, a short read or a record that breaks the format).
+  bool Next(Record& r);
+  void PushBack(const Record& r) { reader_.Seek(r.offset); }
+  void Piece(const SplitCommand& cmd);
+  void Snap(int32_t begin, int32_t end, int32_t& b, int32_t& e) const;
+  // Takes a record before the piece's begin into the running state only.
+  void Absorb(const Record& r);
+  void AbsorbCursor(const Record& r);
+  void MeetIndex(int32_t t);
+  bool IsKeyBlock(const Record& r) const;
+  void DecodeScreen(const Record& r, int32_t* repack);
+  void DecodeCamera(const Record& r);
+  void RebuildStart();
+  // One record of the piece; false when the piece ends.
+  bool CopyRecord();
+  void HandleFrame(Record& r);
+  void HandleCamera(Record& r);
+  void HandleCursorPic(Record& r);
+  void Write(const void* data, size_t n) {
+    if (pieceOpen_) piece_.Write(data, n);
+  }
+  void WriteRecord(const Record& r, int32_t time);
+  void AddEntry(int32_t time);
+  void FinishPiece();
+  advedit::XvidPictureEncoder* CameraEncoderFor(uint8_t code);
+  uint8_t* payload() { return rec_.data() + kRecordHeadSize; }
+
+  SplitJob& job_;
+  FileReader reader_;
+  HeaderAndIndex src_;
+  uint64_t limit_ = 0;
+  std::vector<uint8_t> rec_;
+  std::vector<uint8_t> keyBuf_;
+  std::vector<uint8_t> encodeBuf_;
+  std::unique_ptr<convert::FrameBuffers> pics_;
+  convert::PictureFormat geometry_;
+  std::unique_ptr<advedit::CXvidDecoder> camDecoder_;
+  std::array<std::unique_ptr<advedit::XvidPictureEncoder>, 3> camEncoders_;
+  std::vector<uint8_t> camPicture_;
+  int camWidth_ = 0, camHeight_ = 0;
+  std::array<CursorSlot, kCursorSlots> cursors_;
+  uint32_t lastCursorPos_ = 0;
+  int32_t pictureNumber_ = -1;
+  uint8_t flagByte_ = 0;
+  int32_t lastKeyTime_ = -1;
+  bool camKeySeen_ = false;
+
+  // The piece being written.
+  NewMediaFile piece_;
+  bool pieceOpen_ = false;
+  ZQ_Header header_{};
+  std::vector<zqIndex> entries_;
+  int32_t begin_ = 0, end_ = 0, freeBegin_ = 0, freeEnd_ = 0;
+  bool camReencode_ = false, screenXvidKey_ = false, picturesPending_ = false;
+  std::unique_ptr<advedit::XvidPictureEncoder> screenEncoder_;
+  int optimised_ = 0;
+  uint32_t duration_ = 0;
+};
+
+bool Splitter::Setup() {
+  if (!LoadHeaderAndIndex(job_.source.get(), src_)) return false;
+  const ZQ_Header& h = src_.header;
+  limit_ = h.endOfData;
+  reader_.Seek(kHeaderSize);
+  const uint64_t pixels = uint64_t{h.width} * h.height;
+  if (pixels > kMaxPicturePixels) return false;
+  rec_.assign(kRecordBuffer, 0);
+  keyBuf_.resize(compressBound(static_cast<uLong>(pixels * 3)) + kFrameMinLength);
+  encodeBuf_.resize(kRecordBuffer);
+  pics_ = std::make_unique<convert::FrameBuffers>(h.width, h.height);
+  geometry_ = {h.version, h.bitsPerPixel, h.width, h.height};
+  convert::LoadFrameDecoder();
+  if (h.attributes & kAttrCameraMask) {
+    camDecoder_ = std::make_unique<advedit::CXvidDecoder>();
+    camPicture_.assign(kCameraPicture, 0);
+    if (camDecoder_->Initialize()) {
+      const struct {
+        int w, h, bitrate;
+      } sizes[3] = {{160, 120, 96000}, {240, 180, 192000}, {320, 240, 320000}};
+      for (int i = 0; i < 3; ++i) {
+        camEncoders_[i] = std::make_unique<advedit::XvidPictureEncoder>(
+            sizes[i].w, sizes[i].h, 10.0, sizes[i].bitrate, 7999999, advedit::kXvidInputI420);
+        if (!camEncoders_[i]->Initialize()) camEncoders_[i].reset();
+      }
+    } else {
+      camDecoder_.reset();
+    }
+  }
+  SplitRunFlag() = 1;
+  return true;
+}
+
+bool Splitter::Next(Record& r) {
+  RecordInfo info;
+  if (!ReadRecordHead(reader_, limit_, info) || info.IsEof() || info.length > kRecordBuffer) return false;
+  SplitProgress() = info.timeMs;
+  if ((info.tag == CURSOR && info.length != kCursorLength) ||
+      (info.tag == CURSOR_PIC && info.length < kCursorPicRefLength))
+    return false;
+  reader_.Seek(info.offset);
+  if (!reader_.Read(rec_.data(), info.length)) return false;
+  r = {info.tag, info.length, info.timeMs, info.offset};
+  return true;
+}
+
+void Splitter::Snap(int32_t begin, int32_t end, int32_t& b, int32_t& e) const {
+  b = kNoKeyEntry;
+  for (const zqIndex& x : src_.entries) {
+    const int32_t t = static_cast<int32_t>(x.timeMs);
+    if (t > end) break;
+    if (t >= begin) {
+      b = t;
+      break;
+    }
+  }
+  if (end >= static_cast<int32_t>(src_.header.durationMs)) {
+    e = end;
+    return;
+  }
+  e = -1;
+  for (auto it = src_.entries.rbegin(); it != src_.entries.rend(); ++it) {
+    const int32_t t = static_cast<int32_t>(it->timeMs);
+    if (t < begin) break;
+    if (t <= end) {
+      e = t;
+      break;
+    }
+  }
+}
+
+void Splitter::MeetIndex(int32_t t) {
+  const zqIndex* e = FindIndexEntry(src_, t);
+  if (!e) return;
+  EditorTrace("meet Index on %d", t);
+  flagByte_ = e->cameraFlags;
+  // The header's picture bounds every section; a larger entry is not taken.
+  if (e->width <= src_.header.width && e->height <= src_.header.height && e->width && e->height)
+    geometry_ = {src_.header.version, e->bitsPerPixel, e->width, e->height};
+}
+
+bool Splitter::IsKeyBlock(const Record& r) const {
+  ScreenBlock b;
+  std::memcpy(&b, rec_.data() + kRecordHeadSize, sizeof b);
+  if (b.flags & kBlockKeyFrame) return true;
+  // Entries are in time order: only those of the block's time can match.
+  auto it = std::lower_bound(src_.entries.begin(), src_.entries.end(), static_cast<uint32_t>(r.time),
+                             [](const zqIndex& e, uint32_t t) { return e.timeMs < t; });
+  for (; it != src_.entries.end() && it->timeMs == static_cast<uint32_t>(r.time); ++it)
+    if (BlockMatchesIndexEntry(b, it->timeMs, *it)) return true;
+  return false;
+}
+
+void Splitter::DecodeScreen(const Record& r, int32_t* repack) {
+  convert::BlockPicture& blk = pics_->block;
+  blk.timeMs = static_cast<uint32_t>(r.time);
+  std::memcpy(&blk.block, rec_.data() + kRecordHeadSize, sizeof blk.block);
+  convert::DecodeFrameBlock(geometry_, pics_->scratch, pics_->current, blk, rec_.data() + kFrameMinLength,
+                            r.length - kFrameMinLength, pics_->yuv, repack);
+}
+
+void Splitter::DecodeCamera(const Record& r) {
+  if (!camDecoder_) return;
+  const uint8_t* p = payload();
+  int left = static_cast<int>(r.length - kRecordHeadSize);
+  advedit::XvidDecodeStats st;
+  do {
+    const int used = camDecoder_->Decode(p, left, camPicture_.data(), camPicture_.size(), &st);
+    if (st.type == advedit::kXvidTypeVol && (st.width != camWidth_ || st.height != camHeight_)) {
+      EditorTrace("XDIM=%d YDIM=%d", st.width, st.height);
+      camWidth_ = st.width;
+      camHeight_ = st.height;
+    }
+    if (used <= 0) break;
+    p += used;
+    left -= used;
+  } while (st.type <= 0 && left > 1);
+}
+
+void Splitter::AbsorbCursor(const Record& r) {
+  std::memcpy(&lastCursorPos_, payload(), 4);
+  if (r.tag != CURSOR_PIC) return;
+  uint16_t number;
+  std::memcpy(&number, payload() + 4, 2);
+  if (number >= kCursorSlots) return;
+  pictureNumber_ = number;
+  if (r.length > kCursorPicRefLength) {
+    CursorSlot& s = cursors_[number];
+    s.bytes.assign(rec_.data() + kCursorPicRefLength, rec_.data() + r.length);
+    if (picturesPending_) s.pending = false;
+  }
+}
+
+void Splitter::Absorb(const Record& r) {
+  switch (r.tag) {
+    case FRAME:
+      if (IsKeyBlock(r)) MeetIndex(r.time);
+      DecodeScreen(r, nullptr);
+      break;
+    case VIDEO:
+      camKeySeen_ = true;
+      DecodeCamera(r);
+      break;
+    case VIDEX:
+      if (camKeySeen_) DecodeCamera(r);
+      break;
+    case CURSOR:
+    case CURSOR_PIC:
+      AbsorbCursor(r);
+      break;
+    default:
+      break;
+  }
+}
+
+void Splitter::WriteRecord(const Record& r, int32_t time) {
+  const uint32_t t = static_cast<uint32_t>(time);
+  std::memcpy(rec_.data() + 5, &t, 4);
+  Write(rec_.data(), r.length);
+}
+
+void Splitter::AddEntry(int32_t time) {
+  zqIndex e{};
+  e.timeMs = static_cast<uint32_t>(time);
+  const uint64_t pos = piece_.position();
+  e.offset = static_cast<uint32_t>(pos);
+  e.reserved0 = static_cast<uint8_t>(pos >> 32);
+  e.reserved1 = static_cast<uint8_t>(pos >> 40);
+  e.cameraFlags = flagByte_;
+  e.bitsPerPixel = static_cast<uint8_t>(geometry_.bitsPerPixel);
+  e.width = geometry_.width;
+  e.height = geometry_.height;
+  entries_.push_back(e);
+  header_.bitsPerPixel = std::max(header_.bitsPerPixel, geometry_.bitsPerPixel);
+  header_.width = std::max(header_.width, geometry_.width);
+  header_.height = std::max(header_.height, geometry_.height);
+}
+
+advedit::XvidPictureEncoder* Splitter::CameraEncoderFor(uint8_t code) {
+  code &= kIndexCameraMask;
+  advedit::XvidPictureEncoder* e = code >= 4 ? camEncoders_[2].get() : code >= 2 ? camEncoders_[1].get()
+                                                                                   : camEncoders_[0].get();
+  // Only a picture of the encoder's own size is coded.
+  if (!e || camWidth_ != e->width() || camHeight_ != e->height()) return nullptr;
+  return e;
+}
+
+void Splitter::RebuildStart() {
+  // Screen blocks of the opening record's time belong to the picture.
+  const int32_t t = SplitProgress();
+  Record r;
+  while (Next(r)) {
+    if (r.tag != FRAME || r.time != t) {
+      PushBack(r);
+      break;
+    }
+    DecodeScreen(r, nullptr);
+  }
+  const int w = geometry_.width, h = geometry_.height;
+  const size_t raw = static_cast<size_t>(w) * h * 3;
+  uLongf packed = static_cast<uLongf>(keyBuf_.size() - kFrameMinLength);
+  if (w > 0 && h > 0 &&
+      compress2(keyBuf_.data() + kFrameMinLength, &packed, pics_->current.pixels, static_cast<uLong>(raw), 9) == Z_OK) {
+    RecordHead head{FRAME, static_cast<uint32_t>(packed + kFrameMinLength), 0};
+    ScreenBlock b{24, kCombineReplace, ZQ_COMPRESS_ZLIB, kBlockKeyFrame | kBlockOptimiserMark, 0, 0,
+                  static_cast<uint16_t>(w - 1), static_cast<uint16_t>(h - 1)};
+    std::memcpy(keyBuf_.data(), &head, sizeof head);
+    std::memcpy(keyBuf_.data() + kRecordHeadSize, &b, sizeof b);
+    const uint8_t flag = flagByte_;
+    flagByte_ &= kEntryOptimised;
+    AddEntry(0);
+    flagByte_ = flag;
+    Write(keyBuf_.data(), head.length);
+  }
+
+  // The current cursor picture; a hidden cursor when none has been read.
+  for (CursorSlot& s : cursors_) s.pending = true;
+  uint8_t cur[kCursorPicFullLength]{};
+  if (pictureNumber_ >= 0 && !cursors_[pictureNumber_].bytes.empty()) {
+    const CursorSlot& s = cursors_[pictureNumber_];
+    RecordHead head{CURSOR_PIC, static_cast<uint32_t>(kCursorPicRefLength + s.bytes.size()), 0};
+    const uint16_t number = static_cast<uint16_t>(pictureNumber_);
+    std::memcpy(cur, &head, sizeof head);
+    std::memcpy(cur + 9, &lastCursorPos_, 4);
+    std::memcpy(cur + 13, &number, 2);
+    Write(cur, kCursorPicRefLength);
+    Write(s.bytes.data(), s.bytes.size());
+    cursors_[pictureNumber_].pending = false;
+  } else {
+    RecordHead head{CURSOR_PIC, kCursorPicFullLength, 0};
+    CursorPicInfo hidden{0, 0, 0, kHiddenCursorWidth, 0, 0, 0};
+    std::memcpy(&hidden, &lastCursorPos_, 4);
+    std::memcpy(cur, &head, sizeof head);
+    std::memcpy(cur + 9, &hidden, sizeof hidden);
+    Write(cur, sizeof cur);
+  }
+  picturesPending_ = true;
+
+  // A camera key picture from the last decoded one.
+  if ((src_.header.attributes & kAttrCameraMask) && !entries_.empty()) {
+    const zqIndex* last = nullptr;
+    for (const zqIndex& e : src_.entries)
+      if (static_cast<int32_t>(e.timeMs) <= begin_) last = &e;
+    const uint8_t code = last ? (last->cameraFlags & kIndexCameraMask) : 0;
+    advedit::XvidPictureEncoder* enc = code ? CameraEncoderFor(code) : nullptr;
+    RecordHead head{};
+    const int32_t len = enc ? advedit::genVideo(*enc, encodeBuf_.data() + kRecordHeadSize,
+                                                encodeBuf_.size() - kRecordHeadSize, camPicture_.data(), true, &head)
+                            : 0;
+    if (len > 0) {
+      head.timeMs = 0;
+      std::memcpy(encodeBuf_.data(), &head, sizeof head);
+      Write(encodeBuf_.data(), head.length);
+      entries_.front().cameraFlags |= code;
+      camReencode_ = true;
+    }
+  }
+}
+
+void Splitter::HandleCursorPic(Record& r) {
+  uint16_t number;
+  std::memcpy(&number, payload() + 4, 2);
+  AbsorbCursor(r);
+  const int32_t t = r.time - begin_;
+  if (number < kCursorSlots && r.length == kCursorPicRefLength && picturesPending_ &&
+      cursors_[number].pending && !cursors_[number].bytes.empty()) {
+    CursorSlot& s = cursors_[number];
+    RecordHead head{CURSOR_PIC, static_cast<uint32_t>(kCursorPicRefLength + s.bytes.size()),
+                    static_cast<uint32_t>(t)};
+    std::memcpy(rec_.data(), &head, sizeof head);
+    Write(rec_.data(), kCursorPicRefLength);
+    Write(s.bytes.data(), s.bytes.size());
+    s.pending = false;
+    return;
+  }
+  WriteRecord(r, t);
+}
+
+void Splitter::HandleFrame(Record& r) {
+  ScreenBlock b;
+  std::memcpy(&b, payload(), sizeof b);
+  if (optimised_ == 2 && !(b.flags & kBlockOptimiserMark)) optimised_ = 0;
+  if (IsKeyBlock(r) && r.time != lastKeyTime_) {
+    lastKeyTime_ = r.time;
+    MeetIndex(r.time);
+    AddEntry(r.time - begin_);
+    picturesPending_ = false;
+  }
+  const int32_t t = r.time - begin_;
+  if (r.time >= freeBegin_ && r.time < freeEnd_) {
+    WriteRecord(r, t);
+    return;
+  }
+  const bool recode = b.compressionKind == ZQ_COMPRESS_XVID2 && !screenXvidKey_;
+  int32_t repack = recode ? static_cast<int32_t>(kRepackCapacity) : 0;
+  DecodeScreen(r, recode ? &repack : nullptr);
+  if (b.compressionKind == ZQ_COMPRESS_XVID) {
+    screenXvidKey_ = true;
+    screenEncoder_.reset();
+    if (!entries_.empty()) entries_.back().cameraFlags |= kEntryXvidKey | kEntryXvidScreen;
+    WriteRecord(r, t);
+    return;
+  }
+  if (b.compressionKind != ZQ_COMPRESS_XVID2) {
+    WriteRecord(r, t);
+    return;
+  }
+  if (!entries_.empty()) entries_.back().cameraFlags |= kEntryXvidScreen;
+  if (!recode || repack <= 0) {
+    WriteRecord(r, t);
+    return;
+  }
+  // The block's references lie before the piece: code it anew from its
+  // pixels, as the frame decoder left them (widened to a multiple of 4).
+  const ScreenBlock& wide = pics_->block.block;
+  const int w = BlockWidth(wide), h = BlockHeight(wide);
+  if (!screenEncoder_) {
+    screenEncoder_ = std::make_unique<advedit::XvidPictureEncoder>(w, h, 10.0, w * h * 96000 / 160 / 120,
+                                                                   79999999, advedit::kXvidInputBgr);
+    if (!screenEncoder_->Initialize()) screenEncoder_.reset();
+  }
+  ScreenBlock out = wide;
+  out.combineMode = kCombineReplace;
+  out.bitsPerPixel = 24;
+  bool key = false;
+  int n = 0;
+  if (screenEncoder_ && screenEncoder_->width() == w && screenEncoder_->height() == h)
+    n = screenEncoder_->Encode(pics_->block.pixels, encodeBuf_.data(), encodeBuf_.size() - kFrameMinLength, false,
+                               &key);
+  if (n > 0) {
+    EditorTrace("regen xvid on %d zlen=%d", r.time, n);
+    out.compressionKind = key ? ZQ_COMPRESS_XVID : ZQ_COMPRESS_XVID2;
+    std::memcpy(rec_.data() + kFrameMinLength, encodeBuf_.data(), static_cast<size_t>(n));
+  } else {
+    // No encoder for it: the zlib packing of its pixels stands in.
+    out.compressionKind = ZQ_COMPRESS_ZLIB;
+    n = repack;
+  }
+  r.length = static_cast<uint32_t>(n) + kFrameMinLength;
+  std::memcpy(rec_.data() + 1, &r.length, 4);
+  std::memcpy(payload(), &out, sizeof out);
+  WriteRecord(r, t);
+}
+
+void Splitter::HandleCamera(Record& r) {
+  const int32_t t = r.time - begin_;
+  if (r.time >= freeBegin_ && r.time < freeEnd_) {
+    WriteRecord(r, t);
+    return;
+  }
+  if (r.tag == VIDEO) {
+    camReencode_ = false;
+    camKeySeen_ = true;
+  }
+  if (!camKeySeen_) return;  // a picture without its key picture
+  if (!camReencode_) WriteRecord(r, t);
+  DecodeCamera(r);
+  if (!camReencode_) return;
+  EditorTrace("call genVideo on %d", r.time);
+  advedit::XvidPictureEncoder* enc = CameraEncoderFor(flagByte_);
+  RecordHead head{};
+  if (!enc || advedit::genVideo(*enc, encodeBuf_.data() + kRecordHeadSize, encodeBuf_.size() - kRecordHeadSize,
+                                camPicture_.data(), false, &head) <= 0)
+    return;
+  head.timeMs = static_cast<uint32_t>(t);
+  std::memcpy(encodeBuf_.data(), &head, sizeof head);
+  Write(encodeBuf_.data(), head.length);
+}
+
+bool Splitter::CopyRecord() {
+  Record r;
+  if (!Next(r)) {
+    SplitRunFlag() = 0;
+    return false;
+  }
+  const bool cursor = r.tag == CURSOR || r.tag == CURSOR_PIC;
+  if (cursor ? r.time > end_ : r.time >= end_) {
+    PushBack(r);
+    return false;
+  }
+  if (r.time < begin_) {
+    Absorb(r);
+    return true;
+  }
+  const int32_t t = r.time - begin_;
+  switch (r.tag) {
+    case CURSOR:
+      AbsorbCursor(r);
+      WriteRecord(r, t);
+      break;
+    case CURSOR_PIC:
+      HandleCursorPic(r);
+      break;
+    case CMD:
+      WriteRecord(r, t);
+      break;
+    case AUDIO:
+      duration_ += kAudioRecordMs;
+      WriteRecord(r, t);
+      break;
+    case FRAME:
+      HandleFrame(r);
+      break;
+    case VIDEO:
+    case VIDEX:
+      HandleCamera(r);
+      break;
+    default:
+      if (r.time >= freeBegin_ && r.time < freeEnd_) WriteRecord(r, t);
+      break;
+  }
+  return true;
+}
+
+void Splitter::FinishPiece() {
+  Write(kEofDelimiter, kEofDelimiterSize);
+  header_.endOfData = piece_.position();
+  EditorTrace("CEditor::DoSplit zqSize=%d", static_cast<int32_t>(header_.endOfData));
+  const int32_t count = static_cast<int32_t>(entries_.size());
+  if (count > kHeaderIndexEntries) {
+    EditorTrace("CEditor::DoSplit zlen=%d", count - kHeaderIndexEntries);
+    Write(entries_.data() + kHeaderIndexEntries, (entries_.size() - kHeaderIndexEntries) * sizeof(zqIndex));
+  }
+  uint16_t attr = static_cast<uint16_t>(src_.header.attributes & kAttrKeptFromSource);
+  if (optimised_) attr |= kAttrOptimised;
+  for (const zqIndex& e : entries_) attr |= e.cameraFlags & kEntryAttrBits;
+  header_.attributes = attr;
+  header_.optimizeLevel = optimised_ ? 9 : 0;
+  const CameraParams cam = CameraParamsForCode(attr & kAttrCameraMask);
+  header_.codec.cameraKbps = cam.kbps;
+  header_.codec.cameraWidth = cam.width;
+  header_.codec.cameraHeight = cam.height;
+  header_.durationMs = duration_;
+  header_.lockWord = LockWordFor(src_.header, duration_);
+  header_.extendCount = 0;
+  header_.extendSize = 0;
+  header_.indexCount = count;
+  std::memset(header_.index, 0, sizeof header_.index);
+  std::memcpy(header_.index, entries_.data(),
+              std::min<size_t>(entries_.size(), kHeaderIndexEntries) * sizeof(zqIndex));
+  if (!pieceOpen_) return;
+  pieceOpen_ = false;
+  if (!piece_.WriteAt(0, &header_, sizeof header_) || !piece_.Commit()) {
+    // A piece that did not reach the disk ends the split: no later piece
+    // could be joined to the earlier ones.
+    EditorTrace("CEditor::DoSplit write error");
+    SplitRunFlag() = 0;
+  }
+}
+
+void Splitter::Piece(const SplitCommand& cmd) {
+  EditorTrace("DoSplit::begin=%d end=%d name=%s", cmd.begin, cmd.end, cmd.name.c_str());
+  pieceOpen_ = piece_.Create(cmd.name);
+  begin_ = static_cast<int32_t>((int64_t{cmd.begin} + 63) / 64 * 64);
+  end_ = cmd.end;
+  Snap(begin_, end_, freeBegin_, freeEnd_);
+  EditorTrace("name=%s TS (%d, %d) => (%d, %d)", cmd.name.c_str(), begin_, end_, freeBegin_, freeEnd_);
+
+  std::memset(&header_, 0, sizeof header_);
+  std::memcpy(&header_, &src_.header, kIndexOffsetInHeader);
+  std::memset(reinterpret_cast<uint8_t*>(&header_) + 2, 0, 22);
+  entries_.clear();
+  Write(&header_, sizeof header_);
+  optimised_ = src_.header.optimizeLevel >= 9 ? 1 : 2;
+  duration_ = 0;
+  camReencode_ = false;
+  picturesPending_ = false;
+
+  // Records before the begin (a gap in the list) only bring the state up.
+  Record r;
+  while (SplitRunFlag() && Next(r)) {
+    if (r.time >= begin_) {
+      PushBack(r);
+      break;
+    }
+    Absorb(r);
+  }
+  if (begin_ != 0 && begin_ != freeBegin_) RebuildStart();
+  screenXvidKey_ = false;
+  screenEncoder_.reset();
+  while (SplitRunFlag() && SplitProgress() < end_)
+    if (!CopyRecord()) break;
+  FinishPiece();
+  std::this_thread::yield();
+}
+
+void Splitter::Run() {
+  if (!Setup()) return;
+  SplitCommand cmd;
+  while (SplitRunFlag() && ReadSplitCommand(job_.commands.get(), cmd)) Piece(cmd);
+}
+
+}  // namespace
+
+void DoSplit(SplitJob& job) {
+  try {
+    Splitter(job).Run();
+  } catch (const std::exception& e) {
+    EditorTrace("CEditor::DoSplit %s", e.what());
+  } catch (...) {
+  }
+  job.source = zq::StdFile();
+  job.commands = zq::StdFile();
+  plat::PostMessage(job.hwnd, kSplitFinishedMessage, 0, 0);
+  SplitProgress() = -1;
+  EditorTrace("~DoSplit");
+}
+
+}  // namespace editctl

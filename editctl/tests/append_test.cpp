@@ -1,0 +1,203 @@
+// The append: merged headers, index overflow, empty inputs, failures and
+// the finish event.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <filesystem>
+
+#include "child_process.h"
+#include "core/format/media_exports.h"
+#include "editctl/media_merge.h"
+#include "editor_host.h"
+#include "media_builder.h"
+#include "media_walk.h"
+#include "temp_dir.h"
+
+namespace {
+
+using namespace edtest;
+namespace fs = std::filesystem;
+
+zq::HeaderAndIndex Loaded(const zqtest::MediaBuilder& b) {
+  zq::HeaderAndIndex h;
+  const std::string bytes = b.Build();
+  std::memcpy(&h.header, bytes.data(), sizeof h.header);
+  h.entries = b.index();
+  return h;
+}
+
+TEST(Append, MergedHeaderFields) {
+  struct Case {
+    uint16_t attrA, attrB, levelA, levelB;
+    uint16_t wantAttr, wantLevel, wantKbps, wantCamW;
+  } cases[] = {
+      {0, 4, 0, 0, 4, 0, 320, 320},                  // no camera and 320 x 240
+      {1, 2, 0, 0, 3, 0, 192, 240},                  // codes 1 and 2 merge to 3
+      {0x80 | 0x10, 0x80, 9, 9, 0x90, 9, 96, 160},   // optimised in both
+      {0x80 | 0x40, 0x2000, 9, 0, 0x40, 0, 96, 160}, // optimised in one; other bits dropped
+  };
+  for (const Case& k : cases) {
+    zqtest::MediaBuilder a = zqtest::Recording({}), b = zqtest::Recording({});
+    a.header().attributes = k.attrA;
+    b.header().attributes = k.attrB;
+    a.header().optimizeLevel = k.levelA;
+    b.header().optimizeLevel = k.levelB;
+    b.header().width = 100;
+    b.header().version = 0x0801;
+    const zq::HeaderAndIndex m = editctl::MergeMediaHeaders(Loaded(a), Loaded(b), 1000);
+    EXPECT_EQ(m.header.attributes, k.wantAttr);
+    EXPECT_EQ(m.header.optimizeLevel, k.wantLevel);
+    EXPECT_EQ(m.header.codec.cameraKbps, k.wantKbps);
+    EXPECT_EQ(m.header.codec.cameraWidth, k.wantCamW);
+    EXPECT_EQ(m.header.width, 100);
+    EXPECT_EQ(m.header.version, 0x0801);
+    EXPECT_EQ(+m.header.durationMs, 768u);
+    EXPECT_TRUE(zq::IsUnlocked(m.header));
+    ASSERT_EQ(m.count(), 6);
+    EXPECT_EQ(m.entries[3].timeMs, 384u);
+    EXPECT_EQ(m.entries[3].offset, b.index()[0].offset + 1000);
+  }
+  // Either input locked: the output is locked under its password.
+  for (int lockedSide = 0; lockedSide < 2; ++lockedSide) {
+    zq::HeaderAndIndex a = Loaded(zqtest::Recording({})), b = Loaded(zqtest::Recording({}));
+    ZQ_Header& locked = lockedSide == 0 ? a.header : b.header;
+    locked.lockWord = zq::LockedWord(locked.durationMs, "secret");
+    const zq::HeaderAndIndex m = editctl::MergeMediaHeaders(a, b, 0);
+    EXPECT_EQ(m.header.lockWord, zq::LockedWord(m.header.durationMs, "secret")) << lockedSide;
+  }
+}
+
+TEST(Append, IndexEntriesPastTwoHundredFollowTheDelimiter) {
+  struct Case {
+    int first, second;
+  } cases[] = {{120, 60}, {150, 100}};
+  Host host;
+  for (const Case& k : cases) {
+    testsupport::TempDir dir;
+    zqtest::RecordingSpec sa, sb;
+    sa.keyFrames = k.first;
+    sb.keyFrames = k.second;
+    sb.cameraCode = zq::kCamera320;
+    const std::string a = dir.File("a.zq"), b = dir.File("b.zq"), o = dir.File("o.zq");
+    ASSERT_TRUE(zqtest::Recording(sa).WriteTo(a));
+    ASSERT_TRUE(zqtest::Recording(sb).WriteTo(b));
+    ASSERT_TRUE(host.RunAppend(a, b, o));
+    const std::string out = zqtest::ReadFileBytes(o), fa = zqtest::ReadFileBytes(a), fb = zqtest::ReadFileBytes(b);
+    EXPECT_EQ(zqtest::FirstBrokenRule(out), "") << k.first;
+    EXPECT_EQ(verifyWholeZqFile(o.c_str()), 1);
+    const ZQ_Header& h = HeaderOf(out);
+    const uint32_t t1 = HeaderOf(fa).durationMs;
+    const uint64_t d1 = HeaderOf(fa).endOfData - 4101;
+    EXPECT_EQ(h.indexCount, k.first + k.second);
+    EXPECT_EQ(out.size() - h.endOfData, static_cast<size_t>(std::max(0, k.first + k.second - 200)) * 20);
+    EXPECT_EQ(h.durationMs, t1 + HeaderOf(fb).durationMs);
+    EXPECT_EQ(h.attributes & 7, zq::kCamera320);
+    const auto entries = Entries(out), second = Entries(fb);
+    for (int i = 0; i < k.second; ++i) {
+      EXPECT_EQ(entries[k.first + i].timeMs, second[i].timeMs + t1);
+      EXPECT_EQ(entries[k.first + i].offset, second[i].offset + d1);
+    }
+    // The second file's records, re-timed, follow the first's bytes.
+    EXPECT_EQ(out.substr(4096, d1), fa.substr(4096, d1));
+  }
+}
+
+TEST(Append, EmptyProjectsAndEmptySecondFiles) {
+  testsupport::TempDir dir;
+  const std::string empty = dir.File("empty.zq"), rec = dir.File("rec.zq"), bare = dir.File("bare.zq");
+  ASSERT_EQ(GenerateEmptyProject(empty.c_str()), 0);
+  ASSERT_TRUE(zqtest::Recording({}).WriteTo(rec));
+  zqtest::MediaBuilder delimOnly(64, 48);
+  delimOnly.header().durationMs = 500;
+  ASSERT_TRUE(delimOnly.WriteTo(bare));
+  const std::string recBytes = zqtest::ReadFileBytes(rec);
+  Host host;
+
+  // A header-only first file: the output is the second's records.
+  ASSERT_TRUE(host.RunAppend(empty, rec, dir.File("o1.zq")));
+  const std::string o1 = zqtest::ReadFileBytes(dir.File("o1.zq"));
+  EXPECT_EQ(zqtest::FirstBrokenRule(o1), "");
+  EXPECT_EQ(verifyWholeZqFile(dir.File("o1.zq").c_str()), 1);
+  EXPECT_EQ(HeaderOf(o1).version, zq::kVersion);
+  EXPECT_EQ(o1.substr(4096), recBytes.substr(4096, HeaderOf(recBytes).endOfData - 4096));
+  EXPECT_EQ(Entries(o1).size(), 3u);
+
+  // A second file with no records: the first's records and the delimiter.
+  ASSERT_TRUE(host.RunAppend(rec, bare, dir.File("o2.zq")));
+  const std::string o2 = zqtest::ReadFileBytes(dir.File("o2.zq"));
+  EXPECT_EQ(zqtest::FirstBrokenRule(o2), "");
+  EXPECT_EQ(HeaderOf(o2).durationMs, HeaderOf(recBytes).durationMs + 500);
+  EXPECT_EQ(o2.substr(4096), recBytes.substr(4096, HeaderOf(recBytes).endOfData - 4096));
+}
+
+// Both values in a process that has run no job yet.
+const bool kFreshValues = testsupport::RegisterChild("fresh_values", [](const std::vector<std::string>&) {
+  Host host;
+  std::printf("%d %d", host.AppendValue(), host.SplitValue());
+  return 0;
+});
+
+TEST(Append, ProgressReadsZeroBeforeAnyJob) {
+  testsupport::Child child;
+  ASSERT_TRUE(child.Start("fresh_values"));
+  std::string out;
+  EXPECT_EQ(child.Wait(&out), 0);
+  EXPECT_EQ(out, "0 0");
+}
+
+TEST(Append, EventsArriveOnlyWhenTheHostLoopRuns) {
+  testsupport::TempDir dir;
+  const std::string a = dir.File("a.zq"), b = dir.File("b.zq");
+  ASSERT_TRUE(zqtest::Recording({}).WriteTo(a));
+  ASSERT_TRUE(zqtest::Recording({}).WriteTo(b));
+  Host host;
+  host.editor->Append(a.c_str(), b.c_str(), dir.File("o.zq").c_str());
+  const uint64_t end = plat::GetTickCount64() + 20000;
+  while (host.AppendValue() != -1 && plat::GetTickCount64() < end) plat::Sleep(1);
+  ASSERT_EQ(host.AppendValue(), -1);
+  plat::Sleep(20);
+  EXPECT_EQ(host.events.append, 0);
+  ASSERT_TRUE(host.PumpUntil([&] { return host.events.append == 1; }));
+
+  // Two controls in one process read the same values.
+  Host other;
+  EXPECT_EQ(other.AppendValue(), -1);
+}
+
+TEST(Append, UnopenableInputsAndWriteFailuresFailWithoutAnEvent) {
+  testsupport::TempDir dir;
+  const std::string a = dir.File("a.zq"), o = dir.File("o.zq");
+  zqtest::RecordingSpec big;
+  big.keyFrames = 40;
+  ASSERT_TRUE(zqtest::Recording(big).WriteTo(a));
+  Host host;
+  host.editor->Append(a.c_str(), dir.File("missing.zq").c_str(), o.c_str());
+  EXPECT_EQ(host.AppendValue(), -2);
+  host.editor->Append(a.c_str(), a.c_str(), dir.File("no/such/folder/o.zq").c_str());
+  EXPECT_EQ(host.AppendValue(), -2);
+
+  // Writes beyond 16 KiB fail: the job fails and leaves no file behind.
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit old;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  rlimit small = old;
+  small.rlim_cur = 16384;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  host.editor->Append(a.c_str(), a.c_str(), o.c_str());
+  const bool ended = host.PumpUntil([&] { return host.AppendValue() < 0; });
+  setrlimit(RLIMIT_FSIZE, &old);
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(host.AppendValue(), -2);
+  for (int i = 0; i < 20; ++i) {
+    plat::PumpMessages();
+    plat::Sleep(2);
+  }
+  EXPECT_EQ(host.events.append, 0);
+  std::vector<std::string> files;
+  for (const auto& e : fs::directory_iterator(dir.path())) files.push_back(e.path().filename().string());
+  EXPECT_EQ(files, std::vector<std::string>{"a.zq"});
+}
+
+}  // namespace

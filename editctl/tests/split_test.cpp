@@ -1,0 +1,285 @@
+// The split: pieces on key frames, rebuilt starts, camera sections, the end
+// of the list, cancel, and a source that cannot be opened.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "core/format/media_exports.h"
+#include "editor_host.h"
+#include "media_builder.h"
+#include "media_walk.h"
+#include "real_source.h"
+#include "temp_dir.h"
+
+namespace {
+
+using namespace edtest;
+namespace fs = std::filesystem;
+
+std::vector<std::string> FilesIn(const std::string& dir) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+TEST(Split, KeyFramePiecesAppendBackToTheSourceRecords) {
+  testsupport::TempDir dir;
+  zqtest::RecordingSpec spec;
+  spec.keyFrames = 6;
+  spec.cameraCode = zq::kCamera160;
+  const std::string src = dir.File("src.zq");
+  ASSERT_TRUE(zqtest::Recording(spec).WriteTo(src));
+  ASSERT_EQ(ECT(src.c_str(), "pw", zq::kDefaultLockCallerToken), 1);
+  const std::string source = zqtest::ReadFileBytes(src);
+  const std::string p0 = dir.File("0.qvm"), p1 = dir.File("256.qvm"), p2 = dir.File("512.qvm");
+  const std::string cmd =
+      dir.Write("split.txt", "0,256," + p0 + "\r\n256,512," + p1 + "\r\n512,768," + p2 + "\r\n");
+
+  Host host;
+  ASSERT_TRUE(host.RunSplit(src, cmd));
+  EXPECT_EQ(host.events.split, 1);
+  EXPECT_EQ(host.events.splitValueAtEvent != 0, true) << "the event comes after the last record";
+
+  const auto srcEntries = Entries(source);
+  for (const std::string& p : {p0, p1, p2}) {
+    const std::string piece = zqtest::ReadFileBytes(p);
+    EXPECT_EQ(zqtest::FirstBrokenRule(piece), "") << p;
+    EXPECT_EQ(verifyWholeZqFile(p.c_str()), 1) << p;
+    const ZQ_Header& h = HeaderOf(piece);
+    EXPECT_EQ(+h.durationMs, 256u) << "64 ms per AUDIO record";
+    EXPECT_EQ(h.lockWord - h.durationMs, zq::LockDigest("pw")) << "a locked source gives locked pieces";
+    EXPECT_EQ(h.attributes & 7, zq::kCamera160);
+    // The source's entries of the range, re-timed, with cursor positions 0.
+    const auto entries = Entries(piece);
+    ASSERT_EQ(entries.size(), 2u) << p;
+    const uint32_t begin = static_cast<uint32_t>(std::stoul(fs::path(p).stem().string()));
+    for (size_t i = 0; i < 2; ++i) {
+      const zqIndex& s = srcEntries[begin / 128 + i];
+      EXPECT_EQ(entries[i].timeMs, s.timeMs - begin);
+      EXPECT_EQ(entries[i].cameraFlags, s.cameraFlags);
+      EXPECT_EQ(entries[i].width, s.width);
+      EXPECT_EQ(entries[i].cursorX, 0);
+    }
+    EXPECT_EQ(+entries[0].offset, +zq::kHeaderSize);
+  }
+
+  const std::string j1 = dir.File("j1.zq"), joined = dir.File("joined.zq");
+  ASSERT_TRUE(host.RunAppend(p0, p1, j1));
+  ASSERT_TRUE(host.RunAppend(j1, p2, joined));
+  const std::string out = zqtest::ReadFileBytes(joined);
+  EXPECT_EQ(zqtest::FirstBrokenRule(out), "");
+  EXPECT_EQ(verifyWholeZqFile(joined.c_str()), 1);
+  const auto a = Records(out), b = Records(source);
+  ASSERT_EQ(a.size(), b.size());
+  for (size_t i = 0; i < a.size(); ++i) ASSERT_EQ(a[i].bytes, b[i].bytes) << "record " << i;
+  const auto je = Entries(out);
+  ASSERT_EQ(je.size(), srcEntries.size());
+  for (size_t i = 0; i < je.size(); ++i) {
+    EXPECT_EQ(je[i].timeMs, srcEntries[i].timeMs);
+    EXPECT_EQ(je[i].offset, srcEntries[i].offset);
+  }
+  EXPECT_EQ(HeaderOf(out).lockWord - HeaderOf(out).durationMs, zq::LockDigest("pw"));
+}
+
+// Concatenated camera payloads of a file, as an MPEG-4 elementary stream.
+std::string CameraStream(const std::string& file) {
+  std::string s;
+  for (const Rec& r : Records(file))
+    if (r.tag == VIDEO || r.tag == VIDEX) s += r.bytes.substr(zq::kRecordHeadSize);
+  return s;
+}
+
+int FfprobeFrames(const testsupport::TempDir& dir, const std::string& stream) {
+  const std::string path = dir.Write("camera.m4v", stream);
+  const std::string cmd = "ffprobe -v error -f m4v -count_frames -select_streams v:0 -show_entries "
+                          "stream=nb_read_frames -of csv=p=0 '" + path + "'";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return -1;
+  int n = -1;
+  if (std::fscanf(p, "%d", &n) != 1) n = -1;
+  pclose(p);
+  return n;
+}
+
+TEST(Split, PieceBetweenKeyFramesStartsWithTheScreenAtItsBegin) {
+  testsupport::TempDir dir;
+  RealSource rs(48, 32, /*camera=*/true);
+  rs.Segment(0, 640);
+  rs.Segment(640, 640);
+  const std::string src = dir.Write("src.zq", rs.Build());
+  // The only line begins at 1000 (used as 1024): what lies before it only
+  // brings the picture, cursor and camera up to date.
+  const std::string p = dir.File("piece.qvm");
+  const std::string cmd = dir.Write("split.txt", "1000,1280," + p + "\n");
+  Host host;
+  ASSERT_TRUE(host.RunSplit(src, cmd));
+
+  const std::string piece = zqtest::ReadFileBytes(p);
+  ASSERT_FALSE(piece.empty());
+  EXPECT_EQ(zqtest::FirstBrokenRule(piece), "");
+  EXPECT_EQ(verifyWholeZqFile(p.c_str()), 1);
+  const auto recs = Records(piece);
+  ASSERT_GE(recs.size(), 3u);
+
+  // A full zlib key frame at 0 holding the source's screen at 1024.
+  ASSERT_EQ(recs[0].tag, FRAME);
+  EXPECT_EQ(recs[0].time, 0u);
+  ScreenBlock b;
+  std::memcpy(&b, recs[0].bytes.data() + 9, sizeof b);
+  EXPECT_EQ(b.compressionKind, ZQ_COMPRESS_ZLIB);
+  EXPECT_EQ(b.flags & 1, 1);
+  EXPECT_EQ(b.right, 47);
+  EXPECT_EQ(b.bottom, 31);
+  std::vector<uint8_t> pixels(48 * 32 * 3);
+  uLongf n = static_cast<uLongf>(pixels.size());
+  ASSERT_EQ(uncompress(pixels.data(), &n, reinterpret_cast<const Bytef*>(recs[0].bytes.data() + 21),
+                       static_cast<uLong>(recs[0].bytes.size() - 21)),
+            Z_OK);
+  EXPECT_TRUE(pixels == rs.PictureAt(1024));
+
+  // Then the cursor picture with its bytes, then a camera key picture.
+  EXPECT_EQ(recs[1].tag, CURSOR_PIC);
+  EXPECT_EQ(recs[1].time, 0u);
+  EXPECT_GT(recs[1].bytes.size(), 15u);
+  EXPECT_EQ(recs[2].tag, VIDEO);
+  EXPECT_EQ(recs[2].time, 0u);
+  const auto entries = Entries(piece);
+  ASSERT_FALSE(entries.empty());
+  EXPECT_EQ(entries[0].timeMs, 0u);
+  EXPECT_EQ(+entries[0].offset, +zq::kHeaderSize);
+  EXPECT_EQ(entries[0].cameraFlags & 7, zq::kCamera160);
+
+  // Every later record is the source's from 1024 on, re-timed; camera
+  // pictures are coded anew from the key picture on.
+  const auto srcRecs = Records(zqtest::ReadFileBytes(src));
+  std::vector<Rec> want;
+  for (const Rec& r : srcRecs)
+    if (r.time >= 1024 && r.tag != VIDEO && r.tag != VIDEX && !(r.tag == FRAME && r.time == 1024))
+      want.push_back(r);
+  std::vector<Rec> got;
+  for (size_t i = 3; i < recs.size(); ++i)
+    if (recs[i].tag != VIDEO && recs[i].tag != VIDEX) got.push_back(recs[i]);
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t i = 0; i < got.size(); ++i) {
+    ASSERT_EQ(got[i].time, want[i].time - 1024) << i;
+    // A cursor reference right after the rebuilt start carries its picture.
+    if (want[i].tag == CURSOR_PIC && want[i].bytes.size() == 15) continue;
+    ASSERT_EQ(got[i].bytes, WithTime(want[i].bytes, want[i].time - 1024)) << i;
+  }
+  // The camera section decodes on its own.
+  const std::string cam = CameraStream(piece);
+  int camRecords = 0;
+  for (const Rec& r : recs) camRecords += r.tag == VIDEO || r.tag == VIDEX;
+  EXPECT_EQ(FfprobeFrames(dir, cam), camRecords);
+}
+
+TEST(Split, CameraSectionsOfKeyFramePiecesStayDecodable) {
+  testsupport::TempDir dir;
+  RealSource rs(48, 32, /*camera=*/true);
+  rs.Segment(0, 640);
+  rs.Segment(640, 640);
+  const std::string src = dir.Write("src.zq", rs.Build());
+  const std::string p = dir.File("second.qvm");
+  const std::string cmd = dir.Write("split.txt", "0,640," + dir.File("first.qvm") + "\n640,1280," + p + "\n");
+  Host host;
+  ASSERT_TRUE(host.RunSplit(src, cmd));
+  const std::string piece = zqtest::ReadFileBytes(p);
+  EXPECT_EQ(verifyWholeZqFile(p.c_str()), 1);
+  int camRecords = 0;
+  for (const Rec& r : Records(piece)) camRecords += r.tag == VIDEO || r.tag == VIDEX;
+  ASSERT_EQ(camRecords, 10);
+  EXPECT_EQ(FfprobeFrames(dir, CameraStream(piece)), camRecords);
+}
+
+TEST(Split, TheListEndsAtABadLineOrAtTheEndOfTheSource) {
+  testsupport::TempDir dir;
+  const std::string src = dir.File("src.zq");
+  ASSERT_TRUE(zqtest::Recording({}).WriteTo(src));  // 3 key frames, 384 ms
+  Host host;
+  struct Case {
+    std::string lines;
+    std::vector<std::string> files;  // pieces made, in name order
+  } cases[] = {
+      {"0,256,a\n256,256,b\n256,384,c\n", {"a"}},
+      {"0,128,a\n-5,256,b\n", {"a"}},
+      {"0,128,a\n128 256 b\n256,384,c\n", {"a"}},
+      {"0,99999,all\n99999,100000,never\n", {"all"}},
+  };
+  for (const Case& k : cases) {
+    testsupport::TempDir out;
+    std::string text;
+    for (size_t at = 0; at < k.lines.size();) {
+      const size_t nl = k.lines.find('\n', at);
+      std::string line = k.lines.substr(at, nl - at);
+      const size_t c2 = line.rfind(',');
+      if (c2 != std::string::npos && line.find(',') != c2) line = line.substr(0, c2 + 1) + out.File(line.substr(c2 + 1));
+      text += line + "\n";
+      at = nl + 1;
+    }
+    ASSERT_TRUE(host.RunSplit(src, out.Write("split.txt", text))) << k.lines;
+    std::vector<std::string> want = k.files;
+    want.push_back("split.txt");
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(FilesIn(out.path()), want) << k.lines;
+  }
+  // The piece that runs past the end holds every record of the source.
+  testsupport::TempDir out;
+  ASSERT_TRUE(host.RunSplit(src, out.Write("split.txt", "0,99999," + out.File("all") + "\n")));
+  EXPECT_EQ(Records(zqtest::ReadFileBytes(out.File("all"))).size(),
+            Records(zqtest::ReadFileBytes(src)).size());
+}
+
+TEST(Split, CancelLeavesAValidPieceAndNoLaterFiles) {
+  testsupport::TempDir dir;
+  zqtest::RecordingSpec spec;
+  spec.keyFrames = 800;
+  spec.msPerKeyFrame = 3200;
+  const std::string src = dir.File("src.zq");
+  ASSERT_TRUE(zqtest::Recording(spec).WriteTo(src));
+  const uint32_t total = 800 * 3200, cut = total - 3200;
+  const std::string cmd = dir.Write("split.txt", "0," + std::to_string(cut) + "," + dir.File("a.qvm") + "\n" +
+                                                     std::to_string(cut) + "," + std::to_string(total) + "," +
+                                                     dir.File("b.qvm") + "\n");
+  Host host;
+  host.editor->Split(src.c_str(), cmd.c_str());
+  // Cancel as soon as the worker reads records, while the first piece runs.
+  const uint64_t deadline = plat::GetTickCount64() + 20000;
+  while (host.SplitValue() <= 0 && plat::GetTickCount64() < deadline) {
+  }
+  host.editor->CancelSplit();
+  ASSERT_TRUE(host.PumpUntil([&] { return host.events.split == 1 && host.SplitValue() == -1; }));
+  EXPECT_EQ(FilesIn(dir.path()), (std::vector<std::string>{"a.qvm", "split.txt", "src.zq"}));
+  const std::string a = zqtest::ReadFileBytes(dir.File("a.qvm"));
+  EXPECT_EQ(zqtest::FirstBrokenRule(a), "");
+  EXPECT_EQ(verifyWholeZqFile(dir.File("a.qvm").c_str()), 1);
+  EXPECT_LT(HeaderOf(a).durationMs, cut) << "cancelled before the end of its range";
+  EXPECT_GT(Records(a).size(), 0u);
+
+  // Cancel without a split changes nothing; the next split runs.
+  host.editor->CancelSplit();
+  testsupport::TempDir again;
+  ASSERT_TRUE(host.RunSplit(src, again.Write("split.txt", "0,6400," + again.File("x") + "\n")));
+  EXPECT_EQ(HeaderOf(zqtest::ReadFileBytes(again.File("x"))).durationMs, 6400u);
+}
+
+TEST(Split, UnreadableSourceEndsAtOnceWithItsEvent) {
+  testsupport::TempDir dir;
+  Host host;
+  int32_t v = 1;
+  host.editor->get_SplitFrameTime(&v);
+  const std::string cmd = dir.Write("split.txt", "0,128," + dir.File("a") + "\n");
+  host.editor->Split(dir.File("missing.zq").c_str(), cmd.c_str());
+  EXPECT_EQ(host.SplitValue(), -1);
+  EXPECT_EQ(host.events.split, 0) << "events wait for the host's loop";
+  ASSERT_TRUE(host.PumpUntil([&] { return host.events.split == 1; }));
+  // A damaged source (no header) ends the same way, through the worker.
+  const std::string bad = dir.Write("bad.zq", "short");
+  ASSERT_TRUE(host.RunSplit(bad, cmd));
+  EXPECT_EQ(host.events.split, 2);
+  EXPECT_FALSE(fs::exists(dir.File("a")));
+}
+
+}  // namespace
