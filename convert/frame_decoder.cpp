@@ -152,6 +152,14 @@ bool FrameDecoder::Decode(BlockPicture& blk, const uint8_t* payload, size_t leng
 bool FrameDecoder::ApplyFrameBlock(const PictureFormat& src, const PictureFormat& target, BlockPicture& scratch,
                                    BlockPicture& current, BlockPicture& block, const uint8_t* payload,
                                    size_t payloadLength, BlockPicture& yuvReference) {
+  if (!Prepare(src, current, block, payload, payloadLength, yuvReference)) return false;
+  Paste(src.width, src.height, scratch, current, block);
+  Widen(std::min<int>(target.width, src.width), current, block);
+  return true;
+}
+
+bool FrameDecoder::Prepare(const PictureFormat& src, const BlockPicture& current, BlockPicture& block,
+                           const uint8_t* payload, size_t payloadLength, BlockPicture& yuvReference) {
   const int W = src.width, H = src.height;
   ScreenBlock& b = block.block;
   const int w = BlockWidth(b), h = BlockHeight(b);
@@ -207,10 +215,16 @@ bool FrameDecoder::ApplyFrameBlock(const PictureFormat& src, const PictureFormat
     std::memcpy(p, convert_.data(), convert_.size());
   }
 
-  // Paste, and current takes the block's header over the whole picture.
-  const size_t rowBytes = static_cast<size_t>(w) * 3;
-  for (int r = 0; r < h; ++r)
-    std::memcpy(current.pixels + (static_cast<size_t>(b.top + r) * W + b.left) * 3, p + r * rowBytes, rowBytes);
+  return true;
+}
+
+void FrameDecoder::Paste(int W, int H, BlockPicture& scratch, BlockPicture& current, BlockPicture& block) {
+  const ScreenBlock& b = block.block;
+  const size_t rowBytes = static_cast<size_t>(BlockWidth(b)) * 3;
+  for (int r = 0; r < BlockHeight(b); ++r)
+    std::memcpy(current.pixels + (static_cast<size_t>(b.top + r) * W + b.left) * 3, block.pixels + r * rowBytes,
+                rowBytes);
+  // current takes the block's header over the whole picture.
   scratch.timeMs = current.timeMs;
   scratch.block = current.block;
   current.timeMs = block.timeMs;
@@ -218,17 +232,69 @@ bool FrameDecoder::ApplyFrameBlock(const PictureFormat& src, const PictureFormat
   current.block.left = current.block.top = 0;
   current.block.right = static_cast<uint16_t>(W - 1);
   current.block.bottom = static_cast<uint16_t>(H - 1);
+}
 
+void FrameDecoder::Widen(int W, const BlockPicture& picture, BlockPicture& block) {
+  ScreenBlock& b = block.block;
   const uint16_t oldLeft = b.left, oldRight = b.right;
-  WidenToMultipleOf4(std::min<int>(target.width, W), b.left, b.right);
+  WidenToMultipleOf4(W, b.left, b.right);
   const size_t wide = static_cast<size_t>(BlockWidth(b)) * 3;
+  const int h = BlockHeight(b);
   if (wide * h > block.capacity) {
     b.left = oldLeft;
     b.right = oldRight;
   } else if (b.left != oldLeft || b.right != oldRight) {
     for (int r = 0; r < h; ++r)
-      std::memcpy(p + r * wide, current.pixels + (static_cast<size_t>(b.top + r) * W + b.left) * 3, wide);
+      std::memcpy(block.pixels + r * wide, picture.pixels + (static_cast<size_t>(b.top + r) * W + b.left) * 3, wide);
   }
+}
+
+bool FrameDecoder::ApplyFrameBlockScaled(const PictureFormat& src, const PictureFormat& target,
+                                         BlockPicture& scratch, BlockPicture& current, BlockPicture& targetScratch,
+                                         BlockPicture& targetCurrent, BlockPicture& block, const uint8_t* payload,
+                                         size_t payloadLength, BlockPicture& yuvReference) {
+  const int TW = target.width, TH = target.height;
+  if (TW == src.width && TH == src.height)
+    return ApplyFrameBlock(src, target, scratch, current, block, payload, payloadLength, yuvReference);
+  if (TW <= 0 || TH <= 0 || !targetCurrent.pixels || targetCurrent.capacity < static_cast<size_t>(TW) * TH * 3 ||
+      !Prepare(src, current, block, payload, payloadLength, yuvReference))
+    return false;
+  const int W = src.width, H = src.height;
+  Paste(W, H, scratch, current, block);
+
+  // The changed area, carried over to the target size.
+  ScreenBlock& b = block.block;
+  const float rx = static_cast<float>(W) / static_cast<float>(TW);
+  const float ry = static_cast<float>(H) / static_cast<float>(TH);
+  const int l = std::max(0, static_cast<int>(b.left / rx) - 1);
+  const int t = std::max(0, static_cast<int>(b.top / ry) - 1);
+  const int r = std::min(TW - 1, static_cast<int>(b.right / rx) + 2);
+  const int btm = std::min(TH - 1, static_cast<int>(b.bottom / ry) + 2);
+  if (l > r || t > btm || static_cast<size_t>(r - l + 1) * (btm - t + 1) * 3 > block.capacity) return false;
+  const uint8_t* P = current.pixels;
+  uint8_t* out = block.pixels;
+  for (int i = t; i <= btm; ++i) {
+    const float sy = static_cast<float>(i) * ry;
+    const int y0 = std::min(static_cast<int>(sy), H - 1), y1 = std::min(y0 + 1, H - 1);
+    const float fy = sy - static_cast<float>(static_cast<int>(sy));
+    for (int j = l; j <= r; ++j) {
+      const float sx = static_cast<float>(j) * rx;
+      const int x0 = std::min(static_cast<int>(sx), W - 1), x1 = std::min(x0 + 1, W - 1);
+      const float fx = sx - static_cast<float>(static_cast<int>(sx));
+      for (int c = 0; c < 3; ++c) {
+        auto at = [&](int x, int y) { return static_cast<float>(P[(static_cast<size_t>(y) * W + x) * 3 + c]); };
+        const float v = (1 - fy) * ((1 - fx) * at(x0, y0) + fx * at(x1, y0)) +
+                        fy * ((1 - fx) * at(x0, y1) + fx * at(x1, y1)) + 0.5f;
+        *out++ = static_cast<uint8_t>(std::min(255.0f, v));
+      }
+    }
+  }
+  b.left = static_cast<uint16_t>(l);
+  b.top = static_cast<uint16_t>(t);
+  b.right = static_cast<uint16_t>(r);
+  b.bottom = static_cast<uint16_t>(btm);
+  Paste(TW, TH, targetScratch, targetCurrent, block);
+  Widen(TW, targetCurrent, block);
   return true;
 }
 

@@ -62,7 +62,22 @@ class FrameDecoder {
                        BlockPicture& current, BlockPicture& block, const uint8_t* payload,
                        size_t payloadLength, BlockPicture& yuvReference);
 
+  // The form for a picture of another size: as ApplyFrameBlock and, when the
+  // target size differs from the source size, also keeps targetCurrent (a
+  // picture of the target size) up to date and leaves in block the changed
+  // area in target coordinates, scaled and widened.
+  bool ApplyFrameBlockScaled(const PictureFormat& src, const PictureFormat& target, BlockPicture& scratch,
+                             BlockPicture& current, BlockPicture& targetScratch, BlockPicture& targetCurrent,
+                             BlockPicture& block, const uint8_t* payload, size_t payloadLength,
+                             BlockPicture& yuvReference);
+
  private:
+  // Decodes, undoes the combine mode and converts to 24 bits.
+  bool Prepare(const PictureFormat& src, const BlockPicture& current, BlockPicture& block, const uint8_t* payload,
+               size_t payloadLength, BlockPicture& yuvReference);
+  static void Paste(int W, int H, BlockPicture& scratch, BlockPicture& current, BlockPicture& block);
+  // Widens the block against width W and fetches its pixels from picture.
+  static void Widen(int W, const BlockPicture& picture, BlockPicture& block);
   bool Decode(BlockPicture& block, const uint8_t* payload, size_t length, int& depth);
 
   zqcore::JpegComponent jpeg_;

@@ -24,10 +24,10 @@ HeaderAndIndex MergeMediaHeaders(const HeaderAndIndex& first, const HeaderAndInd
   ZQ_Header& h = m.header;
   h.durationMs = a.durationMs + b.durationMs;
   if (!aEmpty && !bEmpty) {
-    h.version = std::max(a.version, b.version);
-    h.bitsPerPixel = std::max(a.bitsPerPixel, b.bitsPerPixel);
-    h.width = std::max(a.width, b.width);
-    h.height = std::max(a.height, b.height);
+    h.version = std::max(uint16_t{a.version}, uint16_t{b.version});
+    h.bitsPerPixel = std::max(uint16_t{a.bitsPerPixel}, uint16_t{b.bitsPerPixel});
+    h.width = std::max(uint16_t{a.width}, uint16_t{b.width});
+    h.height = std::max(uint16_t{a.height}, uint16_t{b.height});
     h.attributes = static_cast<uint16_t>(MergeAttributes(a.attributes, b.attributes) |
                                          (a.attributes & b.attributes & 0x80));
     h.optimizeLevel = static_cast<uint16_t>(a.optimizeLevel & b.optimizeLevel);

@@ -298,9 +298,10 @@ void Splitter::AddEntry(int32_t time) {
   e.width = geometry_.width;
   e.height = geometry_.height;
   entries_.push_back(e);
-  header_.bitsPerPixel = std::max(header_.bitsPerPixel, geometry_.bitsPerPixel);
-  header_.width = std::max(header_.width, geometry_.width);
-  header_.height = std::max(header_.height, geometry_.height);
+  // Copies: the header's packed fields cannot be bound to references.
+  header_.bitsPerPixel = std::max(uint16_t{header_.bitsPerPixel}, geometry_.bitsPerPixel);
+  header_.width = std::max(uint16_t{header_.width}, geometry_.width);
+  header_.height = std::max(uint16_t{header_.height}, geometry_.height);
 }
 
 advedit::XvidPictureEncoder* Splitter::CameraEncoderFor(uint8_t code) {

@@ -77,7 +77,7 @@ TEST(XvidCodec, EveryForcedKeyPictureStartsADecodableStream) {
   const int32_t rec = genVideo(enc, bits.data(), bits.size(), pic.data(), true, &head);
   ASSERT_GT(rec, 9);
   EXPECT_EQ(head.tag, VIDEO);
-  EXPECT_EQ(head.length, static_cast<uint32_t>(rec));
+  EXPECT_EQ(+head.length, static_cast<uint32_t>(rec));
   CXvidDecoder fresh;
   ASSERT_EQ(fresh.Initialize(), 1);
   int at = 0;

@@ -194,3 +194,57 @@ TEST_F(FrameDecoderTest, XvidBlocksDecodeAndTheSplitRepacksThemWithZlib) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FrameDecoderTest, ScaledFormCarriesTheChangeToTheTargetPicture) {
+  std::vector<uint8_t> full(W * H * 3);
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x)
+      for (int c = 0; c < 3; ++c) full[(y * W + x) * 3 + c] = static_cast<uint8_t>(10 * x + 3 * y + c);
+  FrameBuffers small(W / 2, H / 2);
+  bufs.block.block = {24, 0, ZQ_COMPRESS_RAW, 1, 0, 0, W - 1, H - 1};
+  PictureFormat f{0x0800, 24, W, H}, t{0x0800, 24, W / 2, H / 2};
+  ASSERT_TRUE(TheFrameDecoder().ApplyFrameBlockScaled(f, t, bufs.scratch, bufs.current, small.scratch, small.current,
+                                                      bufs.block, full.data(), full.size(), bufs.yuv));
+  // Half size: every target pixel falls exactly on a source pixel.
+  for (int y = 0; y < H / 2; ++y)
+    for (int x = 0; x < W / 2; ++x)
+      for (int c = 0; c < 3; ++c)
+        ASSERT_EQ(small.current.pixels[(y * (W / 2) + x) * 3 + c], full[(2 * y * W + 2 * x) * 3 + c]) << x << "," << y;
+  EXPECT_EQ(bufs.block.block.right, W / 2 - 1);
+  EXPECT_EQ(bufs.block.block.bottom, H / 2 - 1);
+  // The source picture is kept as well.
+  EXPECT_EQ(0, std::memcmp(bufs.current.pixels, full.data(), full.size()));
+
+  // With equal sizes the scaled form hands back what the plain form pastes.
+  FrameBuffers plain(W, H), scaled(W, H), unusedA(W, H), unusedB(W, H);
+  std::vector<uint8_t> patch(5 * 2 * 3, 77);
+  for (FrameBuffers* fb : {&plain, &scaled}) fb->block.block = {24, 0, ZQ_COMPRESS_RAW, 0, 3, 2, 7, 3};
+  ASSERT_TRUE(TheFrameDecoder().ApplyFrameBlock(f, f, plain.scratch, plain.current, plain.block, patch.data(),
+                                                patch.size(), plain.yuv));
+  ASSERT_TRUE(TheFrameDecoder().ApplyFrameBlockScaled(f, f, scaled.scratch, scaled.current, unusedA.current,
+                                                      unusedB.current, scaled.block, patch.data(), patch.size(),
+                                                      scaled.yuv));
+  EXPECT_EQ(0, std::memcmp(plain.current.pixels, scaled.current.pixels, W * H * 3));
+  EXPECT_EQ(plain.block.block.left, scaled.block.block.left);
+  EXPECT_EQ(plain.block.block.right, scaled.block.block.right);
+}
+
+TEST_F(FrameDecoderTest, JpegBlocksDecodeThroughTheOutsideComponent) {
+  zqcore::JpegComponent jpeg;
+  ASSERT_EQ(jpeg.Load(zqcore::JpegComponent::Side::Compress), plat::BindStatus::Ok);
+  std::vector<uint8_t> pic(8 * 8 * 3, 0);
+  for (size_t i = 0; i < pic.size(); i += 3) pic[i + 2] = 200;  // red
+  std::vector<uint8_t> coded(1 << 16);
+  const size_t n = jpeg.Compress(pic.data(), 8, 8, ZQTJ_PF_BGR, coded.data(), coded.size());
+  ASSERT_GT(n, 0u);
+  coded.resize(n);
+  // A header saying 16 bits does not matter: JPEG decodes to 24 bits.
+  ASSERT_TRUE(Apply({16, 0, ZQ_COMPRESS_JPEG, 0, 4, 0, 11, 7}, coded));
+  EXPECT_NEAR(Px(4, 0, 2), 200, 6);
+  EXPECT_NEAR(Px(11, 7, 0), 0, 6);
+  EXPECT_EQ(Px(3, 0, 2), 0) << "left of the block stays";
+}
+
+}  // namespace

@@ -265,6 +265,31 @@ TEST(Split, CancelLeavesAValidPieceAndNoLaterFiles) {
   EXPECT_EQ(HeaderOf(zqtest::ReadFileBytes(again.File("x"))).durationMs, 6400u);
 }
 
+TEST(Split, AControlReleasedDuringASplitLetsItFinish) {
+  testsupport::TempDir dir;
+  zqtest::RecordingSpec spec;
+  spec.keyFrames = 400;
+  spec.msPerKeyFrame = 3200;
+  const std::string src = dir.File("src.zq");
+  ASSERT_TRUE(zqtest::Recording(spec).WriteTo(src));
+  const std::string cmd = dir.Write("split.txt", "0,640000," + dir.File("a") + "\n640000,1280000," + dir.File("b") + "\n");
+  Host host;
+  host.editor->Split(src.c_str(), cmd.c_str());
+  const uint64_t deadline = plat::GetTickCount64() + 20000;
+  while (host.SplitValue() <= 0 && plat::GetTickCount64() < deadline) {
+  }
+  host.editor->Unadvise(&host.events);
+  host.editor.reset();
+  int32_t v = 0;
+  Host other;
+  other.editor->get_SplitFrameTime(&v);
+  EXPECT_EQ(v, -1) << "the worker has ended when the release returns";
+  for (const char* p : {"a", "b"}) {
+    EXPECT_EQ(zqtest::FirstBrokenRule(zqtest::ReadFileBytes(dir.File(p))), "") << p;
+    EXPECT_EQ(HeaderOf(zqtest::ReadFileBytes(dir.File(p))).durationMs, 640000u) << p;
+  }
+}
+
 TEST(Split, UnreadableSourceEndsAtOnceWithItsEvent) {
   testsupport::TempDir dir;
   Host host;
