@@ -24,7 +24,13 @@ constexpr int kCamW = 160, kCamH = 120;
 
 }  // namespace
 
-RealSource::RealSource(int width, int height, bool camera) : w_(width), h_(height), b_(width, height) {
+RealSource::RealSource(int width, int height, bool camera, bool screenXvid)
+    : w_(width), h_(height), b_(width, height) {
+  if (screenXvid) {
+    screen_ = std::make_unique<advedit::XvidPictureEncoder>(width, height, 10.0, 2000000, 0,
+                                                            advedit::kXvidInputBgr);
+    screen_->Initialize();
+  }
   if (camera) {
     b_.SetCameraCode(zq::kCamera160);
     camera_ = std::make_unique<advedit::XvidPictureEncoder>(kCamW, kCamH, 10.0, 96000, 7999999,
@@ -41,6 +47,22 @@ void RealSource::Rec(uint8_t tag, uint32_t t, const std::string& payload) {
 }
 
 void RealSource::AddBlock(Block blk, uint8_t flags) {
+  if (screen_) {
+    // The whole screen with this block painted, as one Xvid picture.
+    const uint32_t t = blk.time;
+    blocks_.push_back(std::move(blk));
+    Block full{t, 0, 0, w_, h_, PictureAt(t)};
+    blocks_.pop_back();
+    std::string coded(1 << 20, '\0');
+    bool key = false;
+    const int n = screen_->Encode(full.pixels.data(), reinterpret_cast<uint8_t*>(coded.data()), coded.size(),
+                                  flags & zq::kBlockKeyFrame, &key);
+    ScreenBlock sb{24, zq::kCombineReplace, key ? ZQ_COMPRESS_XVID : ZQ_COMPRESS_XVID2, flags, 0, 0,
+                   static_cast<uint16_t>(w_ - 1), static_cast<uint16_t>(h_ - 1)};
+    Rec(FRAME, t, Bytes(sb) + coded.substr(0, n > 0 ? static_cast<size_t>(n) : 0));
+    blocks_.push_back(std::move(full));
+    return;
+  }
   ScreenBlock sb{24, zq::kCombineReplace, ZQ_COMPRESS_ZLIB, flags, static_cast<uint16_t>(blk.left),
                  static_cast<uint16_t>(blk.top), static_cast<uint16_t>(blk.left + blk.w - 1),
                  static_cast<uint16_t>(blk.top + blk.h - 1)};
@@ -58,7 +80,12 @@ void RealSource::Segment(uint32_t t0, uint32_t ms) {
   e.height = static_cast<uint16_t>(h_);
   b_.index().push_back(e);
   Block key{t0, 0, 0, w_, h_, std::vector<uint8_t>(static_cast<size_t>(w_) * h_ * 3)};
-  for (size_t i = 0; i < key.pixels.size(); ++i) key.pixels[i] = static_cast<uint8_t>(i * 7 + t0 / 64);
+  // A smooth picture, which the low bit rates of the camera and screen
+  // coders keep well.
+  for (int y = 0; y < h_; ++y)
+    for (int x = 0; x < w_; ++x)
+      for (int c = 0; c < 3; ++c)
+        key.pixels[(static_cast<size_t>(y) * w_ + x) * 3 + c] = static_cast<uint8_t>(x * 3 + y * 2 + c * 40 + t0 / 16);
   AddBlock(std::move(key), zq::kBlockKeyFrame);
   CursorPicInfo c{3, 4, static_cast<uint16_t>((t0 / 64) % 3), 16, 16, 1, 1};
   Rec(CURSOR_PIC, t0, Bytes(c) + std::string(40, static_cast<char>(t0 / 64)));

@@ -15,7 +15,9 @@ namespace edtest {
 
 class RealSource {
  public:
-  RealSource(int width, int height, bool camera);
+  // screenXvid: the screen is coded with Xvid, an intra picture at each key
+  // frame and a predicted picture of the whole screen every 64 ms.
+  RealSource(int width, int height, bool camera, bool screenXvid = false);
   // A key frame (with index entry and cursor picture) at t0, then every
   // 64 ms up to t0 + ms a change block, a cursor move, a camera picture and
   // an AUDIO record.
@@ -40,6 +42,7 @@ class RealSource {
   uint64_t bytes_ = 0;
   std::vector<Block> blocks_;
   std::unique_ptr<advedit::XvidPictureEncoder> camera_;
+  std::unique_ptr<advedit::XvidPictureEncoder> screen_;
 };
 
 }  // namespace edtest

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "convert/frame_decoder.h"
 #include "core/format/media_exports.h"
 #include "editor_host.h"
 #include "media_builder.h"
@@ -174,6 +175,63 @@ TEST(Split, PieceBetweenKeyFramesStartsWithTheScreenAtItsBegin) {
   int camRecords = 0;
   for (const Rec& r : recs) camRecords += r.tag == VIDEO || r.tag == VIDEX;
   EXPECT_EQ(FfprobeFrames(dir, cam), camRecords);
+}
+
+double MeanDiff(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  double d = 0;
+  for (size_t i = 0; i < a.size(); ++i) d += std::abs(int{a[i]} - int{b[i]});
+  return d / static_cast<double>(a.size());
+}
+
+// The screen after every FRAME of a file, through the frame decoder.
+std::vector<uint8_t> DecodeScreen(const std::string& file, int w, int h, uint32_t upTo, std::vector<int>* kinds) {
+  convert::LoadFrameDecoder();
+  convert::FrameBuffers bufs(w, h);
+  const convert::PictureFormat geometry{0x0800, 24, static_cast<uint16_t>(w), static_cast<uint16_t>(h)};
+  for (const Rec& r : Records(file)) {
+    if (r.tag != FRAME || r.time > upTo) continue;
+    std::memcpy(&bufs.block.block, r.bytes.data() + 9, sizeof(ScreenBlock));
+    if (kinds) kinds->push_back(bufs.block.block.compressionKind);
+    std::vector<uint8_t> payload(r.bytes.begin() + 21, r.bytes.end());
+    EXPECT_TRUE(convert::DecodeFrameBlock(geometry, bufs.scratch, bufs.current, bufs.block, payload.data(),
+                                          payload.size(), bufs.yuv, nullptr))
+        << r.time;
+  }
+  convert::FreeFrameDecoder();
+  return std::vector<uint8_t>(bufs.current.pixels, bufs.current.pixels + static_cast<size_t>(w) * h * 3);
+}
+
+TEST(Split, XvidScreenBlocksBeforeTheirKeyAreCodedAnew) {
+  testsupport::TempDir dir;
+  RealSource rs(160, 96, /*camera=*/false, /*screenXvid=*/true);
+  rs.Segment(0, 640);
+  rs.Segment(640, 640);
+  const std::string src = dir.Write("src.zq", rs.Build());
+  const std::string p = dir.File("piece.qvm");
+  Host host;
+  ASSERT_TRUE(host.RunSplit(src, dir.Write("split.txt", "0,1000," + dir.File("first.qvm") + "\n1000,1280," + p + "\n")));
+  const std::string piece = zqtest::ReadFileBytes(p);
+  EXPECT_EQ(zqtest::FirstBrokenRule(piece), "");
+  EXPECT_EQ(verifyWholeZqFile(p.c_str()), 1);
+  EXPECT_EQ(HeaderOf(piece).attributes & 0x40, 0x40) << "the piece holds Xvid screen blocks";
+  EXPECT_EQ(Entries(piece)[0].cameraFlags & 0x40, 0x40);
+
+  // Kinds after the rebuilt zlib key frame: a new intra picture, then
+  // predicted ones, all decodable from the piece alone.
+  std::vector<int> kinds;
+  const std::vector<uint8_t> got = DecodeScreen(piece, 160, 96, UINT32_MAX, &kinds);
+  ASSERT_GE(kinds.size(), 3u);
+  EXPECT_EQ(kinds[0], ZQ_COMPRESS_ZLIB);
+  EXPECT_EQ(kinds[1], ZQ_COMPRESS_XVID);
+  for (size_t i = 2; i < kinds.size(); ++i) EXPECT_EQ(kinds[i], ZQ_COMPRESS_XVID2) << i;
+  // The new coding runs at the split's lower bit rate: close to the source's
+  // own screen at the end, and the right way up.
+  const std::vector<uint8_t> want = DecodeScreen(zqtest::ReadFileBytes(src), 160, 96, UINT32_MAX, nullptr);
+  std::vector<uint8_t> flipped(want.size());
+  for (int y = 0; y < 96; ++y) std::memcpy(flipped.data() + y * 480, want.data() + (95 - y) * 480, 480);
+  const double diff = MeanDiff(got, want);
+  EXPECT_LT(diff, 8.0);
+  EXPECT_GT(MeanDiff(got, flipped), 3 * diff);
 }
 
 TEST(Split, CameraSectionsOfKeyFramePiecesStayDecodable) {
