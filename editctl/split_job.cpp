@@ -120,6 +120,9 @@ class Splitter {
   std::vector<zqIndex> entries_;
   int32_t begin_ = 0, end_ = 0, freeBegin_ = 0, freeEnd_ = 0;
   bool camReencode_ = false, screenXvidKey_ = false, picturesPending_ = false;
+  // A key frame has been written without its cursor picture yet: the piece
+  // does not end before it (a cancel waits for it).
+  bool keyGroupOpen_ = false;
   std::unique_ptr<advedit::XvidPictureEncoder> screenEncoder_;
   int optimised_ = 0;
   uint32_t duration_ = 0;
@@ -413,6 +416,7 @@ void Splitter::HandleFrame(Record& r) {
     MeetIndex(r.time);
     AddEntry(r.time - begin_);
     picturesPending_ = false;
+    keyGroupOpen_ = true;
   }
   const int32_t t = r.time - begin_;
   if (r.time >= freeBegin_ && r.time < freeEnd_) {
@@ -502,10 +506,12 @@ bool Splitter::CopyRecord() {
     return false;
   }
   const bool cursor = r.tag == CURSOR || r.tag == CURSOR_PIC;
-  if (cursor ? r.time > end_ : r.time >= end_) {
+  if (r.time != lastKeyTime_ || r.tag == CURSOR) keyGroupOpen_ = false;
+  if ((cursor ? r.time > end_ : r.time >= end_) || (!SplitRunFlag() && !keyGroupOpen_)) {
     PushBack(r);
     return false;
   }
+  if (r.tag == CURSOR_PIC) keyGroupOpen_ = false;
   if (r.time < begin_) {
     Absorb(r);
     return true;
@@ -606,7 +612,8 @@ void Splitter::Piece(const SplitCommand& cmd) {
   if (begin_ != 0 && begin_ != freeBegin_) RebuildStart();
   screenXvidKey_ = false;
   screenEncoder_.reset();
-  while (SplitRunFlag() && SplitProgress() < end_)
+  keyGroupOpen_ = false;
+  while ((SplitRunFlag() || keyGroupOpen_) && SplitProgress() < end_)
     if (!CopyRecord()) break;
   FinishPiece();
   std::this_thread::yield();

@@ -1,7 +1,14 @@
 // The split: pieces on key frames, rebuilt starts, camera sections, the end
 // of the list, cancel, and a source that cannot be opened.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
+
+#include <csignal>
 
 #include <cstdio>
 #include <filesystem>
@@ -10,6 +17,7 @@
 #include "core/format/media_exports.h"
 #include "editor_host.h"
 #include "media_builder.h"
+#include "plat/base/debug_out.h"
 #include "media_walk.h"
 #include "real_source.h"
 #include "temp_dir.h"
@@ -301,14 +309,31 @@ TEST(Split, CancelLeavesAValidPieceAndNoLaterFiles) {
   const std::string cmd = dir.Write("split.txt", "0," + std::to_string(cut) + "," + dir.File("a.qvm") + "\n" +
                                                      std::to_string(cut) + "," + std::to_string(total) + "," +
                                                      dir.File("b.qvm") + "\n");
+  // The worker's trace goes into a small pipe that nobody reads: once it is
+  // full, the worker waits in its next trace line, inside the first piece.
+  const std::string fifo = dir.File("trace.fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int rd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(rd, 0);
+  fcntl(rd, F_SETPIPE_SZ, 4096);
+  plat::SetTraceFile(fifo);
   Host host;
   host.editor->Split(src.c_str(), cmd.c_str());
-  // Cancel as soon as the worker reads records, while the first piece runs.
   const uint64_t deadline = plat::GetTickCount64() + 20000;
-  while (host.SplitValue() <= 0 && plat::GetTickCount64() < deadline) {
-  }
+  int queued = 0;
+  while ((ioctl(rd, FIONREAD, &queued) != 0 || queued < 4000) && plat::GetTickCount64() < deadline)
+    plat::Sleep(1);
   host.editor->CancelSplit();
-  ASSERT_TRUE(host.PumpUntil([&] { return host.events.split == 1 && host.SplitValue() == -1; }));
+  char drain[4096];
+  const bool ended = host.PumpUntil([&] {
+    while (read(rd, drain, sizeof drain) > 0) {
+    }
+    return host.events.split == 1 && host.SplitValue() == -1;
+  });
+  plat::SetTraceFile("");
+  close(rd);
+  fs::remove(fifo);
+  ASSERT_TRUE(ended);
   EXPECT_EQ(FilesIn(dir.path()), (std::vector<std::string>{"a.qvm", "split.txt", "src.zq"}));
   const std::string a = zqtest::ReadFileBytes(dir.File("a.qvm"));
   EXPECT_EQ(zqtest::FirstBrokenRule(a), "");
@@ -346,6 +371,29 @@ TEST(Split, AControlReleasedDuringASplitLetsItFinish) {
     EXPECT_EQ(zqtest::FirstBrokenRule(zqtest::ReadFileBytes(dir.File(p))), "") << p;
     EXPECT_EQ(HeaderOf(zqtest::ReadFileBytes(dir.File(p))).durationMs, 640000u) << p;
   }
+}
+
+TEST(Split, APieceThatCannotBeWrittenEndsTheSplit) {
+  testsupport::TempDir dir;
+  zqtest::RecordingSpec spec;
+  spec.keyFrames = 200;
+  const std::string src = dir.File("src.zq");
+  ASSERT_TRUE(zqtest::Recording(spec).WriteTo(src));
+  const std::string cmd =
+      dir.Write("split.txt", "0,12800," + dir.File("a") + "\n12800,25600," + dir.File("b") + "\n");
+  Host host;
+  // Writes beyond 16 KiB fail; each piece needs more.
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit old;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  rlimit small = old;
+  small.rlim_cur = 16384;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool ended = host.RunSplit(src, cmd);
+  setrlimit(RLIMIT_FSIZE, &old);
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(host.events.split, 1);
+  EXPECT_EQ(FilesIn(dir.path()), (std::vector<std::string>{"split.txt", "src.zq"}));
 }
 
 TEST(Split, UnreadableSourceEndsAtOnceWithItsEvent) {
