@@ -25,6 +25,8 @@ PACKAGES=(
   libturbojpeg0-dev libjpeg-dev zlib1g-dev libjxr-dev lzma-dev libmagick++-dev
   # advedit (Xvid decoder and encoder), convert
   libxvidcore-dev
+  # core/devices (webcam track), plat/camera (V4L2 through the kernel headers)
+  linux-libc-dev
   # plat/audio, libzqAudio, libDunwick; the test sound server
   libpulse-dev libopus-dev pulseaudio pulseaudio-utils ffmpeg
   # plat/net; the tests' web server with TLS and the certificate tool

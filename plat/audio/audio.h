@@ -14,6 +14,8 @@ struct SourceInfo {
   std::string name;         // the server's name, used to open it
   std::string description;  // what the user sees and chooses by
   bool monitor = false;     // the monitor of a sink (the system sound)
+  uint16_t channels = 0;    // the source's own sample format
+  uint32_t rate = 0;
 };
 
 // Capture sources in the server's order; false when no server answers.
@@ -68,6 +70,23 @@ class CaptureStream {
   virtual void Stop() = 0;
   virtual const Format& format() const = 0;
   virtual const std::string& sourceName() const = 0;
+};
+
+// One playback stream into a sink.  Write queues sound (waiting while the
+// server's buffer is full), Drain waits until all of it has been played.
+// One controlling thread; PlayedBytes may also be asked from another.
+class PlaybackStream {
+ public:
+  // sinkName "" is the default sink; null with a reason in *error.
+  static std::unique_ptr<PlaybackStream> Open(const std::string& sinkName, const Format& format,
+                                              std::string* error = nullptr);
+  virtual ~PlaybackStream() = default;
+
+  virtual bool Write(const uint8_t* data, uint32_t bytes) = 0;
+  virtual bool Drain() = 0;
+  // Bytes the sink has played so far; -1 when the server does not say.
+  virtual int64_t PlayedBytes() = 0;
+  virtual const Format& format() const = 0;
 };
 
 }  // namespace plat::audio

@@ -25,8 +25,8 @@ void OnSource(pa_context*, const pa_source_info* info, int eol, void* p) {
   }
   const bool monitor = info->monitor_of_sink != PA_INVALID_INDEX;
   if (monitor && !s->includeMonitors) return;
-  s->out->push_back({info->name ? info->name : "",
-                     info->description ? info->description : "", monitor});
+  s->out->push_back({info->name ? info->name : "", info->description ? info->description : "",
+                     monitor, info->sample_spec.channels, info->sample_spec.rate});
 }
 
 struct ServerNames {

@@ -1,0 +1,254 @@
+// The test cameras draw a gradient with a bright square that moves one step
+// per picture, so consecutive pictures differ and a decoder can tell them
+// apart.  Like real cameras they start with a few all-zero pictures.
+#include "plat/camera/test_camera.h"
+
+#include <turbojpeg.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "plat/base/ticks.h"
+
+namespace plat::camera {
+
+namespace {
+
+constexpr char kPattern[] = "test:pattern";
+constexpr char kUyvyOnly[] = "test:uyvy";
+constexpr char kDv[] = "test:dv";
+constexpr int kBlankPictures = 3;
+constexpr int64_t k30fps = 333333;
+constexpr int64_t k10fps = 1000000;
+constexpr int64_t kNtscInterval = 333667;  // 29.97 pictures per second
+
+uint8_t Clamp(int v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); }
+
+// Top-down B, G, R picture number n.
+void DrawPattern(std::vector<uint8_t>& bgr, int w, int h, int n) {
+  bgr.resize(size_t(w) * h * 3);
+  const int side = std::max(8, w / 8);
+  const int sx = (n * 4) % std::max(1, w - side), sy = (n * 2) % std::max(1, h - side);
+  for (int y = 0; y < h; ++y) {
+    uint8_t* row = &bgr[size_t(y) * w * 3];
+    for (int x = 0; x < w; ++x) {
+      const bool square = x >= sx && x < sx + side && y >= sy && y < sy + side;
+      row[x * 3 + 0] = square ? 240 : Clamp(x * 255 / std::max(1, w - 1));
+      row[x * 3 + 1] = square ? 240 : Clamp(y * 255 / std::max(1, h - 1));
+      row[x * 3 + 2] = square ? 240 : 96;
+    }
+  }
+}
+
+void Yuv(const uint8_t* p, int& y, int& u, int& v) {
+  const int b = p[0], g = p[1], r = p[2];
+  y = ((66 * r + 129 * g + 25 * b + 128) >> 8) + 16;
+  u = ((-38 * r - 74 * g + 112 * b + 128) >> 8) + 128;
+  v = ((112 * r - 94 * g - 18 * b + 128) >> 8) + 128;
+}
+
+// Converts a top-down B, G, R picture to the camera's format.
+bool Convert(const std::vector<uint8_t>& bgr, const Capability& f, std::vector<uint8_t>& out) {
+  const int w = f.width, h = f.height;
+  switch (f.fourcc) {
+    case kYuyv:
+    case kUyvy:
+    case kYvyu: {
+      out.resize(size_t(w) * h * 2);
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x + 1 < w; x += 2) {
+          int y0, u0, v0, y1, u1, v1;
+          Yuv(&bgr[(size_t(y) * w + x) * 3], y0, u0, v0);
+          Yuv(&bgr[(size_t(y) * w + x + 1) * 3], y1, u1, v1);
+          const uint8_t Y0 = Clamp(y0), Y1 = Clamp(y1), U = Clamp((u0 + u1) / 2), V = Clamp((v0 + v1) / 2);
+          uint8_t* o = &out[(size_t(y) * w + x) * 2];
+          if (f.fourcc == kYuyv) { o[0] = Y0; o[1] = U; o[2] = Y1; o[3] = V; }
+          if (f.fourcc == kUyvy) { o[0] = U; o[1] = Y0; o[2] = V; o[3] = Y1; }
+          if (f.fourcc == kYvyu) { o[0] = Y0; o[1] = V; o[2] = Y1; o[3] = U; }
+        }
+      return true;
+    }
+    case kI420:
+    case kYv12: {
+      out.resize(size_t(w) * h * 3 / 2);
+      uint8_t* yp = out.data();
+      uint8_t* first = yp + size_t(w) * h;
+      uint8_t* second = first + size_t(w / 2) * (h / 2);
+      uint8_t* up = f.fourcc == kI420 ? first : second;
+      uint8_t* vp = f.fourcc == kI420 ? second : first;
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          int Y, U, V;
+          Yuv(&bgr[(size_t(y) * w + x) * 3], Y, U, V);
+          yp[size_t(y) * w + x] = Clamp(Y);
+          if ((x & 1) == 0 && (y & 1) == 0) {
+            up[size_t(y / 2) * (w / 2) + x / 2] = Clamp(U);
+            vp[size_t(y / 2) * (w / 2) + x / 2] = Clamp(V);
+          }
+        }
+      return true;
+    }
+    case kRgb24:
+      out.resize(bgr.size());
+      for (int y = 0; y < h; ++y)
+        std::memcpy(&out[size_t(h - 1 - y) * w * 3], &bgr[size_t(y) * w * 3], size_t(w) * 3);
+      return true;
+    case kMjpg: {
+      tjhandle tj = tjInitCompress();
+      if (!tj) return false;
+      unsigned char* jpeg = nullptr;
+      unsigned long size = 0;
+      const bool ok = tjCompress2(tj, bgr.data(), w, w * 3, h, TJPF_BGR, &jpeg, &size, TJSAMP_420, 85,
+                                  0) == 0;
+      if (ok) out.assign(jpeg, jpeg + size);
+      tjFree(jpeg);
+      tjDestroy(tj);
+      return ok;
+    }
+  }
+  return false;
+}
+
+class TestCamera final : public Camera {
+ public:
+  TestCamera(std::vector<Capability> caps, SoundFormat sound)
+      : caps_(std::move(caps)), sound_(sound) {
+    current_ = caps_.front();
+    interval_ = current_.minInterval;
+  }
+  ~TestCamera() override { Stop(); }
+
+  const std::vector<Capability>& Capabilities() const override { return caps_; }
+
+  bool SetFormat(uint32_t fourcc, int32_t width, int32_t height, int64_t interval) override {
+    std::lock_guard lock(m_);
+    if (thread_.joinable()) return false;
+    for (const Capability& c : caps_) {
+      if (c.fourcc == fourcc && c.width == width && c.height == height && interval >= c.minInterval &&
+          interval <= c.maxInterval) {
+        current_ = c;
+        interval_ = interval;
+        return true;
+      }
+    }
+    return false;
+  }
+  Capability Current() const override {
+    std::lock_guard lock(m_);
+    return current_;
+  }
+  int64_t CurrentInterval() const override {
+    std::lock_guard lock(m_);
+    return interval_;
+  }
+  SoundFormat Sound() const override { return sound_; }
+
+  bool Start(PictureCallback pictures, SoundCallback sound) override {
+    std::lock_guard lock(m_);
+    if (thread_.joinable()) return true;
+    run_ = true;
+    thread_ = std::thread([this, pictures = std::move(pictures), sound = std::move(sound)] {
+      Run(pictures, sound);
+    });
+    return true;
+  }
+
+  void Stop() override {
+    run_ = false;
+    std::thread t;
+    {
+      std::lock_guard lock(m_);
+      t = std::move(thread_);
+    }
+    if (t.joinable()) t.join();
+  }
+
+ private:
+  void Run(const PictureCallback& pictures, const SoundCallback& sound) {
+    const Capability f = Current();
+    const int64_t interval = CurrentInterval();
+    std::vector<uint8_t> bgr, out;
+    std::vector<uint8_t> pcm;
+    const uint32_t soundBlock = sound_.channels ? sound_.rate * sound_.channels * 2 * 64 / 1000 : 0;
+    uint64_t soundFrames = 0;
+    const uint64_t t0 = plat::GetTickCount64();
+    for (int64_t n = 0; run_; ++n) {
+      // Pictures and sound blocks are due by the stream's own time.
+      const uint64_t pictureDue = t0 + uint64_t(n * interval / 10000);
+      while (run_ && sound && soundBlock) {
+        const uint64_t soundDue = t0 + soundFrames * 1000 / sound_.rate + 64;
+        if (soundDue > pictureDue) break;
+        WaitUntil(soundDue);
+        pcm.resize(soundBlock);
+        auto* s = reinterpret_cast<int16_t*>(pcm.data());
+        const uint32_t frames = soundBlock / (2 * sound_.channels);
+        for (uint32_t i = 0; i < frames; ++i) {
+          const auto v = static_cast<int16_t>(
+              8000 * std::sin(2 * M_PI * 440.0 * double(soundFrames + i) / sound_.rate));
+          for (uint16_t c = 0; c < sound_.channels; ++c) s[i * sound_.channels + c] = v;
+        }
+        soundFrames += frames;
+        sound(pcm.data(), soundBlock);
+      }
+      WaitUntil(pictureDue);
+      if (!run_) break;
+      if (n < kBlankPictures) {
+        // Compressed pictures are never blank: a JPEG has its markers.
+        if (f.fourcc == kMjpg) continue;
+        out.assign(PictureBytes(f.fourcc, f.width, f.height), 0);
+      } else {
+        DrawPattern(bgr, f.width, f.height, static_cast<int>(n));
+        if (!Convert(bgr, f, out)) continue;
+      }
+      if (pictures) pictures(out.data(), static_cast<uint32_t>(out.size()));
+    }
+  }
+
+  void WaitUntil(uint64_t tick) {
+    while (run_) {
+      const uint64_t now = plat::GetTickCount64();
+      if (now >= tick) return;
+      plat::Sleep(static_cast<uint32_t>(std::min<uint64_t>(tick - now, 20)));
+    }
+  }
+
+  const std::vector<Capability> caps_;
+  const SoundFormat sound_;
+  mutable std::mutex m_;
+  Capability current_;
+  int64_t interval_ = 0;
+  std::atomic<bool> run_{false};
+  std::thread thread_;
+};
+
+}  // namespace
+
+std::vector<CameraInfo> TestCameras() {
+  return {{"Test pattern camera", kPattern, false},
+          {"Test UYVY camera", kUyvyOnly, false},
+          {"Test DV camera", kDv, true}};
+}
+
+std::unique_ptr<Camera> OpenTestCamera(const CameraInfo& info) {
+  if (info.path == kPattern) {
+    std::vector<Capability> caps;
+    for (auto [w, h] : {std::pair{640, 480}, {320, 240}, {160, 120}}) caps.push_back({kYuyv, w, h, k30fps, k10fps});
+    for (auto [w, h] : {std::pair{320, 240}, {176, 144}}) caps.push_back({kI420, w, h, k30fps, k10fps});
+    for (auto [w, h] : {std::pair{320, 240}, {160, 120}}) caps.push_back({kRgb24, w, h, k30fps, k10fps});
+    for (auto [w, h] : {std::pair{640, 480}, {320, 240}}) caps.push_back({kMjpg, w, h, k30fps, k10fps});
+    return std::make_unique<TestCamera>(std::move(caps), SoundFormat{});
+  }
+  if (info.path == kUyvyOnly)
+    return std::make_unique<TestCamera>(std::vector<Capability>{{kUyvy, 320, 240, k30fps, k10fps}},
+                                        SoundFormat{});
+  if (info.path == kDv)
+    return std::make_unique<TestCamera>(
+        std::vector<Capability>{{kYuyv, 720, 480, kNtscInterval, kNtscInterval}}, SoundFormat{2, 16, 48000});
+  return nullptr;
+}
+
+}  // namespace plat::camera

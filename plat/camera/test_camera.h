@@ -1,0 +1,15 @@
+#pragma once
+// Test-pattern cameras, listed only when BRIVANTA_TEST_DEVICES=1: the
+// machines the suite is tested on have no camera.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "plat/camera/camera.h"
+
+namespace plat::camera {
+
+std::vector<CameraInfo> TestCameras();
+std::unique_ptr<Camera> OpenTestCamera(const CameraInfo& info);
+
+}  // namespace plat::camera
