@@ -59,6 +59,11 @@ void TestPlayback::Run() {
 
 void TestPlayback::Stop() {
   playing_ = false;
+  {
+    // Queued sound stops at once, as a reset output does.
+    std::lock_guard lock(deviceLock_);
+    if (stream_) stream_->Cancel();
+  }
   if (thread_.joinable()) thread_.join();
   if (file_) {
     std::fclose(file_);

@@ -84,6 +84,9 @@ class PlaybackStream {
 
   virtual bool Write(const uint8_t* data, uint32_t bytes) = 0;
   virtual bool Drain() = 0;
+  // Makes a Write or Drain that waits, and every later one, return false
+  // at once.  Any thread.
+  virtual void Cancel() = 0;
   // Bytes the sink has played so far; -1 when the server does not say.
   virtual int64_t PlayedBytes() = 0;
   virtual const Format& format() const = 0;

@@ -42,7 +42,8 @@ class PulsePlayback final : public PlaybackStream {
     pa_buffer_attr attr;
     attr.maxlength = static_cast<uint32_t>(-1);
     attr.tlength = format_.BytesPerSecond() / 4;
-    attr.prebuf = static_cast<uint32_t>(-1);
+    // Playback starts with the first 64 ms, as a sound card's first buffer.
+    attr.prebuf = format_.BytesPerSecond() * 64 / 1000;
     attr.minreq = static_cast<uint32_t>(-1);
     attr.fragsize = static_cast<uint32_t>(-1);
     const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING |
@@ -64,29 +65,50 @@ class PulsePlayback final : public PlaybackStream {
     while (bytes > 0) {
       size_t room = 0;
       const bool ready = client_.WaitFor([&] {
-        if (pa_stream_get_state(stream_) != PA_STREAM_READY) return true;
+        if (cancelled_ || pa_stream_get_state(stream_) != PA_STREAM_READY) return true;
         room = pa_stream_writable_size(stream_);
         return room != static_cast<size_t>(-1) && room > 0;
       });
-      if (!ready || pa_stream_get_state(stream_) != PA_STREAM_READY || room == static_cast<size_t>(-1))
+      if (!ready || cancelled_ || pa_stream_get_state(stream_) != PA_STREAM_READY ||
+          room == static_cast<size_t>(-1))
         return false;
       const size_t n = std::min<size_t>(room, bytes);
       if (pa_stream_write(stream_, data, n, nullptr, 0, PA_SEEK_RELATIVE) < 0) return false;
       data += n;
       bytes -= static_cast<uint32_t>(n);
+      written_ += n;
+      drained_ = false;
     }
     return true;
   }
 
   bool Drain() override {
     PulseClient::Lock lock(client_);
-    if (pa_stream_get_state(stream_) != PA_STREAM_READY) return false;
+    if (cancelled_ || pa_stream_get_state(stream_) != PA_STREAM_READY) return false;
+    pa_operation* op = pa_stream_drain(stream_, &PulsePlayback::OnDone, this);
+    if (!op) return false;
     // Bounded by the queued quarter second plus the server's latency.
-    return client_.Await(pa_stream_drain(stream_, nullptr, nullptr));
+    client_.WaitFor([&] {
+      return cancelled_ || pa_operation_get_state(op) != PA_OPERATION_RUNNING ||
+             pa_stream_get_state(stream_) != PA_STREAM_READY;
+    });
+    drained_ = !cancelled_ && pa_operation_get_state(op) == PA_OPERATION_DONE;
+    if (pa_operation_get_state(op) == PA_OPERATION_RUNNING) pa_operation_cancel(op);
+    pa_operation_unref(op);
+    return drained_;
+  }
+
+  void Cancel() override {
+    PulseClient::Lock lock(client_);
+    cancelled_ = true;
+    pa_threaded_mainloop_signal(client_.loop(), 0);
   }
 
   int64_t PlayedBytes() override {
     PulseClient::Lock lock(client_);
+    // Once drained, everything written has been played, whatever the
+    // interpolated clock says.
+    if (drained_) return static_cast<int64_t>(written_);
     pa_usec_t usec = 0;
     if (pa_stream_get_state(stream_) != PA_STREAM_READY || pa_stream_get_time(stream_, &usec) < 0)
       return -1;
@@ -99,6 +121,9 @@ class PulsePlayback final : public PlaybackStream {
   static void OnSignal(pa_stream*, void* self) {
     pa_threaded_mainloop_signal(static_cast<PulsePlayback*>(self)->client_.loop(), 0);
   }
+  static void OnDone(pa_stream*, int, void* self) {
+    pa_threaded_mainloop_signal(static_cast<PulsePlayback*>(self)->client_.loop(), 0);
+  }
   static void OnWritable(pa_stream*, size_t, void* self) {
     pa_threaded_mainloop_signal(static_cast<PulsePlayback*>(self)->client_.loop(), 0);
   }
@@ -107,6 +132,9 @@ class PulsePlayback final : public PlaybackStream {
   Format format_;
   PulseClient client_;
   pa_stream* stream_ = nullptr;
+  uint64_t written_ = 0;  // these three under the loop's lock
+  bool drained_ = false;
+  bool cancelled_ = false;
 };
 
 }  // namespace
