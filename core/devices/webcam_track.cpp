@@ -133,6 +133,9 @@ void WebcamTrack::StopThread() {
 
 void WebcamTrack::Run() {
   if (me_.hGrabEvent) me_.hGrabEvent->Wait(kGrabWaitMs);
+  // The recording starts a moment after the release: the screen thread's
+  // first key frame comes first.
+  for (uint32_t waited = 0; !me_.started && !stop_ && waited < kGrabWaitMs; waited += 10) plat::Sleep(10);
   while (me_.started && !stop_) {
     if (queued_.load(std::memory_order_acquire) <= 0) {
       pictureQueued_.Wait(100);
