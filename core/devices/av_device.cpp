@@ -69,7 +69,7 @@ int CAVDevice::InitInstance(void* user, uint32_t previewWindow, PcmCallback audi
                                           m_nSampleSize, m_nSampleRate, previewWindow, videoWidth, videoHeight,
                                           m_dFrameRate);
   }
-  if (!c || !c->Initialize()) return kDeviceNone;
+  if (!c || !c->Initialize()) return DEVICE_NONE;
 
   TraceMessage("--- audio m_nChannels=%d, m_nSampleSize=%d, m_nSampleRate=%d", m_nChannels, m_nSampleSize,
                m_nSampleRate);
@@ -80,7 +80,7 @@ int CAVDevice::InitInstance(void* user, uint32_t previewWindow, PcmCallback audi
                m_nSampleRate);
   if (!video) {
     capture_ = std::move(c);
-    return isDV ? kDeviceDv : kDeviceAudio;
+    return isDV ? DEVICE_DV : DEVICE_SOUND;
   }
   auto* v = static_cast<CVideoCapture*>(c.get());
   TraceMessage("--- video w=%d h=%d m_nCSP=%d m_dFrameRate=%lf", videoWidth, videoHeight, m_nCSP, m_dFrameRate);
@@ -89,9 +89,9 @@ int CAVDevice::InitInstance(void* user, uint32_t previewWindow, PcmCallback audi
   m_nCSP = v->m_nCSP;
   m_dFrameRate = v->m_dFrameRate;
   TraceMessage("=== video w=%d h=%d m_nCSP=%d m_dFrameRate=%lf", videoWidth, videoHeight, m_nCSP, m_dFrameRate);
-  if (m_nCSP == 16) return kDeviceNone;  // UYVY pictures are not taken
+  if (m_nCSP == 16) return DEVICE_NONE;  // UYVY pictures are not taken
   capture_ = std::move(c);
-  return isDV ? kDeviceDv : kDeviceAudioWebcam;
+  return isDV ? DEVICE_DV : DEVICE_SOUND_AND_WEBCAM;
 }
 
 void CAVDevice::GetVideoParameter(int32_t& width, int32_t& height, int32_t& colourSpace, double& frameRate) const {

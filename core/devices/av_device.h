@@ -9,18 +9,12 @@
 #include <string>
 
 #include "core/audio/capture_media.h"
+#include "core/engine/capture_devices.h"  // DeviceMode
 #include "plat/audio/audio.h"
 #include "plat/camera/camera.h"
 
 class CBaseCapture;
 
-// Device modes InitInstance answers.
-enum DeviceMode : int32_t {
-  kDeviceNone = 0,
-  kDeviceAudio = 1,
-  kDeviceDv = 2,
-  kDeviceAudioWebcam = 3,
-};
 
 class CAVDevice {
  public:

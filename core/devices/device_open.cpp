@@ -69,7 +69,7 @@ int eyeOpen(RecorderContext& me) {
   g_devices.webcam = std::make_unique<WebcamTrack>(me);
   g_webcam = g_devices.webcam.get();
   const int mode = av.InitInstance(&me, 0, &OnAudioCB, &CameraPictureCB);
-  if (mode < kDeviceDv) {
+  if (mode < DEVICE_DV) {
     TraceMessage("eyeOpen(): pAV->InitInstance() failed, mode=%d", mode);
     return Fail(me);
   }
@@ -77,7 +77,7 @@ int eyeOpen(RecorderContext& me) {
   double fps = 0;
   av.GetVideoParameter(w, h, space, fps);
   TraceMessage("video: W%d H%d R%g F%08x", w, h, fps, space);
-  if (mode == kDeviceAudioWebcam) g_devices.webcam->SetBlankCounter(w * h);
+  if (mode == DEVICE_SOUND_AND_WEBCAM) g_devices.webcam->SetBlankCounter(w * h);
   if (!av.Start()) {
     TraceMessage("eyeOpen(): pAV->Start() failed");
     return Fail(me);
@@ -103,6 +103,39 @@ bool WaitWebcamThread(uint32_t timeoutMs) { return !g_devices.webcam || g_device
 void ResetCaptureDevice() {
   if (g_devices.av) g_devices.av->Reset();
 }
+
+namespace {
+
+// The recording's device set: the capture device object with the sound and,
+// when the profile asks for one, the camera and its webcam thread.
+class AVCaptureDevices final : public CaptureDevices {
+ public:
+  ~AVCaptureDevices() override { Close(); }
+  int32_t Open(RecorderContext& ctx, const RecorderGlobals&) override {
+    ctx_ = &ctx;
+    const int mode = eyeOpen(ctx);
+    // The thread waits for the recording's start itself.
+    if (mode > 0 && CameraFrameSize() > 0) StartWebcamThread();
+    return mode;
+  }
+  void Close() override {
+    if (ctx_) eyeClose(*ctx_);
+    ctx_ = nullptr;
+  }
+
+ private:
+  RecorderContext* ctx_ = nullptr;
+};
+
+std::unique_ptr<CaptureDevices> MakeAVCaptureDevices() { return std::make_unique<AVCaptureDevices>(); }
+
+// The library's recordings open their devices here.
+[[maybe_unused]] const bool g_registered = [] {
+  SetCaptureDevicesFactory(&MakeAVCaptureDevices);
+  return true;
+}();
+
+}  // namespace
 
 CAVDevice* RecordingDevice() { return g_devices.av.get(); }
 WebcamTrack* RecordingWebcam() { return g_devices.webcam.get(); }
