@@ -385,10 +385,18 @@ bool IsDisplayModeAvailable(uint32_t monitor, int32_t width, int32_t height) {
   return false;
 }
 
-// X11 has no per-monitor logical coordinates: the monitor rectangle is
-// already in physical pixels.
+// In the add-in on a scaled desktop the monitor rectangle is logical: its
+// corners become physical pixels by the monitor's scale (the monitor
+// rectangle over its display mode).  X11 itself reports physical pixels.
 void GetPhysicalMonitorRect(uint32_t monitor, pd::Rect& rect) {
-  if (std::optional<pd::MonitorInfo> info = GetMonitorInfo(monitor)) rect = info->rect;
+  std::optional<pd::MonitorInfo> info = GetMonitorInfo(monitor);
+  if (!info) return;
+  rect = info->rect;
+  if (!ScaledAddin()) return;
+  double sx = 1, sy = 1;
+  GetMonitorScale(monitor, sx, sy);
+  if (sx <= 0 || sy <= 0) return;
+  rect = {RoundEven(rect.left / sx), RoundEven(rect.top / sy), RoundEven(rect.right / sx), RoundEven(rect.bottom / sy)};
 }
 
 void GetMonitorScale(uint32_t monitor, double& sx, double& sy) {

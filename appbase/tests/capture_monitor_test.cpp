@@ -491,4 +491,19 @@ TEST_F(CaptureMonitorTest, SlideFittedWithMasksInTheAddin) {
   modGlobal::SlideHeight = 3;
 }
 
+TEST_F(CaptureMonitorTest, ScaledDesktopInTheAddinMasksInLogicalPixels) {
+  // 1920 x 1080 shown as a 1536 x 864 desktop (125 %).
+  pd::FakeMonitor scaled = Single(1536, 864, {{1920, 1080}});
+  scaled.current = {1920, 1080, 32, 60};
+  Use({scaled});
+  modGlobal::HostMode = "PPT";
+  modGlobal::WinVersion = 63;
+  OnModal<frmLargeCapSize>([](frmLargeCapSize& f) { f.cmdContinue.click(); });
+  EXPECT_TRUE(modGlobal::LoadMaskForms(0, 0));
+  EXPECT_EQ(std::pair(modGlobal::CaptureWidth, modGlobal::CaptureHeight), std::pair(1440, 1080));
+  EXPECT_EQ(modGlobal::CaptureLeft, 240) << "physical pixels";
+  EXPECT_EQ(Mask1Form().geometry(), QRect(0, 0, 192, 864));
+  EXPECT_EQ(Mask2Form().geometry(), QRect(1344, 0, 192, 864));
+}
+
 }  // namespace
