@@ -1,6 +1,6 @@
 // Screen recording cost at 1920 x 1080 under Xvfb: the project's screen
 // thread against ffmpeg's x11grab with the flashsv2 codec, on the same
-// scripted screen (typing, scrolling, a moving window).  Reported as CPU
+// scripted screen (typing, scrolling, a moving window; scripted_screen.h).  Reported as CPU
 // time and bytes per frame of each, and their ratios.
 //
 // Run: build/bin/screen_bench   (needs Xvfb and ffmpeg; starts its own server)
@@ -24,87 +24,19 @@
 #include "plat/base/ticks.h"
 #include "plat/screen/screen_source.h"
 #include "plat/screen/testing/x_test_display.h"
+#include "scripted_screen.h"
 
 extern char** environ;
 
 namespace {
 
-constexpr int kW = 1920, kH = 1080, kFps = 30, kSeconds = 10;
+using benchscreen::kH;
+using benchscreen::kW;
+constexpr int kFps = 30, kSeconds = 10;
 
 double CpuMs(const rusage& r) {
   return r.ru_utime.tv_sec * 1e3 + r.ru_utime.tv_usec / 1e3 + r.ru_stime.tv_sec * 1e3 +
          r.ru_stime.tv_usec / 1e3;
-}
-
-std::vector<uint8_t> Fill(int w, int h, uint32_t (*f)(int, int)) {
-  std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const uint32_t c = f(x, y);
-      std::memcpy(&px[(static_cast<size_t>(y) * w + x) * 4], &c, 4);
-    }
-  return px;
-}
-
-// Lines of "text": dark marks on white, shifted by `scroll` lines.
-std::vector<uint8_t> Editor(int w, int h, int scroll) {
-  std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4, 0xFF);
-  for (int y = 0; y < h; ++y) {
-    const int line = (y / 18) + scroll;
-    if (y % 18 >= 12) continue;
-    for (int x = 8; x < w - 8; ++x) {
-      const int col = x / 9;
-      if (((col * 7 + line * 13) % 11) < 2 || x % 9 >= 7) continue;  // spaces and gaps
-      uint8_t* p = &px[(static_cast<size_t>(y) * w + x) * 4];
-      p[0] = p[1] = p[2] = 40;
-    }
-  }
-  return px;
-}
-
-// The scripted session, in a process of its own so that its drawing is not
-// counted: a desktop, an editor that is typed into and scrolls every two
-// seconds, and a window that moves across the screen.
-void RunScript(const std::string& display, int seconds) {
-  screentest::XPainter desktop(display.c_str());
-  desktop.Show(0, 0, kW, kH, Fill(kW, kH, [](int x, int y) -> uint32_t {
-    return y > kH - 40 ? 0x303040u : (0x2050A0u + ((x / 64 + y / 64) % 2) * 0x101010u);
-  }));
-  screentest::XPainter editor(display.c_str());
-  const int ew = 1200, eh = 800;
-  editor.Show(100, 80, ew, eh, Editor(ew, eh, 0));
-  screentest::XPainter mover(display.c_str());
-  mover.Show(0, 0, 400, 300, Fill(400, 300, [](int x, int y) -> uint32_t {
-    return y < 24 ? 0x4070C0u : ((x ^ y) & 8 ? 0xE0E0E0u : 0xC0C0C0u);
-  }));
-  const uint32_t t0 = plat::GetTickCount();
-  int typed = 0, scroll = 0;
-  std::vector<uint8_t> glyph(7 * 12 * 4, 40);
-  while (plat::GetTickCount() - t0 < static_cast<uint32_t>(seconds) * 1000) {
-    const uint32_t t = plat::GetTickCount() - t0;
-    // Typing: about 15 characters a second.
-    while (typed < static_cast<int>(t * 15 / 1000)) {
-      const int col = typed % 120, line = 40 + (typed / 120) % 4;
-      editor.Put(8 + col * 9, line * 18, 7, 12, glyph);
-      ++typed;
-    }
-    if (static_cast<int>(t / 2000) != scroll) {
-      scroll = static_cast<int>(t / 2000);
-      editor.Put(0, 0, ew, eh, Editor(ew, eh, scroll * 3));
-    }
-    const int pos = static_cast<int>(t / 33) * 6;
-    mover.Move(200 + pos % 1200, 300 + (pos / 3) % 500);
-    plat::Sleep(33);
-  }
-}
-
-pid_t StartScript(const std::string& display) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    RunScript(display, kSeconds + 2);
-    _exit(0);
-  }
-  return pid;
 }
 
 // Counts the grabs of the screen thread.
@@ -219,13 +151,13 @@ void BM_ScreenThreadVsFfmpegFlashsv2(benchmark::State& state) {
           .string();
   Result ours, theirs;
   for (auto _ : state) {
-    pid_t script = StartScript(server.display());
+    pid_t script = benchscreen::StartScript(server.display(), kSeconds + 2);
     plat::Sleep(1500);  // the windows are up
     ours = RunOurs(server.display());
     kill(script, SIGTERM);
     waitpid(script, nullptr, 0);
 
-    script = StartScript(server.display());
+    script = benchscreen::StartScript(server.display(), kSeconds + 2);
     plat::Sleep(1500);
     theirs = RunFfmpeg(server.display(), out);
     kill(script, SIGTERM);

@@ -1,0 +1,19 @@
+#pragma once
+// The scripted session the screen benchmarks record: a desktop, an editor
+// that is typed into and scrolls every two seconds, and a window that moves
+// across the screen, drawn by a process of its own so that its drawing is
+// not counted.
+#include <sys/types.h>
+
+#include <string>
+
+namespace benchscreen {
+
+inline constexpr int kW = 1920, kH = 1080;
+
+// Draws for `seconds` on the display, then returns.
+void RunScript(const std::string& display, int seconds);
+// RunScript in a forked process; its pid.
+pid_t StartScript(const std::string& display, int seconds);
+
+}  // namespace benchscreen
