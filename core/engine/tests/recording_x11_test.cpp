@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "core/audio/system_sound.h"
 #include "core/engine/encoder_exports.h"
 #include "core/engine/engine_timings.h"
 #include "core/engine/grab_thread.h"
@@ -184,7 +185,7 @@ TEST_F(EngineX11, PauseLeavesNoGapAndKeyFramesAreInTheFile) {
   Animate(1000);
   const int32_t key = AddKeyFrame();
   Animate(1500);  // the file lags the sound: let the key frame reach it
-  EncoderStop(0);
+  EncoderStop(700);
   const uint32_t wall = plat::GetTickCount() - t0;
 
   ASSERT_EQ(verifyWholeZqFile(media.c_str()), 1);
@@ -198,6 +199,66 @@ TEST_F(EngineX11, PauseLeavesNoGapAndKeyFramesAreInTheFile) {
   EXPECT_EQ(key % 64, 0);
   EXPECT_TRUE(HasEntryAt(w, static_cast<uint32_t>(key))) << key;
   EXPECT_EQ(AddKeyFrame(), -1) << "no recording runs";
+  // The stop trim: no picture or cursor record in the last 700 ms.
+  const int32_t trimmed = static_cast<int32_t>(w.hi.header.durationMs) - 700;
+  for (const zq::RecordInfo& r : w.records) {
+    if (r.tag == FRAME || r.tag == CURSOR || r.tag == CURSOR_PIC) {
+      EXPECT_LE(r.timeMs, trimmed);
+    }
+  }
+}
+
+TEST_F(EngineX11, CloseWithoutStartWritesNothing) {
+  const std::string media = dir_.File("media.zq");
+  ASSERT_EQ(EncoderSetFilename(media.c_str(), "", dir_.File("inteIndex.txt").c_str()), 1);
+  SetCaptureArea(10, 10, 99, 99);
+  CaptureMonitorRect mon{};
+  ASSERT_EQ(GetCaptureMonitorRect(&mon), 1);
+  EXPECT_EQ(mon.left, 0);
+  EXPECT_EQ(mon.top, 0);
+  EXPECT_EQ(mon.right, kW);
+  EXPECT_EQ(mon.bottom, kH);
+  EncoderInitDevice();
+  EXPECT_EQ(EncoderQueryDevice(), 1);
+  const uint32_t t0 = plat::GetTickCount();
+  EXPECT_EQ(EncoderCloseDevice(), 1);
+  EXPECT_LT(plat::GetTickCount() - t0, 2000u);
+  EXPECT_EQ(TheRecorder().working.load(), 0);
+  EXPECT_EQ(EncoderQueryDevice(), 0);
+  EXPECT_FALSE(fs::exists(media));
+}
+
+TEST_F(EngineX11, SystemSoundIsMixedInOrLeftOffWithoutItsComponent) {
+  struct Case {
+    const char* name;
+    const char* library;  // null: the real component
+    int32_t enabledAfterStart;
+  };
+  const Case cases[] = {
+      {"component present", nullptr, 1},
+      {"component missing", "libDunwick-not-installed.so", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SystemSoundComponent::SetLibraryName(c.library);
+    const std::string media = dir_.File(std::string("sys-") + std::to_string(&c - cases) + ".zq");
+    ASSERT_EQ(EncoderSetFilename(media.c_str(), "", dir_.File("inteIndex.txt").c_str()), 1);
+    EXPECT_EQ(EnableDunwick(1), 1);
+    SetCaptureFrameRate(10);
+    EncoderInitDevice();
+    ASSERT_EQ(EncoderQueryDevice(), 1) << "the start does not fail";
+    EncoderStart(0);
+    EXPECT_EQ(TheRecorder().systemAudioEnabled, c.enabledAfterStart);
+    Animate(2000);
+    EncoderStop(0);
+    EXPECT_EQ(EncoderState(), ENCODER_NORMAL);
+    ASSERT_EQ(verifyWholeZqFile(media.c_str()), 1);
+    const Walk w = WalkFile(media);
+    ASSERT_TRUE(w.ok);
+    ExpectContinuousSound(w);
+    EXPECT_GT(w.hi.header.durationMs, 1000u);
+  }
+  SystemSoundComponent::SetLibraryName(nullptr);
 }
 
 // Records with a piece a second and a key frame every half second until it
