@@ -26,6 +26,7 @@ constexpr char kInteIndexStart[] = "ver=1.0\nlastFinalPos=0\n";
 
 GrabThread g_grab;                    // the exports' thread only
 std::atomic<uint32_t> g_pausedAtMs{0};
+std::atomic<int32_t> g_keyFrameAnswer{-1};  // what the last AddKeyFrame returned
 
 RecorderContext& Ctx() { return TheRecorder(); }
 RecorderGlobals& Globals() { return TheRecorderGlobals(); }
@@ -293,7 +294,7 @@ int32_t AddKeyFrame() {
     // Another caller's key frame serves this one too.
     TraceMessage("AddKeyFrame re-entrant !!!");
     while (g.addKeyFrameBusy.load() && ctx.started.load()) plat::Sleep(poll);
-    return g.addKeyFrameBusy.load() ? -1 : g.lastKeyFrameTime.load();
+    return g.addKeyFrameBusy.load() ? -1 : g_keyFrameAnswer.load();
   }
   ctx.drawingMode = 0;
   g.keyFrameResult = -1;
@@ -302,6 +303,7 @@ int32_t AddKeyFrame() {
   int32_t result = g.keyFrameResult.load();
   if (g.keyFrameRequest.exchange(0) || result < 0) result = -1;  // the recording ended first
   if (result >= 0) g.lastKeyFrameTime = result;
+  g_keyFrameAnswer = result;
   g.addKeyFrameBusy = 0;
   return result;
 }

@@ -7,6 +7,7 @@
 struct EngineTimings {
   uint32_t initWaitMs = 20000;      // EncoderInitDevice: devices and screen ready
   uint32_t startWaitMs = 12000;     // EncoderStart: the recording loop runs
+  uint32_t splashWaitMs = 15000;    // the screen thread waits this long for EncoderStart
   uint32_t stopPollMs = 150;        // EncoderStop: polls for the grab thread's end ...
   uint32_t stopPolls = 400;         // ... at most this often (60 s)
   uint32_t pieceIntervalMs = 60000; // a new piece at the first key frame after this

@@ -101,6 +101,7 @@ void Grab(RecorderContext& ctx, RecorderGlobals& g, GrabResources& r) {
     env.ctx = &ctx;
     env.globals = &g;
     env.source = r.screen.get();
+    env.splashWaitMs = TheEngineTimings().splashWaitMs;
     env.elapsedMs = [&ctx] { return RecordingElapsedMs(ctx); };
     env.beforeFirstFrame = [&ctx] {
       ctx.fileStore = std::make_unique<CFileStore>(ctx);

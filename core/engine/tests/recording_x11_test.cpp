@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "child_process.h"
@@ -183,7 +184,13 @@ TEST_F(EngineX11, PauseLeavesNoGapAndKeyFramesAreInTheFile) {
   EXPECT_EQ(EncoderState(), ENCODER_SOUND_OVERFLOW);
   SetErrorCode(0);
   Animate(1000);
+  // Two callers at once get the same key frame.
+  int32_t other = -2;
+  std::thread second([&] { other = AddKeyFrame(); });
+  plat::Sleep(10);
   const int32_t key = AddKeyFrame();
+  second.join();
+  EXPECT_EQ(other, key);
   Animate(1500);  // the file lags the sound: let the key frame reach it
   EncoderStop(700);
   const uint32_t wall = plat::GetTickCount() - t0;
