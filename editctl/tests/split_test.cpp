@@ -260,6 +260,58 @@ TEST(Split, CameraSectionsOfKeyFramePiecesStayDecodable) {
   EXPECT_EQ(FfprobeFrames(dir, CameraStream(piece)), camRecords);
 }
 
+// Sets the optimiser's mark on every screen block of a built file.
+std::string MarkAllBlocks(std::string f) {
+  for (size_t pos = 4096; pos + 13 <= f.size() && static_cast<uint8_t>(f[pos]) != EOF_DELIMITER;) {
+    RecordHead h;
+    std::memcpy(&h, f.data() + pos, sizeof h);
+    if (h.tag == FRAME) f[pos + 12] = static_cast<char>(f[pos + 12] | 2);
+    pos += h.length;
+  }
+  return f;
+}
+
+TEST(Split, OptimisedPiecesAndDurations) {
+  struct Case {
+    const char* what;
+    uint16_t level;
+    bool marked, audio;
+    uint16_t wantLevel;
+    uint32_t wantDuration;
+  } cases[] = {
+      {"optimised source", 9, false, true, 9, 256},
+      {"plain source", 0, false, true, 0, 256},
+      {"plain source whose blocks all carry the mark", 0, true, true, 9, 256},
+      {"no audio: duration 0", 0, false, false, 0, 0},
+  };
+  Host host;
+  for (const Case& k : cases) {
+    testsupport::TempDir dir;
+    zqtest::MediaBuilder b(64, 48);
+    for (uint32_t t0 : {0u, 128u, 256u, 384u}) {
+      b.KeyFrame(t0);
+      for (uint32_t t = t0; t < t0 + 128; t += 64) {
+        if (t != t0) b.Frame(t, 1, 1, 5, 5);
+        if (k.audio) b.Audio(t);
+        else b.Cursor(t, 1, 1);
+      }
+    }
+    b.header().optimizeLevel = k.level;
+    b.header().durationMs = 512;
+    std::string bytes = b.Build();
+    if (k.marked) bytes = MarkAllBlocks(bytes);
+    const std::string src = dir.Write("src.zq", bytes);
+    ASSERT_TRUE(host.RunSplit(src, dir.Write("split.txt", "0,256," + dir.File("a") + "\n256,512," + dir.File("b") + "\n")));
+    for (const char* p : {"a", "b"}) {
+      const std::string piece = zqtest::ReadFileBytes(dir.File(p));
+      EXPECT_EQ(HeaderOf(piece).optimizeLevel, k.wantLevel) << k.what;
+      EXPECT_EQ(HeaderOf(piece).attributes & 0x80, k.wantLevel ? 0x80 : 0) << k.what;
+      EXPECT_EQ(+HeaderOf(piece).durationMs, k.wantDuration) << k.what;
+      EXPECT_EQ(zqtest::FirstBrokenRule(piece), "") << k.what;
+    }
+  }
+}
+
 TEST(Split, TheListEndsAtABadLineOrAtTheEndOfTheSource) {
   testsupport::TempDir dir;
   const std::string src = dir.File("src.zq");
