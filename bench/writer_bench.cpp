@@ -95,29 +95,29 @@ class PassRecording {
   int32_t pass_ = 0;
 };
 
+// A whole recording is the timed job: every pass, the piece switches with
+// their merges and the final Close (the last merge and its sync).
 void BM_RecordsThroughRingMuxAndWriter(benchmark::State& state) {
   const std::string dir = BenchFolder("records");
-  constexpr int kPassesPerFile = 4096;  // about 4.4 minutes of recording
-  std::unique_ptr<PassRecording> rec;
-  int passes = 0, file = 0;
+  const int passes = static_cast<int>(state.range(0));
+  int file = 0;
   for (auto _ : state) {
-    if (!rec || passes == kPassesPerFile) {
-      state.PauseTiming();
-      rec.reset();
-      fs::remove_all(dir);
-      fs::create_directories(dir);
-      rec = std::make_unique<PassRecording>(plat::PathJoin(dir, "m" + std::to_string(file++) + ".zq"));
-      passes = 0;
-      state.ResumeTiming();
-    }
-    rec->Pass();
-    ++passes;
+    state.PauseTiming();
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    ::sync();  // no backlog of the last round's dirty pages
+    const std::string media = plat::PathJoin(dir, "m" + std::to_string(file++) + ".zq");
+    state.ResumeTiming();
+    {
+      PassRecording rec(media);
+      for (int i = 0; i < passes; ++i) rec.Pass();
+    }  // Close
   }
-  rec.reset();
   fs::remove_all(dir);
-  state.SetItemsProcessed(state.iterations() * 3);  // audio, cursor and screen each pass
+  state.SetItemsProcessed(state.iterations() * passes * 3);  // audio, cursor and screen each pass
 }
-BENCHMARK(BM_RecordsThroughRingMuxAndWriter)->Unit(benchmark::kMicrosecond);
+// 4096 passes: about 4.4 minutes of recording in five pieces.
+BENCHMARK(BM_RecordsThroughRingMuxAndWriter)->Arg(4096)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // A piece of `bytes` record bytes and an empty recording to merge it into,
 // both on disk already (a piece is written over a minute, so it is mostly
@@ -143,12 +143,14 @@ void MakeMergePair(const std::string& piece, const std::string& target, size_t b
   std::fclose(f);
 }
 
-// The baseline: the same bytes read and written in 1 MiB blocks, synced once.
+// The baseline: the piece's records read and written in 1 MiB blocks behind
+// the header of a target made as the merge's is, synced once.
 bool PlainCopy(const std::string& from, const std::string& to) {
   int in = ::open(from.c_str(), O_RDONLY);
-  int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  int out = ::open(to.c_str(), O_WRONLY);
   std::vector<char> buf(1 << 20);
-  bool ok = in >= 0 && out >= 0;
+  bool ok = in >= 0 && out >= 0 && ::lseek(in, zq::kHeaderSize, SEEK_SET) == zq::kHeaderSize &&
+            ::lseek(out, zq::kHeaderSize, SEEK_SET) == zq::kHeaderSize;
   for (ssize_t n; ok && (n = ::read(in, buf.data(), buf.size())) > 0;) ok = ::write(out, buf.data(), n) == n;
   ok = ok && ::fdatasync(out) == 0;
   ::close(in);
@@ -156,27 +158,32 @@ bool PlainCopy(const std::string& from, const std::string& to) {
   return ok;
 }
 
+// Both sides start from the same files on disk, a synced piece and a synced
+// empty recording made outside the timed part, and end with the records
+// synced behind the target's header and the piece gone.
 void BM_MergeAgainstPlainCopy(benchmark::State& state) {
   const std::string dir = BenchFolder("merge");
   const size_t bytes = static_cast<size_t>(state.range(0)) << 20;
-  const std::string piece = dir + "/TMP0001.zq", target = dir + "/m.zq", copy = dir + "/copy.zq";
+  const std::string piece = dir + "/TMP0001.zq", target = dir + "/m.zq";
   WriterLimits limits;
   limits.freeBytes = [](const std::string&) { return int64_t{1} << 40; };
   double mergeSec = 0, copySec = 0;
   using Clock = std::chrono::steady_clock;
   for (auto _ : state) {
-    state.PauseTiming();
     MakeMergePair(piece, target, bytes);
-    state.ResumeTiming();
+    ::sync();
     auto t0 = Clock::now();
     if (!MergePieceFile(piece, target, limits)) state.SkipWithError("merge failed");
     auto t1 = Clock::now();
-    state.PauseTiming();
+    fs::remove(target);
     MakeMergePair(piece, target, bytes);
+    ::sync();
     auto t2 = Clock::now();
-    if (!PlainCopy(piece, copy)) state.SkipWithError("copy failed");
+    // The merge deletes the piece it took in: so does the copy.
+    if (!PlainCopy(piece, target) || !fs::remove(piece)) state.SkipWithError("copy failed");
     auto t3 = Clock::now();
-    state.ResumeTiming();
+    fs::remove(target);
+    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
     mergeSec += std::chrono::duration<double>(t1 - t0).count();
     copySec += std::chrono::duration<double>(t3 - t2).count();
   }
@@ -186,7 +193,8 @@ void BM_MergeAgainstPlainCopy(benchmark::State& state) {
   state.counters["copy_MiBps"] = mib / copySec;
   state.counters["ratio"] = copySec / mergeSec;  // merge speed / copy speed; target >= 0.8
 }
-BENCHMARK(BM_MergeAgainstPlainCopy)->Arg(64)->Unit(benchmark::kMillisecond)->Iterations(16);
-BENCHMARK(BM_MergeAgainstPlainCopy)->Arg(256)->Unit(benchmark::kMillisecond)->Iterations(4);
+// The reported time is the merge's.
+BENCHMARK(BM_MergeAgainstPlainCopy)->Arg(64)->Unit(benchmark::kMillisecond)->Iterations(16)->UseManualTime();
+BENCHMARK(BM_MergeAgainstPlainCopy)->Arg(256)->Unit(benchmark::kMillisecond)->Iterations(4)->UseManualTime();
 
 }  // namespace

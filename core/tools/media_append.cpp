@@ -108,9 +108,10 @@ static int32_t AppendRecording(const char* destination, const char* source) {
   // 2. The source's records but their first five bytes, then the overflow
   //    entries: the old records still end at the old delimiter.
   // 3. The five bytes over the old delimiter: the old header then names
-  //    records that end without it, which RebuildIndex puts back.
+  //    records that end without it, which RebuildIndex puts back whether or
+  //    not the bytes after them reached the disk.  Synced.
   // 4. The new header, synced.
-  auto sync = [&] { return std::fflush(dst.get()) == 0 && fsync(fileno(dst.get())) == 0; };
+  auto sync = [&] { return std::fflush(dst.get()) == 0 && fdatasync(fileno(dst.get())) == 0; };
   ZQ_Header plain = dh;
   plain.extendSize = 0;
   bool ok = dh.extendSize == 0 ||
@@ -123,7 +124,7 @@ static int32_t AppendRecording(const char* destination, const char* source) {
   ok = ok && std::fflush(dst.get()) == 0;
   if (ok) {
     int64_t end = Tell(dst.get());
-    ok = end >= 0 && ftruncate(fileno(dst.get()), end) == 0 && sync();
+    ok = end >= 0 && ftruncate(fileno(dst.get()), end) == 0;
   }
   ok = ok && SeekTo(src.get(), kHeaderSize) && SeekTo(dst.get(), writeAt) &&
        CopyBytes(src.get(), dst.get(), head) && sync();

@@ -1,5 +1,6 @@
 // zqSplit and zqMerge: a media file as a header file and one chunk per key
 // frame for delivery as a series of files, and back.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,6 +52,31 @@ bool CopyInPieces(FILE* in, FILE* out, uint64_t n) {
 }
 
 // ---- split ----
+
+// Starts writing a chunk to the disk without waiting for it.
+bool StartWriteBack(FILE* f) {
+  return ::sync_file_range(fileno(f), 0, 0, SYNC_FILE_RANGE_WRITE) == 0;
+}
+
+// The whole series on the disk, names included, before the original goes.
+// Each chunk's write-back began as it was written, so these mostly wait for
+// what is already under way.
+bool SyncSeries(const std::string& folder, int64_t chunks) {
+  for (int64_t c = 0; c <= chunks; ++c) {
+    const int fd = ::open(ChunkPath(folder, c).c_str(), O_RDONLY | O_CLOEXEC);
+    const bool ok = fd >= 0 && ::fdatasync(fd) == 0;
+    if (fd >= 0) ::close(fd);
+    if (!ok) {
+      TraceMessage("splitFile : write bytes error");
+      return false;
+    }
+  }
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const bool ok = dir >= 0 && ::fsync(dir) == 0;
+  if (dir >= 0) ::close(dir);
+  if (!ok) TraceMessage("splitFile : write bytes error");
+  return ok;
+}
 
 class Splitter {
  public:
@@ -120,7 +146,8 @@ bool Splitter::WriteChunks(FILE* in, const HeaderAndIndex& hi, const std::vector
       TraceMessage("splitFile : read bytes error");
       return false;
     }
-    if (!CopyInPieces(in, out.get(), starts[c] - starts[c - 1]) || !out.Close()) {
+    if (!CopyInPieces(in, out.get(), starts[c] - starts[c - 1]) || std::fflush(out.get()) != 0 ||
+        !StartWriteBack(out.get()) || !out.Close()) {
       TraceMessage("splitFile : write bytes error");
       return false;
     }
@@ -171,7 +198,7 @@ bool Splitter::Run(const std::string& media) {
         // Overflow entries and the embedded data: everything after the records.
         TraceMessage("zqIndex : write bytes error");
       } else {
-        ok = WriteChunks(in.get(), hi, starts, folder, chunks);
+        ok = WriteChunks(in.get(), hi, starts, folder, chunks) && SyncSeries(folder, chunks);
       }
     }
   }
@@ -188,24 +215,9 @@ bool Splitter::Run(const std::string& media) {
 
 // ---- merge ----
 
-// Rebuilt file: header, delimiter, and every index entry at a FRAME.
-bool MergedFileSound(const std::string& path, uint64_t expectSize) {
-  StdFile f(path.c_str(), "rb");
-  HeaderAndIndex hi;
-  if (!f || !LoadHeaderAndIndex(f.get(), hi) || static_cast<uint64_t>(hi.fileSize) != expectSize ||
-      hi.header.endOfData < kHeaderSize + kEofDelimiterSize)
-    return false;
-  uint8_t d[kEofDelimiterSize];
-  if (!SeekTo(f.get(), hi.header.endOfData - kEofDelimiterSize) || !ReadExact(f.get(), d, sizeof d) ||
-      std::memcmp(d, kEofDelimiter, sizeof d) != 0)
-    return false;
-  for (const zqIndex& e : hi.entries) {
-    uint8_t tag;
-    if (e.offset >= hi.header.endOfData || !SeekTo(f.get(), e.offset) || !ReadExact(f.get(), &tag, 1) ||
-        tag != FRAME)
-      return false;
-  }
-  return true;
+// One byte of a chunk file.
+bool ByteAt(FILE* f, uint64_t offset, uint8_t& out) {
+  return ::pread(fileno(f), &out, 1, static_cast<off_t>(offset)) == 1;
 }
 
 bool UpdateControlPage(const std::string& folder) {
@@ -269,6 +281,21 @@ static int32_t MergeChunks(const char* mediaPath) {
     TraceMessage("zqHeader : read bytes error");
     return 0;
   }
+  // The index, for checking each chunk as it is copied: the overflow
+  // entries open what the header file holds after the header.
+  const uint64_t rest = static_cast<uint64_t>(headSize) - kHeaderSize;
+  const uint32_t overflow = OverflowEntries(h.indexCount);
+  if (uint64_t{overflow} * kIndexEntrySize > rest) {
+    TraceMessage("zqIndex : read Index error");
+    return 0;
+  }
+  std::vector<zqIndex> entries(h.index, h.index + std::min(h.indexCount, kHeaderIndexEntries));
+  entries.resize(static_cast<size_t>(h.indexCount));
+  if (overflow && (!SeekTo(head.get(), kHeaderSize) ||
+                   !ReadExact(head.get(), entries.data() + kHeaderIndexEntries, overflow * sizeof(zqIndex)))) {
+    TraceMessage("zqIndex : read Index error");
+    return 0;
+  }
   // Built under a temporary name; the chunks go only once it is complete.
   const std::string tmp = media + ".merge.tmp";
   StdFile out(tmp.c_str(), "wb");
@@ -289,21 +316,30 @@ static int32_t MergeChunks(const char* mediaPath) {
     if (!chunk) return fail("Open split file %d error !!", i);
     int64_t size = FileSize(chunk.get());
     if (size <= 0) return fail("splitFile : read bytes error", i);
-    if (!CopyInPieces(chunk.get(), out.get(), static_cast<uint64_t>(size)))
+    // Checked on the way rather than read back: each key frame is where its
+    // entry says (the first chunk also holds what precedes the first key
+    // frame), and the records end with the delimiter.
+    const zqIndex& e = entries[static_cast<size_t>(i - 1)];
+    const uint64_t end = total + static_cast<uint64_t>(size);
+    uint8_t tag = 0;
+    if ((i == 1 ? e.offset < total || e.offset >= end : e.offset != total) ||
+        !ByteAt(chunk.get(), e.offset - total, tag) || tag != FRAME)
+      return fail("zqMerge: chunk %d does not start at its key frame", i);
+    if (i == h.indexCount) {
+      uint8_t d[kEofDelimiterSize];
+      if (size < static_cast<int64_t>(kEofDelimiterSize) || end != h.endOfData ||
+          ::pread(fileno(chunk.get()), d, sizeof d, size - static_cast<int64_t>(sizeof d)) != sizeof d ||
+          std::memcmp(d, kEofDelimiter, sizeof d) != 0)
+        return fail("zqMerge: the records do not end at the delimiter, %d", i);
+    }
+    if (!SeekTo(chunk.get(), 0) || !CopyInPieces(chunk.get(), out.get(), static_cast<uint64_t>(size)))
       return fail("splitFile : write bytes error", i);
-    total += static_cast<uint64_t>(size);
+    total = end;
   }
-  const uint64_t rest = static_cast<uint64_t>(headSize) - kHeaderSize;
   if (!SeekTo(head.get(), kHeaderSize) || !CopyBytes(head.get(), out.get(), rest))
     return fail("headerFile : write bytes error", 0);
-  total += rest;
   if (std::fflush(out.get()) != 0 || fsync(fileno(out.get())) != 0 || !out.Close())
     return fail("headerFile : write bytes error", 0);
-  if (!MergedFileSound(tmp, total)) {
-    std::remove(tmp.c_str());
-    TraceMessage("zqMerge: rebuilt file is damaged");
-    return 0;
-  }
   if (std::rename(tmp.c_str(), media.c_str()) != 0) {
     std::remove(tmp.c_str());
     TraceMessage("Open zq file error !!");

@@ -103,6 +103,42 @@ TEST(SplitMerge, MergeRefusesWithoutTouchingTheChunks) {
   EXPECT_EQ(FilesIn(dir.path()), 3u) << "no temporary file is left";
 }
 
+TEST(SplitMerge, DamagedChunksAreRefusedAndKept) {
+  struct Case {
+    const char* what;
+    void (*damage)(const std::string& chunk);
+  } cases[] = {
+      {"a chunk cut short",
+       [](const std::string& c) { std::filesystem::resize_file(c, std::filesystem::file_size(c) - 1); }},
+      {"a chunk that does not begin with its key frame",
+       [](const std::string& c) {
+         std::string b = zqtest::ReadFileBytes(c);
+         b[0] = static_cast<char>(AUDIO);
+         zqtest::WriteFileBytes(c, b);
+       }},
+      {"the last chunk without its delimiter",
+       [](const std::string& c) {
+         std::string b = zqtest::ReadFileBytes(c);
+         b[b.size() - 1] = 0;
+         zqtest::WriteFileBytes(c, b);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempDir dir;
+    const std::string media = dir.File("media.zq");
+    RecordingSpec s;
+    s.keyFrames = 3;
+    ASSERT_TRUE(Recording(s).WriteTo(media));
+    ASSERT_EQ(SplitAndWait(media), -1);
+    dir.Write(zq::kControlPageName, "<OBJECT a></OBJECT>");
+    c.damage(dir.File(std::string(c.what).find("last") != std::string::npos ? "3.bin" : "2.bin"));
+    EXPECT_EQ(zqMerge(media.c_str()), 0);
+    EXPECT_FALSE(std::filesystem::exists(media));
+    EXPECT_EQ(FilesIn(dir.path()), 5u) << "the series is kept and no temporary file is left";
+  }
+}
+
 TEST(SplitMerge, MergeWithoutControlPageRebuildsButReportsTheEdit) {
   testsupport::TempDir dir;
   const std::string media = dir.File("media.zq");
