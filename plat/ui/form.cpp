@@ -4,12 +4,15 @@
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 
 #include <algorithm>
 
 #include "plat/ui/app.h"
+#include "plat/ui/design_state.h"
 #include "plat/ui/dialogs.h"
 #include "plat/ui/keys.h"
+#include "plat/ui/timer_control.h"
 
 namespace ui {
 namespace {
@@ -54,14 +57,22 @@ void Form::SetCaption(const std::string& text) {
 
 void Form::Load() {
   if (loaded_) return;
+  if (!design_) {
+    design_ = std::make_unique<DesignState>();
+    design_->Capture(this, controls_);
+  } else {
+    design_->Restore();
+  }
   loaded_ = true;
   LoadedForms().push_back(this);
   Form_Load();
 }
 
 void Form::Show(bool modal) {
+  // Handlers run inside Load and the modal loop may delete this form.
+  QPointer<Form> self(this);
   Load();
-  if (!loaded_) return;  // the load handler unloaded it
+  if (!self || !loaded_) return;  // the load handler unloaded it
   show();
   if (!modal || modalLoop_) return;
   setWindowModality(Qt::ApplicationModal);
@@ -69,6 +80,7 @@ void Form::Show(bool modal) {
   modalLoop_ = &loop;
   NotifyModalForm(this);
   if (loaded_ && isVisible()) loop.exec();
+  if (!self) return;
   modalLoop_ = nullptr;
   setWindowModality(Qt::NonModal);
 }
@@ -88,6 +100,14 @@ bool Form::Unload(UnloadMode mode) {
   loaded_ = false;
   auto& forms = LoadedForms();
   forms.erase(std::remove(forms.begin(), forms.end(), this), forms.end());
+  for (QObject* c : controls_)
+    if (auto* t = dynamic_cast<Timer*>(c)) t->SetEnabled(false);
+  // Its window goes with it, and the window's timers; the next use makes one.
+  if (hwnd_) {
+    const plat::WindowId w = hwnd_;
+    hwnd_ = 0;
+    plat::DestroyWindow(w);
+  }
   if (modalLoop_) modalLoop_->quit();
   return true;
 }

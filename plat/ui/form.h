@@ -8,12 +8,15 @@ class QEventLoop;
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "plat/msg/msg.h"
 
 namespace ui {
+
+class DesignState;
 
 // Why a form is being unloaded.
 enum class UnloadMode {
@@ -33,15 +36,19 @@ class Form : public QWidget {
   std::string Caption() const;
   void SetCaption(const std::string& text);
 
-  // Runs the load handler once; later calls do nothing.
+  // Runs the load handler once; later calls do nothing until the form is
+  // unloaded.  A form loaded again starts from its designed state: its
+  // controls as they were when the form was first loaded.
   void Load();
   bool IsLoaded() const { return loaded_; }
   // Loads when needed and shows; modal returns when the form is unloaded
-  // or hidden, with window messages and events running meanwhile.
+  // or hidden, with window messages and events running meanwhile.  A
+  // handler may delete the form meanwhile.
   void Show(bool modal = false);
   void Hide();
   bool IsModalShowing() const { return modalLoop_ != nullptr; }
   // Asks QueryUnload and Unload; false (form kept) when either cancels.
+  // An unloaded form is hidden, its timers stop and its window id goes.
   bool Unload(UnloadMode mode = UnloadMode::FormCode);
 
   // Geometry in twips (Left, Top, Width, Height of the window).
@@ -91,6 +98,7 @@ class Form : public QWidget {
   plat::WindowId hwnd_ = 0;
   QEventLoop* modalLoop_ = nullptr;
   std::vector<QObject*> controls_;
+  std::unique_ptr<DesignState> design_;
 };
 
 // The loaded forms of the program, oldest first.

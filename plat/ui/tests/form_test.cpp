@@ -157,4 +157,100 @@ TEST(Form, TwipsAreFifteenPerPixelAt96Dpi) {
   EXPECT_EQ(f.WidthTw(), 5895);
 }
 
+TEST(Form, HandlerMayDeleteTheFormDuringItsModalShow) {
+  auto* f = new ui::Form("frmGone");
+  auto* ok = new ui::CommandButton(f, "cmdOK");
+  bool destroyed = false;
+  QObject::connect(f, &QObject::destroyed, [&] { destroyed = true; });
+  ok->OnClick = [f] { delete f; };
+  ui::SetDialogScript([](const ui::DialogRequest& r) {
+    if (r.kind == ui::DialogKind::ModalForm) static_cast<QPushButton*>(r.form->Control("cmdOK"))->click();
+    return ui::DialogAnswer{};
+  });
+  f->Show(true);  // returns without touching the freed form
+  ui::SetDialogScript(nullptr);
+  EXPECT_TRUE(destroyed);
+  EXPECT_TRUE(ui::Forms().empty());
+}
+
+// A form as the designer left it: a timer off, a list of two sizes, an
+// empty name and an unticked box; its load handler adds to all of them.
+class Designed : public ui::Form {
+ public:
+  Designed()
+      : Form("frmDesigned"),
+        tmrPoll(this, "tmrPoll", 20, false),
+        cmbSize(this, "cmbSize"),
+        txtName(this, "txtName"),
+        chkAll(this, "chkAll"),
+        lStatus(this, "lStatus"),
+        cmdGo(this, "cmdGo") {
+    cmbSize.AddItem("640x480", 1);
+    cmbSize.AddItem("800x600", 2);
+    lStatus.SetCaption("Idle");
+    tmrPoll.OnTimer = [this] { ++ticks; };
+    txtName.OnChange = [this] { ++changes; };
+    chkAll.OnClick = [this] { ++clicks; };
+  }
+  ui::Timer tmrPoll;
+  ui::ComboBox cmbSize;
+  ui::TextBox txtName;
+  ui::CheckBox chkAll;
+  ui::Label lStatus;
+  ui::CommandButton cmdGo;
+  int ticks = 0, changes = 0, clicks = 0;
+  std::vector<std::string> seenOnLoad;
+
+ protected:
+  void Form_Load() override {
+    seenOnLoad.push_back(std::to_string(cmbSize.ListCount()) + "|" + txtName.Text() + "|" +
+                         std::to_string(chkAll.Value()) + "|" + lStatus.Caption() + "|" +
+                         (cmdGo.isEnabled() ? "on" : "off") + "|" + (tmrPoll.Enabled() ? "run" : "off"));
+    cmbSize.AddItem("1024x768", 3);
+    tmrPoll.SetEnabled(true);
+  }
+};
+
+TEST(Form, UnloadStopsTimersAndTheNextLoadStartsFromTheDesign) {
+  ui::EnsureApplication();
+  Designed f;
+  f.Show();
+  EXPECT_TRUE(RunUntil([&] { return f.ticks >= 2; }, 2000));
+  // The user's and the code's changes of this session.
+  f.txtName.SetText("typed");
+  f.chkAll.SetValue(1);
+  f.cmbSize.SetListIndex(2);
+  f.lStatus.SetCaption("Busy");
+  f.cmdGo.setEnabled(false);
+  ASSERT_TRUE(f.Unload());
+  const int ticksAtUnload = f.ticks;
+  RunUntil([] { return false; }, 150);
+  EXPECT_EQ(f.ticks, ticksAtUnload);  // an unloaded form's timer is still
+  const int changes = f.changes, clicks = f.clicks;
+  f.Show();
+  ASSERT_EQ(f.seenOnLoad.size(), 2u);
+  EXPECT_EQ(f.seenOnLoad[0], "2||0|Idle|on|off");
+  EXPECT_EQ(f.seenOnLoad[1], f.seenOnLoad[0]);
+  EXPECT_EQ(f.cmbSize.ListCount(), 3);  // the load handler's item once, not twice
+  // Going back to the design runs no handlers.
+  EXPECT_EQ(f.changes, changes);
+  EXPECT_EQ(f.clicks, clicks);
+  EXPECT_TRUE(RunUntil([&] { return f.ticks > ticksAtUnload; }, 2000));
+  EXPECT_TRUE(f.Unload());
+}
+
+TEST(Form, UnloadEndsTheWindowAndItsTimers) {
+  ui::EnsureApplication();
+  MsgForm f;
+  f.Show();
+  plat::WindowId w = f.hWnd();
+  ASSERT_NE(plat::SetTimer(w, 1, 10), 0u);
+  ASSERT_TRUE(f.Unload());
+  EXPECT_FALSE(plat::IsWindow(w));
+  EXPECT_FALSE(plat::PostMessage(w, plat::WM_USER + 5, 1, 0));
+  f.Show();
+  EXPECT_NE(f.hWnd(), w);  // a fresh window for the new session
+  EXPECT_TRUE(f.Unload());
+}
+
 }  // namespace
