@@ -122,8 +122,10 @@ int CheckBox::Value() const {
   }
 }
 void CheckBox::SetValue(int v) {
+  const int before = Value();
   setTristate(v == 2);
   setCheckState(v == 1 ? Qt::Checked : v == 2 ? Qt::PartiallyChecked : Qt::Unchecked);
+  if (Value() != before && OnClick) OnClick();
 }
 
 OptionButton::OptionButton(Form* form, const std::string& name, const char* type, QWidget* container)
@@ -132,6 +134,11 @@ OptionButton::OptionButton(Form* form, const std::string& name, const char* type
   connect(this, &QRadioButton::clicked, this, [this] {
     if (OnClick) OnClick();
   });
+}
+void OptionButton::SetValue(bool v) {
+  const bool before = isChecked();
+  setChecked(v);
+  if (v && !before && isChecked() && OnClick) OnClick();
 }
 std::string OptionButton::Caption() const { return text().toStdString(); }
 void OptionButton::SetCaption(const std::string& t) { setText(Q(t)); }
@@ -155,6 +162,11 @@ ComboBox::ComboBox(Form* form, const std::string& name, const char* type, QWidge
 }
 void ComboBox::AddItem(const std::string& text, intptr_t itemData) {
   addItem(Q(text), QVariant::fromValue<qlonglong>(itemData));
+}
+void ComboBox::SetListIndex(int i) {
+  const int before = currentIndex();
+  setCurrentIndex(i);
+  if (currentIndex() != before && OnClick) OnClick();
 }
 std::string ComboBox::List(int i) const { return itemText(i).toStdString(); }
 intptr_t ComboBox::ItemData(int i) const { return static_cast<intptr_t>(itemData(i).toLongLong()); }

@@ -63,7 +63,8 @@ class CheckBox : public QCheckBox {
   CheckBox(Form* form, const std::string& name, const char* type = "CheckBox", QWidget* container = nullptr);
   std::string Caption() const;
   void SetCaption(const std::string& text);
-  // 0 unchecked, 1 checked, 2 grey
+  // 0 unchecked, 1 checked, 2 grey.  A new value set from code fires
+  // OnClick, as a click would.
   int Value() const;
   void SetValue(int v);
   std::function<void()> OnClick;
@@ -76,7 +77,8 @@ class OptionButton : public QRadioButton {
   std::string Caption() const;
   void SetCaption(const std::string& text);
   bool Value() const { return isChecked(); }
-  void SetValue(bool v) { setChecked(v); }
+  // Selecting it from code fires OnClick, as a click would.
+  void SetValue(bool v);
   std::function<void()> OnClick;
 };
 
@@ -94,9 +96,10 @@ class ComboBox : public QComboBox {
   void AddItem(const std::string& text, intptr_t itemData = 0);
   void Clear() { clear(); }
   int ListCount() const { return count(); }
-  // -1 when nothing is chosen
+  // -1 when nothing is chosen.  Choosing another entry from code fires
+  // OnClick, as the user's choice would.
   int ListIndex() const { return currentIndex(); }
-  void SetListIndex(int i) { setCurrentIndex(i); }
+  void SetListIndex(int i);
   std::string List(int i) const;
   intptr_t ItemData(int i) const;
   std::string Text() const;

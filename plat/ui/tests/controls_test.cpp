@@ -6,6 +6,8 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include <functional>
+
 #include "plat/ui/app.h"
 #include "plat/ui/dialogs.h"
 #include "plat/ui/form.h"
@@ -92,6 +94,51 @@ TEST(Controls, ValuesAndEvents) {
   EXPECT_EQ(il.Add("rec", px), 1);
   EXPECT_FALSE(il.Picture("rec").isNull());
   EXPECT_TRUE(il.Picture(2).isNull());
+}
+
+TEST(Controls, ValuesSetByCodeFireTheClickHandler) {
+  ui::Form f("frmCode");
+  ui::CheckBox chk(&f, "chkAll");
+  ui::OptionButton optA(&f, "optA"), optB(&f, "optB");
+  ui::ComboBox cmb(&f, "cmbType");
+  cmb.AddItem("a");
+  cmb.AddItem("b");
+  std::vector<std::string> log;
+  chk.OnClick = [&] { log.push_back("chk=" + std::to_string(chk.Value())); };
+  optA.OnClick = [&] { log.push_back(std::string("optA=") + (optA.Value() ? "1" : "0")); };
+  optB.OnClick = [&] { log.push_back(std::string("optB=") + (optB.Value() ? "1" : "0")); };
+  cmb.OnClick = [&] { log.push_back("cmb=" + std::to_string(cmb.ListIndex())); };
+  struct Case {
+    std::function<void()> set;
+    std::vector<std::string> fired;
+  } cases[] = {
+      {[&] { chk.SetValue(1); }, {"chk=1"}},
+      {[&] { chk.SetValue(1); }, {}},  // no change, no click
+      {[&] { chk.SetValue(2); }, {"chk=2"}},
+      {[&] { chk.SetValue(0); }, {"chk=0"}},
+      {[&] { optB.SetValue(true); }, {"optB=1"}},
+      {[&] { optA.SetValue(true); }, {"optA=1"}},  // only the one selected clicks
+      {[&] { optA.SetValue(true); }, {}},
+      {[&] { cmb.SetListIndex(1); }, {"cmb=1"}},
+      {[&] { cmb.SetListIndex(1); }, {}},
+      {[&] { cmb.SetListIndex(0); }, {"cmb=0"}},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    log.clear();
+    cases[i].set();
+    EXPECT_EQ(log, cases[i].fired) << "case " << i;
+  }
+  EXPECT_FALSE(optB.Value());
+  // A handler that acts only while its control is enabled sees a disabled
+  // control set from code, as the dialogs' load code relies on.
+  bool acted = false;
+  chk.OnClick = [&] { acted = acted || chk.isEnabled(); };
+  chk.setEnabled(false);
+  chk.SetValue(1);
+  chk.setEnabled(true);
+  EXPECT_FALSE(acted);
+  chk.SetValue(0);
+  EXPECT_TRUE(acted);
 }
 
 TEST(Controls, DialogsAnswerByScript) {
