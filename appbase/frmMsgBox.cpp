@@ -7,6 +7,7 @@
 #include "appbase/language.h"
 #include "appbase/msg_box.h"
 #include "plat/ui/app.h"
+#include "plat/ui/dialogs.h"
 #include "plat/ui/keys.h"
 
 namespace {
@@ -18,6 +19,9 @@ constexpr int kFrameHeight = 29;
 // Designed control sizes in twips.
 constexpr int kButtonWidthTw = 1215;
 constexpr int kButtonHeightTw = 375;
+
+// Boxes open now; MsgBoxShowing is true while there is one.
+int g_openBoxes = 0;
 
 std::string WithLineBreaks(std::string s) {
   for (size_t p = 0; (p = s.find("\\n", p)) != std::string::npos; p += 2) s.replace(p, 2, "\r\n");
@@ -48,13 +52,21 @@ frmMsgBox::frmMsgBox()
   cmdCancel.OnClick = [this] { cmdCancel_Click(); };
 }
 
+void frmMsgBox::KeepOwnRequestUntilUnloaded(const modMsgBox::MessageBoxRequestRecord& request) {
+  ownRequest_ = request;
+  req_ = &ownRequest_;
+  deleteWhenUnloaded_ = true;
+}
+
 void frmMsgBox::Form_Load() {
-  auto& req = modMsgBox::MessageBoxRequest;
+  auto& req = *req_;
+  if (!counted_) ++g_openBoxes;
+  counted_ = true;
   modMsgBox::MsgBoxShowing = true;
   closeAllowed_ = false;
   modLanguage::LoadFormLang(this);
   modAPI::EnableCloseButton(this, false);
-  req.Result = 1;
+  req.Result = ui::vbOK;
   SetCaption(req.Title);
 
   const int mx = 10, my = 10;
@@ -76,7 +88,7 @@ void frmMsgBox::Form_Load() {
   if (req.Buttons == 0) {
     cmdOK.move(cmdCancel.pos());
     cmdCancel.setVisible(false);
-  } else if (req.Buttons == 4) {
+  } else if (req.Buttons == ui::vbYesNo) {
     cmdOK.SetCaption(modLanguage::GetLangText("frmMsgBox", "cmdYes", "Yes"));
     cmdCancel.SetCaption(modLanguage::GetLangText("frmMsgBox", "cmdNo", "No"));
   }
@@ -91,13 +103,13 @@ void frmMsgBox::Form_Load() {
 }
 
 void frmMsgBox::cmdOK_Click() {
-  modMsgBox::MessageBoxRequest.Result = modMsgBox::MessageBoxRequest.Buttons == 4 ? 6 : 1;
+  req_->Result = req_->Buttons == ui::vbYesNo ? ui::vbYes : ui::vbOK;
   closeAllowed_ = true;
   Unload();
 }
 
 void frmMsgBox::cmdCancel_Click() {
-  modMsgBox::MessageBoxRequest.Result = modMsgBox::MessageBoxRequest.Buttons == 4 ? 7 : 2;
+  req_->Result = req_->Buttons == ui::vbYesNo ? ui::vbNo : ui::vbCancel;
   closeAllowed_ = true;
   Unload();
 }
@@ -108,8 +120,11 @@ void frmMsgBox::Form_QueryUnload(bool& cancel, ui::UnloadMode) {
 }
 
 void frmMsgBox::Form_Unload(bool&) {
-  modMsgBox::MessageBoxRequest.PromptChecked = chkPrompt.Value() == 1;
-  modMsgBox::MsgBoxShowing = false;
+  req_->PromptChecked = chkPrompt.Value() == 1;
+  if (counted_) --g_openBoxes;
+  counted_ = false;
+  modMsgBox::MsgBoxShowing = g_openBoxes > 0;
+  if (deleteWhenUnloaded_) deleteLater();
 }
 
 void frmMsgBox::Form_KeyDown(int keyCode, bool& handled) {

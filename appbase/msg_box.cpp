@@ -2,6 +2,8 @@
 
 #include <QGuiApplication>
 
+#include <memory>
+
 #include "appbase/frmMsgBox.h"
 #include "appbase/frmMsgLink.h"
 #include "appbase/language.h"
@@ -16,23 +18,44 @@ int32_t ShowMessageBox(const std::string& Message, bool& PromptChecked, int32_t&
     Width = 400;
     Height = 120;
   }
-  MessageBoxRequest.Title = Title;
-  MessageBoxRequest.Message = Message;
-  MessageBoxRequest.Width = Width;
-  MessageBoxRequest.Height = Height;
-  MessageBoxRequest.ShowPrompt = ShowPrompt;
-  MessageBoxRequest.Buttons = Buttons;
-  MessageBoxRequest.PromptCaption = PromptCaption;
+  // The one box serves one call at a time with the program-wide request.  A
+  // call while it is open (from a handler of another box, or beside a
+  // modeless one) gets a box and a request of its own, so that neither
+  // answers with the other's buttons.
+  frmMsgBox& shared = MsgBoxForm();  // makes the application when there is none
+  MessageBoxRequestRecord ownRequest;
+  MessageBoxRequestRecord* req = &MessageBoxRequest;
+  std::unique_ptr<frmMsgBox> ownBox;
+  frmMsgBox* box = &shared;
+  if (shared.IsLoaded()) {
+    ownBox = std::make_unique<frmMsgBox>();
+    box = ownBox.get();
+    req = &ownRequest;
+  }
+  req->Title = Title;
+  req->Message = Message;
+  req->Width = Width;
+  req->Height = Height;
+  req->ShowPrompt = ShowPrompt;
+  req->Buttons = Buttons;
+  req->PromptCaption = PromptCaption;
 
   // The default arrow over whatever pointer the caller showed (an hourglass).
-  frmMsgBox& box = MsgBoxForm();  // makes the application when there is none
   QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
-  MessageBoxRequest.Layered = Layered;
-  box.Show(Modal == 1);
+  req->Layered = Layered;
+  if (ownBox && Modal == 1) {
+    ownBox->SetRequest(req);
+  } else if (ownBox) {
+    // A modeless box outlives this call: it keeps a copy of its request and
+    // goes when it is closed.
+    ownBox->KeepOwnRequestUntilUnloaded(*req);
+    box = ownBox.release();
+  }
+  box->Show(Modal == 1);
   QGuiApplication::restoreOverrideCursor();
 
-  PromptChecked = MessageBoxRequest.PromptChecked;
-  return MessageBoxRequest.Result;
+  PromptChecked = req->PromptChecked;
+  return req->Result;
 }
 
 void ShowLinkMsg(const std::string& Message, const std::string& Link, const std::string& Title, int32_t Width,

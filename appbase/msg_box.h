@@ -20,15 +20,17 @@ struct MessageBoxRequestRecord {
   bool Layered = false;
 };
 
-// The program-wide request (UI thread only).
+// The program-wide request, the one of the shared box (UI thread only).
 inline MessageBoxRequestRecord MessageBoxRequest;
-// True while frmMsgBox is open.
+// True while a frmMsgBox is open.
 inline bool MsgBoxShowing = false;
 
 // Fills the request (an empty Title becomes "Quorvel", a Width of 0 becomes
 // 400 x 120, both also in the caller's variables), shows frmMsgBox modally
-// (Modal 1) or not (0), and returns the pressed button (1 at once when not
-// modal).  PromptChecked receives the request's check-box state.
+// (Modal 1) or not (0), and returns the pressed button (vbOK at once when
+// not modal).  PromptChecked receives the request's check-box state.  A
+// call while a box is open shows a box of its own with its own request; a
+// modal one returns when that box closes.
 int32_t ShowMessageBox(const std::string& Message, bool& PromptChecked, int32_t& Buttons, std::string& Title,
                        int32_t& Width, int32_t& Height, bool ShowPrompt, bool Layered, int16_t Modal,
                        const std::string& PromptCaption);

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 
 #include "appbase/frmMsgBox.h"
 #include "appbase/frmMsgLink.h"
@@ -199,6 +200,66 @@ TEST_F(MsgBoxTest, ModelessReturnsAtOnceAndRestoresThePointer) {
   EXPECT_EQ(modMsgBox::MessageBoxRequest.Result, 6);
   EXPECT_FALSE(box.IsLoaded());
   EXPECT_FALSE(modMsgBox::MsgBoxShowing);
+}
+
+TEST_F(MsgBoxTest, BoxShownWhileAnotherIsOpenWaitsForItsOwnAnswer) {
+  std::vector<std::string> shown;
+  int32_t inner = 0;
+  bool innerChecked = true, outerStillOpen = false;
+  ui::SetDialogScript([&](const ui::DialogRequest& r) {
+    if (r.kind != ui::DialogKind::ModalForm) return ui::DialogAnswer{};
+    auto& box = *static_cast<frmMsgBox*>(r.form);
+    shown.push_back(box.Caption() + "|" + box.lMsg.Caption() + "|" + box.cmdOK.Caption());
+    if (shown.size() == 1) {
+      // A handler shows a second box while the first is open.
+      int32_t buttons = ui::vbYesNo, w = 0, h = 0;
+      std::string title = "Inner";
+      inner = modMsgBox::ShowMessageBox("Second", innerChecked, buttons, title, w, h, false, false, 1, "");
+      outerStillOpen = box.IsLoaded() && modMsgBox::MsgBoxShowing;
+      box.cmdCancel.click();
+    } else {
+      box.cmdOK.click();
+    }
+    return ui::DialogAnswer{};
+  });
+  bool checked = true;
+  int32_t buttons = ui::vbOKCancel, w = 0, h = 0;
+  std::string title = "Outer";
+  const int32_t outer = modMsgBox::ShowMessageBox("First", checked, buttons, title, w, h, false, false, 1, "");
+  EXPECT_EQ(shown, (std::vector<std::string>{"Outer|First|OK", "Inner|Second|Yes"}));
+  EXPECT_EQ(inner, ui::vbYes);
+  EXPECT_EQ(outer, ui::vbCancel);  // answered with its own buttons
+  EXPECT_FALSE(innerChecked);
+  EXPECT_FALSE(checked);
+  EXPECT_TRUE(outerStillOpen);
+  EXPECT_FALSE(modMsgBox::MsgBoxShowing);
+}
+
+TEST_F(MsgBoxTest, ModelessBoxBesideAnOpenOneKeepsItsOwnRequest) {
+  bool checked = false;
+  int32_t buttons = ui::vbOKCancel, w = 0, h = 0;
+  std::string title = "First";
+  modMsgBox::ShowMessageBox("first", checked, buttons, title, w, h, false, false, 0, "");
+  frmMsgBox& shared = MsgBoxForm();
+  ASSERT_TRUE(shared.IsLoaded());
+  buttons = ui::vbYesNo;
+  title = "Second";
+  EXPECT_EQ(modMsgBox::ShowMessageBox("second", checked, buttons, title, w, h, false, false, 0, ""), ui::vbOK);
+  EXPECT_EQ(shared.lMsg.Caption(), "first");
+  EXPECT_EQ(modMsgBox::MessageBoxRequest.Buttons, ui::vbOKCancel);
+  frmMsgBox* second = nullptr;
+  for (ui::Form* f : ui::Forms())
+    if (f != &shared && f->Name() == "frmMsgBox") second = static_cast<frmMsgBox*>(f);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->lMsg.Caption(), "second");
+  QPointer<frmMsgBox> gone(second);
+  second->cmdOK.click();
+  EXPECT_TRUE(modMsgBox::MsgBoxShowing);  // the first is still open
+  shared.cmdCancel.click();
+  EXPECT_EQ(modMsgBox::MessageBoxRequest.Result, ui::vbCancel);
+  EXPECT_FALSE(modMsgBox::MsgBoxShowing);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(gone.isNull());  // the extra box went once closed
 }
 
 TEST_F(MsgBoxTest, LinkMessageSizesColoursAndCloses) {
