@@ -1,5 +1,7 @@
 // Window timers: one thread for the process queues WM_TIMER when a timer is
 // due and its previous message has left the queue.
+#include <pthread.h>
+
 #include <chrono>
 #include <map>
 #include <thread>
@@ -32,7 +34,7 @@ TimerTable& Table() {
   return *t;
 }
 
-void TimerThread() {
+void TimerLoop() {
   TimerTable& t = Table();
   std::unique_lock<std::mutex> lk(t.mu);
   for (;;) {
@@ -63,6 +65,18 @@ void TimerThread() {
   }
 }
 
+void TimerThread() {
+  pthread_setname_np(pthread_self(), "brv-msg-timers");
+  for (;;) {
+    try {
+      TimerLoop();
+    } catch (...) {
+      // An allocation failed in this round; the timers go on with the next.
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+}
+
 }  // namespace
 
 uint32_t TimerSet(WindowId hwnd, uint32_t id, uint32_t intervalMs) {
@@ -70,7 +84,11 @@ uint32_t TimerSet(WindowId hwnd, uint32_t id, uint32_t intervalMs) {
   TimerTable& t = Table();
   std::lock_guard<std::mutex> lk(t.mu);
   if (!t.started) {
-    std::thread(TimerThread).detach();
+    try {
+      std::thread(TimerThread).detach();
+    } catch (...) {
+      return 0;  // no thread to be had
+    }
     t.started = true;
   }
   Timer& tm = t.timers[{hwnd, id}];

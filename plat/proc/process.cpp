@@ -143,7 +143,11 @@ bool Process::Terminate() {
 void Process::Detach() {
   if (pid_ <= 0) return;
   if (!ended_ && !Reap(false)) {
-    std::thread([q = std::move(*this)]() mutable { q.Wait(0xFFFFFFFFu); }).detach();
+    try {
+      std::thread([q = std::move(*this)]() mutable { q.Wait(0xFFFFFFFFu); }).detach();
+    } catch (...) {
+      // No thread to spare: the child runs on unreaped until we exit.
+    }
   }
   pid_ = -1;
   ended_ = false;
