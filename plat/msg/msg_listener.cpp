@@ -149,8 +149,12 @@ class Listener {
     FinishDoneSends();
     for (size_t i = firstConn; i < fds.size(); ++i)
       if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) ReadFrom(connIds[i - firstConn]);
+    // A few at a time from each window, so that a flood on one backlog
+    // drains quickly and other windows still get their turn.
     for (size_t i = 1; i < firstConn; ++i)
-      if (fds[i].revents & POLLIN) Accept(listenIds[i - 1], fds[i].fd);
+      if (fds[i].revents & POLLIN)
+        for (int k = 0; k < 16 && Accept(listenIds[i - 1], fds[i].fd); ++k) {
+        }
     CloseLate();
   }
 
@@ -163,24 +167,25 @@ class Listener {
     return static_cast<int>(std::clamp<long long>(ms, 0, 60000));
   }
 
-  void Accept(WindowId hwnd, int listenFd) {
+  // False when nothing more waits to be accepted.
+  bool Accept(WindowId hwnd, int listenFd) {
     int fd = -1;
     {
       // The window may have gone (and its descriptor with it) since the
       // list was taken; accept only on a descriptor that is still its own.
       std::lock_guard<std::mutex> lk(State().mu);
       auto it = State().published.find(hwnd);
-      if (it == State().published.end() || it->second.fd != listenFd) return;
+      if (it == State().published.end() || it->second.fd != listenFd) return false;
       fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     }
-    if (fd < 0) return;
+    if (fd < 0) return false;
     if (!PeerIsSameUser(fd)) {
       ::close(fd);
-      return;
+      return true;
     }
     if (conns_.size() >= kMaxConnections && !MakeRoom()) {
       ::close(fd);
-      return;
+      return true;
     }
     const uint64_t id = nextConn_++;
     Conn& c = conns_[id];
@@ -191,6 +196,7 @@ class Listener {
     // A caller writes its request right after connecting: it is often here
     // already.
     ReadFrom(id);
+    return true;
   }
 
   // Closes the unfinished request that has waited longest; false when every

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <deque>
 #include <map>
 
 #include "plat/base/paths.h"
@@ -68,6 +69,9 @@ struct Exchange {
   std::string in;  // the reply as it arrives
   Clock::time_point retryAt{};
 
+  Exchange() = default;
+  Exchange(const Exchange&) = delete;  // owns fd
+  Exchange& operator=(const Exchange&) = delete;
   ~Exchange() { CloseFd(); }
   void CloseFd() {
     if (fd >= 0) ::close(fd);
@@ -287,8 +291,7 @@ WindowId RemoteFind(const std::string& cls, const std::string& title) {
   // A stable order, so that the same window wins each time.
   std::sort(names.begin(), names.end());
   const std::string me = std::to_string(::getpid()) + ".";
-  std::vector<Exchange> asks;
-  asks.reserve(std::min(names.size(), kMaxCandidates));
+  std::deque<Exchange> asks;
   for (const std::string& n : names) {
     if (asks.size() == kMaxCandidates) break;
     if (n.compare(0, me.size(), me) == 0) continue;
