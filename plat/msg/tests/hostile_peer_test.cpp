@@ -57,6 +57,13 @@ bool SendRaw(int fd, const void* p, size_t n) {
   return ::send(fd, p, n, MSG_NOSIGNAL | MSG_DONTWAIT) == static_cast<ssize_t>(n);
 }
 
+// The address sanitizer keeps freed blocks (256 MiB of them) in quarantine.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr size_t kRssGrowthLimitKb = (256u + 256u) * 1024;
+#else
+constexpr size_t kRssGrowthLimitKb = 256u * 1024;
+#endif
+
 size_t RssKb() {
   std::ifstream in("/proc/self/status");
   std::string line;
@@ -323,7 +330,7 @@ TEST_F(HostilePeer, FloodLeavesTheWindowAnsweringAndItsProcessSmall) {
   EXPECT_GT(copies, 0u);
   EXPECT_EQ(badCopies, 0u);
   // What all peers may hold is bounded well below what they announced.
-  EXPECT_LT(rssMax - rssBefore, 256u * 1024) << "kB";
+  EXPECT_LT(rssMax - rssBefore, kRssGrowthLimitKb) << "kB";
   DestroyWindow(bar);
 }
 
