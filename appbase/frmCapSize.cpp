@@ -94,6 +94,12 @@ void CapSizeDialog::SwitchTo(int w, int h) {
   modGlobal::CenterForm(this, true);
 }
 
+void CapSizeDialog::SelectDisabled(ui::OptionButton& opt) {
+  opt.setEnabled(false);
+  opt.SetValue(true);
+  opt.setEnabled(true);
+}
+
 void CapSizeDialog::SetOptionText(ui::OptionButton& opt, const std::string& caption) {
   opt.SetCaption(caption);
   lTestLen.SetCaption(caption);
@@ -175,10 +181,12 @@ frmLargeCapSize::frmLargeCapSize()
   frameTop_ = frameSetRes.y();
   buttonsTop_ = cmdContinue.y();
   optCurrRes.OnClick = [this] {
+    if (!optCurrRes.isEnabled()) return;
     lStretchTip.hide();
     SwitchTo(currW_, currH_);
   };
   optRcmdRes.OnClick = [this] {
+    if (!optRcmdRes.isEnabled()) return;
     lStretchTip.setVisible(!SameAspect(recW_, recH_, currW_, currH_));
     SwitchTo(recW_, recH_);
   };
@@ -229,7 +237,7 @@ void frmLargeCapSize::Form_Load() {
   resize(width(), designHeight_);
   cmdContinue.move(cmdContinue.x(), buttonsTop_);
   cmdCancel.move(cmdCancel.x(), buttonsTop_);
-  optCurrRes.SetValue(true);
+  SelectDisabled(optCurrRes);
 
   auto fill = [](ui::Label& l, const std::string& size) {
     std::string c = l.Caption();
@@ -284,10 +292,12 @@ frmDiffCapSize::frmDiffCapSize()
   cmdContinue.setGeometry(290, 150, 85, 28);
   cmdCancel.setGeometry(385, 150, 85, 28);
   optCurrRes.OnClick = [this] {
+    if (!optCurrRes.isEnabled()) return;
     lStretchTip.hide();
     SwitchTo(currW_, currH_);
   };
   optOriRes.OnClick = [this] {
+    if (!optOriRes.isEnabled()) return;
     lStretchTip.setVisible(!SameAspect(recW_, recH_, currW_, currH_));
     SwitchTo(recW_, recH_);
   };
@@ -326,7 +336,7 @@ void frmDiffCapSize::Form_Load() {
     Unload();
     return;
   }
-  optCurrRes.SetValue(true);
+  SelectDisabled(optCurrRes);
   std::string curr = optCurrRes.Caption();
   modGlobal::ReplaceAll(curr, "%s", modGlobal::SizeText(currW_, currH_));
   SetOptionText(optCurrRes, curr);

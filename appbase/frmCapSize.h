@@ -31,6 +31,9 @@ class CapSizeDialog : public ui::Form {
   // "%s" of the option's caption replaced; the option as wide as its text
   // plus 15 pixels.
   void SetOptionText(ui::OptionButton& opt, const std::string& caption);
+  // Selects an option while it is disabled, so that its click action (which
+  // acts only for an enabled option) does not switch the mode while loading.
+  static void SelectDisabled(ui::OptionButton& opt);
   void PlaceOptions(ui::OptionButton& first, ui::OptionButton& second);
   bool MonitorIs(int w, int h) const;
   void Continue();
