@@ -15,8 +15,9 @@
 
 #include "advedit/gen_video.h"
 #include "advedit/xvid_decoder.h"
-#include "advedit/xvid_picture_encoder.h"
 #include "convert/frame_decoder.h"
+#include "core/devices/capture_formats.h"
+#include "core/devices/xvid_encoder.h"
 #include "editctl/editor_trace.h"
 #include "editctl/include/editctl/editor_iface.h"
 #include "editctl/job_state.h"
@@ -90,7 +91,7 @@ class Splitter {
   void WriteRecord(const Record& r, int32_t time);
   void AddEntry(int32_t time);
   void FinishPiece();
-  advedit::XvidPictureEncoder* CameraEncoderFor(uint8_t code);
+  CXvidEncoder* CameraEncoderFor(uint8_t code);
   uint8_t* payload() { return rec_.data() + kRecordHeadSize; }
 
   SplitJob& job_;
@@ -103,7 +104,7 @@ class Splitter {
   std::unique_ptr<convert::FrameBuffers> pics_;
   convert::PictureFormat geometry_;
   std::unique_ptr<advedit::CXvidDecoder> camDecoder_;
-  std::array<std::unique_ptr<advedit::XvidPictureEncoder>, 3> camEncoders_;
+  std::array<std::unique_ptr<CXvidEncoder>, 3> camEncoders_;
   std::vector<uint8_t> camPicture_;
   int camWidth_ = 0, camHeight_ = 0;
   std::array<CursorSlot, kCursorSlots> cursors_;
@@ -123,7 +124,7 @@ class Splitter {
   // A key frame has been written without its cursor picture yet: the piece
   // does not end before it (a cancel waits for it).
   bool keyGroupOpen_ = false;
-  std::unique_ptr<advedit::XvidPictureEncoder> screenEncoder_;
+  std::unique_ptr<CXvidEncoder> screenEncoder_;
   int optimised_ = 0;
   uint32_t duration_ = 0;
 };
@@ -149,8 +150,8 @@ bool Splitter::Setup() {
         int w, h, bitrate;
       } sizes[3] = {{160, 120, 96000}, {240, 180, 192000}, {320, 240, 320000}};
       for (int i = 0; i < 3; ++i) {
-        camEncoders_[i] = std::make_unique<advedit::XvidPictureEncoder>(
-            sizes[i].w, sizes[i].h, 10.0, sizes[i].bitrate, 7999999, advedit::kXvidInputI420);
+        camEncoders_[i] =
+            std::make_unique<CXvidEncoder>(sizes[i].w, sizes[i].h, 10.0, sizes[i].bitrate, 7999999, csp::kI420);
         if (!camEncoders_[i]->Initialize()) camEncoders_[i].reset();
       }
     } else {
@@ -307,9 +308,9 @@ void Splitter::AddEntry(int32_t time) {
   header_.height = std::max(uint16_t{header_.height}, geometry_.height);
 }
 
-advedit::XvidPictureEncoder* Splitter::CameraEncoderFor(uint8_t code) {
+CXvidEncoder* Splitter::CameraEncoderFor(uint8_t code) {
   code &= kIndexCameraMask;
-  advedit::XvidPictureEncoder* e = code >= 4 ? camEncoders_[2].get() : code >= 2 ? camEncoders_[1].get()
+  CXvidEncoder* e = code >= 4 ? camEncoders_[2].get() : code >= 2 ? camEncoders_[1].get()
                                                                                    : camEncoders_[0].get();
   // Only a picture of the encoder's own size is coded.
   if (!e || camWidth_ != e->width() || camHeight_ != e->height()) return nullptr;
@@ -373,7 +374,7 @@ void Splitter::RebuildStart() {
     for (const zqIndex& e : src_.entries)
       if (static_cast<int32_t>(e.timeMs) <= begin_) last = &e;
     const uint8_t code = last ? (last->cameraFlags & kIndexCameraMask) : 0;
-    advedit::XvidPictureEncoder* enc = code ? CameraEncoderFor(code) : nullptr;
+    CXvidEncoder* enc = code ? CameraEncoderFor(code) : nullptr;
     RecordHead head{};
     const int32_t len = enc ? advedit::genVideo(*enc, encodeBuf_.data() + kRecordHeadSize,
                                                 encodeBuf_.size() - kRecordHeadSize, camPicture_.data(), true, &head)
@@ -447,8 +448,7 @@ void Splitter::HandleFrame(Record& r) {
   const ScreenBlock& wide = pics_->block.block;
   const int w = BlockWidth(wide), h = BlockHeight(wide);
   if (!screenEncoder_) {
-    screenEncoder_ = std::make_unique<advedit::XvidPictureEncoder>(w, h, 10.0, w * h * 96000 / 160 / 120,
-                                                                   79999999, advedit::kXvidInputBgr);
+    screenEncoder_ = std::make_unique<CXvidEncoder>(w, h, 10.0, w * h * 96000 / 160 / 120, 79999999, csp::kBgr);
     if (!screenEncoder_->Initialize()) screenEncoder_.reset();
   }
   ScreenBlock out = wide;
@@ -457,7 +457,8 @@ void Splitter::HandleFrame(Record& r) {
   bool key = false;
   int n = 0;
   if (screenEncoder_ && screenEncoder_->width() == w && screenEncoder_->height() == h)
-    n = screenEncoder_->Encode(pics_->block.pixels, encodeBuf_.data(), encodeBuf_.size() - kFrameMinLength, false,
+    n = screenEncoder_->Encode(pics_->block.pixels, encodeBuf_.data(),
+                               static_cast<int32_t>(encodeBuf_.size() - kFrameMinLength), false,
                                &key);
   if (n > 0) {
     EditorTrace("regen xvid on %d zlen=%d", r.time, n);
@@ -489,7 +490,7 @@ void Splitter::HandleCamera(Record& r) {
   DecodeCamera(r);
   if (!camReencode_) return;
   EditorTrace("call genVideo on %d", r.time);
-  advedit::XvidPictureEncoder* enc = CameraEncoderFor(flagByte_);
+  CXvidEncoder* enc = CameraEncoderFor(flagByte_);
   RecordHead head{};
   if (!enc || advedit::genVideo(*enc, encodeBuf_.data() + kRecordHeadSize, encodeBuf_.size() - kRecordHeadSize,
                                 camPicture_.data(), false, &head) <= 0)

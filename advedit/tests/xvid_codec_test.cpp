@@ -1,4 +1,4 @@
-// The Xvid decoder wrapper against streams of our own encoder and of ffmpeg,
+// The Xvid decoder wrapper against streams of the core's encoder and of ffmpeg,
 // and genVideo's records.
 #include <gtest/gtest.h>
 
@@ -10,7 +10,8 @@
 
 #include "advedit/gen_video.h"
 #include "advedit/xvid_decoder.h"
-#include "advedit/xvid_picture_encoder.h"
+#include "core/devices/capture_formats.h"
+#include "core/devices/xvid_encoder.h"
 #include "temp_dir.h"
 
 namespace {
@@ -34,7 +35,7 @@ double MeanAbsDiff(const uint8_t* a, const uint8_t* b, size_t n) {
 
 TEST(XvidCodec, EncodedCameraPicturesDecodeBackCloseToTheSource) {
   const int w = 160, h = 120;
-  XvidPictureEncoder enc(w, h, 10.0, 96000, 7999999, kXvidInputI420);
+  CXvidEncoder enc(w, h, 10.0, 96000, 7999999, csp::kI420);
   ASSERT_EQ(enc.Initialize(), 1);
   CXvidDecoder dec;
   ASSERT_EQ(dec.Initialize(), 1);
@@ -42,7 +43,7 @@ TEST(XvidCodec, EncodedCameraPicturesDecodeBackCloseToTheSource) {
   for (int n = 0; n < 5; ++n) {
     auto pic = I420(w, h, n);
     bool key = false;
-    const int len = enc.Encode(pic.data(), bits.data(), bits.size(), n == 3, &key);
+    const int len = enc.Encode(pic.data(), bits.data(), static_cast<int32_t>(bits.size()), n == 3, &key);
     ASSERT_GT(len, 0);
     EXPECT_EQ(key, n == 0 || n == 3) << n;
     // The caller repeats on the rest while no picture has come out.
@@ -64,13 +65,13 @@ TEST(XvidCodec, EveryForcedKeyPictureStartsADecodableStream) {
   // A split piece's camera stream begins at a re-coded key picture: a fresh
   // decoder must read it without what came before.
   const int w = 240, h = 180;
-  XvidPictureEncoder enc(w, h, 10.0, 192000, 7999999, kXvidInputI420);
+  CXvidEncoder enc(w, h, 10.0, 192000, 7999999, csp::kI420);
   ASSERT_EQ(enc.Initialize(), 1);
   std::vector<uint8_t> bits(1 << 20), out(w * h * 3 / 2);
   for (int n = 0; n < 4; ++n) {
     auto pic = I420(w, h, n);
     bool key;
-    ASSERT_GT(enc.Encode(pic.data(), bits.data(), bits.size(), false, &key), 0);
+    ASSERT_GT(enc.Encode(pic.data(), bits.data(), static_cast<int32_t>(bits.size()), false, &key), 0);
   }
   auto pic = I420(w, h, 9);
   RecordHead head{};

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "advedit/xvid_picture_encoder.h"
+#include "core/devices/capture_formats.h"
+#include "core/devices/xvid_encoder.h"
 
 namespace {
 
@@ -157,11 +158,11 @@ TEST_F(FrameDecoderTest, XvidBlocksDecodeAndTheSplitRepacksThemWithZlib) {
   for (int y = 0; y < H; ++y)
     for (int x = 0; x < W; ++x)
       for (int c = 0; c < 3; ++c) pic[(y * W + x) * 3 + c] = static_cast<uint8_t>(60 + 8 * x + 20 * c);
-  advedit::XvidPictureEncoder enc(W, H, 10.0, 400000, 0, advedit::kXvidInputBgr);
+  CXvidEncoder enc(W, H, 10.0, 400000, 0, csp::kBgr);
   ASSERT_EQ(enc.Initialize(), 1);
   std::vector<uint8_t> coded(1 << 16);
   bool key = false;
-  const int n = enc.Encode(pic.data(), coded.data(), coded.size(), true, &key);
+  const int n = enc.Encode(pic.data(), coded.data(), static_cast<int32_t>(coded.size()), true, &key);
   ASSERT_GT(n, 0);
   ASSERT_TRUE(key);
   std::vector<uint8_t> payload(coded.begin(), coded.begin() + n);

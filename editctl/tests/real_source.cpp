@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "core/devices/capture_formats.h"
+
 namespace edtest {
 namespace {
 
@@ -27,14 +29,12 @@ constexpr int kCamW = 160, kCamH = 120;
 RealSource::RealSource(int width, int height, bool camera, bool screenXvid)
     : w_(width), h_(height), b_(width, height) {
   if (screenXvid) {
-    screen_ = std::make_unique<advedit::XvidPictureEncoder>(width, height, 10.0, 2000000, 0,
-                                                            advedit::kXvidInputBgr);
+    screen_ = std::make_unique<CXvidEncoder>(width, height, 10.0, 2000000, 0, csp::kBgr);
     screen_->Initialize();
   }
   if (camera) {
     b_.SetCameraCode(zq::kCamera160);
-    camera_ = std::make_unique<advedit::XvidPictureEncoder>(kCamW, kCamH, 10.0, 96000, 7999999,
-                                                            advedit::kXvidInputI420);
+    camera_ = std::make_unique<CXvidEncoder>(kCamW, kCamH, 10.0, 96000, 7999999, csp::kI420);
     camera_->Initialize();
   }
 }
@@ -55,7 +55,7 @@ void RealSource::AddBlock(Block blk, uint8_t flags) {
     blocks_.pop_back();
     std::string coded(1 << 20, '\0');
     bool key = false;
-    const int n = screen_->Encode(full.pixels.data(), reinterpret_cast<uint8_t*>(coded.data()), coded.size(),
+    const int n = screen_->Encode(full.pixels.data(), reinterpret_cast<uint8_t*>(coded.data()), static_cast<int32_t>(coded.size()),
                                   flags & zq::kBlockKeyFrame, &key);
     ScreenBlock sb{24, zq::kCombineReplace, key ? ZQ_COMPRESS_XVID : ZQ_COMPRESS_XVID2, flags, 0, 0,
                    static_cast<uint16_t>(w_ - 1), static_cast<uint16_t>(h_ - 1)};
@@ -107,7 +107,8 @@ void RealSource::Segment(uint32_t t0, uint32_t ms) {
       for (int i = 0; i < kCamW * kCamH; ++i) pic[i] = static_cast<uint8_t>(i % kCamW + n * 4);
       std::string coded(1 << 16, '\0');
       bool isKey = false;
-      const int len = camera_->Encode(pic.data(), reinterpret_cast<uint8_t*>(coded.data()), coded.size(), t == t0,
+      const int len = camera_->Encode(pic.data(), reinterpret_cast<uint8_t*>(coded.data()),
+                                      static_cast<int32_t>(coded.size()), t == t0,
                                       &isKey);
       if (len > 0) Rec(isKey ? VIDEO : VIDEX, t, coded.substr(0, static_cast<size_t>(len)));
     }

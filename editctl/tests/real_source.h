@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "advedit/xvid_picture_encoder.h"
+#include "core/devices/xvid_encoder.h"
 #include "media_builder.h"
 
 namespace edtest {
@@ -41,8 +41,8 @@ class RealSource {
   zqtest::MediaBuilder b_;
   uint64_t bytes_ = 0;
   std::vector<Block> blocks_;
-  std::unique_ptr<advedit::XvidPictureEncoder> camera_;
-  std::unique_ptr<advedit::XvidPictureEncoder> screen_;
+  std::unique_ptr<CXvidEncoder> camera_;
+  std::unique_ptr<CXvidEncoder> screen_;
 };
 
 }  // namespace edtest
