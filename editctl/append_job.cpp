@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "editctl/editor_trace.h"
-#include "editctl/include/editctl/editor_iface.h"
+#include "editctl/editor_iface.h"
 #include "editctl/job_state.h"
 #include "editctl/media_merge.h"
 #include "plat/msg/msg.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "editctl/editor_trace.h"
-#include "editctl/include/editctl/editor_iface.h"
+#include "editctl/editor_iface.h"
 #include "editctl/job_state.h"
 #include "plat/msg/msg.h"
 

@@ -19,7 +19,7 @@
 #include "core/devices/capture_formats.h"
 #include "core/devices/xvid_encoder.h"
 #include "editctl/editor_trace.h"
-#include "editctl/include/editctl/editor_iface.h"
+#include "editctl/editor_iface.h"
 #include "editctl/job_state.h"
 #include "editctl/media_merge.h"
 #include "editctl/split_command.h"
