@@ -1,14 +1,12 @@
 #pragma once
-// The capture devices of a recording as the grab thread opens them: a small
-// interface so that the sound device opened here and a camera opened
-// elsewhere form one device set.  The set is chosen by a factory that the
-// camera side may replace.
+// The capture devices of a recording as the grab thread opens them.  The
+// engine knows them only through this interface; the device side
+// (core/devices) registers the factory that makes them.
 //
 // Threads: Open and Close run on the grab thread; the devices' callbacks
 // run on their own threads and only write into the context's rings.
 #include <cstdint>
 #include <memory>
-#include <string>
 
 struct RecorderContext;
 struct RecorderGlobals;
@@ -32,22 +30,7 @@ class CaptureDevices {
   virtual void Close() = 0;
 };
 
-// The microphone alone: the capture source whose listed name is the chosen
-// audio device name, 16-bit mono at 32000 Hz in 64 ms blocks, fed to the
-// recording's sound callback.  Without a chosen name no device opens.
-class SoundCaptureDevices : public CaptureDevices {
- public:
-  SoundCaptureDevices();
-  ~SoundCaptureDevices() override;
-  int32_t Open(RecorderContext& ctx, const RecorderGlobals& globals) override;
-  void Close() override;
-
- private:
-  struct Impl;
-  std::unique_ptr<Impl> impl_;
-};
-
 using CaptureDevicesFactory = std::unique_ptr<CaptureDevices> (*)();
-// Null restores the sound-only device set.
 void SetCaptureDevicesFactory(CaptureDevicesFactory factory);
+// Null when no factory is registered: the recording then has no device.
 std::unique_ptr<CaptureDevices> MakeCaptureDevices();
