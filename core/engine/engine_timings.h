@@ -14,7 +14,7 @@ struct EngineTimings {
   uint32_t passMs = 30;             // one pass of the recording loop
   uint32_t pausePassMs = 150;       // a pass while paused
   int32_t fileLagMs = 1200;         // the file lags the sound encoder by this much
-  uint32_t recordFlushMs = 1000;    // buffered records reach the piece at least this often
+  uint32_t recordFlushMs = 250;     // buffered records reach the piece at least this often
   uint32_t screenEndPollMs = 100;   // the loop's end waits for the screen thread ...
   uint32_t screenEndPolls = 31;     // ... at most this often
   uint32_t keyFramePollMs = 40;     // AddKeyFrame polls for its key frame
