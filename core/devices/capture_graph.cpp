@@ -193,6 +193,7 @@ int CVideoCapture::CheckVideoFormat() {
     TraceMessage("CVideoCapture::CheckVideoFormat() : GetPin(m_pDumpVideo->m_pFilter, PINDIR_INPUT, 0, &pPin)");
     return 0;
   }
+  format_ = now;
   width = now.width;
   height = now.height;
   m_nCSP = ColourSpaceOf(now.fourcc);
@@ -207,6 +208,8 @@ int CVideoCapture::BuildGraph() {
   m_pDumpVideo = std::make_unique<CDumpVideo>(user_, m_pVideoCB, &ColourSpaceOfSubtype);
   SetParameter();
   if (!CheckVideoFormat()) return 0;
+  // A window of another kind shows no preview.
+  if (previewWindow_) preview_ = plat::camera::PreviewWindow::Find(previewWindow_);
   return CAudioCapture::BuildGraph();
 }
 
@@ -218,6 +221,7 @@ int CVideoCapture::Run() {
     s.data = data;
     s.length = static_cast<int32_t>(bytes);
     m_pDumpVideo->Receive(s);
+    if (preview_) preview_->Show(format_.fourcc, format_.width, format_.height, data, bytes);
   };
   plat::camera::Camera::SoundCallback sound;
   if (dvCamera_) sound = [this](const uint8_t* pcm, uint32_t bytes) { OnCameraSound(pcm, bytes); };

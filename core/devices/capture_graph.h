@@ -14,6 +14,7 @@
 #include "core/audio/dump_video.h"
 #include "plat/audio/audio.h"
 #include "plat/camera/camera.h"
+#include "plat/camera/preview_window.h"
 
 class CBaseCapture {
  public:
@@ -96,5 +97,7 @@ class CVideoCapture : public CAudioCapture {
 
   plat::camera::Camera* camera_;
   uint32_t previewWindow_;
+  plat::camera::PreviewWindow* preview_ = nullptr;  // the window of previewWindow_, when it is ours
+  plat::camera::Capability format_;
   bool running_ = false;
 };

@@ -8,12 +8,18 @@
 #include "core/devices/av_device.h"
 #include "core/devices/webcam_track.h"
 #include "core/engine/recorder_context.h"
+#include "plat/camera/preview_window.h"
 
 namespace {
+
+constexpr char kPreviewTitle[] = "_zqVideo Viewer_";
+constexpr int kPreviewWidth = 120;
+constexpr int kPreviewHeight = 90;
 
 struct RecorderDevices {
   std::unique_ptr<CAVDevice> av;
   std::unique_ptr<WebcamTrack> webcam;
+  std::unique_ptr<plat::camera::PreviewWindow> preview;
 };
 
 // Set and cleared on the grab thread while no picture can arrive; read by
@@ -27,6 +33,7 @@ void CloseDevices() {
   if (g_devices.webcam) g_devices.webcam->StopThread();
   g_devices.av.reset();
   g_devices.webcam.reset();
+  g_devices.preview.reset();
 }
 
 int Fail(RecorderContext& me) {
@@ -68,7 +75,12 @@ int eyeOpen(RecorderContext& me) {
   av.SetVideoParameter(codec.cameraWidth, codec.cameraHeight, codec.cameraFps);
   g_devices.webcam = std::make_unique<WebcamTrack>(me);
   g_webcam = g_devices.webcam.get();
-  const int mode = av.InitInstance(&me, 0, &OnAudioCB, &CameraPictureCB);
+  if (codec.cameraPreview) {
+    g_devices.preview = plat::camera::PreviewWindow::Create(kPreviewTitle, 0, 0, kPreviewWidth, kPreviewHeight);
+    if (!g_devices.preview) TraceMessage("eyeOpen(): no preview window");
+  }
+  const uint32_t preview = g_devices.preview ? g_devices.preview->id() : 0;
+  const int mode = av.InitInstance(&me, preview, &OnAudioCB, &CameraPictureCB);
   if (mode < DEVICE_DV) {
     TraceMessage("eyeOpen(): pAV->InitInstance() failed, mode=%d", mode);
     return Fail(me);
@@ -138,4 +150,5 @@ std::unique_ptr<CaptureDevices> MakeAVCaptureDevices() { return std::make_unique
 }  // namespace
 
 CAVDevice* RecordingDevice() { return g_devices.av.get(); }
+plat::camera::PreviewWindow* RecordingPreview() { return g_devices.preview.get(); }
 WebcamTrack* RecordingWebcam() { return g_devices.webcam.get(); }

@@ -23,6 +23,10 @@ bool StartWebcamThread();
 bool WaitWebcamThread(uint32_t timeoutMs);
 void ResetCaptureDevice();
 
-// The open capture device and webcam track, null when none.
+// The open capture device, webcam track and preview window, null when none.
 CAVDevice* RecordingDevice();
 WebcamTrack* RecordingWebcam();
+namespace plat::camera {
+class PreviewWindow;
+}
+plat::camera::PreviewWindow* RecordingPreview();

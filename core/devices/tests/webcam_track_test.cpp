@@ -263,10 +263,27 @@ TEST(DeviceOpen, SoundAndWebcamOpenTogether) {
     EXPECT_EQ(RecorderErrorCode(), c.mode < 0 ? ENCODER_INIT_FAILED : 0) << c.video;
     EXPECT_EQ(CameraFrameSize(), c.mode == 3 ? 160 * 120 * 3 : 0) << c.video;  // RGB24 at 160 x 120
     EXPECT_EQ(ctx.kVideo != nullptr, c.mode == 3) << c.video;
+    EXPECT_EQ(RecordingPreview(), nullptr) << "no preview asked for";
     eyeClose(ctx);
     EXPECT_EQ(CameraFrameSize(), 0);
   }
   SetErrorCode(0);
+}
+
+TEST(DeviceOpen, PreviewWindowWhenTheProfileAsksForOne) {
+  REQUIRE_SINE(sine);
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+  devtest::TestDevices env;
+  devtest::DeviceChoice choice(sine.description, "Test pattern camera");
+  RecorderContext ctx;
+  ctx.cameraEnabled = 1;
+  ctx.codecBlock.cameraWidth = 160;
+  ctx.codecBlock.cameraHeight = 120;
+  ctx.codecBlock.cameraPreview = 1;
+  ASSERT_EQ(eyeOpen(ctx), 3);
+  EXPECT_NE(RecordingPreview(), nullptr);
+  eyeClose(ctx);
+  EXPECT_EQ(RecordingPreview(), nullptr);
 }
 
 }  // namespace
