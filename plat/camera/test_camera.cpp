@@ -151,50 +151,33 @@ class TestCamera final : public Camera {
     std::lock_guard lock(m_);
     if (thread_.joinable()) return true;
     run_ = true;
-    thread_ = std::thread([this, pictures = std::move(pictures), sound = std::move(sound)] {
-      Run(pictures, sound);
-    });
+    thread_ = std::thread([this, pictures = std::move(pictures)] { RunPictures(pictures); });
+    // Sound keeps its own pace, however long a picture takes to draw.
+    if (sound && sound_.channels)
+      soundThread_ = std::thread([this, sound = std::move(sound)] { RunSound(sound); });
     return true;
   }
 
   void Stop() override {
     run_ = false;
-    std::thread t;
+    std::thread t, s;
     {
       std::lock_guard lock(m_);
       t = std::move(thread_);
+      s = std::move(soundThread_);
     }
     if (t.joinable()) t.join();
+    if (s.joinable()) s.join();
   }
 
  private:
-  void Run(const PictureCallback& pictures, const SoundCallback& sound) {
+  void RunPictures(const PictureCallback& pictures) {
     const Capability f = Current();
     const int64_t interval = CurrentInterval();
     std::vector<uint8_t> bgr, out;
-    std::vector<uint8_t> pcm;
-    const uint32_t soundBlock = sound_.channels ? sound_.rate * sound_.channels * 2 * 64 / 1000 : 0;
-    uint64_t soundFrames = 0;
     const uint64_t t0 = plat::GetTickCount64();
     for (int64_t n = 0; run_; ++n) {
-      // Pictures and sound blocks are due by the stream's own time.
-      const uint64_t pictureDue = t0 + uint64_t(n * interval / 10000);
-      while (run_ && sound && soundBlock) {
-        const uint64_t soundDue = t0 + soundFrames * 1000 / sound_.rate + 64;
-        if (soundDue > pictureDue) break;
-        WaitUntil(soundDue);
-        pcm.resize(soundBlock);
-        auto* s = reinterpret_cast<int16_t*>(pcm.data());
-        const uint32_t frames = soundBlock / (2 * sound_.channels);
-        for (uint32_t i = 0; i < frames; ++i) {
-          const auto v = static_cast<int16_t>(
-              8000 * std::sin(2 * M_PI * 440.0 * double(soundFrames + i) / sound_.rate));
-          for (uint16_t c = 0; c < sound_.channels; ++c) s[i * sound_.channels + c] = v;
-        }
-        soundFrames += frames;
-        sound(pcm.data(), soundBlock);
-      }
-      WaitUntil(pictureDue);
+      WaitUntil(t0 + uint64_t(n * interval / 10000));
       if (!run_) break;
       if (n < kBlankPictures) {
         // Compressed pictures are never blank: a JPEG has its markers.
@@ -205,6 +188,24 @@ class TestCamera final : public Camera {
         if (!Convert(bgr, f, out)) continue;
       }
       if (pictures) pictures(out.data(), static_cast<uint32_t>(out.size()));
+    }
+  }
+
+  // 64-ms blocks of a 440 Hz tone, due by the stream's own time.
+  void RunSound(const SoundCallback& sound) {
+    const uint32_t block = sound_.rate * sound_.channels * 2 * 64 / 1000;
+    const uint32_t frames = block / (2 * sound_.channels);
+    std::vector<int16_t> pcm(block / 2);
+    const uint64_t t0 = plat::GetTickCount64();
+    for (uint64_t done = 0; run_;) {
+      WaitUntil(t0 + (done + frames) * 1000 / sound_.rate);
+      if (!run_) break;
+      for (uint32_t i = 0; i < frames; ++i) {
+        const auto v = static_cast<int16_t>(8000 * std::sin(2 * M_PI * 440.0 * double(done + i) / sound_.rate));
+        for (uint16_t c = 0; c < sound_.channels; ++c) pcm[i * sound_.channels + c] = v;
+      }
+      done += frames;
+      sound(reinterpret_cast<const uint8_t*>(pcm.data()), block);
     }
   }
 
@@ -223,6 +224,7 @@ class TestCamera final : public Camera {
   int64_t interval_ = 0;
   std::atomic<bool> run_{false};
   std::thread thread_;
+  std::thread soundThread_;
 };
 
 }  // namespace

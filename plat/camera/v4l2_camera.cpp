@@ -155,15 +155,20 @@ class V4l2Camera final : public Camera {
       return false;
     }
     run_ = true;
-    thread_ = std::thread([this, cb = std::move(pictures)] { Run(cb); });
+    thread_ = std::thread([this, f = current_, cb = std::move(pictures)] { Run(f, cb); });
     return true;
   }
 
   void Stop() override {
     run_ = false;
+    std::thread t;
+    {
+      std::lock_guard lock(m_);
+      t = std::move(thread_);
+    }
+    if (!t.joinable()) return;
+    t.join();
     std::lock_guard lock(m_);
-    if (!thread_.joinable()) return;
-    thread_.join();
     v4l2_buf_type type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     Ioctl(fd_, VIDIOC_STREAMOFF, &type);
     UnmapBuffers();
@@ -226,8 +231,8 @@ class V4l2Camera final : public Camera {
     Ioctl(fd_, VIDIOC_REQBUFS, &req);
   }
 
-  void Run(const PictureCallback& cb) {
-    const Capability f = Current();
+  // The buffers stay mapped until Stop has joined this thread.
+  void Run(const Capability f, const PictureCallback& cb) {
     const uint32_t tight = PictureBytes(f.fourcc, f.width, f.height);
     std::vector<uint8_t> picture;
     while (run_) {
