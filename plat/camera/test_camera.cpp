@@ -249,7 +249,7 @@ std::unique_ptr<Camera> OpenTestCamera(const CameraInfo& info) {
                                         SoundFormat{});
   if (info.path == kDv)
     return std::make_unique<TestCamera>(
-        std::vector<Capability>{{kYuyv, 720, 480, kNtscInterval, kNtscInterval}}, SoundFormat{2, 16, 48000});
+        std::vector<Capability>{{kYuyv, 360, 240, kNtscInterval, kNtscInterval}}, SoundFormat{2, 16, 48000});
   return nullptr;
 }
 

@@ -161,7 +161,7 @@ TEST_P(WebcamFormats, CodedPicturesDecodeUprightAtTheCodingSize) {
 
 INSTANTIATE_TEST_SUITE_P(
     Camera, WebcamFormats,
-    testing::Values(Format{kYuyv, 160, 120, 160, 120, 96}, Format{kYuyv, 640, 480, 160, 120, 96},
+    testing::Values(Format{kYuyv, 160, 120, 160, 120, 96}, Format{kYuyv, 320, 240, 160, 120, 96},
                     Format{kI420, 176, 144, 160, 120, 96}, Format{kRgb24, 160, 120, 160, 120, 96},
                     Format{kRgb24, 320, 240, 160, 120, 96}, Format{kMjpg, 320, 240, 320, 240, 320}),
     Name);
