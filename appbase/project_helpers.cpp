@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "appbase/common_text.h"
 #include "appbase/core_api.h"
@@ -49,9 +50,15 @@ bool IsAppRunning(std::string_view programWord) {
 bool MakeTempFolder(std::string& name) {
   std::string temp = plat::TempFolder();
   if (!IsFolder(temp)) RecreateFolder(temp);
+  // A name of its own, so that two programs never share one folder.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    std::string unique = plat::PathJoin(temp, name + ".XXXXXX");
+    if (::mkdtemp(unique.data())) {
+      name = unique;
+      return true;
+    }
+  }
   name = plat::PathJoin(temp, name);
-  if (RecreateFolder(name) == 0) return true;
-  if (RecreateFolder(name) == 0) return true;
   std::string msg = modLanguage::GetLangText("frmCommon", "msgPermissionDeny", "Cannot create the folder \"%s\".");
   ReplaceAll(msg, "%s", name);
   ui::MsgBox(msg, ui::vbOKOnly, modLanguage::kProductName);

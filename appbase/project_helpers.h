@@ -17,7 +17,7 @@ int32_t TickDiff(int32_t a, int32_t b);
 // The program's "touchtime" heartbeat under "tokens\<word>" is < 60000 ms old.
 bool IsAppRunning(std::string_view programWord);
 
-// name becomes the temp folder + "/" + name, recreated empty.
+// name becomes a new, empty folder "<temp>/<name>.XXXXXX" of this run.
 bool MakeTempFolder(std::string& name);
 bool ReplaceFolder(std::string_view source, std::string_view target);
 std::string GetMyDocumentsPath();

@@ -119,6 +119,30 @@ TEST(ProjectHelpers, TempFolderAndDefaultProjectPath) {
   EXPECT_FALSE(fs::exists(name));
 }
 
+TEST(ProjectHelpers, TempFoldersOfOneNameAreTwoFoldersAndFailureIsReported) {
+  std::string first = "_zq2", second = "_zq2";
+  ASSERT_TRUE(modGlobal::MakeTempFolder(first));
+  ASSERT_TRUE(modGlobal::MakeTempFolder(second));
+  EXPECT_NE(first, second);
+  EXPECT_TRUE(fs::is_directory(first) && fs::is_directory(second));
+  fs::remove_all(first);
+  fs::remove_all(second);
+
+  // A temp folder below a file can hold no folder, not even for root.
+  testsupport::TempDir dir;
+  const std::string blocked = dir.Write("file", "x") + "/temp";
+  const char* old = std::getenv("TMPDIR");
+  const std::string oldTemp = old ? old : "";
+  ::setenv("TMPDIR", blocked.c_str(), 1);
+  std::string name = "_zq1";
+  MessageCapture msgs;
+  const bool made = modGlobal::MakeTempFolder(name);
+  if (old) ::setenv("TMPDIR", oldTemp.c_str(), 1);
+  else ::unsetenv("TMPDIR");
+  EXPECT_FALSE(made);
+  EXPECT_EQ(msgs.shown.size(), 1u);
+}
+
 namespace {
 int32_t NotEmpty(const char*) { return 0; }
 }  // namespace

@@ -1,0 +1,19 @@
+#pragma once
+// The core library's exports that opening a project calls beyond appbase's,
+// bound by name from libzqLib.so on first use.  An entry that cannot be
+// bound stays null and the caller takes its failure path.
+#include <cstdint>
+
+namespace editor {
+
+struct OpenCoreApi {
+  int32_t (*GetExtendDataFromProject)(const char* media, const char* project, const char* cursor,
+                                      const char* photo, const char* points) = nullptr;
+  int32_t (*GenerateEmptyProject)(const char* path) = nullptr;
+  int32_t (*GetFileFormatVersion)(const char* path) = nullptr;
+  int32_t (*RecoverRecordingPieces)(const char* mediaPath) = nullptr;
+};
+
+const OpenCoreApi& OpenCore();
+
+}  // namespace editor

@@ -1,0 +1,33 @@
+#include "editor/single_instance.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "plat/base/paths.h"
+
+namespace modShell {
+
+bool PrevInstance(std::string_view program) {
+  static std::map<std::string, int, std::less<>> held;  // program -> locked descriptor, kept open
+  if (held.count(program)) return false;
+  const std::string folder = plat::PathJoin(plat::XdgRuntimeDir(), "Brivanta5");
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  const std::string file = plat::PathJoin(folder, std::string(program) + ".instance");
+  const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  // Without a lock file there is no way to tell; let the program run.
+  if (fd < 0) return false;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return true;
+  }
+  held.emplace(std::string(program), fd);
+  return false;
+}
+
+}  // namespace modShell

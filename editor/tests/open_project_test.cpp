@@ -1,0 +1,241 @@
+#include "editor/open_project.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "appbase/project_file.h"
+#include "appbase/tests/message_capture.h"
+#include "core/engine/tests/piece_fixtures.h"
+#include "core/format/media_exports.h"
+#include "core/format/media_format.h"
+#include "editor/project_folders.h"
+#include "editor_fixture.h"
+#include "media_builder.h"
+#include "tests/support/child_process.h"
+
+namespace fs = std::filesystem;
+using namespace editortest;
+
+namespace {
+
+class OpenProjectTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    PrivateUserFolders();
+    ui::EnsureApplication();
+    ResetGlobals();
+    modGlobal::ProjectFolder = modGlobal::NewWorkingFolder();
+    ASSERT_FALSE(modGlobal::ProjectFolder.empty());
+    modGlobal::MediaFile = media_.File("lecture.qvm");
+    modGlobal::MediaFolder = media_.path();
+  }
+  void TearDown() override {
+    fs::remove_all(modGlobal::ProjectFolder);
+    ResetGlobals();
+  }
+  // A recording carrying project data.
+  void WriteProject(const std::string& zqp, uint16_t formatVersion = 0x0800) {
+    zqtest::RecordingSpec spec;
+    spec.msPerKeyFrame = 1024;
+    zqtest::MediaBuilder b = zqtest::Recording(spec);
+    b.Extend(zqp, "GIF89a-own-cursor", "GIF89a-own-photo");
+    b.header().version = formatVersion;
+    ASSERT_TRUE(b.WriteTo(modGlobal::MediaFile));
+  }
+  std::string Working(const std::string& name) { return plat::PathJoin(modGlobal::ProjectFolder, name); }
+
+  ProgramFolder program_;
+  testsupport::TempDir media_;
+};
+
+TEST_F(OpenProjectTest, ProjectVersionsByTheirFirstCharacter) {
+  struct Case {
+    std::string version;
+    bool opens;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"8.0.1", true, ""},
+      // Pass the version check; the project loader itself takes only edition 8.
+      {"6.5", false, ""},
+      {"10.0", false, ""},
+      {"9.0", false, "Incompatible project version! Please upgrade your Quorvel!"},
+      {"", false, "Unrecognized project version!"},
+      {"v8", false, "Unrecognized project version!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version);
+    WriteProject(Zqp(c.version));
+    MessageCapture msgs;
+    EXPECT_EQ(modInit::OpenProject(false), c.opens);
+    if (c.message.empty()) {
+      EXPECT_TRUE(msgs.shown.empty());
+    } else {
+      ASSERT_EQ(msgs.shown.size(), 1u);
+      EXPECT_EQ(msgs.shown[0].text, c.message);
+    }
+  }
+}
+
+TEST_F(OpenProjectTest, MediaFormatVersions) {
+  struct Case {
+    uint16_t version;
+    bool accepted;
+    std::string shown;
+  };
+  const Case cases[] = {{0x0800, true, ""},       {0x0801, false, "8.1"}, {0x0900, false, "9.0"},
+                        {0x08C0, false, "8.192"}, {0x7FFF, true, ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version);
+    WriteProject(Zqp("8.0"), c.version);
+    MessageCapture msgs;
+    EXPECT_EQ(IsZqFmtCompatible(modGlobal::MediaFile), c.accepted);
+    if (!c.accepted) {
+      ASSERT_EQ(msgs.shown.size(), 1u);
+      EXPECT_EQ(msgs.shown[0].text,
+                "Incompatible file format version (" + c.shown + ")! Please upgrade your Quorvel.");
+    }
+  }
+}
+
+TEST_F(OpenProjectTest, UnpacksTheProjectAndLaysInTheTemplate) {
+  WriteProject(Zqp("8.0", Item("Intro", "0") + Item("Part two", "1024"), "00:03.072"));
+  MessageCapture msgs;
+  ASSERT_TRUE(modInit::OpenProject(false));
+  EXPECT_TRUE(msgs.shown.empty());
+  CProjectFile& p = modGlobal::CurrentProject();
+  ASSERT_EQ(p.IndexItem.size(), 2u);
+  EXPECT_EQ(p.IndexItem[1].title, "Part two");
+  EXPECT_EQ(modGlobal::IndexCounter, 2);
+  EXPECT_TRUE(Exists(Working("index.html")));
+  EXPECT_TRUE(Exists(Working("player.js")));
+  testsupport::TempDir read;
+  EXPECT_EQ(zqtest::ReadFileBytes(Working("icons/cursor.gif")), "GIF89a-own-cursor") << "the project's own cursor";
+  EXPECT_EQ(zqtest::ReadFileBytes(Working("photo.gif")), "GIF89a-own-photo") << "not the template's photo";
+  EXPECT_FALSE(Exists(Working("cursor.gif")));
+}
+
+TEST_F(OpenProjectTest, RefusesWhatCannotBeOpened) {
+  MessageCapture msgs;
+  zqtest::WriteFileBytes(modGlobal::MediaFile, "not a media file at all");
+  EXPECT_FALSE(modInit::OpenProject(false));
+  ASSERT_EQ(msgs.shown.size(), 1u);
+  EXPECT_EQ(msgs.shown[0].text, "Verify project error!");
+
+  // A media folder nothing can be written to (below a file: also for root).
+  WriteProject(Zqp("8.0"));
+  program_.dir().Write("res.xml", R"(<?xml version="1.0" encoding="UTF-8"?><texts>
+    <section name="frmNewProject"><t name="msgReadOnly">Read-only folder</t></section></texts>)");
+  modLanguage::ResetLanguageFile();
+  const std::string mediaFolder = modGlobal::MediaFolder;
+  modGlobal::MediaFolder = media_.Write("plain file", "x");
+  msgs.shown.clear();
+  EXPECT_FALSE(modInit::OpenProject(false));
+  ASSERT_EQ(msgs.shown.size(), 1u);
+  EXPECT_EQ(msgs.shown[0].text, "Read-only folder");
+  modGlobal::MediaFolder = mediaFolder;
+  EXPECT_TRUE(modGlobal::IsFolderWritable(media_.path()));
+  EXPECT_EQ(std::distance(fs::directory_iterator(media_.path()), fs::directory_iterator()), 2)
+      << "the write probe leaves nothing behind";
+}
+
+TEST_F(OpenProjectTest, LockedMediaRunsTheUnlockProgram) {
+  WriteProject(Zqp("8.0"));
+  ASSERT_EQ(ECT(modGlobal::MediaFile.c_str(), "secret", zq::kDefaultLockCallerToken), 1);
+  // The unlock program of the program folder: here one that leaves it locked.
+  program_.dir().Write("zqECT", "#!/bin/sh\necho \"$1\" > \"$(dirname \"$0\")/ran\"\n");
+  ::chmod(program_.dir().File("zqECT").c_str(), 0755);
+  MessageCapture msgs;
+  EXPECT_FALSE(modInit::OpenProject(false));
+  EXPECT_TRUE(msgs.shown.empty()) << "left locked: no message";
+  EXPECT_EQ(program_.dir().Read("ran"), modGlobal::MediaFile + "\n");
+}
+
+// The real unlock program, password on its standard input.
+int RunUnlock(const std::string& target, const std::string& input) {
+  int in[2];
+  if (::pipe(in) != 0) return -1;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(in[0], 0);
+    ::close(in[1]);
+    const std::string exe = std::string(BRV_BIN_DIR) + "/zqECT";
+    ::execl(exe.c_str(), exe.c_str(), "--stdin", target.c_str(), nullptr);
+    ::_exit(127);
+  }
+  ::close(in[0]);
+  (void)!::write(in[1], input.data(), input.size());
+  ::close(in[1]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(OpenProjectTest, UnlockProgramTakesOnlyTheRightPassword) {
+  WriteProject(Zqp("8.0"));
+  ASSERT_EQ(ECT(modGlobal::MediaFile.c_str(), "secret", zq::kDefaultLockCallerToken), 1);
+  EXPECT_EQ(RunUnlock(modGlobal::MediaFile, "wrong\n"), 1);
+  EXPECT_EQ(GetECTState(modGlobal::MediaFile.c_str()), 1);
+  EXPECT_EQ(RunUnlock(modGlobal::MediaFile, "secret\n"), 0);
+  EXPECT_EQ(GetECTState(modGlobal::MediaFile.c_str()), 0);
+  // A project folder names its media.zq.
+  const std::string folder = media_.File("old.zqp");
+  fs::create_directory(folder);
+  fs::copy_file(modGlobal::MediaFile, folder + "/media.zq");
+  ASSERT_EQ(ECT((folder + "/media.zq").c_str(), "pw", zq::kDefaultLockCallerToken), 1);
+  EXPECT_EQ(RunUnlock(folder, "pw\n"), 0);
+  EXPECT_EQ(GetECTState((folder + "/media.zq").c_str()), 0);
+  EXPECT_EQ(RunUnlock(media_.File("missing.zq"), "pw\n"), 2);
+}
+
+// A recorder killed by SIGKILL: finished media, the marker with the
+// recording's project, and an unfinished piece in "._tmp".
+TEST_CHILD(killed_recorder) {
+  const std::string media = args.at(0);
+  enginetest::RecordFinished(media, 2048);
+  fs::create_directories(media + "._tmp");
+  zqtest::WriteFileBytes(modInit::RecordingMarkerFile(media),
+                         Zqp("8.0", Item("Intro", "0") + Item("Marked while recording", "0")));
+  enginetest::RecordKilled(media, 1536);
+  ::kill(::getpid(), SIGKILL);
+  return 0;
+}
+
+TEST_F(OpenProjectTest, RecordingKilledMidwayOpensWithItsPiecesAndIndex) {
+  testsupport::Child child;
+  ASSERT_TRUE(child.Start("killed_recorder", {modGlobal::MediaFile}));
+  child.Wait();
+  ASSERT_TRUE(Exists(modInit::RecordingMarkerFile(modGlobal::MediaFile)));
+  ASSERT_TRUE(Exists(modGlobal::MediaFile + "._tmp/TMP0001.zq"));
+  const int32_t finishedLength = GetLength(modGlobal::MediaFile.c_str());
+
+  MessageCapture msgs({ui::vbYes, ui::vbYes, ui::vbYes});
+  ASSERT_TRUE(modInit::OpenProject(false));
+  EXPECT_EQ(verifyWholeZqFile(modGlobal::MediaFile.c_str()), 1);
+  EXPECT_GT(GetLength(modGlobal::MediaFile.c_str()), finishedLength) << "the killed piece is in the media";
+  const CProjectFile& p = modGlobal::CurrentProject();
+  ASSERT_GE(p.IndexItem.size(), 1u);
+  bool marked = false;
+  for (const CIndexItem& i : p.IndexItem) marked |= i.title == "Marked while recording" || i.title == "Intro";
+  EXPECT_TRUE(marked) << "the index of the marker's project";
+  EXPECT_FALSE(Exists(modInit::RecordingMarkerFile(modGlobal::MediaFile)));
+  EXPECT_FALSE(Exists(modGlobal::MediaFile + "._tmp"));
+  // Reopened: an ordinary project now, with the embedded project data.
+  fs::remove_all(modGlobal::ProjectFolder);
+  ASSERT_TRUE(modInit::OpenProject(false));
+}
+
+TEST_F(OpenProjectTest, FailedRecoveryKeepsTheMarker) {
+  fs::create_directories(modGlobal::MediaFile + "._tmp");
+  zqtest::WriteFileBytes(modInit::RecordingMarkerFile(modGlobal::MediaFile), Zqp("8.0"));
+  zqtest::WriteFileBytes(modGlobal::MediaFile, std::string(300, 'x'));
+  MessageCapture msgs;
+  EXPECT_FALSE(modInit::OpenProject(false));
+  EXPECT_TRUE(Exists(modInit::RecordingMarkerFile(modGlobal::MediaFile))) << "tried again next time";
+}
+
+}  // namespace
