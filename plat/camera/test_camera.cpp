@@ -3,6 +3,7 @@
 // apart.  Like real cameras they start with a few all-zero pictures.
 #include "plat/camera/test_camera.h"
 
+#include <pthread.h>
 #include <turbojpeg.h>
 
 #include <algorithm>
@@ -151,10 +152,22 @@ class TestCamera final : public Camera {
     std::lock_guard lock(m_);
     if (thread_.joinable()) return true;
     run_ = true;
-    thread_ = std::thread([this, pictures = std::move(pictures)] { RunPictures(pictures); });
+    thread_ = std::thread([this, pictures = std::move(pictures)] {
+      pthread_setname_np(pthread_self(), "test camera");
+      try {
+        RunPictures(pictures);
+      } catch (...) {  // no picture more; the stream's owner stops it
+      }
+    });
     // Sound keeps its own pace, however long a picture takes to draw.
     if (sound && sound_.channels)
-      soundThread_ = std::thread([this, sound = std::move(sound)] { RunSound(sound); });
+      soundThread_ = std::thread([this, sound = std::move(sound)] {
+        pthread_setname_np(pthread_self(), "test camera mic");
+        try {
+          RunSound(sound);
+        } catch (...) {
+        }
+      });
     return true;
   }
 

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <linux/videodev2.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -155,7 +156,13 @@ class V4l2Camera final : public Camera {
       return false;
     }
     run_ = true;
-    thread_ = std::thread([this, f = current_, cb = std::move(pictures)] { Run(f, cb); });
+    thread_ = std::thread([this, f = current_, cb = std::move(pictures)] {
+      pthread_setname_np(pthread_self(), "v4l2 camera");
+      try {
+        Run(f, cb);
+      } catch (...) {  // no picture more; Stop still unmaps the buffers
+      }
+    });
     return true;
   }
 
