@@ -48,6 +48,8 @@ bool ToBgr(uint32_t fourcc, int32_t w, int32_t h, const uint8_t* data, uint32_t 
     return ok;
   }
   if (bytes < PictureBytes(fourcc, w, h) || PictureBytes(fourcc, w, h) == 0) return false;
+  // Pixel pairs share their chroma: a packed row has an even width.
+  if ((fourcc == kYuyv || fourcc == kUyvy || fourcc == kYvyu) && (w & 1)) return false;
   for (int32_t y = 0; y < h; ++y)
     for (int32_t x = 0; x < w; ++x) {
       uint8_t* o = &out[(size_t(y) * w + x) * 3];
