@@ -31,7 +31,8 @@ void ResizePlane(const uint8_t* src, int32_t sw, int32_t sh, int32_t sstride, in
 }
 
 uint32_t RawPictureBytes(int32_t cs, int32_t width, int32_t height) {
-  if (width <= 0 || height <= 0) return 0;
+  // A camera's size is outside input: no size beyond what a camera has.
+  if (width <= 0 || height <= 0 || width > 8192 || height > 8192) return 0;
   const uint32_t pixels = static_cast<uint32_t>(width) * static_cast<uint32_t>(height);
   switch (cs) {
     case csp::kI420:
