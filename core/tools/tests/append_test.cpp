@@ -135,6 +135,9 @@ std::string RecordsAndIndex(const std::string& path) {
   return out;
 }
 
+// The leak check of an address-sanitizer build cannot run under ptrace.
+constexpr char kNoLeakCheck[] = "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 ";
+
 // A child stopped by SIGKILL at the n-th call of each system call that
 // changes the file: the destination is the old or the appended recording,
 // at once or after RebuildIndex.
@@ -163,7 +166,7 @@ TEST(MediaAppend, CrashAtAnyCallLeavesAFileThatRebuildIndexBringsBack) {
       SCOPED_TRACE(std::string(call) + " " + std::to_string(n));
       ASSERT_LT(n, 100);
       ASSERT_TRUE(zqtest::WriteFileBytes(dst, before));
-      const std::string cmd = std::string("strace -f -qq -o /dev/null -e trace=") + call +
+      const std::string cmd = std::string(kNoLeakCheck) + "strace -f -qq -o /dev/null -e trace=" + call +
                               " -e inject=" + call + ":signal=KILL:when=" + std::to_string(n) + " '" +
                               plat::ExecutablePath() + "' --child AppendOnce '" + dst + "' '" + src + "'";
       const int rc = std::system(cmd.c_str());
@@ -189,20 +192,29 @@ TEST(MediaAppend, CrashAtAnyCallLeavesAFileThatRebuildIndexBringsBack) {
   // A whole run ends with a sync: the new header is on the disk as well.
   ASSERT_TRUE(zqtest::WriteFileBytes(dst, before));
   const std::string log = dir.File("calls.txt");
-  const std::string cmd = "strace -f -qq -o '" + log +
-                          "' -e trace=write,pwrite64,copy_file_range,ftruncate,fsync,fdatasync '" +
+  const std::string cmd = std::string(kNoLeakCheck) + "strace -f -qq -o '" + log +
+                          "' -e trace=openat,write,pwrite64,copy_file_range,ftruncate,fsync,fdatasync '" +
                           plat::ExecutablePath() + "' --child AppendOnce '" + dst + "' '" + src + "'";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   std::istringstream calls(zqtest::ReadFileBytes(log));
   std::string line, last;
-  int fd;
-  char name[32];
+  int dstFd = -1;
   while (std::getline(calls, line)) {
+    // The destination's descriptor, from the call that opened it.
+    if (line.find("openat(") != std::string::npos && line.find("\"" + dst + "\"") != std::string::npos) {
+      const size_t eq = line.rfind("= ");
+      if (eq != std::string::npos) dstFd = std::atoi(line.c_str() + eq + 2);
+      continue;
+    }
     const size_t at = line.find_first_of("abcdefghijklmnopqrstuvwxyz");
-    if (at == std::string::npos || std::sscanf(line.c_str() + at, "%31[a-z_0-9](%d", name, &fd) != 2 || fd <= 2)
+    int fd;
+    char name[32];
+    if (at == std::string::npos || std::sscanf(line.c_str() + at, "%31[a-z_0-9](%d", name, &fd) != 2 ||
+        fd != dstFd)
       continue;
     last = name;
   }
+  ASSERT_GE(dstFd, 0);
   EXPECT_TRUE(last == "fsync" || last == "fdatasync") << last;
 }
 
