@@ -94,7 +94,7 @@ TEST_F(AudioTrack, FinishingWaitsForACallbackInside) {
     const auto b = Block(700);
     while (run) stored += WriteTrackPcm(b.data(), 4096);
   });
-  for (int i = 0; i < 20; ++i) {
+  for (int i = 0; i < 100; ++i) {
     const std::string path = dir.File("t" + std::to_string(i) + ".zqa");
     ASSERT_EQ(OpenAudioTrack(path.c_str(), 32), 0);
     const int before = stored.load();
