@@ -3,12 +3,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <vector>
 
 #include "core/core_trace.h"
 #include "core/format/header_index.h"
+#include "core/format/media_exports.h"
+#include "core/format/media_reader.h"
 #include "core/writer/file_merge.h"
 
 namespace fs = std::filesystem;
@@ -75,37 +78,71 @@ bool MoveToDamaged(const std::string& path, const std::string& tempFolder) {
 
 }  // namespace
 
+namespace {
+
+// Rewrites the index of a finished piece so that its offsets name places
+// landsAt - 4096 bytes further on (where its records go in the target).
+bool MoveIndex(const std::string& path, uint64_t landsAt) {
+  StdFile f(path.c_str(), "r+b");
+  HeaderAndIndex hi;
+  if (!f || !LoadHeaderAndIndex(f.get(), hi)) return false;
+  for (zqIndex& e : hi.entries) e.offset = static_cast<uint32_t>(e.offset + (landsAt - kHeaderSize));
+  hi.SyncHeaderIndex();
+  bool ok = true;
+  if (hi.overflow())
+    ok = SeekTo(f.get(), hi.header.endOfData) &&
+         WriteExact(f.get(), hi.overflow(), OverflowEntries(hi.header.indexCount) * sizeof(zqIndex));
+  ok = ok && SeekTo(f.get(), 0) && WriteExact(f.get(), &hi.header, sizeof hi.header) &&
+       std::fflush(f.get()) == 0 && ::fsync(fileno(f.get())) == 0;
+  return f.Close() && ok;
+}
+
+}  // namespace
+
 bool FinishUnfinishedPiece(const std::string& path, uint64_t landsAt) {
   StdFile f(path.c_str(), "r+b");
   if (!f) return false;
   ZQ_Header h;
   const int64_t size = FileSize(f.get());
   if (!LoadHeader(f.get(), h) || size <= static_cast<int64_t>(kHeaderSize)) return false;
+  const uint64_t limit = static_cast<uint64_t>(size);
 
-  // Walk the records; the piece ends after the last whole AUDIO record,
-  // since everything due before a sound record is written before it.
+  // Walk the records as the verifier reads them, up to the first one it
+  // refuses (the kill tore it, or it was never written whole).  The piece
+  // ends after the last AUDIO record before that, since everything due
+  // before a sound record is written before it.
   std::vector<zqIndex> keys;
   size_t keysBeforeCut = 0;
   uint64_t cut = 0;
   int64_t duration = -1;
   bool camera = false, cameraBeforeCut = false;
   int16_t cx = 0, cy = 0;
+  int32_t lastTime = INT32_MIN;
   FileReader reader(f.get());
   reader.Seek(kHeaderSize);
   RecordInfo r;
-  while (ReadRecordHead(reader, static_cast<uint64_t>(size), r) && !r.IsEof()) {
+  int32_t keyWidth = 0, keyHeight = 0;  // blocks never exceed their key frame
+  for (;;) {
+    const uint64_t pos = reader.Tell();
+    if (!ReadRecordHead(reader, limit, r) || r.IsEof()) break;
+    ScreenBlock b{};
+    if (r.tag == FRAME) {
+      if (!reader.Read(&b, sizeof b)) break;
+      if (b.flags & kBlockKeyFrame) keyWidth = BlockWidth(b), keyHeight = BlockHeight(b);
+    }
+    if (lastTime == INT32_MIN) lastTime = r.timeMs;
+    reader.Seek(pos);
+    if (VerifyRecord(reader, lastTime, keyWidth, keyHeight, limit) <= 0) break;
+    reader.Seek(r.offset + kRecordHeadSize);
     if (r.tag == CURSOR || (r.tag == CURSOR_PIC && r.length >= kCursorPicRefLength)) {
       CursorPos p;
       if (!reader.Read(&p, sizeof p)) break;
       if (p.x < 4096) cx = p.x, cy = p.y;
     } else if (r.tag == FRAME) {
-      ScreenBlock b;
-      if (!reader.Read(&b, sizeof b)) break;
       if (b.flags & kBlockKeyFrame) {
         zqIndex e{};
         e.timeMs = static_cast<uint32_t>(r.timeMs);
-        // Index offsets name the place in the target, as the writer gave them.
-        e.offset = static_cast<uint32_t>(landsAt + (r.offset - kHeaderSize));
+        e.offset = static_cast<uint32_t>(r.offset);
         e.bitsPerPixel = b.bitsPerPixel;
         e.width = static_cast<uint16_t>(BlockWidth(b));
         e.height = static_cast<uint16_t>(BlockHeight(b));
@@ -124,7 +161,7 @@ bool FinishUnfinishedPiece(const std::string& path, uint64_t landsAt) {
     reader.Seek(r.offset + r.length);
   }
   keys.resize(keysBeforeCut);
-  if (cut == 0 || keys.empty() || keys.front().offset != landsAt) {
+  if (cut == 0 || keys.empty() || keys.front().offset != kHeaderSize) {
     TraceMessage("piece %s: nothing to recover", path.c_str());
     return false;
   }
@@ -153,7 +190,14 @@ bool FinishUnfinishedPiece(const std::string& path, uint64_t landsAt) {
   ok = f.Close() && ok;
   TraceMessage("piece %s recovered up to %d ms, %d key frames%s", path.c_str(),
                static_cast<int>(duration), static_cast<int>(keys.size()), ok ? "" : ": write failed");
-  return ok;
+  if (!ok) return false;
+  // Standing alone the piece must be a whole media file, so that merging it
+  // cannot spoil the target; then its index moves to the target's offsets.
+  if (verifyWholeZqFile(path.c_str()) != 1) {
+    TraceMessage("piece %s does not verify", path.c_str());
+    return false;
+  }
+  return landsAt == kHeaderSize || MoveIndex(path, landsAt);
 }
 
 }  // namespace zq

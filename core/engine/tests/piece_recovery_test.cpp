@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 #include "core/engine/recorder_context.h"
 #include "core/engine/tests/media_walk.h"
@@ -119,6 +120,44 @@ TEST_F(PieceRecovery, PiecesAreMergedOldestFirstAndAPieceTheTargetHoldsIsKeptAsi
   EXPECT_EQ(RecoverRecordingPieces(media.c_str()), 1);
   EXPECT_EQ(verifyWholeZqFile(media.c_str()), 1);
   EXPECT_TRUE(fs::exists(media + "._tmp/damaged/TMP0002.zq"));
+}
+
+// A killed piece damaged at random never spoils the target: either what
+// can be read of it joins and the target verifies, or it is kept aside and
+// the target stays as it was.
+TEST_F(PieceRecovery, DamagedPiecesNeverSpoilTheTarget) {
+  const std::string seedTarget = dir.File("seed.zq");
+  enginetest::RecordFinished(seedTarget, 2000);
+  enginetest::RecordKilled(seedTarget, 3000);
+  const std::string seedPiece = ReadText(seedTarget + "._tmp/TMP0001.zq");
+  const std::string target = ReadText(seedTarget);
+  ASSERT_GT(seedPiece.size(), 8192u);
+  std::mt19937 rng(7);
+  int joined = 0, keptAside = 0;
+  for (int round = 0; round < 150; ++round) {
+    SCOPED_TRACE(round);
+    std::string piece = seedPiece;
+    std::uniform_int_distribution<size_t> at(zq::kHeaderSize, piece.size() - 1);
+    for (int i = 0, n = 1 + round % 8; i < n; ++i) piece[at(rng)] = static_cast<char>(rng());
+    if (round % 3 == 0) piece.resize(at(rng));
+    fs::remove_all(media + "._tmp");
+    fs::create_directories(media + "._tmp");
+    { std::ofstream(media, std::ios::binary | std::ios::trunc) << target; }
+    { std::ofstream(Piece(1), std::ios::binary) << piece; }
+    const int32_t n = RecoverRecordingPieces(media.c_str());
+    ASSERT_TRUE(n == 0 || n == 1) << n;
+    EXPECT_FALSE(fs::exists(Piece(1)));
+    if (n == 1) {
+      ++joined;
+      EXPECT_EQ(verifyWholeZqFile(media.c_str()), 1);
+    } else {
+      ++keptAside;
+      EXPECT_EQ(ReadText(media), target);
+      EXPECT_TRUE(fs::exists(media + "._tmp/damaged/TMP0001.zq"));
+    }
+  }
+  EXPECT_GT(joined, 0);
+  EXPECT_GT(keptAside, 0);
 }
 
 }  // namespace
