@@ -1,0 +1,543 @@
+// The decode thread: records from the stream buffer to the presentation
+// queue and the PCM ring; the fetch thread that fills the stream buffer.
+#include <pthread.h>
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/format/header_index.h"
+#include "plat/base/ticks.h"
+#include "plat/ext/zqAudio/zqaudio_binding.h"
+#include "player/player_engine.h"
+#include "player/player_trace.h"
+
+namespace zqplayer {
+
+namespace {
+
+template <typename T>
+T LoadAt(const uint8_t* p) {
+  T v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// Largest record taken; longer lengths are damage, not data.
+constexpr uint32_t kRecordLimit = 32u << 20;
+constexpr uint32_t kMaxCursorSide = 256;
+
+}  // namespace
+
+void PlayerEngine::PutPcm(const uint8_t* pcm, int32_t n) {
+  while (pcmRing_.Put(pcm, n) == 0) {
+    if (!running_) return;
+    plat::Sleep(20);
+  }
+}
+
+void PlayerEngine::QueueEntry(PresentEntry&& e) {
+  const int32_t w = qWrite_.load();
+  queue_[static_cast<size_t>(w)] = std::move(e);
+  qWrite_.store((w + 1) % kPresentSlots);
+}
+
+void PlayerEngine::ComputePlacement() {
+  plat::CsLock l(canvasLock_);
+  if (screen_.width() != frameW_ || screen_.height() != frameH_) screen_.SetPictureSize(frameW_, frameH_);
+  place_ = KeepRatio(frameW_, frameH_, dcW_, dcH_, false);
+  screen_.SetPlacement(place_);
+  std::fill(surface_.begin(), surface_.end(), 0);
+}
+
+bool PlayerEngine::DecodePacket(const uint8_t* p, int32_t n, std::vector<uint8_t>& pcm) {
+  pcm.assign(16384, 0);
+  const int32_t got = audioLib_->decode(p, n, reinterpret_cast<int16_t*>(pcm.data()), opus_);
+  if (got <= 0) {
+    pcm.assign(kPcmPerRecord, 0);  // a damaged packet plays as silence, keeping time
+    return false;
+  }
+  pcm.resize(static_cast<size_t>(std::min(got, 16384)));
+  return true;
+}
+
+void PlayerEngine::StartFetchLocked() {
+  const size_t k = static_cast<size_t>(nextPiece_.load());
+  const size_t need = size_t{index_[k + 1].offset} - index_[k].offset + 16;
+  const size_t unread = read_ - decode_;
+  if (stream_.size() - read_ < need) {
+    if (stream_.size() < unread + need) stream_.resize(unread + need + 1048576);
+    std::memmove(stream_.data(), stream_.data() + decode_, unread);
+    decode_ = 0;
+    read_ = unread;
+  }
+  fetchPending_ = true;
+  if (fetchThread_.joinable()) fetchThread_.join();
+  fetchThread_ = std::thread([this] { Fetcher(); });
+}
+
+void PlayerEngine::Fetcher() {
+  pthread_setname_np(pthread_self(), "zqp-fetch");
+  const uint64_t t0 = plat::GetTickCount64();
+  const int32_t piece = nextPiece_;
+  try {
+    const size_t at = read_.load();
+    const int32_t n = FetchPiece(piece, stream_.data() + at, stream_.size() - at);
+    if (n > 0) {
+      read_.store(at + static_cast<size_t>(n));
+      nextPiece_ = piece + 1;
+    } else if (n < 0) {
+      fetchFailed_ = true;
+    }
+  } catch (...) {
+    fetchFailed_ = true;
+  }
+  PlayerTrace("[CocxPlayer::fetcher] ~fetcher:%d take %d\n", piece, static_cast<int>(plat::GetTickCount64() - t0));
+  fetchPending_ = false;
+}
+
+bool PlayerEngine::TakeRecord(std::vector<uint8_t>& rec, bool& eof, bool& damaged) {
+  eof = damaged = false;
+  const size_t unread = read_.load() - decode_;
+  if (unread < 5) return false;
+  const uint8_t* p = stream_.data() + decode_;
+  if (p[0] == EOF_DELIMITER) {
+    decode_ += 5;
+    eof = true;
+    return true;
+  }
+  const uint32_t length = LoadAt<uint32_t>(p + 1);
+  if (!zq::IsKnownTag(p[0]) || length < zq::MinRecordLength(p[0]) || length < zq::kRecordHeadSize ||
+      length > kRecordLimit) {
+    damaged = true;
+    return true;
+  }
+  if (length > unread) return false;
+  rec.assign(p, p + length);
+  decode_ += length;
+  return true;
+}
+
+void PlayerEngine::DecodeToFrame(bool notify) {
+  pthread_setname_np(pthread_self(), "zqp-decode");
+  decodeDone_ = false;
+  try {
+    DecodeLoop(notify);
+  } catch (...) {
+    PostToHost(PlayerErrorMessage, kErrNoMemory);
+  }
+  DecodeEnd();
+}
+
+void PlayerEngine::DecodeLoop(bool notify) {
+  audioLib_ = std::make_unique<zqaudio::ZqAudioBinding>();
+  if (!audioLib_->Load()) {
+    componentText_ = kZqAudioMissingText;
+    PostToHost(ComponentMessage, 0);
+    audioLib_.reset();
+    return;
+  }
+  if (audioLib_->initDec(std::max<int32_t>(header_.codec.channels, 1), header_.codec.sampleRate, 16,
+                              int32_t{header_.codec.audioKbps} * 1000, &opus_) < 0) {
+    opus_ = nullptr;
+    return;
+  }
+  pcmRing_.Reset();
+  fetchPending_ = false;
+  fetchFailed_ = false;
+  lastAudioTime_ = -1;
+  PlayerTrace("[CocxPlayer::DecodeToFrame] W%d H%d\n", dcW_, dcH_);
+  {
+    plat::CsLock l(canvasLock_);
+    if (dcW_ == 0 || dcH_ == 0) {
+      dcW_ = 800;
+      dcH_ = 600;
+      surface_.assign(static_cast<size_t>(dcW_) * dcH_ * 3, 0);
+    }
+    for (auto& c : cursorCache_) c = CursorPicture{};
+    cursorShown_ = -1;
+    backSaved_ = false;
+  }
+  decCursorPic_ = -1;
+  placeholderPic_ = -1;
+  if (live_) {
+    while (running_ && !liveHeader_.Wait(50)) {
+    }
+    if (!running_) return;
+    seek_ = baseTime_.load();
+    PlayerTrace("[CocxPlayer::DecodeToFrame] m_tSeek=%d\n", seek_.load());
+  }
+  if (frameW_ > 0 && frameH_ > 0) ComputePlacement();
+
+  const bool list = active_.Active();
+  const size_t nseg = active_.frames.size();
+  size_t curSeg = 0;
+  if (list) {
+    for (FILE* f : trackFiles_)
+      if (f) std::fclose(f);
+    trackFiles_.assign(active_.sources.size(), nullptr);
+    trackPos_.assign(active_.sources.size(), 0);
+    for (size_t i = 0; i < active_.sources.size(); ++i) {
+      // The media's own records can be read again only from a local file.
+      if (i > 0 || local_) trackFiles_[i] = std::fopen(i == 0 ? uri_.c_str() : active_.sources[i].c_str(), "rb");
+    }
+    const int32_t start = active_.SegmentOfTimeline(baseTime_);
+    curSeg = start < 0 ? nseg : static_cast<size_t>(start);
+  }
+  std::vector<uint8_t> rec;
+  int counter = 0;
+  while (running_) {
+    if (pcmRing_.Fill() >= kPcmHighWater || (qWrite_ + 1) % kPresentSlots == qRead_) {
+      plat::Sleep(150);
+      continue;
+    }
+    bool got = false, eof = false, damaged = false;
+    {
+      plat::CsLock l(streamLock_);
+      if (!live_ && read_ - decode_ <= kFetchLowWater && !fetchPending_ && nextPiece_ < indexCount_ && !fetchFailed_)
+        StartFetchLocked();
+      got = TakeRecord(rec, eof, damaged);
+    }
+    if (damaged) {
+      PlayerTrace("[CocxPlayer::DecodeToFrame] damaged record\n");
+      PostToHost(PlayerErrorMessage, kErrFileAccess);
+      break;
+    }
+    if (!got) {
+      if (live_) {
+        if (dataEnded_) {
+          streamEnded_ = true;
+          break;
+        }
+        plat::Sleep(100);
+        continue;
+      }
+      if (fetchFailed_) break;
+      // Every piece is in and still no whole record: the file ends early.
+      if (!fetchPending_ && nextPiece_ >= indexCount_) {
+        if (read_ - decode_ > 0) PostToHost(PlayerErrorMessage, kErrFileAccess);
+        break;
+      }
+      plat::Sleep(fetchPending_ ? 5 : 100);
+      continue;
+    }
+    if (eof) {
+      PlayerTrace("[CocxPlayer::DecodeToFrame] EOF_DELIMITER\n");
+      break;
+    }
+    const uint8_t tag = rec[0];
+    const uint8_t* payload = rec.data() + 5;
+    const size_t plen = rec.size() - 5;
+    int32_t t = static_cast<int32_t>(LoadAt<uint32_t>(payload));
+
+    if (list) {
+      // Segments are walked in order; a frozen one is left once the source
+      // reaches its picture's time.
+      while (curSeg < nseg) {
+        const FrameSegRecord& s = active_.frames[curSeg];
+        const bool passed = KindOf(s) == SegKind::Frozen ? t >= s.srcPos : t >= s.srcPosEnd;
+        if (!passed) break;
+        LeaveSegment(curSeg, notify);
+        ++curSeg;
+      }
+      if (curSeg >= nseg || !running_) break;  // past the last segment
+      const FrameSegRecord& cs = active_.frames[curSeg];
+      const bool inside = t >= cs.srcPos;
+      const bool cut = KindOf(cs) == SegKind::CutMarker;
+      if (!inside || cut) {
+        // Cut away, or inside a cut marker: pictures are composed, not shown;
+        // a marker's sound is that of its last record.
+        if (tag == FRAME && plen >= 4 + sizeof(ScreenBlock)) {
+          ScreenBlock b;
+          std::memcpy(&b, payload + 4, sizeof b);
+          plat::CsLock l(canvasLock_);
+          if (screen_.Compose(b, payload + 16, plen - 16)) lastComposedTime_ = t;
+        }
+        if (!inside || (tag != AUDIO && tag != AUDIO_MEND) || t != cs.srcPosEnd - 1) continue;
+      }
+      t = active_.SourceToTimeline(t);
+    }
+
+    bool stop = false;
+    switch (tag) {
+      case FRAME:
+        if (plen >= 4 + sizeof(ScreenBlock)) HandleFrame(payload, plen, t);
+        break;
+      case CURSOR:
+        HandleCursor(payload, plen, t, false);
+        break;
+      case CURSOR_PIC:
+        HandleCursor(payload, plen, t, true);
+        break;
+      case AUDIO:
+      case AUDIO_MEND:
+        if (list && t >= active_.Duration()) {
+          lastAudioTime_ = active_.Duration() - 128;
+          stop = true;
+          break;
+        }
+        if (HandleAudio(payload, plen, t)) {
+          ShowSeekedFrame(notify);
+          counter = 0;
+        }
+        break;
+      default:
+        break;  // CMD; camera pictures are not shown by this engine
+    }
+    if (stop) break;
+    if (++counter % 30 == 0 && seek_ < 0) plat::Sleep(20);
+  }
+  if (list && running_) {
+    // Frozen stretches behind the source's end still sound.
+    for (; curSeg < nseg && running_; ++curSeg)
+      if (KindOf(active_.frames[curSeg]) == SegKind::Frozen) LeaveSegment(curSeg, notify);
+  }
+  if (seek_ >= 0 && running_) ShowSeekedFrame(notify);
+}
+
+void PlayerEngine::LeaveSegment(size_t seg, bool notify) {
+  const FrameSegRecord& s = active_.frames[seg];
+  switch (KindOf(s)) {
+    case SegKind::Frozen:
+      if (seek_ >= 0 && seekInFrozen_) ShowSeekedFrame(notify);
+      FillFrozen(s, baseTime_);
+      break;
+    case SegKind::CutMarker:
+      if (seek_ < 0) {
+        PresentEntry e;
+        {
+          plat::CsLock l(canvasLock_);
+          screen_.WholePicture(e.patch);
+        }
+        e.time = s.pos;
+        e.full = true;
+        QueueEntry(std::move(e));
+      }
+      break;
+    case SegKind::Moving:
+      break;
+  }
+}
+
+void PlayerEngine::DecodeEnd() {
+  PlayerTrace("[CocxPlayer::DecodeToFrame] SetEnd\n");
+  decodedFrameTime_ = std::max(decodedFrameTime_.load(), lastAudioTime_.load() + 64);
+  static const uint8_t silence[3 * kPcmPerRecord] = {};
+  PutPcm(silence, sizeof silence);
+  pcmRing_.SetEnd(true);
+  if (audioLib_ && opus_) audioLib_->destroyDec(opus_);
+  opus_ = nullptr;
+  audioLib_.reset();
+  if (fetchThread_.joinable()) fetchThread_.join();
+  for (FILE*& f : trackFiles_)
+    if (f) {
+      std::fclose(f);
+      f = nullptr;
+    }
+  decodeDone_ = true;
+  ready_.Set();
+  PlayerTrace("[CocxPlayer::DecodeToFrame] ~DecodeToFrame\n");
+}
+
+void PlayerEngine::HandleFrame(const uint8_t* p, size_t n, int32_t t) {
+  ScreenBlock b;
+  std::memcpy(&b, p + 4, sizeof b);
+  const uint8_t* data = p + 4 + sizeof b;
+  const size_t size = n - 4 - sizeof b;
+  if (!live_ && indexCount_ > 0) {
+    const uint32_t bt = LoadAt<uint32_t>(p);
+    const auto it = std::lower_bound(index_.begin(), index_.begin() + indexCount_, bt,
+                                     [](const zqIndex& e, uint32_t v) { return e.timeMs < v; });
+    if (it != index_.begin() + indexCount_) {
+      const zqIndex& e = *it;
+      if (zq::BlockMatchesIndexEntry(b, bt, e)) {
+        frameBpp_ = e.bitsPerPixel;
+        if (e.width != frameW_ || e.height != frameH_ || screen_.width() != e.width) {
+          frameW_ = e.width;
+          frameH_ = e.height;
+          ComputePlacement();
+        }
+      }
+    }
+  }
+  if (screen_.width() == 0) return;
+  if (seek_ >= 0) {
+    PlayerTrace("[CocxPlayer::DecodeToFrame] m_Decoder.decoder2: %d %d\n", b.left, b.top);
+    plat::CsLock l(canvasLock_);
+    if (screen_.Compose(b, data, size)) lastComposedTime_ = t;
+    return;
+  }
+  PlayerTrace("[CocxPlayer::DecodeToFrame] m_Decoder.decoder: %d %d\n", b.left, b.top);
+  PresentEntry e;
+  bool ok;
+  {
+    plat::CsLock l(canvasLock_);
+    ok = screen_.ComposeAndCut(b, data, size, e.patch);
+  }
+  if (!ok) return;  // the block did not decode: its rectangle stays as it was
+  lastComposedTime_ = t;
+  e.time = t;
+  e.full = e.patch.width == place_.width && e.patch.height == place_.height;
+  QueueEntry(std::move(e));
+}
+
+void PlayerEngine::HandleCursor(const uint8_t* p, size_t n, int32_t t, bool withPicture) {
+  if (!showCursor_ || n < 8) return;
+  const int16_t x = LoadAt<int16_t>(p + 4), y = LoadAt<int16_t>(p + 6);
+  int32_t newPic = -1;
+  if (withPicture) {
+    if (n < 10) return;
+    const uint16_t slot = LoadAt<uint16_t>(p + 8);
+    if (slot >= zq::kCursorSlots) return;
+    if (n > 10) {
+      CursorPicture pic;
+      bool ok = false;
+      if (n >= 18) {
+        const uint16_t w = LoadAt<uint16_t>(p + 10), h = LoadAt<uint16_t>(p + 12);
+        pic.hotX = LoadAt<uint16_t>(p + 14);
+        pic.hotY = LoadAt<uint16_t>(p + 16);
+        if (w != zq::kHiddenCursorWidth && w >= 1 && h >= 1 && w <= kMaxCursorSide && h <= kMaxCursorSide) {
+          pic.width = w;
+          pic.height = h;
+          pic.pixels.resize(size_t{w} * h * 4);
+          uLongf len = static_cast<uLongf>(pic.pixels.size());
+          ok = uncompress(pic.pixels.data(), &len, p + 18, static_cast<uLong>(n - 18)) == Z_OK &&
+               len == pic.pixels.size();
+        }
+      }
+      if (!ok) {
+        pic = CursorPicture{};
+        pic.width = pic.height = 4;
+        pic.pixels.assign(4 * 4 * 4, 0xFF);
+        placeholderPic_ = slot;
+      }
+      plat::CsLock l(canvasLock_);
+      cursorCache_[slot] = std::move(pic);
+    }
+    decCursorPic_ = slot;
+    newPic = slot;
+  }
+  if (frameW_ == 0 || frameH_ == 0) return;
+  int32_t sx = static_cast<int32_t>(int64_t{x} * place_.width / frameW_) + place_.x;
+  int32_t sy = static_cast<int32_t>(int64_t{y} * place_.height / frameH_) + place_.y;
+  int32_t hx = 0, hy = 0;
+  if (decCursorPic_ >= 0) {
+    plat::CsLock l(canvasLock_);
+    hx = cursorCache_[static_cast<size_t>(decCursorPic_)].hotX;
+    hy = cursorCache_[static_cast<size_t>(decCursorPic_)].hotY;
+  }
+  if (decCursorPic_ >= 0 && decCursorPic_ == placeholderPic_) sx = dcW_;  // the cursor leaves the picture
+  const int32_t ax = sx - hx, ay = sy - hy;
+  const bool moved = ax != lastCx_ || ay != lastCy_;
+  if (seek_ < 0 && (withPicture || moved)) {
+    PresentEntry e;
+    e.time = t;
+    e.cursorOnly = true;
+    e.cx = static_cast<int16_t>(ax);
+    e.cy = static_cast<int16_t>(ay);
+    e.cx2 = static_cast<int16_t>(sx);
+    e.cy2 = static_cast<int16_t>(sy);
+    e.cursorPic = newPic;
+    QueueEntry(std::move(e));
+  }
+  lastCx_ = realCursor_ ? ax : sx;
+  lastCy_ = realCursor_ ? ay : sy;
+}
+
+bool PlayerEngine::ReadTrackPacket(size_t source, int32_t t, std::vector<uint8_t>& packet) {
+  FILE* f = source < trackFiles_.size() ? trackFiles_[source] : nullptr;
+  if (!f) return false;
+  if (trackPos_[source] == 0) trackPos_[source] = source == 0 ? zq::kHeaderSize : zq::kAudioTrackHeaderSize;
+  for (;;) {
+    uint8_t head[9];
+    if (std::fseek(f, static_cast<long>(trackPos_[source]), SEEK_SET) != 0 || std::fread(head, 1, 9, f) != 9)
+      return false;
+    const uint32_t len = LoadAt<uint32_t>(head + 1);
+    const int32_t rt = static_cast<int32_t>(LoadAt<uint32_t>(head + 5));
+    if (head[0] == EOF_DELIMITER || len < 9 || len > (1u << 20)) return false;
+    if (rt > t) return false;  // a later record: none for this time
+    trackPos_[source] += len;
+    if ((head[0] == AUDIO || head[0] == AUDIO_MEND) && rt == t) {
+      packet.resize(len - 9);
+      return std::fread(packet.data(), 1, packet.size(), f) == packet.size();
+    }
+  }
+}
+
+bool PlayerEngine::HandleAudio(const uint8_t* p, size_t n, int32_t t) {
+  decodedFrameTime_ = std::max(decodedFrameTime_.load(), t);
+  lastAudioTime_ = t;
+  if (seek_ >= 0 && t < seek_) return false;
+  const uint8_t* packet = p + 4;
+  int32_t len = static_cast<int32_t>(n - 4);
+  int32_t vol = 100;
+  std::vector<uint8_t> other;
+  bool silent = false;
+  if (active_.Active()) {
+    const AudioSegRecord* a = active_.AudioAt(t);
+    if (!a || a->fileIndex < 0 || a->volPercent <= 0) {
+      silent = true;
+    } else {
+      vol = a->volPercent;
+      if (a->fileIndex > 0 && ReadTrackPacket(static_cast<size_t>(a->fileIndex), t - a->pos + a->srcPos, other)) {
+        packet = other.data();
+        len = static_cast<int32_t>(other.size());
+      }
+    }
+  }
+  std::vector<uint8_t> pcm;
+  if (silent) {
+    pcm.assign(kPcmPerRecord, 0);
+  } else {
+    DecodePacket(packet, len, pcm);
+    ScaleSamples(reinterpret_cast<int16_t*>(pcm.data()), pcm.size() / 2, vol);
+  }
+  if (host_.pcmDecoded) host_.pcmDecoded(t, reinterpret_cast<const int16_t*>(pcm.data()), pcm.size() / 2);
+  PutPcm(pcm.data(), static_cast<int32_t>(pcm.size()));
+  return seek_ >= 0;
+}
+
+void PlayerEngine::FillFrozen(const FrameSegRecord& seg, int32_t from) {
+  if (from >= seg.posEnd) return;
+  std::vector<uint8_t> pcm, packet;
+  for (int32_t t = seg.pos; t < seg.posEnd && running_; t += 64) {
+    if (t < from) continue;
+    while (pcmRing_.Fill() >= kPcmHighWater && running_) plat::Sleep(150);
+    const AudioSegRecord* a = active_.AudioAt(t);
+    if (!a || a->fileIndex < 0 || a->volPercent <= 0 ||
+        !ReadTrackPacket(static_cast<size_t>(a->fileIndex), t - a->pos + a->srcPos, packet)) {
+      pcm.assign(kPcmPerRecord, 0);
+    } else {
+      DecodePacket(packet.data(), static_cast<int32_t>(packet.size()), pcm);
+      ScaleSamples(reinterpret_cast<int16_t*>(pcm.data()), pcm.size() / 2, a->volPercent);
+    }
+    if (host_.pcmDecoded) host_.pcmDecoded(t, reinterpret_cast<const int16_t*>(pcm.data()), pcm.size() / 2);
+    PutPcm(pcm.data(), static_cast<int32_t>(pcm.size()));
+    decodedFrameTime_ = std::max(decodedFrameTime_.load(), t);
+    lastAudioTime_ = t;
+  }
+}
+
+void PlayerEngine::ShowSeekedFrame(bool notify) {
+  Patch whole;
+  {
+    plat::CsLock l(canvasLock_);
+    screen_.WholePicture(whole);
+    ClearSurface();
+    BlitPatch(whole);
+    backSaved_ = false;
+    if (showCursor_ && decCursorPic_ >= 0 && lastCx_ != 0xFF00) {
+      cursorShown_ = decCursorPic_;
+      DrawCursor(lastCx_, lastCy_);
+    }
+  }
+  if (host_.invalidate) host_.invalidate(0, 0, dcW_, dcH_);
+  lastFrameTime_ = lastComposedTime_;
+  currentTime_ = active_.Active() ? baseTime_.load() : decodedFrameTime_.load();
+  seek_ = -1;
+  ready_.Set();
+  NotifySeekDone(notify);
+}
+
+}  // namespace zqplayer

@@ -1,0 +1,589 @@
+// The engine's UI-thread side: construction, open, play, seek, steps, stop,
+// play lists and the error handler.
+#include "player/player_engine.h"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/format/media_reader.h"
+#include "plat/base/ticks.h"
+#include "plat/ext/zqAudio/zqaudio_binding.h"
+#include "plat/net/http.h"
+#include "player/authorise_media.h"
+#include "player/player_trace.h"
+
+namespace zqplayer {
+
+namespace {
+
+// Longest a UI-thread wait on a worker may take (the Parts wait without
+// limit; a stuck worker must not hang the host).
+constexpr uint32_t kUiWaitLimitMs = 30000;
+
+template <typename T>
+T LoadAt(const uint8_t* p) {
+  T v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+}  // namespace
+
+PlayerEngine::PlayerEngine(PlayerHost host) : host_(std::move(host)) {
+  PlayerTrace("[CocxPlayer::CocxPlayer] version %s, build on %s %s\n", "6.0", __DATE__, __TIME__);
+  stream_.resize(kStreamBufferBytes);
+  queue_.resize(kPresentSlots);
+  cursorCache_.resize(zq::kCursorSlots);
+  surface_.assign(static_cast<size_t>(dcW_) * dcH_ * 3, 0xFF);
+  // The JPEG component is bound once, on the UI thread, so that its missing-
+  // component message has a thread that may show it.
+  if (jpeg_.Load(zqcore::JpegComponent::Side::Decompress) == plat::BindStatus::Ok) screen_.SetJpeg(&jpeg_);
+}
+
+PlayerEngine::~PlayerEngine() {
+  StopLive();
+  Terminator();
+  for (FILE* f : trackFiles_)
+    if (f) std::fclose(f);
+  PlayerTrace("[CocxPlayer::~CocxPlayer] ~CocxPlayer\n");
+}
+
+void PlayerEngine::PostToHost(uint32_t msg, uintptr_t w) {
+  if (host_.window) plat::PostMessage(host_.window, msg, w, 0);
+}
+
+int32_t PlayerEngine::duration() const {
+  if (active_.Active()) return active_.Duration();
+  return static_cast<int32_t>(std::min<uint32_t>(header_.durationMs, kEndOfTime));
+}
+
+void PlayerEngine::SetDisplaySize(int32_t w, int32_t h) {
+  pendingW_ = std::clamp(w, 0, kMaxSurfaceSide);
+  pendingH_ = std::clamp(h, 0, kMaxSurfaceSide);
+}
+
+Placement PlayerEngine::placement() const {
+  plat::CsLock l(canvasLock_);
+  return place_;
+}
+
+void PlayerEngine::CopySurface(std::vector<uint8_t>& out, int32_t& w, int32_t& h) const {
+  plat::CsLock l(canvasLock_);
+  out = surface_;
+  w = dcW_;
+  h = dcH_;
+}
+
+void PlayerEngine::UpdatePlayState(int32_t s) {
+  const int32_t old = playState_.exchange(s);
+  if (old != s) PostToHost(PlayStateChangeMessage, static_cast<uintptr_t>(s));
+}
+
+void PlayerEngine::NotifySeekDone(bool notify) {
+  if (notify) PostToHost(SeekFinishMessage, 0);
+}
+
+std::string PlayerEngine::OnErrorMessage(int32_t code) {
+  PlayerTrace("[CocxPlayer::OnErrorMessage] wParam=%d m_bRunning=%d\n", code, running_.load() ? 1 : 0);
+  running_ = false;
+  char buf[64];
+  return ErrorText(code, buf, sizeof buf);
+}
+
+// ---- open ----
+
+int32_t PlayerEngine::FetchPiece(int32_t piece, uint8_t* dst, size_t room) {
+  int64_t offset = 0, length = 0;
+  if (piece == -1) {
+    length = zq::kHeaderSize;
+  } else if (piece == -2) {
+    length = int64_t{indexCount_ - zq::kHeaderIndexEntries} * zq::kIndexEntrySize;
+    offset = static_cast<int64_t>(header_.endOfData & 0xFFFFFFFFu);
+    if (length <= 0) return static_cast<int32_t>(length);
+  } else {
+    if (piece >= indexCount_) return 0;
+    offset = index_[static_cast<size_t>(piece)].offset;
+    length = int64_t{index_[static_cast<size_t>(piece) + 1].offset} - offset;
+  }
+  if (offset < 0 || length < 0 || static_cast<uint64_t>(length) > room) return 0;
+  FetchContext c;
+  c.uri = uri_;
+  c.local = local_;
+  c.byteRange = byteRange_;
+  c.cache = &cache_;
+  c.running = [this] { return running_.load(); };
+  c.postError = [this](int32_t code) { PostToHost(PlayerErrorMessage, static_cast<uintptr_t>(code)); };
+  const int64_t n = FetchRange(c, piece, offset, length, dst);
+  return n == length ? static_cast<int32_t>(n) : (n < 0 ? -1 : 0);
+}
+
+bool PlayerEngine::ReadHeaderAndIndex() {
+  // Entries past the header come from the continuation; a count the file
+  // cannot hold is cut to what the header holds.
+  int64_t count = header_.indexCount;
+  if (count < 0) count = 0;
+  const uint64_t maxEntries = (kStreamBufferBytes - zq::kHeaderSize) / zq::kIndexEntrySize;
+  if (static_cast<uint64_t>(count) > maxEntries + zq::kHeaderIndexEntries)
+    count = zq::kHeaderIndexEntries;
+  indexCount_ = static_cast<int32_t>(count);
+  index_.assign(static_cast<size_t>(indexCount_) + 1, zqIndex{});
+  const int32_t inHeader = std::min(indexCount_, zq::kHeaderIndexEntries);
+  std::memcpy(index_.data(), header_.index, static_cast<size_t>(inHeader) * sizeof(zqIndex));
+  if (indexCount_ > zq::kHeaderIndexEntries) {
+    std::vector<uint8_t> rest(static_cast<size_t>(indexCount_ - zq::kHeaderIndexEntries) * zq::kIndexEntrySize);
+    if (FetchPiece(-2, rest.data(), rest.size()) < 1) {
+      PlayerTrace("[CocxPlayer::InitFile] fetchZQ(-2) fail, reduce %d keys to %d\n", indexCount_,
+                  zq::kHeaderIndexEntries);
+      indexCount_ = zq::kHeaderIndexEntries;
+      header_.indexCount = indexCount_;
+    } else {
+      std::memcpy(index_.data() + zq::kHeaderIndexEntries, rest.data(), rest.size());
+    }
+  }
+  // Entries must move forward through the records; the index ends at the
+  // first one that does not.
+  const uint64_t end = header_.endOfData & 0xFFFFFFFFu;
+  int32_t good = 0;
+  uint32_t lastOffset = zq::kHeaderSize;
+  int64_t lastTime = -1;
+  for (; good < indexCount_; ++good) {
+    const zqIndex& e = index_[static_cast<size_t>(good)];
+    if (e.offset < lastOffset || e.offset >= end || static_cast<int64_t>(e.timeMs) < lastTime) break;
+    lastOffset = e.offset;
+    lastTime = e.timeMs;
+  }
+  indexCount_ = good;
+  index_.resize(static_cast<size_t>(indexCount_) + 1);
+  zqIndex& sentinel = index_.back();
+  sentinel = zqIndex{};
+  sentinel.timeMs = header_.durationMs;
+  sentinel.offset = static_cast<uint32_t>(end);
+  for (int32_t i = 0; i < indexCount_; ++i) {
+    const zqIndex& e = index_[static_cast<size_t>(i)];
+    PlayerTrace("MAP-%d t=%d O=%d c=%d w=%d h=%d v=%d x=%d y=%d", i, e.timeMs, e.offset, e.cameraFlags, e.width,
+                e.height, e.bitsPerPixel, e.cursorX, e.cursorY);
+  }
+  return true;
+}
+
+int32_t PlayerEngine::SetFile(const std::string& name) {
+  fileName_ = name;
+  return InitFile(true);
+}
+
+int32_t PlayerEngine::InitFile(bool forceAbsolute) {
+  StopLive();
+  Terminator();
+  state_ = kStateClosed;
+  lastFrameTime_ = 0;
+  openErrorText_.clear();
+  running_ = true;
+  {
+    plat::CsLock l(streamLock_);
+    decode_ = 0;
+    read_ = 0;
+  }
+  PlayerTrace("[CocxPlayer::InitFile] %s\n", fileName_.c_str());
+  uri_ = ResolveSource(fileName_, forceAbsolute, host_.containerName);
+  if (uri_.empty()) return state_;
+  PlayerTrace("[CocxPlayer::InitFile] URI=%s\n", uri_.c_str());
+  dataEnded_ = false;
+  liveState_ = kNotLive;
+  live_ = false;
+  liveHeader_.Reset();
+  header_ = ZQ_Header{};
+  index_.clear();
+  indexCount_ = 0;
+  local_ = IsLocalSource(uri_);
+  if (local_) {
+    PlayerTrace("[CocxPlayer::InitFile] local file\n");
+  } else if (IsLiveSource(uri_)) {
+    streamEnded_ = false;
+    liveState_ = kLiveWaiting;
+    live_ = true;
+    baseTime_ = -1;
+    return StartLive();
+  }
+  if (FetchPiece(-1, stream_.data(), stream_.size()) != static_cast<int32_t>(zq::kHeaderSize)) {
+    state_ = kStateNoHeader;
+    return state_;
+  }
+  std::memcpy(&header_, stream_.data(), zq::kHeaderSize);
+  read_ = zq::kHeaderSize;
+  frameW_ = header_.width;
+  frameH_ = header_.height;
+  frameBpp_ = header_.bitsPerPixel;
+
+  const uint16_t v = header_.version;
+  const uint16_t major = v & 0xFF00;
+  if (major > zq::kVersion) {
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "The file is incompatible.(version: %d.%d) Please install corresponding zqplayer!", v >> 8,
+                  v & 0xFF);
+    if (host_.messageBox) host_.messageBox(text, "CheckVersion");
+    return state_;
+  }
+  if (major == zq::kVersion && (v & 0xFF) != 0 && host_.messageBox) host_.messageBox(kOlderPlayerText, "CheckVersion");
+
+  if (!zq::IsUnlocked(header_)) {
+    bool allowed = false;
+    if (!local_) allowed = AuthoriseMedia(header_.lockWord, uri_, [this] { return !running_.load(); }) == 1;
+    if (!allowed) {
+      std::optional<std::string> pw = host_.askPassword ? host_.askPassword() : std::nullopt;
+      std::string text = pw.value_or("");
+      if (text.size() > 20) text.resize(20);
+      if (zq::LockedWord(header_.durationMs, text) != header_.lockWord) {
+        openErrorText_ = kWrongPasswordText;
+        state_ = kStateWrongPassword;
+        return state_;
+      }
+    }
+  }
+  ReadHeaderAndIndex();
+
+  const uint16_t kbps = header_.codec.audioKbps;
+  const uint16_t rate = header_.codec.sampleRate;
+  const uint8_t channels = header_.codec.channels;
+  if ((kbps != 32 && kbps != 48 && kbps != 64 && kbps != 96) || rate < 8000 || rate > 48000 || channels < 1 ||
+      channels > 2) {
+    if (host_.messageBox) host_.messageBox(kAudioInfoErrorText, "Error");
+    return state_;
+  }
+  outFormat_.channels = channels;
+  outFormat_.rate = rate;
+  outFormat_.bits = 16;
+  state_ = kStateOpen;
+  return state_;
+}
+
+int32_t PlayerEngine::StartLive() {
+  {
+    plat::CsLock l(streamLock_);
+    decode_ = 0;
+    read_ = 0;
+    liveBytes_ = 0;
+  }
+  liveAbort_ = false;
+  const std::string url = fileName_ + "," + ".zqdcs";
+  liveThread_ = std::thread([this, url] {
+    pthread_setname_np(pthread_self(), "zqp-live");
+    try {
+      plat::net::Request q;
+      q.url = url;
+      q.userAgent = "zqPlayer";
+      q.stallTimeoutMs = 30000;
+      q.abort = [this] { return liveAbort_.load(); };
+      q.onData = [this](long status, const uint8_t* d, size_t n) {
+        if (status != 200 && status != 206) return false;
+        plat::CsLock l(streamLock_);
+        const size_t unread = read_ - decode_;
+        if (stream_.size() < read_ + 16 + n) {
+          std::memmove(stream_.data(), stream_.data() + decode_, unread);
+          decode_ = 0;
+          read_ = unread;
+          if (stream_.size() < unread + 24 + n) {
+            PlayerTrace("[CocxPlayer::OnZqdData] resize m_pStreamBuffer to %d\n", static_cast<int>(unread + 24 + n));
+            stream_.resize(unread + 24 + n);
+          }
+        }
+        std::memcpy(stream_.data() + read_, d, n);
+        read_ += n;
+        liveBytes_ += static_cast<int64_t>(n);
+        if (liveState_ == kLiveWaiting && read_ - decode_ >= zq::kHeaderSize) {
+          std::memcpy(&header_, stream_.data() + decode_, zq::kHeaderSize);
+          frameW_ = header_.width;
+          frameH_ = header_.height;
+          frameBpp_ = header_.bitsPerPixel;
+          // A live header carries the stream's start time as its duration.
+          baseTime_ = static_cast<int32_t>(std::min<uint32_t>(header_.durationMs, kEndOfTime));
+          header_.durationMs = kEndOfTime;
+          if (header_.codec.channels >= 1 && header_.codec.channels <= 2 && header_.codec.sampleRate >= 8000 &&
+              header_.codec.sampleRate <= 48000) {
+            outFormat_.channels = header_.codec.channels;
+            outFormat_.rate = header_.codec.sampleRate;
+          }
+          index_.assign(1, zqIndex{});
+          indexCount_ = 0;
+          decode_ += zq::kHeaderSize;
+          liveState_ = kLiveHeader;
+          liveHeader_.Set();
+          PostToHost(LoadingFinishMessage, 0);
+        }
+        return true;
+      };
+      plat::net::Perform(q);
+    } catch (...) {
+    }
+    dataEnded_ = true;
+    PostToHost(DataFinishMessage, 0);
+  });
+  state_ = kStateOpen;
+  return state_;
+}
+
+void PlayerEngine::StopLive() {
+  liveAbort_ = true;
+  if (liveThread_.joinable()) liveThread_.join();
+}
+
+// ---- workers' start and stop ----
+
+void PlayerEngine::Terminator() {
+  PlayerTrace("[CocxPlayer::Terminator] Terminator\n");
+  running_ = false;
+  StopAudioThread();
+  if (decodeThread_.joinable()) decodeThread_.join();
+  if (showThread_.joinable()) showThread_.join();
+  PlayerTrace("[CocxPlayer::Terminator] ~Terminator\n");
+}
+
+void PlayerEngine::ClearQueue() {
+  for (auto& e : queue_) e = PresentEntry{};
+  qRead_ = 0;
+  qWrite_ = 0;
+  decodedFrameTime_ = -1;
+  lastCx_ = lastCy_ = 0xFF00;
+}
+
+int32_t PlayerEngine::doSetPos(int32_t t, bool wait, bool notify) {
+  if (pendingW_ > 0 && pendingH_ > 0) {
+    plat::CsLock l(canvasLock_);
+    dcW_ = pendingW_;
+    dcH_ = pendingH_;
+    surface_.assign(static_cast<size_t>(dcW_) * dcH_ * 3, 0);
+    pendingW_ = pendingH_ = 0;
+  }
+  PlayerTrace("[CocxPlayer::doSetPos] m_FrameInfo.width=%d, m_FrameInfo.height=%d", frameW_, frameH_);
+  if (state_ < kStateOpen) return 0;
+  Terminator();
+  if (refreshPending_) {
+    active_ = std::move(pending_);
+    pending_ = PlayListSet{};
+    refreshPending_ = false;
+  }
+  {
+    plat::CsLock l(canvasLock_);
+    screen_.Clear();
+    std::fill(surface_.begin(), surface_.end(), 0);
+  }
+  ClearQueue();
+  currentTime_ = t;
+  seekInFrozen_ = false;
+  if (!live_) {
+    {
+      plat::CsLock l(streamLock_);
+      decode_ = 0;
+      read_ = 0;
+    }
+    const int32_t tt = t < 1 ? 0 : (t + 63) / 64 * 64;
+    baseTime_ = tt;
+    seek_ = tt;
+    int32_t s = tt;
+    if (active_.Active()) {
+      s = active_.TimelineToSource(tt);
+      const int32_t seg = active_.SegmentOfTimeline(tt);
+      if (seg >= 0 && KindOf(active_.frames[static_cast<size_t>(seg)]) == SegKind::Frozen) {
+        seekInFrozen_ = true;
+        if (active_.frames[static_cast<size_t>(seg)].slideStart != 1) s -= 1;
+      }
+    }
+    int32_t k = 0;
+    while (k + 1 < indexCount_ && static_cast<int64_t>(index_[static_cast<size_t>(k) + 1].timeMs) <= s) ++k;
+    nextPiece_ = k;
+  }
+  ready_.Reset();
+  running_ = true;
+  decodeThread_ = std::thread([this, notify] { DecodeToFrame(notify); });
+  if (wait) {
+    const uint64_t until = plat::GetTickCount64() + kUiWaitLimitMs;
+    while (!ready_.Wait(20) && running_ && plat::GetTickCount64() < until) plat::PumpMessages();
+  }
+  return 1;
+}
+
+int32_t PlayerEngine::SetPos2(int32_t t) {
+  plat::CsLock l(controlLock_);
+  doSetPos(t, false, false);
+  doPlay();
+  return 1;
+}
+
+int32_t PlayerEngine::SetPos(int32_t t) {
+  plat::CsLock l(controlLock_);
+  return doSetPos(t, false, true);
+}
+
+int32_t PlayerEngine::Play() {
+  plat::CsLock l(controlLock_);
+  return doPlay();
+}
+
+int32_t PlayerEngine::doPlay() {
+  if (state_ < kStateOpen) return 0;
+  const uint64_t until = plat::GetTickCount64() + kUiWaitLimitMs;
+  while (!ready_.Wait(20)) {
+    if (!running_ || plat::GetTickCount64() >= until) return 0;
+    plat::PumpMessages();
+  }
+  const int32_t n = live_ ? currentTime_ + 2000 : std::min(currentTime_ + 4000, duration() - 64);
+  while (decodedFrameTime_ < n) {
+    // A decoder that has ended brings no more audio.
+    if (!running_ || !decodeThread_.joinable() || decodeDone_) break;
+    PlayerTrace("[CocxPlayer::doPlay] Play wait m_lDecodedFrameTime=%d < n=%d\n", decodedFrameTime_.load(), n);
+    plat::PumpMessages();
+    plat::Sleep(150);
+  }
+  if (!running_) return 0;
+  if (playState_ == PS_PAUSE && wave_) {
+    ResumePlayback();
+    return 1;
+  }
+  if (showRunning_ || showThread_.joinable()) {
+    PlayerTrace("[CocxPlayer::doPlay] re-enter Play\n");
+    return 1;
+  }
+  if (!OpenAudio()) {
+    PostToHost(PlayerErrorMessage, kErrNoAudioDevice);
+    state_ = kStateNoAudio;
+    return 1;
+  }
+  audioEnded_ = 0;
+  timeAdjust_ = 0;
+  WaverFill(false);
+  audioClose_ = false;
+  audioThread_ = std::thread([this] { WaverThread(); });
+  showRunning_ = true;
+  showThread_ = std::thread([this] { ShowFrameFunc(); });
+  UpdatePlayState(PS_PLAY);
+  state_ = kStatePlayed;
+  return 1;
+}
+
+int32_t PlayerEngine::StopPlayback() {
+  plat::CsLock l(controlLock_);
+  if (state_ < kStateOpen) return 0;
+  Terminator();
+  UpdatePlayState(PS_STOP);
+  return 1;
+}
+
+int32_t PlayerEngine::PausePlayback() {
+  plat::CsLock l(controlLock_);
+  if (state_ < kStatePlayed) return 0;
+  {
+    std::lock_guard<std::mutex> w(waveLock_);
+    if (wave_) wave_->Pause(true);
+  }
+  UpdatePlayState(PS_PAUSE);
+  return 1;
+}
+
+int32_t PlayerEngine::ResumePlayback() {
+  plat::CsLock l(controlLock_);
+  if (state_ < kStatePlayed) return 0;
+  {
+    std::lock_guard<std::mutex> w(waveLock_);
+    if (wave_) wave_->Pause(false);
+  }
+  UpdatePlayState(PS_PLAY);
+  return 1;
+}
+
+int32_t PlayerEngine::SetPlaybackSpeed(double factor) {
+  plat::CsLock l(controlLock_);
+  const int32_t n = std::clamp(static_cast<int32_t>(factor * 10 + 0.5), 1, 40);
+  if (n == speed_) return 0;
+  const bool playing = playState_ == PS_PLAY;
+  const bool hadDevice = audioThread_.joinable();
+  if (playing) PausePlayback();
+  StopAudioThread();
+  speed_ = n;
+  if (hadDevice) {
+    if (OpenAudio()) {
+      if (!playing) {
+        std::lock_guard<std::mutex> w(waveLock_);
+        wave_->Pause(true);
+      }
+      const int32_t elapsed = currentTime_ - baseTime_ - 64;
+      timeAdjust_ = elapsed / 512 * 512;
+      WaverFill(true);
+      audioClose_ = false;
+      audioThread_ = std::thread([this] { WaverThread(); });
+    }
+    if (playing) ResumePlayback();
+  }
+  return 1;
+}
+
+// ---- frame steps ----
+
+int32_t PlayerEngine::GotoNextFrame() {
+  plat::CsLock l(controlLock_);
+  if (state_ < kStateOpen || stepRunning_) return -2;
+  running_ = false;
+  stepRunning_ = true;
+  int32_t r = -1;
+  if (lastFrameTime_ < static_cast<int32_t>(std::min<uint32_t>(header_.durationMs, kEndOfTime)) && local_) {
+    PlayerTrace("[CocxPlayer::FrameSeeker] ts=%d\n", lastFrameTime_.load());
+    r = zq::SeekSideFrameTs(uri_.c_str(), lastFrameTime_, true);
+  }
+  if (r >= 0) {
+    doSetPos(r, true, true);
+    lastFrameTime_ = r;
+  } else {
+    Terminator();
+  }
+  stepRunning_ = false;
+  return r;
+}
+
+int32_t PlayerEngine::GotoPrevFrame() {
+  plat::CsLock l(controlLock_);
+  if (state_ < kStateOpen || stepRunning_) return -2;
+  running_ = false;
+  stepRunning_ = true;
+  int32_t r = -1;
+  if (lastFrameTime_ >= 1 && local_) {
+    PlayerTrace("[CocxPlayer::FrameSeeker] ts=%d\n", lastFrameTime_.load());
+    r = zq::SeekSideFrameTs(uri_.c_str(), lastFrameTime_, false);
+  }
+  if (r >= 0) {
+    doSetPos(r, true, true);
+    lastFrameTime_ = r;
+  } else {
+    Terminator();
+  }
+  stepRunning_ = false;
+  return r;
+}
+
+// ---- play lists ----
+
+int32_t PlayerEngine::SetPlayList(const std::string& sources, int32_t, const AudioSegRecord* audio,
+                                  int32_t audioCount, const FrameSegRecord* frames, int32_t frameCount) {
+  pending_ = PlayListSet{};
+  pending_.sources = SplitSources(sources);
+  if (audio && audioCount > 0) pending_.audio.assign(audio, audio + audioCount);
+  if (frames && frameCount > 0) pending_.frames.assign(frames, frames + frameCount);
+  for (auto& a : pending_.audio) a.volPercent = std::max(a.volPercent, 0);
+  return 1;
+}
+
+int32_t PlayerEngine::RefreshPlayList() {
+  if (pending_.sources.empty()) return 0;
+  // The decode thread reads the active set: swap it only while none runs,
+  // else at the next seek, which stops the workers first.
+  if (decodeThread_.joinable() && !decodeDone_) {
+    refreshPending_ = true;
+    return 1;
+  }
+  if (decodeThread_.joinable()) decodeThread_.join();
+  active_ = std::move(pending_);
+  pending_ = PlayListSet{};
+  return 1;
+}
+
+}  // namespace zqplayer

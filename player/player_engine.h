@@ -1,0 +1,280 @@
+#pragma once
+// The player control's engine: the open source, the worker threads (decode,
+// fetch, presentation, audio) and the drawing surface.  The control's COM
+// members and window wrap it; they run on the host's UI thread.
+//
+// Threads: the public methods are for the UI thread, except the accessors
+// marked "any thread".  Workers never call the host directly: they post the
+// private messages of player_types.h to the host window; the host's handler
+// calls OnErrorMessage and fires the events.  The presentation thread calls
+// PlayerHost::invalidate after it has drawn.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/format/media_format.h"
+#include "core/screen/jpeg_component.h"
+#include "plat/audio/playback.h"
+#include "plat/base/sync.h"
+#include "plat/ext/zqAudio/zqaudio_binding.h"
+#include "plat/msg/msg.h"
+#include "player/media_source.h"
+#include "player/play_list.h"
+#include "player/player_types.h"
+#include "player/screen_decoder.h"
+#include "player/vring_buffer.h"
+
+namespace zqplayer {
+
+struct PlayerHost {
+  plat::WindowId window = 0;  // receives the private messages
+  // The password for a locked file; nullopt when the prompt could not run.
+  // Called on the UI thread during InitFile.
+  std::function<std::optional<std::string>()> askPassword;
+  // Message boxes of the open (UI thread): text, title.
+  std::function<void(const std::string&, const std::string&)> messageBox;
+  // The surface changed inside the rectangle (top-down pixels; presentation
+  // or decode thread, never under the engine's locks).
+  std::function<void(int32_t x, int32_t y, int32_t w, int32_t h)> invalidate;
+  // Decoded sound at its media time as it goes to the output (meters,
+  // tests); decode thread.
+  std::function<void(int32_t t, const int16_t* samples, size_t count)> pcmDecoded;
+  // Display name of the hosting document, for relative file names.
+  std::string containerName;
+  // Sink of the sound output ("" the default sink).
+  std::string sinkName;
+};
+
+class PlayerEngine {
+ public:
+  explicit PlayerEngine(PlayerHost host);
+  ~PlayerEngine();
+  PlayerEngine(const PlayerEngine&) = delete;
+  PlayerEngine& operator=(const PlayerEngine&) = delete;
+
+  // ---- open, play, stop (UI thread) ----
+  void SetFileName(const std::string& name) { fileName_ = name; }
+  const std::string& fileName() const { return fileName_; }
+  int32_t InitFile(bool forceAbsolute);
+  int32_t SetFile(const std::string& name);  // InitFile with the name as given
+  int32_t doPlay();
+  int32_t doSetPos(int32_t t, bool wait, bool notify);
+  int32_t SetPos2(int32_t t);
+  int32_t SetPos(int32_t t);
+  int32_t Play();
+  int32_t StopPlayback();
+  int32_t PausePlayback();
+  int32_t ResumePlayback();
+  int32_t SetPlaybackSpeed(double factor);
+  int32_t GotoNextFrame();
+  int32_t GotoPrevFrame();
+  void Terminator();
+  // sources joined by '?'; counts as the caller gives them (the text decides).
+  int32_t SetPlayList(const std::string& sources, int32_t sourceCount, const AudioSegRecord* audio,
+                      int32_t audioCount, const FrameSegRecord* frames, int32_t frameCount);
+  int32_t RefreshPlayList();
+  // The host's handler of PlayerErrorMessage: stops the workers and returns
+  // the text for the information window.
+  std::string OnErrorMessage(int32_t code);
+
+  // ---- properties ----
+  void SetByteRange(bool on) { byteRange_ = on; }
+  bool byteRange() const { return byteRange_; }
+  void SetShowCursor(bool on) { showCursor_ = on; }
+  void SetRealCursor(bool on) { realCursor_ = on; }
+  // Size of the drawing area; takes effect at the next seek.
+  void SetDisplaySize(int32_t w, int32_t h);
+
+  // ---- state (any thread) ----
+  int32_t state() const { return state_.load(); }
+  int32_t playState() const { return playState_.load(); }
+  int32_t currentTime() const { return currentTime_.load(); }
+  int32_t decodedTime() const { return decodedFrameTime_.load(); }
+  int32_t lastFrameTime() const { return lastFrameTime_.load(); }
+  int32_t baseTime() const { return baseTime_.load(); }
+  int32_t duration() const;
+  int32_t speed() const { return speed_.load(); }
+  bool running() const { return running_.load(); }
+  const std::string& uri() const { return uri_; }
+  const std::string& openErrorText() const { return openErrorText_; }
+  const std::string& componentText() const { return componentText_; }
+  const ZQ_Header& header() const { return header_; }
+  const std::vector<zqIndex>& index() const { return index_; }
+  const std::string& cacheFolder() const { return cache_.folder(); }
+  int32_t liveState() const { return liveState_.load(); }
+
+  // A copy of the drawing surface (bottom-up B, G, R rows) and its size.
+  void CopySurface(std::vector<uint8_t>& out, int32_t& w, int32_t& h) const;
+  Placement placement() const;
+
+ private:
+  struct PresentEntry {
+    int32_t time = kEndOfTime;
+    int16_t cx = -1, cy = -1, cx2 = -1, cy2 = -1;  // cursor point, and without hot spot
+    Patch patch;
+    bool full = false;
+    bool cursorOnly = false;
+    int32_t cursorPic = -1;  // cache slot of a new cursor picture, -1 none
+  };
+  struct CursorPicture {
+    int32_t width = 0, height = 0, hotX = 0, hotY = 0;
+    std::vector<uint8_t> pixels;  // width x height x 4, top-down rows
+  };
+
+  // ---- threads ----
+  void DecodeToFrame(bool notify);
+  void DecodeLoop(bool notify);
+  void DecodeEnd();
+  void ShowFrameFunc();
+  void WaverThread();
+  void Fetcher();
+
+  // ---- decode helpers ----
+  bool TakeRecord(std::vector<uint8_t>& rec, bool& eof, bool& damaged);
+  void StartFetchLocked();
+  void HandleFrame(const uint8_t* p, size_t n, int32_t t);
+  void HandleCursor(const uint8_t* p, size_t n, int32_t t, bool withPicture);
+  // True when this record completes a pending seek.
+  bool HandleAudio(const uint8_t* p, size_t n, int32_t t);
+  void LeaveSegment(size_t seg, bool notify);
+  void PutPcm(const uint8_t* pcm, int32_t n);
+  void ShowSeekedFrame(bool notify);
+  void FillFrozen(const FrameSegRecord& seg, int32_t from);
+  bool ReadTrackPacket(size_t source, int32_t t, std::vector<uint8_t>& packet);
+  bool DecodePacket(const uint8_t* p, int32_t n, std::vector<uint8_t>& pcm);
+  void QueueEntry(PresentEntry&& e);
+  void ComputePlacement();
+  void PostToHost(uint32_t msg, uintptr_t w);
+  void UpdatePlayState(int32_t s);
+  void NotifySeekDone(bool notify);
+
+  // ---- presentation helpers ----
+  int32_t BltFrame(int32_t now);
+  void ClearSurface();
+  void BlitPatch(const Patch& p);
+  void DrawCursor(int32_t x, int32_t y);  // saves what it covers
+  void RestoreCursorBackground();
+  int32_t WaverTime();
+  bool OpenAudio();
+  void StopAudioThread();
+  void WaverFill(bool fromMirror);
+
+  // ---- open helpers ----
+  int32_t FetchPiece(int32_t piece, uint8_t* dst, size_t room);
+  bool ReadHeaderAndIndex();
+  int32_t StartLive();
+  void StopLive();
+  void ClearQueue();
+
+  PlayerHost host_;
+  std::string fileName_;
+  std::string uri_;
+  bool local_ = true;
+  std::atomic<bool> byteRange_{true};
+  std::atomic<bool> showCursor_{true};
+  std::atomic<bool> realCursor_{true};
+  std::string openErrorText_, componentText_;
+
+  std::atomic<int32_t> state_{kStateClosed};
+  std::atomic<int32_t> playState_{PS_STOP};
+  std::atomic<int32_t> liveState_{kNotLive};
+  std::atomic<bool> running_{false};
+  std::atomic<bool> live_{false};
+
+  ZQ_Header header_{};
+  std::vector<zqIndex> index_;  // entries and the sentinel behind them
+  int32_t indexCount_ = 0;
+  uint16_t frameW_ = 0, frameH_ = 0, frameBpp_ = 0;
+  plat::audio::Format outFormat_;
+
+  // Stream buffer: [decode_, read_) is unread; the fetcher writes behind read_.
+  mutable plat::CriticalSection streamLock_;
+  std::vector<uint8_t> stream_;
+  size_t decode_ = 0;
+  std::atomic<size_t> read_{0};
+  std::atomic<int32_t> nextPiece_{0};
+  std::atomic<bool> fetchPending_{false};
+  std::thread fetchThread_;
+  int64_t liveBytes_ = 0;
+
+  // Presentation queue: one writer (decode), one reader (presentation).
+  std::vector<PresentEntry> queue_;
+  std::atomic<int32_t> qRead_{0}, qWrite_{0};
+
+  // Surface and cursor, under the canvas lock.
+  mutable plat::CriticalSection canvasLock_;
+  int32_t dcW_ = 800, dcH_ = 600;
+  int32_t pendingW_ = 0, pendingH_ = 0;
+  std::vector<uint8_t> surface_;
+  ScreenDecoder screen_;
+  Placement place_;
+  std::vector<CursorPicture> cursorCache_;
+  int32_t placeholderPic_ = -1;
+  int32_t cursorShown_ = -1;  // cache slot drawn, -1 none
+  int32_t curX_ = 0xFF00, curY_ = 0xFF00;  // last drawn point (top-left)
+  std::vector<uint8_t> cursorBack_;
+  int32_t backX_ = 0, backY_ = 0, backW_ = 0, backH_ = 0;
+  bool backSaved_ = false;
+  // Decode thread's view of the cursor.
+  int32_t decCursorPic_ = -1;
+  int32_t lastCx_ = 0xFF00, lastCy_ = 0xFF00;
+
+  // Audio.
+  zqcore::JpegComponent jpeg_;
+  VRingBuffe pcmRing_{kPcmRingBytes};
+  VRingBuffe audioRing_{kPcmRingBytes};
+  std::mutex waveLock_;
+  std::unique_ptr<plat::audio::PlaybackStream> wave_;
+  std::thread audioThread_;
+  std::atomic<bool> audioClose_{false};
+  std::atomic<int64_t> mirrorTaken_{0};
+  int32_t nAvgRateBps_ = 64000;  // bytes per second of the open device
+  std::atomic<int32_t> speed_{10};
+  std::atomic<int32_t> timeAdjust_{0};
+  std::atomic<int32_t> audioEnded_{0};
+  std::atomic<bool> showRunning_{false};
+  std::atomic<bool> decodeDone_{false};
+  std::atomic<bool> fetchFailed_{false};
+  int32_t lastComposedTime_ = 0;
+  int32_t cutSegment_ = -1;
+
+  // Times.
+  std::atomic<int32_t> decodedFrameTime_{-1};
+  std::atomic<int32_t> currentTime_{0};
+  std::atomic<int32_t> seek_{-1};
+  std::atomic<int32_t> baseTime_{0};
+  std::atomic<int32_t> lastFrameTime_{0};
+  std::atomic<int32_t> lastAudioTime_{-1};
+  std::atomic<bool> dataEnded_{false}, streamEnded_{false};
+  plat::Event ready_{true, false};
+  plat::Event liveHeader_{true, false};
+  std::atomic<bool> stepRunning_{false};
+  bool seekInFrozen_ = false;
+
+  std::thread decodeThread_, showThread_;
+  plat::CriticalSection controlLock_;
+
+  // Live download.
+  std::thread liveThread_;
+  std::atomic<bool> liveAbort_{false};
+
+  // Play lists.
+  PlayListSet pending_, active_;
+  bool refreshPending_ = false;
+  std::vector<FILE*> trackFiles_;
+  std::vector<int64_t> trackPos_;
+
+  // Decoder of the decode thread.
+  void* opus_ = nullptr;
+  std::unique_ptr<zqaudio::ZqAudioBinding> audioLib_;
+
+  PieceCache cache_;
+};
+
+}  // namespace zqplayer

@@ -1,0 +1,235 @@
+#include "player/screen_decoder.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "core/format/pixel_convert.h"
+#include "core/picture/key_frame_picture.h"
+#include "player/player_trace.h"
+#include "player/player_types.h"
+
+namespace zqplayer {
+
+Placement KeepRatio(int32_t w, int32_t h, int32_t W, int32_t H, bool fullScreen) {
+  Placement p;
+  if (w <= 0 || h <= 0 || W <= 0 || H <= 0) return p;
+  int32_t dw = w, dh = h;
+  if (w > W || h > H) {
+    if (static_cast<double>(h) / H < static_cast<double>(w) / W) {
+      dw = W;
+      dh = static_cast<int32_t>(static_cast<int64_t>(h) * W / w);
+    } else {
+      dh = H;
+      dw = static_cast<int32_t>(static_cast<int64_t>(w) * H / h);
+    }
+    if (!fullScreen) {
+      if (W - dw <= W / 100 || W - dw <= 10) dw = W;
+      if (H - dh <= H / 100 || H - dh <= 10) dh = H;
+    }
+  }
+  p.width = dw & ~3;
+  p.height = dh & ~3;
+  p.x = (W - p.width) / 2;
+  p.y = (H - p.height) / 2;
+  PlayerTrace("[CocxPlayer::DecodeToFrame] KeepRatio: m_FrameInfo.width=%d, m_nDcWidth=%d, dst.width=%d, "
+              "m_FrameInfo.height=%d, m_nDcHeight=%d, dst.height=%d",
+              w, W, p.width, h, H, p.height);
+  return p;
+}
+
+void ScaleRect(const uint8_t* src, int32_t sw, int32_t sh, uint8_t* dst, int32_t dw, int32_t dh, int32_t x0,
+               int32_t y0, int32_t x1, int32_t y1) {
+  x0 = std::max(x0, 0);
+  y0 = std::max(y0, 0);
+  x1 = std::min(x1, dw);
+  y1 = std::min(y1, dh);
+  if (sw <= 0 || sh <= 0 || x0 >= x1 || y0 >= y1) return;
+  const double fx = static_cast<double>(sw) / dw, fy = static_cast<double>(sh) / dh;
+  for (int32_t y = y0; y < y1; ++y) {
+    double sy = (y + 0.5) * fy - 0.5;
+    sy = std::clamp(sy, 0.0, static_cast<double>(sh - 1));
+    const int32_t ya = static_cast<int32_t>(sy);
+    const int32_t yb = std::min(ya + 1, sh - 1);
+    const double wy = sy - ya;
+    uint8_t* out = dst + (static_cast<size_t>(y) * dw + x0) * 3;
+    const uint8_t* ra = src + static_cast<size_t>(ya) * sw * 3;
+    const uint8_t* rb = src + static_cast<size_t>(yb) * sw * 3;
+    for (int32_t x = x0; x < x1; ++x) {
+      double sx = (x + 0.5) * fx - 0.5;
+      sx = std::clamp(sx, 0.0, static_cast<double>(sw - 1));
+      const int32_t xa = static_cast<int32_t>(sx);
+      const int32_t xb = std::min(xa + 1, sw - 1);
+      const double wx = sx - xa;
+      for (int c = 0; c < 3; ++c) {
+        const double top = ra[xa * 3 + c] * (1 - wx) + ra[xb * 3 + c] * wx;
+        const double bot = rb[xa * 3 + c] * (1 - wx) + rb[xb * 3 + c] * wx;
+        *out++ = static_cast<uint8_t>(std::lround(top * (1 - wy) + bot * wy));
+      }
+    }
+  }
+}
+
+ScreenDecoder::~ScreenDecoder() {
+  if (jxr_) ReleaseJxrFactories(jxr_);
+}
+
+bool ScreenDecoder::SetPictureSize(int32_t w, int32_t h) {
+  if (w < 1 || h < 1 || w > kMaxPictureSide || h > kMaxPictureSide) return false;
+  w_ = w;
+  h_ = h;
+  image_.assign(static_cast<size_t>(w) * h * 3, 0);
+  return true;
+}
+
+void ScreenDecoder::SetPlacement(const Placement& p) {
+  place_ = p;
+  if (p.width != w_ || p.height != h_) {
+    scaled_.assign(static_cast<size_t>(std::max(p.width, 0)) * std::max(p.height, 0) * 3, 0);
+    if (w_ > 0 && p.width > 0 && p.height > 0)
+      ScaleRect(image_.data(), w_, h_, scaled_.data(), p.width, p.height, 0, 0, p.width, p.height);
+  } else {
+    scaled_.clear();
+  }
+}
+
+void ScreenDecoder::Clear() {
+  std::fill(image_.begin(), image_.end(), 0);
+  std::fill(scaled_.begin(), scaled_.end(), 0);
+}
+
+bool ScreenDecoder::Decode(const ScreenBlock& b, const uint8_t* data, size_t size, int32_t bw, int32_t bh) {
+  const size_t count = static_cast<size_t>(bw) * bh;
+  int depth = b.bitsPerPixel;
+  switch (b.compressionKind) {
+    case ZQ_COMPRESS_ZLIB:
+    case ZQ_COMPRESS_LZMA: {
+      // The output is exactly the block: a stream that claims more is damaged.
+      const size_t want = zq::BlockPixelBytes(depth, bw, bh);
+      if (want == 0) return false;
+      raw_.resize(want);
+      size_t got = want;
+      if (b.compressionKind == ZQ_COMPRESS_ZLIB) {
+        uLongf len = static_cast<uLongf>(want);
+        if (uncompress(raw_.data(), &len, data, static_cast<uLong>(size)) != Z_OK) return false;
+        got = len;
+      } else if (picture::LzmaUnpackBlock(raw_.data(), &got, data, size) != 0) {
+        return false;
+      }
+      if (got != want) return false;
+      break;
+    }
+    case ZQ_COMPRESS_JPEG: {
+      int jw = 0, jh = 0;
+      raw_.resize(count * 3);
+      if (!jpeg_ || !jpeg_->ok() || !jpeg_->Decompress(data, size, raw_.data(), raw_.size(), jw, jh) ||
+          jw != bw || jh != bh)
+        return false;
+      depth = 24;
+      break;
+    }
+    case ZQ_COMPRESS_JPEGXR: {
+      if (!jxrTried_) {
+        jxr_ = CreateJxrFactories();
+        jxrTried_ = true;
+      }
+      int32_t xw = 0, xh = 0;
+      raw_.resize(count * 3);
+      if (!jxr_ || DecodeJxrBlock(jxr_, data, size, raw_.data(), raw_.size(), &xw, &xh) < 0 || xw != bw ||
+          xh != bh)
+        return false;
+      depth = 24;
+      break;
+    }
+    default:
+      // Raw and MPEG-4 blocks are not decoded here; the rectangle stays.
+      return false;
+  }
+  if (b.combineMode == zq::kCombineAdd && (depth == 24 || depth == 8)) {
+    const int step = depth / 8;
+    for (int32_t r = 0; r < bh; ++r) {
+      const uint8_t* img = image_.data() + (static_cast<size_t>(b.top + r) * w_ + b.left) * 3;
+      uint8_t* px = raw_.data() + static_cast<size_t>(r) * bw * step;
+      for (int32_t c = 0; c < bw; ++c)
+        for (int k = 0; k < step; ++k) px[c * step + k] = static_cast<uint8_t>(px[c * step + k] + img[c * 3 + k]);
+    }
+  }
+  return zq::PixelsTo24Bit(raw_.data(), raw_.size(), depth, bw, bh, pix24_);
+}
+
+bool ScreenDecoder::Compose(const ScreenBlock& b, const uint8_t* data, size_t size) {
+  const int32_t bw = zq::BlockWidth(b), bh = zq::BlockHeight(b);
+  if (bw <= 0 || bh <= 0 || b.right >= w_ || b.bottom >= h_) return false;
+  if (!Decode(b, data, size, bw, bh)) return false;
+  for (int32_t r = 0; r < bh; ++r)
+    std::memcpy(image_.data() + (static_cast<size_t>(b.top + r) * w_ + b.left) * 3,
+                pix24_.data() + static_cast<size_t>(r) * bw * 3, static_cast<size_t>(bw) * 3);
+  return true;
+}
+
+bool ScreenDecoder::ComposeAndCut(const ScreenBlock& b, const uint8_t* data, size_t size, Patch& out) {
+  if (!Compose(b, data, size)) return false;
+  // Widen to a multiple of 4 pixels: right when there is room, else left.
+  int32_t left = b.left, width = zq::BlockWidth(b);
+  const int32_t wide = (width + 3) & ~3;
+  if (left + wide <= w_) {
+    width = wide;
+  } else if (left + width - wide >= 0) {
+    left = left + width - wide;
+    width = wide;
+  } else {
+    left = 0;
+    width = w_;
+  }
+  const int32_t top = b.top, height = zq::BlockHeight(b);
+  if (place_.width == w_ && place_.height == h_) {
+    out.x = place_.x + left;
+    out.y = place_.y + top;
+    out.width = width;
+    out.height = height;
+    out.pixels.resize(static_cast<size_t>(width) * height * 3);
+    for (int32_t r = 0; r < height; ++r)
+      std::memcpy(out.pixels.data() + static_cast<size_t>(r) * width * 3,
+                  image_.data() + (static_cast<size_t>(top + r) * w_ + left) * 3, static_cast<size_t>(width) * 3);
+    return true;
+  }
+  const int32_t pw = place_.width, ph = place_.height;
+  if (pw <= 0 || ph <= 0) return false;
+  int32_t x0 = static_cast<int32_t>(static_cast<int64_t>(left) * pw / w_) - 1;
+  int32_t y0 = static_cast<int32_t>(static_cast<int64_t>(top) * ph / h_) - 1;
+  int32_t x1 = static_cast<int32_t>(static_cast<int64_t>(left + width) * pw / w_) + 2;
+  int32_t y1 = static_cast<int32_t>(static_cast<int64_t>(top + height) * ph / h_) + 2;
+  x0 = std::max(x0, 0);
+  y0 = std::max(y0, 0);
+  x1 = std::min(x1, pw);
+  y1 = std::min(y1, ph);
+  ScaleRect(image_.data(), w_, h_, scaled_.data(), pw, ph, x0, y0, x1, y1);
+  out.x = place_.x + x0;
+  out.y = place_.y + y0;
+  out.width = x1 - x0;
+  out.height = y1 - y0;
+  out.pixels.resize(static_cast<size_t>(out.width) * out.height * 3);
+  for (int32_t r = 0; r < out.height; ++r)
+    std::memcpy(out.pixels.data() + static_cast<size_t>(r) * out.width * 3,
+                scaled_.data() + (static_cast<size_t>(y0 + r) * pw + x0) * 3, static_cast<size_t>(out.width) * 3);
+  return true;
+}
+
+void ScreenDecoder::WholePicture(Patch& out) {
+  out.x = place_.x;
+  out.y = place_.y;
+  out.width = place_.width;
+  out.height = place_.height;
+  if (place_.width == w_ && place_.height == h_) {
+    out.pixels = image_;
+    return;
+  }
+  if (place_.width > 0 && place_.height > 0)
+    ScaleRect(image_.data(), w_, h_, scaled_.data(), place_.width, place_.height, 0, 0, place_.width,
+              place_.height);
+  out.pixels = scaled_;
+}
+
+}  // namespace zqplayer

@@ -1,0 +1,150 @@
+#include "real_recording.h"
+
+#include <zlib.h>
+
+#include <cmath>
+#include <cstring>
+#include <mutex>
+
+#include "plat/ext/zqAudio/zqaudio_binding.h"
+
+namespace playertest {
+namespace {
+
+template <typename T>
+std::string Bytes(const T& v) {
+  return std::string(reinterpret_cast<const char*>(&v), sizeof v);
+}
+
+zqaudio::ZqAudioBinding* Codec() {
+  static zqaudio::ZqAudioBinding codec;
+  static bool ok = codec.Load() && codec.init(1, 32000, 16, 32000, 5, 64) == 0;
+  return ok ? &codec : nullptr;
+}
+
+std::string Deflate(const std::vector<uint8_t>& raw) {
+  uLongf len = compressBound(static_cast<uLong>(raw.size()));
+  std::string out(len, '\0');
+  compress2(reinterpret_cast<Bytef*>(out.data()), &len, raw.data(), static_cast<uLong>(raw.size()), 3);
+  out.resize(len);
+  return out;
+}
+
+void Record(std::string& out, uint8_t tag, uint32_t t, const std::string& payload) {
+  RecordHead h{tag, static_cast<uint32_t>(zq::kRecordHeadSize + payload.size()), t};
+  out += Bytes(h);
+  out += payload;
+}
+
+}  // namespace
+
+const std::vector<uint8_t>& Recording::PictureAt(int32_t t) const {
+  auto it = pictures.upper_bound(t);
+  if (it != pictures.begin()) --it;
+  return it->second;
+}
+
+bool EncodeBlock(const int16_t* pcm, std::string& packet) {
+  static std::mutex m;
+  std::lock_guard<std::mutex> l(m);
+  zqaudio::ZqAudioBinding* c = Codec();
+  if (!c) return false;
+  uint8_t buf[4096];
+  const int32_t n = c->encode(pcm, buf, 4096);
+  if (n < 1) return false;
+  packet.assign(reinterpret_cast<char*>(buf), static_cast<size_t>(n));
+  return true;
+}
+
+bool BuildRecording(const RecordingShape& s, Recording& out) {
+  if (!Codec()) return false;
+  out = Recording{};
+  const int W = s.width, H = s.height;
+  std::vector<uint8_t> pic(static_cast<size_t>(W) * H * 3, 0);
+  std::vector<zqIndex> index;
+  std::string recs;
+  uint32_t rnd = s.seed;
+  auto next = [&rnd] { return rnd = rnd * 1103515245u + 12345u, (rnd >> 16) & 0xFF; };
+  std::string silentPacket, levelPacket, tonePacket;
+  {
+    std::vector<int16_t> pcm(2048, 0);
+    if (!EncodeBlock(pcm.data(), silentPacket)) return false;
+    for (auto& v : pcm) v = s.level;
+    if (!EncodeBlock(pcm.data(), levelPacket)) return false;
+  }
+  int16_t cursorSlot = 0;
+  for (int32_t t = 0; t < s.durationMs; t += 64) {
+    const bool key = t % s.keyEveryMs == 0;
+    if (key) {
+      // A new background colour for the key frame's picture.
+      const uint8_t b = static_cast<uint8_t>(next()), g = static_cast<uint8_t>(next()), r = static_cast<uint8_t>(next());
+      for (size_t i = 0; i < pic.size(); i += 3) {
+        pic[i] = b;
+        pic[i + 1] = g;
+        pic[i + 2] = static_cast<uint8_t>(r ^ (i / 3 % W));  // a gradient, so that scaling shows
+      }
+      zqIndex e{};
+      e.timeMs = static_cast<uint32_t>(t);
+      e.offset = static_cast<uint32_t>(zq::kHeaderSize + recs.size());
+      e.bitsPerPixel = 24;
+      e.width = static_cast<uint16_t>(W);
+      e.height = static_cast<uint16_t>(H);
+      index.push_back(e);
+      ScreenBlock blk{24, zq::kCombineReplace, ZQ_COMPRESS_ZLIB, zq::kBlockKeyFrame, 0, 0,
+                      static_cast<uint16_t>(W - 1), static_cast<uint16_t>(H - 1)};
+      Record(recs, FRAME, static_cast<uint32_t>(t), Bytes(blk) + Deflate(pic));
+      out.pictures[t] = pic;
+      out.frameTimes.push_back(t);
+      // The key frame's cursor picture: 8 x 8, black with a white (clear) corner.
+      std::vector<uint8_t> cur(8 * 8 * 4, 0);
+      for (int i = 0; i < 16; ++i) std::memset(cur.data() + i * 4, 0xFF, 4);
+      CursorPicInfo c{static_cast<int16_t>(W / 2), static_cast<int16_t>(H / 2), static_cast<uint16_t>(cursorSlot), 8, 8, 1, 1};
+      if (s.cursor) Record(recs, CURSOR_PIC, static_cast<uint32_t>(t), Bytes(c) + Deflate(cur));
+    } else if (t % s.frameEveryMs == 0) {
+      // A changed rectangle in the lower left quarter.
+      const int bw = std::max(W / 4, 1), bh = std::max(H / 4, 1);
+      const uint8_t v = static_cast<uint8_t>(next());
+      std::vector<uint8_t> block(static_cast<size_t>(bw) * bh * 3);
+      for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<uint8_t>(v + i % 7);
+      for (int r = 0; r < bh; ++r)
+        std::memcpy(pic.data() + (static_cast<size_t>(2 + r) * W + 3) * 3, block.data() + static_cast<size_t>(r) * bw * 3,
+                    static_cast<size_t>(bw) * 3);
+      ScreenBlock blk{24, zq::kCombineReplace, ZQ_COMPRESS_ZLIB, 0, 3, 2, static_cast<uint16_t>(3 + bw - 1),
+                      static_cast<uint16_t>(2 + bh - 1)};
+      Record(recs, FRAME, static_cast<uint32_t>(t), Bytes(blk) + Deflate(block));
+      out.pictures[t] = pic;
+      out.frameTimes.push_back(t);
+    }
+    if (s.cursor) Record(recs, CURSOR, static_cast<uint32_t>(t), Bytes(CursorPos{static_cast<int16_t>(t / 64 % W), 5}));
+    std::string packet = s.level ? levelPacket : silentPacket;
+    if (t >= s.toneFrom && t < s.toneTo) {
+      std::vector<int16_t> pcm(2048);
+      for (int i = 0; i < 2048; ++i)
+        pcm[i] = static_cast<int16_t>(s.toneAmplitude * std::sin(2 * M_PI * 1000.0 * (t * 32 + i) / 32000.0));
+      if (!EncodeBlock(pcm.data(), packet)) return false;
+    }
+    Record(recs, AUDIO, static_cast<uint32_t>(t), packet);
+  }
+  ZQ_Header h{};
+  h.version = zq::kVersion;
+  h.bitsPerPixel = 24;
+  h.width = static_cast<uint16_t>(W);
+  h.height = static_cast<uint16_t>(H);
+  h.durationMs = static_cast<uint32_t>(s.durationMs);
+  h.endOfData = zq::kHeaderSize + recs.size() + zq::kEofDelimiterSize;
+  h.indexCount = static_cast<int32_t>(index.size());
+  std::memcpy(h.codec.audioCodec, "Opus", 4);
+  h.codec.audioKbps = 32;
+  h.codec.sampleRate = 32000;
+  h.codec.channels = 1;
+  h.codec.msPerAudioRecord = 64;
+  h.codec.pcmBytesPerAudioRecord = 4096;
+  h.lockWord = s.password.empty() ? zq::UnlockedWord(h.durationMs) : zq::LockedWord(h.durationMs, s.password);
+  for (size_t i = 0; i < index.size() && i < 200; ++i) h.index[i] = index[i];
+  out.bytes = Bytes(h) + recs;
+  out.bytes.append(reinterpret_cast<const char*>(zq::kEofDelimiter), zq::kEofDelimiterSize);
+  for (size_t i = 200; i < index.size(); ++i) out.bytes += Bytes(index[i]);
+  return true;
+}
+
+}  // namespace playertest
