@@ -5,6 +5,7 @@
 
 #include "plat/net/http.h"
 #include "plat/settings/settings_store.h"
+#include "player/media_source.h"
 #include "player/player_trace.h"
 
 namespace zqplayer {
@@ -40,7 +41,8 @@ uint32_t AuthoriseAnswer(uint32_t seed, uint32_t lockWord, const AuthConstants& 
 std::string AuthoriseTarget(const std::string& mediaPath, uint32_t seed) {
   std::string path = mediaPath.substr(0, mediaPath.find_first_of("?#"));
   if (!path.empty() && path[0] == '/') path.erase(0, 1);
-  return "/auth_media_zq.php?path=" + plat::net::EscapePath(path) + "&seed=" + std::to_string(seed);
+  // The URL's path may come escaped already: escape it exactly once.
+  return "/auth_media_zq.php?path=" + plat::net::EscapePath(UrlUnescape(path)) + "&seed=" + std::to_string(seed);
 }
 
 int32_t AuthoriseMedia(uint32_t lockWord, const std::string& url, const std::function<bool()>& stop) {

@@ -138,6 +138,14 @@ void PlayerEngine::DecodeLoop(bool notify) {
     audioLib_.reset();
     return;
   }
+  // A live stream's header, with the sound's format, arrives in the stream.
+  if (live_) {
+    while (running_ && !liveHeader_.Wait(50)) {
+    }
+    if (!running_) return;
+    seek_ = baseTime_.load();
+    PlayerTrace("[CocxPlayer::DecodeToFrame] m_tSeek=%d\n", seek_.load());
+  }
   if (audioLib_->initDec(std::max<int32_t>(header_.codec.channels, 1), header_.codec.sampleRate, 16,
                               int32_t{header_.codec.audioKbps} * 1000, &opus_) < 0) {
     opus_ = nullptr;
@@ -161,13 +169,6 @@ void PlayerEngine::DecodeLoop(bool notify) {
   }
   decCursorPic_ = -1;
   placeholderPic_ = -1;
-  if (live_) {
-    while (running_ && !liveHeader_.Wait(50)) {
-    }
-    if (!running_) return;
-    seek_ = baseTime_.load();
-    PlayerTrace("[CocxPlayer::DecodeToFrame] m_tSeek=%d\n", seek_.load());
-  }
   if (frameW_ > 0 && frameH_ > 0) ComputePlacement();
 
   const bool list = active_.Active();

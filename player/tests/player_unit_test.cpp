@@ -181,6 +181,7 @@ TEST(PieceCache, KeyedBySourceAndRange) {
 
 TEST(AuthoriseMedia, TargetAnswerAndConstants) {
   EXPECT_EQ(AuthoriseTarget("/courses/a b/media.zq?x=1", 42), "/auth_media_zq.php?path=courses/a%20b/media.zq&seed=42");
+  EXPECT_EQ(AuthoriseTarget("/a%20b/c&d.zq", 7), "/auth_media_zq.php?path=a%20b/c%26d.zq&seed=7");
   AuthConstants k;
   ASSERT_TRUE(ParseAuthConstants(kDefaultAuthConstants, k));
   AuthConstants other{k.mix + 1, k.step, k.mul};

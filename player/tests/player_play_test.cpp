@@ -1,0 +1,248 @@
+// Playing with sound through the test PulseAudio server: pictures at their
+// times, the sound at the speakers' monitor in step with them, the clock at
+// the end; the same over HTTP from lighttpd and from a live stream that grows
+// while it plays.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <set>
+
+#include "loopback_server.h"
+#include "plat/audio/audio.h"
+#include "player_rig.h"
+#include "real_recording.h"
+#include "temp_dir.h"
+#include "web_server.h"
+
+namespace {
+
+using namespace playertest;
+using zqplayer::PlayerEngine;
+
+bool SoundServer() {
+  std::string monitor;
+  return plat::audio::DefaultSinkMonitor(monitor);
+}
+
+#define REQUIRE_SOUND() \
+  if (!SoundServer()) GTEST_SKIP() << "no PulseAudio server"
+
+// Listens to the speakers' monitor and notes when the sound first gets loud.
+class Listener {
+ public:
+  bool Start() {
+    std::string monitor;
+    if (!plat::audio::DefaultSinkMonitor(monitor)) return false;
+    plat::audio::Format f;
+    stream_ = plat::audio::CaptureStream::Open(monitor, f, 320, [this](const plat::audio::CapturedBlock& b) {
+      const int16_t* s = reinterpret_cast<const int16_t*>(b.data);
+      int peak = 0;
+      for (uint32_t i = 0; i < b.bytes / 2; ++i) peak = std::max(peak, std::abs(int{s[i]}));
+      if (peak > 3000 && loudTick_ == 0) loudTick_ = b.tick - 5;  // the block's middle
+    });
+    return stream_ && stream_->Start();
+  }
+  void Stop() {
+    if (stream_) stream_->Stop();
+  }
+  uint32_t loudTick() const { return loudTick_; }
+
+ private:
+  std::unique_ptr<plat::audio::CaptureStream> stream_;
+  std::atomic<uint32_t> loudTick_{0};
+};
+
+// Every presented picture is the recording's picture of its time, drawn once
+// the clock reached it and not long after.
+void ExpectPicturesAtTheirTimes(const Recording& rec, const std::vector<PlayerRig::Shot>& shots, int32_t from) {
+  std::set<int32_t> seen;
+  for (const auto& s : shots) {
+    ASSERT_TRUE(s.surface == rec.PictureAt(s.frameTime)) << "picture at " << s.frameTime;
+    seen.insert(s.frameTime);
+    if (s.frameTime > from) {
+      EXPECT_GE(s.clock + 8, s.frameTime);
+      EXPECT_LE(s.clock - s.frameTime, 150) << "frame " << s.frameTime << " drawn late";
+    }
+  }
+  for (int32_t t : rec.frameTimes) {
+    if (t >= from) {
+      EXPECT_TRUE(seen.count(t)) << "frame " << t << " never shown";
+    }
+  }
+}
+
+TEST(PlayLocal, PicturesAndSoundInStepAndTheClockEndsAtTheDuration) {
+  REQUIRE_SOUND();
+  RecordingShape shape;
+  shape.durationMs = 3072;
+  shape.toneFrom = 1536;  // with the key frame at 1536
+  shape.toneTo = 1664;
+  Recording rec;
+  ASSERT_TRUE(BuildRecording(shape, rec));
+  testsupport::TempDir dir;
+  const std::string path = dir.Write("media.zq", rec.bytes);
+
+  Listener ears;
+  ASSERT_TRUE(ears.Start());
+  PlayerRig rig;
+  rig.capture = true;
+  PlayerEngine& e = rig.engine();
+  e.SetShowCursor(false);
+  ASSERT_EQ(e.SetFile(path), zqplayer::kStateOpen);
+  e.SetPos2(0);
+  EXPECT_EQ(e.state(), zqplayer::kStatePlayed);
+  EXPECT_EQ(e.playState(), zqplayer::PS_PLAY);
+  ASSERT_TRUE(rig.PumpUntil([&] { return e.playState() == zqplayer::PS_END_OF_STREAM; }, 15000));
+  EXPECT_TRUE(rig.PumpUntil([&] { return e.currentTime() == 3072; }, 3000)) << e.currentTime();
+  plat::Sleep(200);
+  EXPECT_EQ(e.currentTime(), 3072);  // and it stands there
+  ears.Stop();
+
+  const auto shots = rig.Shots();
+  ExpectPicturesAtTheirTimes(rec, shots, 0);
+  uint32_t pictureTick = 0;
+  for (const auto& s : shots)
+    if (s.frameTime == 1536 && !pictureTick) pictureTick = s.tick;
+  ASSERT_NE(pictureTick, 0u);
+  ASSERT_NE(ears.loudTick(), 0u) << "the tone never reached the speakers' monitor";
+  const int32_t lag = static_cast<int32_t>(ears.loudTick() - pictureTick);
+  EXPECT_LT(std::abs(lag), 100) << "sound " << lag << " ms after the picture";
+  EXPECT_EQ(rig.Count(zqplayer::PlayStateChangeMessage), 2);  // play, end
+  e.StopPlayback();
+  EXPECT_EQ(e.playState(), zqplayer::PS_STOP);
+}
+
+TEST(PlayLocal, PauseHoldsTheClockAndASecondPlayOnlyReenters) {
+  REQUIRE_SOUND();
+  RecordingShape shape;
+  shape.durationMs = 4096;
+  Recording rec;
+  ASSERT_TRUE(BuildRecording(shape, rec));
+  testsupport::TempDir dir;
+  const std::string path = dir.Write("media.zq", rec.bytes);
+  PlayerRig rig;
+  PlayerEngine& e = rig.engine();
+  ASSERT_EQ(e.SetFile(path), zqplayer::kStateOpen);
+  e.SetPos2(0);
+  ASSERT_TRUE(rig.PumpUntil([&] { return e.currentTime() > 500; }, 5000));
+  EXPECT_EQ(e.Play(), 1);
+  EXPECT_EQ(e.PausePlayback(), 1);
+  plat::Sleep(150);
+  const int32_t held = e.currentTime();
+  plat::Sleep(400);
+  EXPECT_LE(std::abs(e.currentTime() - held), 20);
+  EXPECT_EQ(e.ResumePlayback(), 1);
+  ASSERT_TRUE(rig.PumpUntil([&] { return e.currentTime() > held + 300; }, 3000));
+  e.StopPlayback();
+}
+
+TEST(PlayLocal, NoSoundDeviceGivesItsError) {
+  RecordingShape shape;
+  Recording rec;
+  ASSERT_TRUE(BuildRecording(shape, rec));
+  testsupport::TempDir dir;
+  const std::string path = dir.Write("media.zq", rec.bytes);
+  PlayerRig rig;
+  // No server at all answers here.
+  const char* was = std::getenv("PULSE_SERVER");
+  const std::string saved = was ? was : "";
+  setenv("PULSE_SERVER", ("unix:" + dir.File("none")).c_str(), 1);
+  PlayerEngine& e = rig.engine();
+  ASSERT_EQ(e.SetFile(path), zqplayer::kStateOpen);
+  EXPECT_EQ(e.SetPos2(0), 1);
+  EXPECT_TRUE(rig.PumpUntil([&] { return !rig.errorTexts.empty(); }, 8000));
+  if (was) {
+    setenv("PULSE_SERVER", saved.c_str(), 1);
+  } else {
+    unsetenv("PULSE_SERVER");
+  }
+  EXPECT_EQ(e.state(), zqplayer::kStateNoAudio);
+  ASSERT_FALSE(rig.errorTexts.empty());
+  EXPECT_EQ(rig.errorTexts[0], "Error: No Audio Device.");
+}
+
+TEST(PlayHttp, PlaysFromLighttpdWithByteRanges) {
+  REQUIRE_SOUND();
+  RecordingShape shape;
+  shape.durationMs = 2560;
+  shape.keyEveryMs = 256;
+  Recording rec;
+  ASSERT_TRUE(BuildRecording(shape, rec));
+  testsupport::TempDir docs;
+  docs.Write("course/media.zq", rec.bytes);
+  testsupport::WebServer server;
+  if (!server.Start(docs.path())) GTEST_SKIP() << "lighttpd did not start: " << server.Log();
+  PlayerRig rig;
+  rig.capture = true;
+  PlayerEngine& e = rig.engine();
+  e.SetShowCursor(false);
+  ASSERT_EQ(e.SetFile(server.Url("/course/media.zq")), zqplayer::kStateOpen);
+  e.SetPos2(0);
+  ASSERT_TRUE(rig.PumpUntil([&] { return e.playState() == zqplayer::PS_END_OF_STREAM; }, 15000));
+  ExpectPicturesAtTheirTimes(rec, rig.Shots(), 0);
+  EXPECT_TRUE(rig.errorTexts.empty());
+  e.StopPlayback();
+}
+
+// A stream that grows while it plays: the first seconds at once, the rest
+// in real time, then the end of the download.
+TEST(PlayLive, PlaysWhileTheStreamGrows) {
+  REQUIRE_SOUND();
+  RecordingShape shape;
+  shape.durationMs = 4096;
+  Recording rec;
+  ASSERT_TRUE(BuildRecording(shape, rec));
+  std::string header = rec.bytes.substr(0, zq::kHeaderSize);
+  ZQ_Header h;
+  std::memcpy(&h, header.data(), sizeof h);
+  h.durationMs = 0;  // a live header carries the start time here
+  std::memcpy(header.data(), &h, sizeof h);
+  const std::string records = rec.bytes.substr(zq::kHeaderSize, h.endOfData - zq::kHeaderSize - zq::kEofDelimiterSize);
+  std::atomic<uint32_t> sentAllTick{0};
+  testsupport::LoopbackServer server;
+  ASSERT_TRUE(server.Start([&](const testsupport::SeenRequest& r, testsupport::ServerConnection& c) {
+    if (r.target != "/Brivanta.Live/lesson/media.zq,.zqdcs") {
+      c.Send(testsupport::LoopbackServer::Reply(404, ""));
+      return;
+    }
+    if (!c.Send("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + header)) return;
+    // Records up to 2.5 s at once, then one 64 ms slot every 64 ms.
+    size_t at = 0;
+    int32_t slot = 2496;
+    while (at < records.size()) {
+      RecordHead rh;
+      std::memcpy(&rh, records.data() + at, sizeof rh);
+      if (static_cast<int32_t>(rh.timeMs) > slot) {
+        plat::Sleep(64);
+        slot += 64;
+        continue;
+      }
+      if (!c.Send(records.substr(at, rh.length))) return;
+      at += rh.length;
+    }
+    sentAllTick = plat::GetTickCount();
+  }));
+  PlayerRig rig;
+  rig.capture = true;
+  PlayerEngine& e = rig.engine();
+  e.SetShowCursor(false);
+  ASSERT_EQ(e.SetFile(server.Url("/Brivanta.Live/lesson/media.zq")), zqplayer::kStateOpen);
+  EXPECT_EQ(e.liveState(), zqplayer::kLiveWaiting);
+  e.SetPos2(0);
+  ASSERT_TRUE(rig.PumpUntil([&] { return e.playState() == zqplayer::PS_LIVE_ENDED; }, 20000)) << e.playState();
+  EXPECT_EQ(rig.Count(zqplayer::LoadingFinishMessage), 1);
+  EXPECT_EQ(rig.Count(zqplayer::DataFinishMessage), 1);
+  const auto shots = rig.Shots();
+  ExpectPicturesAtTheirTimes(rec, shots, 0);
+  ASSERT_NE(sentAllTick.load(), 0u);
+  int beforeEnd = 0;
+  for (const auto& s : shots) beforeEnd += static_cast<int32_t>(s.tick - sentAllTick.load()) < 0;
+  EXPECT_GT(beforeEnd, 5) << "nothing was shown while the stream was still growing";
+  e.StopPlayback();
+}
+
+}  // namespace
