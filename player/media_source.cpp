@@ -1,6 +1,7 @@
 #include "player/media_source.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -46,6 +47,13 @@ int64_t ReadFile(const FetchContext& c, const std::string& path, int64_t offset,
   if (fd < 0) {
     if (!c.local || !c.byteRange || piece >= 0)
       PlayerTrace("[CocxPlayer::fetchZQ] Read Split File error : slot = %d\n", piece);
+    c.postError(kErrFileAccess);
+    return -1;
+  }
+  // A range past the end of a file stays missing however often it is read.
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || offset + length > st.st_size) {
+    ::close(fd);
     c.postError(kErrFileAccess);
     return -1;
   }
