@@ -38,6 +38,10 @@ void PlayerEngine::PutPcm(const uint8_t* pcm, int32_t n) {
 }
 
 void PlayerEngine::QueueEntry(PresentEntry&& e) {
+  while ((qWrite_ + 1) % kPresentSlots == qRead_) {
+    if (!running_) return;
+    plat::Sleep(20);
+  }
   const int32_t w = qWrite_.load();
   queue_[static_cast<size_t>(w)] = std::move(e);
   qWrite_.store((w + 1) % kPresentSlots);
@@ -62,9 +66,11 @@ bool PlayerEngine::DecodePacket(const uint8_t* p, int32_t n, std::vector<uint8_t
   return true;
 }
 
-void PlayerEngine::StartFetchLocked() {
+bool PlayerEngine::StartFetchLocked() {
   const size_t k = static_cast<size_t>(nextPiece_.load());
   const size_t need = size_t{index_[k + 1].offset} - index_[k].offset + 16;
+  // A key-frame interval this long is a damaged index, not a recording.
+  if (need > kMaxPieceBytes) return false;
   const size_t unread = read_ - decode_;
   if (stream_.size() - read_ < need) {
     if (stream_.size() < unread + need) stream_.resize(unread + need + 1048576);
@@ -75,6 +81,7 @@ void PlayerEngine::StartFetchLocked() {
   fetchPending_ = true;
   if (fetchThread_.joinable()) fetchThread_.join();
   fetchThread_ = std::thread([this] { Fetcher(); });
+  return true;
 }
 
 void PlayerEngine::Fetcher() {
@@ -196,9 +203,10 @@ void PlayerEngine::DecodeLoop(bool notify) {
     bool got = false, eof = false, damaged = false;
     {
       plat::CsLock l(streamLock_);
-      if (!live_ && read_ - decode_ <= kFetchLowWater && !fetchPending_ && nextPiece_ < indexCount_ && !fetchFailed_)
-        StartFetchLocked();
-      got = TakeRecord(rec, eof, damaged);
+      if (!live_ && read_ - decode_ <= kFetchLowWater && !fetchPending_ && nextPiece_ < indexCount_ && !fetchFailed_ &&
+          !StartFetchLocked())
+        damaged = true;
+      if (!damaged) got = TakeRecord(rec, eof, damaged);
     }
     if (damaged) {
       PlayerTrace("[CocxPlayer::DecodeToFrame] damaged record\n");

@@ -349,6 +349,10 @@ void PlayerEngine::ClearQueue() {
 }
 
 int32_t PlayerEngine::doSetPos(int32_t t, bool wait, bool notify) {
+  PlayerTrace("[CocxPlayer::doSetPos] m_FrameInfo.width=%d, m_FrameInfo.height=%d", frameW_, frameH_);
+  if (state_ < kStateOpen) return 0;
+  Terminator();
+  // A new area size is taken once no worker draws any more.
   if (pendingW_ > 0 && pendingH_ > 0) {
     plat::CsLock l(canvasLock_);
     dcW_ = pendingW_;
@@ -356,9 +360,6 @@ int32_t PlayerEngine::doSetPos(int32_t t, bool wait, bool notify) {
     surface_.assign(static_cast<size_t>(dcW_) * dcH_ * 3, 0);
     pendingW_ = pendingH_ = 0;
   }
-  PlayerTrace("[CocxPlayer::doSetPos] m_FrameInfo.width=%d, m_FrameInfo.height=%d", frameW_, frameH_);
-  if (state_ < kStateOpen) return 0;
-  Terminator();
   if (refreshPending_) {
     active_ = std::move(pending_);
     pending_ = PlayListSet{};

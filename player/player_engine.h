@@ -137,7 +137,7 @@ class PlayerEngine {
 
   // ---- decode helpers ----
   bool TakeRecord(std::vector<uint8_t>& rec, bool& eof, bool& damaged);
-  void StartFetchLocked();
+  bool StartFetchLocked();  // false for a piece too long to be one
   void HandleFrame(const uint8_t* p, size_t n, int32_t t);
   void HandleCursor(const uint8_t* p, size_t n, int32_t t, bool withPicture);
   // True when this record completes a pending seek.

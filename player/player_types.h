@@ -66,6 +66,7 @@ inline constexpr int32_t kOutBuffers = 4;
 inline constexpr int32_t kPresentSlots = 512;
 inline constexpr size_t kStreamBufferBytes = 10485760;
 inline constexpr size_t kFetchLowWater = 256000;
+inline constexpr size_t kMaxPieceBytes = 256u << 20;
 inline constexpr uint32_t kMaxRecordBytes = 4u << 20;  // the decode thread's record buffer
 // Largest recorded picture accepted (frame buffers follow the header up to it).
 inline constexpr int32_t kMaxPictureSide = 4096;

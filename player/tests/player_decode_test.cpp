@@ -178,6 +178,13 @@ TEST_F(DecodeTest, DamagedRecordsGiveTheErrorState) {
       {"huge length", [&](std::string& b) { const uint32_t n = 0xFFFFFF0u; std::memcpy(&b[at + 1], &n, 4); }},
       {"length below the head", [&](std::string& b) { const uint32_t n = 3; std::memcpy(&b[at + 1], &n, 4); }},
       {"cut short", [&](std::string& b) { b.resize(b.size() / 2); }},
+      {"a key-frame interval of gigabytes", [&](std::string& b) {
+         ZQ_Header h;
+         std::memcpy(&h, b.data(), sizeof h);
+         h.endOfData = 0xF0000000u;
+         h.index[1].offset = 0xE0000000u;
+         std::memcpy(b.data(), &h, sizeof h);
+       }},
   };
   for (const auto& c : cases) {
     std::string bytes = rec_.bytes;

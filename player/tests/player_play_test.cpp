@@ -140,6 +140,37 @@ TEST(PlayLocal, PauseHoldsTheClockAndASecondPlayOnlyReenters) {
   e.StopPlayback();
 }
 
+TEST(PlayLocal, DoubleSpeedDoublesTheClock) {
+  REQUIRE_SOUND();
+  RecordingShape shape;
+  shape.durationMs = 8192;
+  Recording rec;
+  ASSERT_TRUE(BuildRecording(shape, rec));
+  testsupport::TempDir dir;
+  const std::string path = dir.Write("media.zq", rec.bytes);
+  PlayerRig rig;
+  PlayerEngine& e = rig.engine();
+  ASSERT_EQ(e.SetFile(path), zqplayer::kStateOpen);
+  e.SetPos2(0);
+  ASSERT_TRUE(rig.PumpUntil([&] { return e.currentTime() > 600; }, 5000));
+  const int32_t before = e.currentTime();
+  EXPECT_EQ(e.SetPlaybackSpeed(2.0), 1);
+  EXPECT_EQ(e.SetPlaybackSpeed(2.0), 0);  // the current value changes nothing
+  EXPECT_EQ(e.playState(), zqplayer::PS_PLAY);
+  // The run goes on from the elapsed time cut to a multiple of 512 ms.
+  ASSERT_TRUE(rig.PumpUntil([&] { return e.currentTime() != before; }, 3000));
+  const int32_t resumed = e.currentTime();
+  EXPECT_GE(resumed, 64 + (before - 64) / 512 * 512);
+  EXPECT_LT(resumed, before + 400);
+  const uint64_t t0 = plat::GetTickCount64();
+  const int32_t c0 = e.currentTime();
+  plat::Sleep(1000);
+  const double rate = (e.currentTime() - c0) / static_cast<double>(plat::GetTickCount64() - t0);
+  EXPECT_GT(rate, 1.6);
+  EXPECT_LT(rate, 2.4);
+  e.StopPlayback();
+}
+
 TEST(PlayLocal, NoSoundDeviceGivesItsError) {
   RecordingShape shape;
   Recording rec;
