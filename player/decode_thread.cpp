@@ -153,7 +153,7 @@ void PlayerEngine::DecodeLoop(bool notify) {
     seek_ = baseTime_.load();
     PlayerTrace("[CocxPlayer::DecodeToFrame] m_tSeek=%d\n", seek_.load());
   }
-  if (audioLib_->initDec(std::max<int32_t>(header_.codec.channels, 1), header_.codec.sampleRate, 16,
+  if (audioLib_->initDec(std::max<int32_t>(int32_t{header_.codec.channels}, 1), header_.codec.sampleRate, 16,
                               int32_t{header_.codec.audioKbps} * 1000, &opus_) < 0) {
     opus_ = nullptr;
     return;

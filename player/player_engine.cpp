@@ -56,7 +56,7 @@ void PlayerEngine::PostToHost(uint32_t msg, uintptr_t w) {
 
 int32_t PlayerEngine::duration() const {
   if (active_.Active()) return active_.Duration();
-  return static_cast<int32_t>(std::min<uint32_t>(header_.durationMs, kEndOfTime));
+  return static_cast<int32_t>(std::min<uint32_t>(uint32_t{header_.durationMs}, kEndOfTime));
 }
 
 void PlayerEngine::SetDisplaySize(int32_t w, int32_t h) {
@@ -298,7 +298,7 @@ int32_t PlayerEngine::StartLive() {
           frameH_ = header_.height;
           frameBpp_ = header_.bitsPerPixel;
           // A live header carries the stream's start time as its duration.
-          baseTime_ = static_cast<int32_t>(std::min<uint32_t>(header_.durationMs, kEndOfTime));
+          baseTime_ = static_cast<int32_t>(std::min<uint32_t>(uint32_t{header_.durationMs}, kEndOfTime));
           header_.durationMs = kEndOfTime;
           if (header_.codec.channels >= 1 && header_.codec.channels <= 2 && header_.codec.sampleRate >= 8000 &&
               header_.codec.sampleRate <= 48000) {
@@ -527,7 +527,7 @@ int32_t PlayerEngine::GotoNextFrame() {
   running_ = false;
   stepRunning_ = true;
   int32_t r = -1;
-  if (lastFrameTime_ < static_cast<int32_t>(std::min<uint32_t>(header_.durationMs, kEndOfTime)) && local_) {
+  if (lastFrameTime_ < static_cast<int32_t>(std::min<uint32_t>(uint32_t{header_.durationMs}, kEndOfTime)) && local_) {
     PlayerTrace("[CocxPlayer::FrameSeeker] ts=%d\n", lastFrameTime_.load());
     r = zq::SeekSideFrameTs(uri_.c_str(), lastFrameTime_, true);
   }

@@ -208,9 +208,9 @@ TEST_F(DecodeTest, HeaderCountsBeyondTheFileAreCut) {
   std::memcpy(bytes.data(), &h, sizeof h);
   PlayerRig rig;
   ASSERT_EQ(rig.engine().SetFile(Write("counts.zq", bytes)), zqplayer::kStateOpen);
-  EXPECT_EQ(rig.engine().header().indexCount, 200);
+  EXPECT_EQ(+rig.engine().header().indexCount, 200);
   ASSERT_EQ(rig.engine().index().size(), 3u);  // two good entries and the sentinel
-  EXPECT_EQ(rig.engine().index().back().offset, static_cast<uint32_t>(h.endOfData));
+  EXPECT_EQ(+rig.engine().index().back().offset, static_cast<uint32_t>(h.endOfData));
 }
 
 // A play list of two moving segments that keeps the media's timeline: the
