@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "advedit/xvid_decoder.h"
 #include "core/format/pixel_convert.h"
 #include "core/picture/key_frame_picture.h"
 #include "player/player_trace.h"
@@ -71,6 +72,8 @@ void ScaleRect(const uint8_t* src, int32_t sw, int32_t sh, uint8_t* dst, int32_t
     }
   }
 }
+
+ScreenDecoder::ScreenDecoder() = default;
 
 ScreenDecoder::~ScreenDecoder() {
   if (jxr_) ReleaseJxrFactories(jxr_);
@@ -143,8 +146,29 @@ bool ScreenDecoder::Decode(const ScreenBlock& b, const uint8_t* data, size_t siz
       depth = 24;
       break;
     }
+    case ZQ_COMPRESS_XVID:
+    case ZQ_COMPRESS_XVID2: {
+      if (!xvidTried_) {
+        xvidTried_ = true;
+        auto x = std::make_unique<advedit::CXvidDecoder>();
+        if (x->Initialize()) xvid_ = std::move(x);
+      }
+      // Pictures may be coded a little wider and higher than their block.
+      raw_.resize(static_cast<size_t>(bw + 16) * (bh + 16) * 3);
+      if (!xvid_ || size > 0x7FFFFFFF ||
+          xvid_->DecodeBgr(data, static_cast<int>(size), raw_.data(), raw_.size()) <= 0)
+        return false;
+      const int xw = xvid_->width();
+      if (xw < bw || xvid_->height() < bh) return false;
+      for (int32_t r = 1; r < bh && xw != bw; ++r)
+        std::memmove(raw_.data() + static_cast<size_t>(r) * bw * 3, raw_.data() + static_cast<size_t>(r) * xw * 3,
+                     static_cast<size_t>(bw) * 3);
+      raw_.resize(count * 3);
+      depth = 24;
+      break;
+    }
     default:
-      // Raw and MPEG-4 blocks are not decoded here; the rectangle stays.
+      // Raw blocks and unknown kinds are not decoded; the rectangle stays.
       return false;
   }
   if (b.combineMode == zq::kCombineAdd && (depth == 24 || depth == 8)) {

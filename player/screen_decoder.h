@@ -4,11 +4,16 @@
 // scale.  Images are 24-bit B, G, R with bottom-up rows, like the blocks.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/format/media_format.h"
 #include "core/picture/jxr_glue.h"
 #include "core/screen/jpeg_component.h"
+
+namespace advedit {
+class CXvidDecoder;
+}
 
 namespace zqplayer {
 
@@ -35,7 +40,7 @@ struct Patch {
 
 class ScreenDecoder {
  public:
-  ScreenDecoder() = default;
+  ScreenDecoder();
   ~ScreenDecoder();
   ScreenDecoder(const ScreenDecoder&) = delete;
   ScreenDecoder& operator=(const ScreenDecoder&) = delete;
@@ -70,6 +75,8 @@ class ScreenDecoder {
   zqcore::JpegComponent* jpeg_ = nullptr;
   ZqJxrFactories* jxr_ = nullptr;
   bool jxrTried_ = false;
+  std::unique_ptr<advedit::CXvidDecoder> xvid_;  // the screen blocks' own instance
+  bool xvidTried_ = false;
   int32_t w_ = 0, h_ = 0;
   Placement place_;
   std::vector<uint8_t> image_;   // recorded size

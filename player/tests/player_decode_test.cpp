@@ -2,6 +2,7 @@
 // decoded with the real codecs; no sound output is needed.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "player_rig.h"
@@ -70,6 +71,26 @@ TEST_F(DecodeTest, ScaledIntoASmallerArea) {
         ASSERT_EQ(std::memcmp(got, &want[((y - 6) * 48 + x) * 3], 3), 0) << x << "," << y;
       }
     }
+  }
+}
+
+TEST_F(DecodeTest, Mpeg4KeyFramesDecodeCloseToTheirPictures) {
+  RecordingShape shape = shape_;
+  shape.xvidKeys = true;
+  Recording r;
+  ASSERT_TRUE(BuildRecording(shape, r));
+  PlayerRig rig;
+  PlayerEngine& e = rig.engine();
+  e.SetShowCursor(false);
+  ASSERT_EQ(e.SetFile(Write("xvid.zq", r.bytes)), zqplayer::kStateOpen);
+  for (const int32_t t : {0, 512, 1024}) {
+    ASSERT_EQ(e.doSetPos(t, true, false), 1);
+    const std::vector<uint8_t> s = rig.Surface();
+    const std::vector<uint8_t>& want = r.pictures.at(t);
+    ASSERT_EQ(s.size(), want.size());
+    double diff = 0;
+    for (size_t i = 0; i < s.size(); ++i) diff += std::abs(int{s[i]} - int{want[i]});
+    EXPECT_LT(diff / s.size(), 12.0) << "key frame at " << t;  // lossy, but this picture
   }
 }
 

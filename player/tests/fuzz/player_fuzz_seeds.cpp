@@ -9,7 +9,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
     return 2;
   }
-  playertest::RecordingShape plain, small, locked;
+  playertest::RecordingShape plain, small, locked, mpeg4;
+  mpeg4.durationMs = 256;
+  mpeg4.keyEveryMs = 128;
+  mpeg4.xvidKeys = true;
   plain.durationMs = 640;
   plain.keyEveryMs = 256;
   small.width = 16;
@@ -21,7 +24,7 @@ int main(int argc, char** argv) {
   locked.durationMs = 256;
   locked.password = "x";
   int n = 0;
-  for (const auto& shape : {plain, small, locked}) {
+  for (const auto& shape : {plain, small, locked, mpeg4}) {
     playertest::Recording r;
     if (!playertest::BuildRecording(shape, r)) return 1;
     FILE* f = std::fopen((std::string(argv[1]) + "/seed" + std::to_string(n++) + ".zq").c_str(), "wb");

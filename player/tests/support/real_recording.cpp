@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "advedit/xvid_picture_encoder.h"
 #include "plat/ext/zqAudio/zqaudio_binding.h"
 
 namespace playertest {
@@ -92,7 +93,17 @@ bool BuildRecording(const RecordingShape& s, Recording& out) {
       index.push_back(e);
       ScreenBlock blk{24, zq::kCombineReplace, ZQ_COMPRESS_ZLIB, zq::kBlockKeyFrame, 0, 0,
                       static_cast<uint16_t>(W - 1), static_cast<uint16_t>(H - 1)};
-      Record(recs, FRAME, static_cast<uint32_t>(t), Bytes(blk) + Deflate(pic));
+      std::string coded = Deflate(pic);
+      if (s.xvidKeys) {
+        advedit::XvidPictureEncoder enc(W, H, 15, 4000000, 1, advedit::kXvidInputBgr);
+        std::string out(pic.size() + 4096, '\0');
+        bool isKey = false;
+        const int n = enc.Initialize() ? enc.Encode(pic.data(), reinterpret_cast<uint8_t*>(out.data()), out.size(), true, &isKey) : 0;
+        if (n <= 0) return false;
+        coded = out.substr(0, static_cast<size_t>(n));
+        blk.compressionKind = ZQ_COMPRESS_XVID;
+      }
+      Record(recs, FRAME, static_cast<uint32_t>(t), Bytes(blk) + coded);
       out.pictures[t] = pic;
       out.frameTimes.push_back(t);
       // The key frame's cursor picture: 8 x 8, black with a white (clear) corner.

@@ -27,6 +27,7 @@ struct RecordingShape {
   int16_t level = 0;
   uint32_t seed = 1;
   std::string password;  // locks the file when set
+  bool xvidKeys = false;  // key frames coded with MPEG-4 (lossy) instead of zlib
 };
 
 struct Recording {
