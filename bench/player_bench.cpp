@@ -52,6 +52,7 @@ int Throughput() {
   s.durationMs = 20480;
   s.keyEveryMs = 2048;
   s.frameEveryMs = 64;  // 15.6 frames per second
+  s.keepPictures = false;
   playertest::Recording rec;
   if (!playertest::BuildRecording(s, rec)) return 1;
   const std::string path = WriteTemp("zqp-bench-1080.zq", rec.bytes);
@@ -83,7 +84,7 @@ int Seeks() {
   s.durationMs = 3600 * 1000 / 64 * 64;
   s.keyEveryMs = 4096;
   s.frameEveryMs = 256;
-  s.cursor = true;
+  s.keepPictures = false;
   playertest::Recording rec;
   const double b0 = WallMs();
   if (!playertest::BuildRecording(s, rec)) return 1;

@@ -30,6 +30,12 @@ constexpr uint32_t kMaxCursorSide = 256;
 
 }  // namespace
 
+// The decode thread's waits end as soon as the workers are stopped, so that
+// a seek never waits out a back-pressure pause.
+void PlayerEngine::Nap(uint32_t ms) {
+  for (uint32_t slept = 0; slept < ms && running_; slept += 10) plat::Sleep(std::min<uint32_t>(10, ms - slept));
+}
+
 void PlayerEngine::PutPcm(const uint8_t* pcm, int32_t n) {
   while (pcmRing_.Put(pcm, n) == 0) {
     if (!running_) return;
@@ -197,7 +203,7 @@ void PlayerEngine::DecodeLoop(bool notify) {
   int counter = 0;
   while (running_) {
     if (pcmRing_.Fill() >= kPcmHighWater || (qWrite_ + 1) % kPresentSlots == qRead_) {
-      plat::Sleep(150);
+      Nap(150);
       continue;
     }
     bool got = false, eof = false, damaged = false;
@@ -219,7 +225,7 @@ void PlayerEngine::DecodeLoop(bool notify) {
           streamEnded_ = true;
           break;
         }
-        plat::Sleep(100);
+        Nap(100);
         continue;
       }
       if (fetchFailed_) break;
@@ -228,7 +234,7 @@ void PlayerEngine::DecodeLoop(bool notify) {
         if (read_ - decode_ > 0) PostToHost(PlayerErrorMessage, kErrFileAccess);
         break;
       }
-      plat::Sleep(fetchPending_ ? 5 : 100);
+      Nap(fetchPending_ ? 5 : 100);
       continue;
     }
     if (eof) {
@@ -295,7 +301,7 @@ void PlayerEngine::DecodeLoop(bool notify) {
         break;  // CMD; camera pictures are not shown by this engine
     }
     if (stop) break;
-    if (++counter % 30 == 0 && seek_ < 0) plat::Sleep(20);
+    if (++counter % 30 == 0 && seek_ < 0) Nap(20);
   }
   if (list && running_) {
     // Frozen stretches behind the source's end still sound.
@@ -512,7 +518,7 @@ void PlayerEngine::FillFrozen(const FrameSegRecord& seg, int32_t from) {
   std::vector<uint8_t> pcm, packet;
   for (int32_t t = seg.pos; t < seg.posEnd && running_; t += 64) {
     if (t < from) continue;
-    while (pcmRing_.Fill() >= kPcmHighWater && running_) plat::Sleep(150);
+    while (pcmRing_.Fill() >= kPcmHighWater && running_) Nap(150);
     const AudioSegRecord* a = active_.AudioAt(t);
     if (!a || a->fileIndex < 0 || a->volPercent <= 0 ||
         !ReadTrackPacket(static_cast<size_t>(a->fileIndex), t - a->pos + a->srcPos, packet)) {

@@ -349,7 +349,11 @@ void PlayerEngine::ClearQueue() {
 }
 
 int32_t PlayerEngine::doSetPos(int32_t t, bool wait, bool notify) {
-  PlayerTrace("[CocxPlayer::doSetPos] m_FrameInfo.width=%d, m_FrameInfo.height=%d", frameW_, frameH_);
+  {
+    // A live header may be arriving on the download thread.
+    plat::CsLock l(streamLock_);
+    PlayerTrace("[CocxPlayer::doSetPos] m_FrameInfo.width=%d, m_FrameInfo.height=%d", frameW_, frameH_);
+  }
   if (state_ < kStateOpen) return 0;
   Terminator();
   // A new area size is taken once no worker draws any more.

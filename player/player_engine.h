@@ -144,6 +144,7 @@ class PlayerEngine {
   bool HandleAudio(const uint8_t* p, size_t n, int32_t t);
   void LeaveSegment(size_t seg, bool notify);
   void PutPcm(const uint8_t* pcm, int32_t n);
+  void Nap(uint32_t ms);
   void ShowSeekedFrame(bool notify);
   void FillFrozen(const FrameSegRecord& seg, int32_t from);
   bool ReadTrackPacket(size_t source, int32_t t, std::vector<uint8_t>& packet);

@@ -104,7 +104,7 @@ bool BuildRecording(const RecordingShape& s, Recording& out) {
         blk.compressionKind = ZQ_COMPRESS_XVID;
       }
       Record(recs, FRAME, static_cast<uint32_t>(t), Bytes(blk) + coded);
-      out.pictures[t] = pic;
+      if (s.keepPictures) out.pictures[t] = pic;
       out.frameTimes.push_back(t);
       // The key frame's cursor picture: 8 x 8, black with a white (clear) corner.
       std::vector<uint8_t> cur(8 * 8 * 4, 0);
@@ -123,7 +123,7 @@ bool BuildRecording(const RecordingShape& s, Recording& out) {
       ScreenBlock blk{24, zq::kCombineReplace, ZQ_COMPRESS_ZLIB, 0, 3, 2, static_cast<uint16_t>(3 + bw - 1),
                       static_cast<uint16_t>(2 + bh - 1)};
       Record(recs, FRAME, static_cast<uint32_t>(t), Bytes(blk) + Deflate(block));
-      out.pictures[t] = pic;
+      if (s.keepPictures) out.pictures[t] = pic;
       out.frameTimes.push_back(t);
     }
     if (s.cursor) Record(recs, CURSOR, static_cast<uint32_t>(t), Bytes(CursorPos{static_cast<int16_t>(t / 64 % W), 5}));

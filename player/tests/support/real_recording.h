@@ -28,6 +28,7 @@ struct RecordingShape {
   uint32_t seed = 1;
   std::string password;  // locks the file when set
   bool xvidKeys = false;  // key frames coded with MPEG-4 (lossy) instead of zlib
+  bool keepPictures = true;  // false: only frameTimes (long recordings)
 };
 
 struct Recording {
