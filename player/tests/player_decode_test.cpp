@@ -220,6 +220,25 @@ TEST_F(DecodeTest, DamagedRecordsGiveTheErrorState) {
   }
 }
 
+TEST_F(DecodeTest, IndexEntriesPastTheHeaderComeFromTheContinuation) {
+  for (const int keys : {200, 201, 230}) {
+    RecordingShape shape = shape_;
+    shape.durationMs = keys * 64;
+    shape.keyEveryMs = 64;
+    Recording r;
+    ASSERT_TRUE(BuildRecording(shape, r));
+    PlayerRig rig;
+    PlayerEngine& e = rig.engine();
+    e.SetShowCursor(false);
+    ASSERT_EQ(e.SetFile(Write("keys.zq", r.bytes)), zqplayer::kStateOpen);
+    ASSERT_EQ(e.index().size(), static_cast<size_t>(keys) + 1) << keys;  // and the sentinel
+    const int32_t last = (keys - 1) * 64;
+    EXPECT_EQ(+e.index()[static_cast<size_t>(keys) - 1].timeMs, static_cast<uint32_t>(last));
+    ASSERT_EQ(e.doSetPos(last, true, false), 1);
+    EXPECT_TRUE(rig.Surface() == r.pictures.at(last)) << keys;
+  }
+}
+
 TEST_F(DecodeTest, HeaderCountsBeyondTheFileAreCut) {
   std::string bytes = rec_.bytes;
   ZQ_Header h;
