@@ -20,7 +20,7 @@
 
 #include "core/format/media_format.h"
 #include "core/screen/jpeg_component.h"
-#include "plat/audio/playback.h"
+#include "plat/audio/audio.h"
 #include "plat/base/sync.h"
 #include "plat/ext/zqAudio/zqaudio_binding.h"
 #include "plat/msg/msg.h"
@@ -235,6 +235,9 @@ class PlayerEngine {
   std::thread audioThread_;
   std::atomic<bool> audioClose_{false};
   std::atomic<int64_t> mirrorTaken_{0};
+  // Handed to the output and not yet written to it (the first buffers, a
+  // buffer the output could not take whole).
+  std::vector<uint8_t> unwritten_;
   int32_t nAvgRateBps_ = 64000;  // bytes per second of the open device
   std::atomic<int32_t> speed_{10};
   std::atomic<int32_t> timeAdjust_{0};

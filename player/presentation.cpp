@@ -123,10 +123,10 @@ bool PlayerEngine::OpenAudio() {
   // The speed changes the device's rate; the clock follows the bytes played.
   f.rate = outFormat_.rate * static_cast<uint32_t>(speed_) / 10;
   std::string error;
-  auto s = plat::audio::PlaybackStream::Open(host_.sinkName, f, kOutBuffers * kOutBufferBytes, kOutBufferBytes,
-                                              &error);
+  auto s = plat::audio::PlaybackStream::Open(host_.sinkName, f, &error);
   std::lock_guard<std::mutex> w(waveLock_);
   wave_ = std::move(s);
+  unwritten_.clear();
   if (!wave_) {
     PlayerTrace("[CocxPlayer::doPlay] waveOutOpen failed: %s\n", error.c_str());
     return false;
@@ -138,6 +138,10 @@ bool PlayerEngine::OpenAudio() {
 
 void PlayerEngine::StopAudioThread() {
   audioClose_ = true;
+  {
+    std::lock_guard<std::mutex> w(waveLock_);
+    if (wave_) wave_->Cancel();
+  }
   if (audioThread_.joinable()) audioThread_.join();
   std::lock_guard<std::mutex> w(waveLock_);
   wave_.reset();
@@ -178,7 +182,8 @@ void PlayerEngine::WaverFill(bool fromMirror) {
       std::memset(buf.data() + have, 0, kOutBufferBytes - have);
     audioRing_.Put(buf.data(), kOutBufferBytes);
     PlayerTrace("[CocxPlayer::waverFill] m_pAudioRing->Put()=%d\n", audioRing_.Fill());
-    wave_->Write(buf.data(), buf.size());
+    // The audio thread writes them as the output takes them.
+    unwritten_.insert(unwritten_.end(), buf.begin(), buf.end());
   }
 }
 
@@ -196,14 +201,23 @@ void PlayerEngine::WaverThread() {
         audioRing_.Get(drop.data(), kOutBufferBytes);
         mirrorTaken_ += kOutBufferBytes;
       }
-      if (endWritten || wave_->Writable() < static_cast<size_t>(kOutBufferBytes)) {
+      // Never a write that waits: a paused output takes nothing.
+      if (!unwritten_.empty()) {
+        const size_t n = std::min(unwritten_.size(), wave_->Writable());
+        if (n > 0 && wave_->Write(unwritten_.data(), static_cast<uint32_t>(n)))
+          unwritten_.erase(unwritten_.begin(), unwritten_.begin() + static_cast<std::ptrdiff_t>(n));
+        w.unlock();
+        if (n == 0) plat::Sleep(10);
+        continue;
+      }
+      if (endWritten) {
         w.unlock();
         plat::Sleep(10);
         continue;
       }
       if (pcmRing_.Get(buf.data(), kOutBufferBytes) == kOutBufferBytes) {
         audioRing_.Put(buf.data(), kOutBufferBytes);
-        wave_->Write(buf.data(), buf.size());
+        unwritten_.assign(buf.begin(), buf.end());
         continue;
       }
       if (pcmRing_.End()) {
@@ -213,7 +227,7 @@ void PlayerEngine::WaverThread() {
           std::memset(buf.data(), 0, buf.size());
           pcmRing_.Get(buf.data(), rest);
           audioRing_.Put(buf.data(), kOutBufferBytes);
-          wave_->Write(buf.data(), buf.size());
+          unwritten_.assign(buf.begin(), buf.end());
         }
         endWritten = true;
         audioEnded_ = 1;

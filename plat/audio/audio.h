@@ -89,6 +89,10 @@ class PlaybackStream {
   virtual void Cancel() = 0;
   // Bytes the sink has played so far; -1 when the server does not say.
   virtual int64_t PlayedBytes() = 0;
+  // Bytes a Write takes now without waiting.
+  virtual size_t Writable() = 0;
+  // Stops (and restarts) the sink playing; the position stands while paused.
+  virtual bool Pause(bool paused) = 0;
   virtual const Format& format() const = 0;
 };
 

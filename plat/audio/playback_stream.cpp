@@ -115,6 +115,19 @@ class PulsePlayback final : public PlaybackStream {
     return static_cast<int64_t>(usec * format_.BytesPerSecond() / PA_USEC_PER_SEC);
   }
 
+  size_t Writable() override {
+    PulseClient::Lock lock(client_);
+    if (cancelled_ || pa_stream_get_state(stream_) != PA_STREAM_READY) return 0;
+    const size_t n = pa_stream_writable_size(stream_);
+    return n == static_cast<size_t>(-1) ? 0 : n;
+  }
+
+  bool Pause(bool paused) override {
+    PulseClient::Lock lock(client_);
+    if (pa_stream_get_state(stream_) != PA_STREAM_READY) return false;
+    return client_.Await(pa_stream_cork(stream_, paused ? 1 : 0, &PulsePlayback::OnDone, this));
+  }
+
   const Format& format() const override { return format_; }
 
  private:
