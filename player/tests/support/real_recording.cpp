@@ -6,11 +6,13 @@
 #include <cstring>
 #include <mutex>
 
-#include "advedit/xvid_picture_encoder.h"
+#include "core/devices/xvid_encoder.h"
 #include "plat/ext/zqAudio/zqaudio_binding.h"
 
 namespace playertest {
 namespace {
+
+constexpr int32_t kXvidBgr = 512;  // xvidcore's packed B, G, R input
 
 template <typename T>
 std::string Bytes(const T& v) {
@@ -95,10 +97,12 @@ bool BuildRecording(const RecordingShape& s, Recording& out) {
                       static_cast<uint16_t>(W - 1), static_cast<uint16_t>(H - 1)};
       std::string coded = Deflate(pic);
       if (s.xvidKeys) {
-        advedit::XvidPictureEncoder enc(W, H, 15, 4000000, 1, advedit::kXvidInputBgr);
+        CXvidEncoder enc(W, H, 15, 4000000, 1, kXvidBgr);
         std::string out(pic.size() + 4096, '\0');
         bool isKey = false;
-        const int n = enc.Initialize() ? enc.Encode(pic.data(), reinterpret_cast<uint8_t*>(out.data()), out.size(), true, &isKey) : 0;
+        const int n = enc.Initialize() ? enc.Encode(pic.data(), reinterpret_cast<uint8_t*>(out.data()),
+                                                    static_cast<int32_t>(out.size()), true, &isKey)
+                                       : 0;
         if (n <= 0) return false;
         coded = out.substr(0, static_cast<size_t>(n));
         blk.compressionKind = ZQ_COMPRESS_XVID;
