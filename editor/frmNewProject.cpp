@@ -25,6 +25,7 @@
 #include "editor/editor_globals.h"
 #include "editor/open_project.h"
 #include "editor/project_folders.h"
+#include "editor/project_switch.h"
 #include "editor/recorder_startup.h"
 #include "plat/base/paths.h"
 #include "plat/base/text.h"
@@ -412,47 +413,17 @@ void frmNewProject::RecentRow_MouseUp(int i) {
 void frmNewProject::openProj(const std::string& path, bool fromCommandLine) {
   setEnabled(false);
   BusyPointer busy;
-  const std::string previousFolder = ProjectFolder, previousMedia = MediaFile, previousMediaFolder = MediaFolder;
-  MediaFile = path;
-  MediaFolder = plat::FolderOf(path);
-  ProjectFolder = modGlobal::NewWorkingFolder();
-  if (ProjectFolder.empty()) {
-    ProjectFolder = previousFolder;
-    MediaFile = previousMedia;
-    MediaFolder = previousMediaFolder;
-    setEnabled(true);
-    ui::MsgBox("Cannot create a working folder in " + plat::TempFolder(), ui::vbOKOnly, "frmNewProject.openProj()");
-    return;
-  }
-  modGlobal::ProjectFileName = "project.zqp";
-  modGlobal::bNewProject = !Exists(path);
-  modGlobal::InitGlobals();
-
-  bool opened = modInit::OpenProject(modGlobal::bNewProject);
-  if (opened && modGlobal::bNewProject) {
-    auto generate = editor::OpenCore().GenerateEmptyProject;
-    opened = generate && generate(MediaFile.c_str()) == 0 && modGlobal::SaveProject();
-    if (!opened) modGlobal::RemoveFile(MediaFile);
-  }
-  if (opened) {
-    modGlobal::UploadLoggedIn = false;
-    plat::SettingsStore::Write("tokens\\Brivanta", "project", MediaFile);
-    if (!modGlobal::bNewProject) modEncoder::AddRecentProject(MediaFile);
-    // The previous project's folder goes only now that this one is open.
-    if (!previousFolder.empty() && previousFolder != ProjectFolder) modGlobal::RemoveFolder(previousFolder);
+  const modInit::SwitchResult r = modInit::SwitchToProject(path, false, !fromCommandLine);
+  if (r.opened) {
+    if (!r.wasNew) modEncoder::AddRecentProject(MediaFile);
     Unload();
     if (modGlobal::AppIdentity != "zqeditor") MainBar().show();
     return;
   }
-  modGlobal::RemoveFolder(ProjectFolder);
   if (fromCommandLine) {
-    ProjectFolder.clear();
     Unload();
     return;
   }
-  ProjectFolder = previousFolder;
-  MediaFile = previousMedia;
-  MediaFolder = previousMediaFolder;
-  if (!ProjectFolder.empty() && IsFolder(ProjectFolder)) modInit::OpenProject(false);
   setEnabled(true);
+  if (!r.error.empty()) ui::MsgBox(r.error, ui::vbOKOnly, "frmNewProject.openProj()");
 }
