@@ -224,7 +224,7 @@ TEST_F(BrowserTest, OkWithoutReturnBoxCreatesAndOpensTheProject) {
   d.txtProjName.SetText("Course");
   MessageCapture msgs;
   d.cmdOK_Click();
-  EXPECT_TRUE(msgs.shown.empty());
+  for (const auto& m : msgs.shown) ADD_FAILURE() << m.title << ": " << m.text;
   EXPECT_FALSE(d.IsLoaded());
   EXPECT_EQ(modGlobal::MediaFile, base + "/Course.qvm");
   EXPECT_TRUE(Exists(base + "/Course.qvm"));
