@@ -239,12 +239,19 @@ void BM_Append(benchmark::State& state) {
   for (auto _ : state) {
     zqtest::WriteFileBytes(dst, smallBytes);
     zqtest::WriteFileBytes(plainDst, smallBytes);
+    // Which side goes first alternates, so that neither always meets the
+    // other's freed blocks or write-back.
+    const bool plainFirst = n % 2 == 0;
     Settle();
-    plain += PlainAppend(plainDst, f.media);
+    if (plainFirst) plain += PlainAppend(plainDst, f.media);
     Settle();
     auto t0 = Clock::now();
     if (zqAppend(dst.c_str(), f.media.c_str()) != 1) state.SkipWithError("append failed");
     double s = Seconds(t0, Clock::now());
+    if (!plainFirst) {
+      Settle();
+      plain += PlainAppend(plainDst, f.media);
+    }
     state.SetIterationTime(s);
     tool += s;
     ++n;
@@ -266,21 +273,36 @@ void SplitOrMerge(benchmark::State& state, bool timeSplit) {
   int n = 0;
   for (auto _ : state) {
     fs::copy_file(f.twin, plainMedia, fs::copy_options::overwrite_existing);
+    // Which side goes first alternates, as for the append.
+    const bool plainFirst = n % 2 == 0;
+    double plainSplit = 0, plainMerge = 0;
     Settle();
-    const double plainSplit = PlainSplit(plainMedia, cuts);
-    Settle();
+    if (plainFirst) {
+      plainSplit = PlainSplit(plainMedia, cuts);
+      Settle();
+    }
     auto t0 = Clock::now();
     zqSplit(f.media.c_str());
     zq::WaitForSplit();
     auto t1 = Clock::now();
     if (getZqSplitStatus() != -1) state.SkipWithError("split failed");
+    if (!plainFirst) {
+      Settle();
+      plainSplit = PlainSplit(plainMedia, cuts);
+    }
     zqtest::WriteFileBytes((f.dir / zq::kControlPageName).string(), "<OBJECT a></OBJECT>");
     Settle();
-    const double plainMerge = PlainMerge(plainMedia, cuts.size() - 1);
-    Settle();
+    if (plainFirst) {
+      plainMerge = PlainMerge(plainMedia, cuts.size() - 1);
+      Settle();
+    }
     auto t2 = Clock::now();
     if (zqMerge(f.media.c_str()) != 1) state.SkipWithError("merge failed");
     auto t3 = Clock::now();
+    if (!plainFirst) {
+      Settle();
+      plainMerge = PlainMerge(plainMedia, cuts.size() - 1);
+    }
     const double s = timeSplit ? Seconds(t0, t1) : Seconds(t2, t3);
     plain += timeSplit ? plainSplit : plainMerge;
     state.SetIterationTime(s);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace zq {
@@ -87,6 +88,21 @@ bool CopyBytes(FILE* in, FILE* out, uint64_t n) {
     size_t chunk = static_cast<size_t>(std::min<uint64_t>(n, buf.size()));
     if (!ReadExact(in, buf.data(), chunk) || !WriteExact(out, buf.data(), chunk)) return false;
     n -= chunk;
+  }
+  return true;
+}
+
+bool CopyBytesWritingBack(FILE* in, FILE* out, uint64_t n) {
+  constexpr uint64_t kStep = uint64_t{32} << 20;
+  while (n > 0) {
+    const uint64_t step = std::min(n, kStep);
+    if (!CopyBytes(in, out, step) || std::fflush(out) != 0) return false;
+    const off_t end = ftello(out);
+    // Only a hint: a file system without it still gets the final sync.
+    if (end >= static_cast<off_t>(step))
+      ::sync_file_range(fileno(out), end - static_cast<off_t>(step), static_cast<off_t>(step),
+                        SYNC_FILE_RANGE_WRITE);
+    n -= step;
   }
   return true;
 }

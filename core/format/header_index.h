@@ -38,6 +38,9 @@ bool WriteExact(FILE* f, const void* buf, size_t n);
 // Copies n bytes from the current position of `in` to the current position of
 // `out`.
 bool CopyBytes(FILE* in, FILE* out, uint64_t n);
+// The same for large copies that end with a sync: the output's write-back
+// starts behind the copy, so that the sync waits for little.
+bool CopyBytesWritingBack(FILE* in, FILE* out, uint64_t n);
 
 // Buffered positional reads for walking records: heads are parsed from a
 // large buffer instead of one seek and read per record.

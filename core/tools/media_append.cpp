@@ -118,7 +118,7 @@ static int32_t AppendRecording(const char* destination, const char* source) {
             (SeekTo(dst.get(), 0) && WriteExact(dst.get(), &plain, sizeof plain) && sync());
   const uint64_t head = std::min<uint64_t>(kEofDelimiterSize, srcData);
   ok = ok && SeekTo(src.get(), kHeaderSize + head) && SeekTo(dst.get(), writeAt + head) &&
-       CopyBytes(src.get(), dst.get(), srcData - head);
+       CopyBytesWritingBack(src.get(), dst.get(), srcData - head);
   if (ok && joined.overflow())
     ok = WriteExact(dst.get(), joined.overflow(), OverflowEntries(out.indexCount) * sizeof(zqIndex));
   ok = ok && std::fflush(dst.get()) == 0;

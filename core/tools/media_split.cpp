@@ -332,7 +332,7 @@ static int32_t MergeChunks(const char* mediaPath) {
           std::memcmp(d, kEofDelimiter, sizeof d) != 0)
         return fail("zqMerge: the records do not end at the delimiter, %d", i);
     }
-    if (!SeekTo(chunk.get(), 0) || !CopyInPieces(chunk.get(), out.get(), static_cast<uint64_t>(size)))
+    if (!SeekTo(chunk.get(), 0) || !CopyBytesWritingBack(chunk.get(), out.get(), static_cast<uint64_t>(size)))
       return fail("splitFile : write bytes error", i);
     total = end;
   }
