@@ -25,7 +25,7 @@ QMenuBar* MenuBarOf(Form* form) {
 }  // namespace
 
 Menu::Menu(Form* form, const std::string& name, const std::string& caption, Menu* parent)
-    : QObject(parent ? static_cast<QObject*>(parent) : form), form_(form), parent_(parent) {
+    : QObject(parent ? static_cast<QObject*>(parent) : form), form_(form) {
   // The action carries the entry's name, so the localiser finds it.
   QWidget* owner = parent ? static_cast<QWidget*>(parent->SubMenu()) : static_cast<QWidget*>(MenuBarOf(form));
   action_ = new QAction(QString::fromStdString(caption), owner);

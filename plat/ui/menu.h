@@ -31,7 +31,6 @@ class Menu : public QObject {
 
  private:
   Form* form_;
-  Menu* parent_;
   QAction* action_ = nullptr;
   QMenu* sub_ = nullptr;
 };
