@@ -50,24 +50,16 @@ std::string FileUri(std::string_view path) {
 
 std::string RecentDocumentsFile() { return plat::PathJoin(plat::XdgDataHome(), "recently-used.xbel"); }
 
-bool AddToRecentDocuments(std::string_view pathView, std::string_view application) {
-  std::error_code ec;
-  const std::string path = std::filesystem::absolute(std::filesystem::path(pathView), ec).lexically_normal().string();
-  if (ec || path.empty()) return false;
-  const std::string file = RecentDocumentsFile();
+std::optional<std::string> MergeRecentDocument(std::string_view existing, const std::string& path,
+                                               const std::string& appName, const std::string& now) {
   plat::XmlDocument doc;
-  struct stat st {};
-  if (::stat(file.c_str(), &st) == 0) {
-    if (!doc.Load(file) || std::string(doc.DocumentElement().name()) != "xbel") return false;
-  } else {
-    doc.LoadXml("<?xml version=\"1.0\" encoding=\"UTF-8\"?><xbel version=\"1.0\"/>");
-  }
+  if (existing.empty()) doc.LoadXml("<?xml version=\"1.0\" encoding=\"UTF-8\"?><xbel version=\"1.0\"/>");
+  else if (!doc.LoadXml(existing, true) || std::string(doc.DocumentElement().name()) != "xbel") return std::nullopt;
   pugi::xml_node root = doc.DocumentElement();
   if (!root.attribute("xmlns:bookmark")) root.append_attribute("xmlns:bookmark") = kBookmarkNs;
   if (!root.attribute("xmlns:mime")) root.append_attribute("xmlns:mime") = kMimeNs;
 
   const std::string href = FileUri(path);
-  const std::string now = UtcNow();
   pugi::xml_node mark;
   for (pugi::xml_node b : root.children("bookmark"))
     if (href == b.attribute("href").value()) mark = b;
@@ -75,13 +67,10 @@ bool AddToRecentDocuments(std::string_view pathView, std::string_view applicatio
     mark = root.append_child("bookmark");
     mark.append_attribute("href") = href.c_str();
     mark.append_attribute("added") = now.c_str();
-    mark.append_attribute("modified") = now.c_str();
-    mark.append_attribute("visited") = now.c_str();
-  } else {
-    for (const char* a : {"modified", "visited"}) {
-      if (!mark.attribute(a)) mark.append_attribute(a);
-      mark.attribute(a) = now.c_str();
-    }
+  }
+  for (const char* a : {"modified", "visited"}) {
+    if (!mark.attribute(a)) mark.append_attribute(a);
+    mark.attribute(a) = now.c_str();
   }
   pugi::xml_node meta = Child(Child(mark, "info"), "metadata");
   if (!meta.attribute("owner")) meta.append_attribute("owner") = "http://freedesktop.org";
@@ -89,21 +78,34 @@ bool AddToRecentDocuments(std::string_view pathView, std::string_view applicatio
   if (!mime.attribute("type")) mime.append_attribute("type") = kMimeType;
   pugi::xml_node apps = Child(meta, "bookmark:applications");
   pugi::xml_node app;
-  const std::string appName(application);
   for (pugi::xml_node a : apps.children("bookmark:application"))
     if (appName == a.attribute("name").value()) app = a;
   if (!app) {
     app = apps.append_child("bookmark:application");
     app.append_attribute("name") = appName.c_str();
     app.append_attribute("exec") = ("'" + appName + " %u'").c_str();
-    app.append_attribute("modified") = now.c_str();
-    app.append_attribute("count") = 0;
   }
+  for (const char* a : {"modified", "count"})
+    if (!app.attribute(a)) app.append_attribute(a);
   app.attribute("modified") = now.c_str();
-  app.attribute("count") = app.attribute("count").as_int() + 1;
+  const long long count = app.attribute("count").as_llong();
+  app.attribute("count") = count >= 0 && count < 0x7FFFFFFF ? count + 1 : 1;
+  return doc.Xml();
+}
 
+bool AddToRecentDocuments(std::string_view pathView, std::string_view application) {
+  std::error_code ec;
+  const std::string path = std::filesystem::absolute(std::filesystem::path(pathView), ec).lexically_normal().string();
+  if (ec || path.empty()) return false;
+  const std::string file = RecentDocumentsFile();
+  std::string existing;
+  struct stat st {};
+  // A list that is there but cannot be read is left alone.
+  if (::stat(file.c_str(), &st) == 0 && !plat::ReadWholeFile(file, existing)) return false;
+  std::optional<std::string> merged = MergeRecentDocument(existing, path, std::string(application), UtcNow());
+  if (!merged) return false;
   std::filesystem::create_directories(plat::XdgDataHome(), ec);
-  return doc.Save(file);
+  return plat::WriteFileAtomic(file, *merged);
 }
 
 }  // namespace modShell
