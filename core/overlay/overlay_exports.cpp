@@ -11,7 +11,6 @@
 #include "core/overlay/overlay_state.h"
 #include "core/overlay/overlay_window.h"
 #include "plat/base/ticks.h"
-#include "plat/ui/app.h"
 
 namespace overlay {
 namespace {
@@ -65,6 +64,14 @@ int32_t Close(QPointer<OverlayWindow>& w) {
   return 1;
 }
 
+// The overlays live on the caller's GUI thread; without one nothing opens
+// (the create exports still answer 1).
+bool HaveGui(const char* where) {
+  if (qobject_cast<QApplication*>(QCoreApplication::instance())) return true;
+  TraceMessage("%s: no GUI application", where);
+  return false;
+}
+
 void Show(OverlayWindow* w) {
   w->show();
   w->raise();
@@ -85,7 +92,7 @@ extern "C" {
 
 int32_t CreateCanvas() {
   return zqcore::NoThrow("CreateCanvas", 1, [] {
-    ui::EnsureApplication();
+    if (!overlay::HaveGui("CreateCanvas")) return 1;
     if (overlay::Close(Open().canvas)) {
       // The windows under the old canvas paint themselves again before the copy.
       QApplication::processEvents();
@@ -107,7 +114,7 @@ int32_t CanvasEnabled() { return Open().canvas ? 1 : 0; }
 
 int32_t CreateWhiteboard() {
   return zqcore::NoThrow("CreateWhiteboard", 1, [] {
-    ui::EnsureApplication();
+    if (!overlay::HaveGui("CreateWhiteboard")) return 1;
     overlay::Close(Open().whiteboard);
     const QRect r = overlay::OverlayRect();
     Open().whiteboard = new overlay::OverlayWindow(overlay::OverlayWindow::Whiteboard, r, QImage());

@@ -12,7 +12,6 @@
 #include "core/overlay/overlay_state.h"
 #include "core/overlay/palette_widget.h"
 #include "plat/hooks/virtual_keys.h"
-#include "plat/ui/keys.h"
 
 namespace overlay {
 namespace {
@@ -31,6 +30,16 @@ QPen StatePen(double miterLimit) {
 }
 
 bool IsStrokeTool(int tool) { return tool == ToolPen || tool == ToolEraser; }
+
+// Without a native key (another platform plugin) the keys of the table by Qt's codes.
+int VirtualKeyOfQtKey(int k) {
+  if (k >= Qt::Key_A && k <= Qt::Key_Z) return 'A' + (k - Qt::Key_A);
+  if (k >= Qt::Key_0 && k <= Qt::Key_9) return '0' + (k - Qt::Key_0);
+  if (k >= Qt::Key_F1 && k <= Qt::Key_F24) return kVkF1 + (k - Qt::Key_F1);
+  if (k == Qt::Key_Escape) return kVkEscape;
+  if (k == Qt::Key_Space) return kVkSpace;
+  return 0;
+}
 
 }  // namespace
 
@@ -211,7 +220,7 @@ void OverlayWindow::mouseReleaseEvent(QMouseEvent* e) {
 void OverlayWindow::HandleKey(const QKeyEvent* e) {
   // Under X11 the native key is the keysym, which tells the keypad's keys apart.
   int vk = plat::hooks::VirtualKeyOfKeysym(e->nativeVirtualKey());
-  if (!vk) vk = ui::KeyCodeOf(e);
+  if (!vk) vk = VirtualKeyOfQtKey(e->key());
   KeyDown(vk, e->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier));
 }
 
