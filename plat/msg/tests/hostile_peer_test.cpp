@@ -186,6 +186,14 @@ TEST_F(HostilePeer, StuckPeerCostsALookUpNoMoreThanItsDeadline) {
   ASSERT_TRUE(PostMessage(w, WM_USER, 0, 0));
   // Stopped, its socket listens and never accepts.
   ASSERT_EQ(::kill(child.pid(), SIGSTOP), 0);
+  // The stop arrives a moment after kill returns; until then it still answers.
+  for (int i = 0; i < 500; ++i) {
+    std::ifstream st("/proc/" + std::to_string(child.pid()) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(st)), std::istreambuf_iterator<char>());
+    const size_t close = text.rfind(')');
+    if (close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'T') break;
+    Sleep(2);
+  }
   const std::string sock = SocketOf();
   auto timed = [](const char* what, auto call) {
     const uint64_t t0 = GetTickCount64();
