@@ -2,29 +2,22 @@
 
 #include <QApplication>
 #include <QFontMetrics>
-#include <QPainter>
 #include <QPixmap>
 #include <QScreen>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 
-#include "appbase/file_ops.h"
 #include "appbase/globals.h"
 #include "appbase/language.h"
 #include "appbase/main_bar.h"
 #include "appbase/project_helpers.h"
-#include "appbase/project_media.h"
 #include "appbase/recent_projects.h"
 #include "editor/contract_str.h"
-#include "editor/core_calls.h"
-#include "editor/editor_globals.h"
 #include "editor/open_project.h"
-#include "editor/project_folders.h"
 #include "editor/project_switch.h"
 #include "editor/recorder_startup.h"
 #include "plat/base/paths.h"
@@ -301,7 +294,7 @@ void frmNewProject::Button_MouseMove(ui::PictureBox& face) {
 void frmNewProject::RecentRow_MouseMove(int i) {
   ui::PictureBox& icon = *imgProj_.at(i);
   const int target = RoundEven(icon.y() + (icon.height() - imgBtn.height()) / 2.0 + 1);
-  if (imgBtn.y() == target && imgBtn.isVisible()) return;
+  if (imgBtn.y() == target && !imgBtn.isHidden()) return;
   imgBtn.show();
   imgBtn.move(imgBtn.x(), target);
   imgBtn.lower();
@@ -319,7 +312,7 @@ void frmNewProject::Help_MouseMove(int i) {
 }
 
 void frmNewProject::Bare_MouseMove() {
-  if (imgBtn.isVisible()) {
+  if (!imgBtn.isHidden()) {
     imgBtn.hide();
     imgBtn.move(imgBtn.x(), height());
   }

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QMouseEvent>
+#include <cmath>
 #include <filesystem>
 
 #include "appbase/project_file.h"
@@ -67,6 +70,35 @@ TEST_F(StartScreenTest, RecentRowsSkipMissingAndDisableTheCurrentProject) {
   EXPECT_NE(f.lProj(2).Caption().find("(Current Project)"), std::string::npos);
   EXPECT_NE(f.lProj(2).toolTip().toStdString().find(current + "   (Current Project)  ("), std::string::npos);
   EXPECT_FALSE(f.lNewProj.isEnabled()) << "editors make no new projects here";
+}
+
+void MoveOver(QWidget& w) {
+  QMouseEvent e(QEvent::MouseMove, QPointF(2, 2), QPointF(2, 2), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(&w, &e);
+}
+
+TEST_F(StartScreenTest, HoverMarksTheButtonTheRowAndTheLink) {
+  modEncoder::AddRecentProject(MakeQvm("a.qvm"));
+  modEncoder::AddRecentProject(MakeQvm("b.qvm"));
+  frmNewProject f;
+  LoadAndLayout(f);
+  const QImage over = f.imgList.Picture("BtnMouseOver").toImage();
+  const QImage normal = f.imgList.Picture("BtnNormal").toImage();
+  MoveOver(f.imgOpenBtn);
+  EXPECT_EQ(f.imgOpenBtn.Picture(), over);
+  EXPECT_EQ(f.imgNewBtn.Picture(), normal);
+  MoveOver(f.lProj(2));
+  EXPECT_FALSE(f.imgBtn.isHidden());
+  const int target = static_cast<int>(
+      std::nearbyint(f.imgProj(2).y() + (f.imgProj(2).height() - f.imgBtn.height()) / 2.0 + 1));
+  EXPECT_EQ(f.imgBtn.y(), target);
+  MoveOver(f.lMan(1));
+  EXPECT_TRUE(f.lMan(1).font().underline());
+  MoveOver(f);
+  EXPECT_TRUE(f.imgBtn.isHidden());
+  EXPECT_EQ(f.imgBtn.y(), f.height());
+  EXPECT_EQ(f.imgOpenBtn.Picture(), normal);
+  EXPECT_FALSE(f.lMan(1).font().underline());
 }
 
 TEST_F(StartScreenTest, EmptyListShowsOneDisabledRow) {
