@@ -25,6 +25,8 @@ PACKAGES=(
   libturbojpeg0-dev libjpeg-dev zlib1g-dev libjxr-dev lzma-dev libmagick++-dev
   # advedit (Xvid decoder and encoder), convert
   libxvidcore-dev
+  # plat/ext/x264_dll, plat/ext/zqMP3: the MP4 and MP3 encoders
+  libx264-dev libmp3lame-dev
   # core/devices (webcam track), plat/camera (V4L2 through the kernel headers)
   linux-libc-dev
   # plat/audio, libzqAudio, libDunwick; the test sound server

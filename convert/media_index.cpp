@@ -1,0 +1,73 @@
+#include "convert/media_index.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "convert/optimize_exports.h"
+
+namespace convert {
+
+BRV_DEFINE_TRACE(DebugLog, "zqOptimize")
+
+std::unique_ptr<MediaIndex> LoadMediaIndex(FILE* f) {
+  auto m = std::make_unique<MediaIndex>();
+  if (!f || !zq::LoadHeaderAndIndex(f, m->hi)) return nullptr;
+  m->entries = m->hi.entries;
+  zqIndex sentinel{};
+  sentinel.timeMs = m->hi.header.durationMs;
+  sentinel.offset = static_cast<uint32_t>(m->hi.header.endOfData);
+  m->entries.push_back(sentinel);
+  for (int32_t i = 0; i < m->count(); ++i)
+    DebugLog("MAP-%d t=%u o=%u", i + 1, m->entries[i].timeMs, m->entries[i].offset);
+  return m;
+}
+
+int32_t GetMaxPictureSize(const char* path, int32_t* width, int32_t* height) {
+  zq::StdFile f(path, "rb");
+  if (!path || !f) return -1;
+  auto m = LoadMediaIndex(f.get());
+  if (!m) return -1;
+  // With no entries the first slot of the header is examined all the same.
+  const zqIndex& first = m->count() > 0 ? m->entries[0] : m->header().index[0];
+  int32_t w = first.width, h = first.height, result = 1;
+  for (int32_t i = 0; i < m->count(); ++i) {
+    const zqIndex& e = m->entries[i];
+    if (e.width != w || e.height != h) result = 2;
+    w = std::max<int32_t>(w, e.width);
+    h = std::max<int32_t>(h, e.height);
+  }
+  if (width) *width = w;
+  if (height) *height = h;
+  return result;
+}
+
+}  // namespace convert
+
+extern "C" int32_t GetFrameCount(const char* path) {
+  if (!path) return -1;
+  zq::StdFile f(path, "rb");
+  if (!f) return -1;
+  const int64_t size = zq::FileSize(f.get());
+  zq::FileReader r(f.get());
+  uint64_t pos = zq::kHeaderSize;
+  int32_t n = 0;
+  for (;;) {
+    uint8_t head[5];
+    r.Seek(pos);
+    if (!r.Read(head, sizeof head) || head[0] == EOF_DELIMITER) break;
+    uint32_t len;
+    std::memcpy(&len, head + 1, 4);
+    if (len < sizeof head || pos + len > static_cast<uint64_t>(size)) break;
+    if (head[0] == FRAME) ++n;
+    pos += len;
+  }
+  return n;
+}
+
+extern "C" int32_t getZqDuration(const char* path) {
+  if (!path) return -1;
+  zq::StdFile f(path, "rb");
+  ZQ_Header h;
+  if (!f || !zq::LoadHeader(f.get(), h)) return -1;
+  return static_cast<int32_t>(h.durationMs);
+}

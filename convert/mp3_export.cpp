@@ -1,0 +1,195 @@
+// The MP3 export: the Opus packets of the AUDIO records through the MP3
+// encoder component, 32000 Hz mono in, 22050 Hz at 128 kbit/s out.
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "convert/media_index.h"
+#include "convert/optimize_exports.h"
+#include "convert/sound_decoder.h"
+#include "core/core_guard.h"
+#include "core/screen/component_message.h"
+#include "plat/base/dynlib.h"
+#include "plat/ext/zqMP3/zqMP3.h"
+
+namespace convert {
+namespace {
+
+constexpr int kFrameSamples = 576;
+constexpr int kFrameBytes = kFrameSamples * 2;
+constexpr size_t kPcmBuffer = 32 * 1024;
+constexpr int32_t kOutBytes = 8192;
+constexpr uint32_t kMaxRecord = 64 * 1024;
+constexpr char kMp3MissingText[] = "Library component `libzqMP3.so` missing";
+
+std::atomic<int32_t> gTime{kMp3NotStarted};
+std::atomic<int32_t> gRun{0};
+std::mutex gJobLock;
+std::thread gWorker;
+
+// The encoder component, imported by ordinal.
+struct Mp3Encoder {
+  plat::DynLib lib;
+  Mp3CreateFn create = nullptr;
+  Mp3CloseFn close = nullptr;
+  Mp3InitFn init = nullptr;
+  Mp3FlushFn flush = nullptr;
+  Mp3EncodeFn encode = nullptr;
+  Mp3TagFrameFn tagFrame = nullptr;
+  void* handle = nullptr;
+
+  bool Set(int ordinal, int32_t value) {
+    Mp3SetFn fn = nullptr;
+    return lib.Bind(zqmp3::EntryOf(ordinal), fn) == plat::BindStatus::Ok && fn(handle, value) >= 0;
+  }
+  bool Open() {
+    using zqmp3::EntryOf;
+    if (lib.Load(zqmp3::kLibraryName) != plat::BindStatus::Ok ||
+        lib.Bind(EntryOf(10), create) != plat::BindStatus::Ok ||
+        lib.Bind(EntryOf(11), close) != plat::BindStatus::Ok || lib.Bind(EntryOf(12), init) != plat::BindStatus::Ok ||
+        lib.Bind(EntryOf(14), flush) != plat::BindStatus::Ok || lib.Bind(EntryOf(30), encode) != plat::BindStatus::Ok ||
+        lib.Bind(EntryOf(40), tagFrame) != plat::BindStatus::Ok)
+      return false;
+    handle = create();
+    // Mono (mode 3), 32000 Hz in, 22050 Hz out, 128 kbit/s, the Info frame,
+    // quality 2.
+    return handle && Set(20, 1) && Set(36, 3) && Set(18, 32000) && Set(28, 22050) && Set(35, 128) && Set(38, 1) &&
+           Set(34, 2) && init(handle) >= 0;
+  }
+  ~Mp3Encoder() {
+    if (handle) close(handle);
+  }
+};
+
+struct Mp3Job {
+  zq::StdFile source;
+  zq::StdFile out;
+  std::string partPath, destination;
+};
+
+// The time the job ends with.
+int32_t Convert(Mp3Job& job) {
+  auto index = LoadMediaIndex(job.source.get());
+  if (!index) return kJobFailed;
+  const ZQ_Header h = index->header();
+  index.reset();
+  Mp3Encoder mp3;
+  if (!mp3.Open()) {
+    if (!mp3.lib.IsLoaded()) zqcore::ShowComponentMessage(kMp3MissingText);
+    return kJobFailed;
+  }
+  SoundDecoder sound;
+  if (!sound.Load()) return kJobFailed;
+  if (!sound.Open(h.codec.channels, h.codec.sampleRate, h.codec.audioKbps * 1000)) return kJobFailed;
+
+  FILE* out = job.out.get();
+  const int64_t size = zq::FileSize(job.source.get());
+  zq::FileReader r(job.source.get());
+  uint64_t pos = zq::kHeaderSize;
+  std::vector<uint8_t> record, pcm(kPcmBuffer), mp3Out(kMaxRecord);
+  size_t pending = 0;
+  while (gRun.load()) {
+    uint8_t head[5];
+    r.Seek(pos);
+    if (!r.Read(head, sizeof head) || head[0] == EOF_DELIMITER) break;
+    uint32_t len;
+    std::memcpy(&len, head + 1, 4);
+    if (len < 5 || pos + len > static_cast<uint64_t>(size)) break;
+    pos += len;
+    if (head[0] != AUDIO || len - 5 > kMaxRecord) continue;
+    record.resize(len - 5);
+    if (record.size() < 4 || !r.Read(record.data(), record.size())) continue;
+    const int n = sound.Decode(record.data() + 4, record.size() - 4);
+    if (n <= 0 || pending + static_cast<size_t>(n) > pcm.size()) continue;
+    uint32_t t;
+    std::memcpy(&t, record.data(), 4);
+    gTime = static_cast<int32_t>(t + 64);
+    std::memcpy(pcm.data() + pending, sound.pcm(), static_cast<size_t>(n));
+    pending += static_cast<size_t>(n);
+    size_t at = 0;
+    for (; pending - at >= kFrameBytes; at += kFrameBytes) {
+      const auto* s = reinterpret_cast<const int16_t*>(pcm.data() + at);
+      const int got = mp3.encode(mp3.handle, s, s, kFrameSamples, mp3Out.data(), kOutBytes);
+      if (got > 0 && std::fwrite(mp3Out.data(), 1, static_cast<size_t>(got), out) != static_cast<size_t>(got))
+        return kJobFailed;
+    }
+    std::memmove(pcm.data(), pcm.data() + at, pending - at);
+    pending -= at;
+  }
+  job.source.Close();
+  if (gRun.load()) {
+    const int got = mp3.flush(mp3.handle, mp3Out.data(), kOutBytes);
+    if (got > 0 && std::fwrite(mp3Out.data(), 1, static_cast<size_t>(got), out) != static_cast<size_t>(got))
+      return kJobFailed;
+    // The first frame was left for the Info frame, known only now.
+    const int tag = mp3.tagFrame(mp3.handle, mp3Out.data(), static_cast<int32_t>(mp3Out.size()));
+    if (tag > 0 && (std::fseek(out, 0, SEEK_SET) != 0 ||
+                    std::fwrite(mp3Out.data(), 1, static_cast<size_t>(tag), out) != static_cast<size_t>(tag)))
+      return kJobFailed;
+  }
+  // A stop keeps what was written so far, as a finished job does.
+  if (!job.out.Close()) return kJobFailed;
+  std::error_code ec;
+  std::filesystem::rename(job.partPath, job.destination, ec);
+  return ec ? kJobFailed : kJobEnded;
+}
+
+void WorkerMain(Mp3Job* raw) {
+  pthread_setname_np(pthread_self(), "zq2mp3");
+  std::unique_ptr<Mp3Job> job(raw);
+  const int32_t end = zqcore::NoThrow("Zq2Mp3", kJobFailed, [&] { return Convert(*job); });
+  if (end != kJobEnded) {
+    job->out.Close();
+    std::error_code ec;
+    std::filesystem::remove(job->partPath, ec);
+  }
+  gRun = 0;
+  gTime = end;
+  DebugLog("~zq2mp3Proc");
+}
+
+void StopWorker() {
+  gRun = 0;
+  if (gWorker.joinable()) gWorker.join();
+}
+
+}  // namespace
+}  // namespace convert
+
+using namespace convert;
+
+extern "C" int32_t Zq2Mp3(const char* source, const char* destination) {
+  return zqcore::NoThrow("Zq2Mp3", 0, [&] {
+    std::lock_guard<std::mutex> g(gJobLock);
+    StopWorker();
+    gTime = kMp3NotStarted;
+    if (!source || !destination) return 0;
+    DebugLog("Zq2Mp3(%s, %s)", source, destination);
+    auto job = std::make_unique<Mp3Job>();
+    job->source = zq::StdFile(source, "rb");
+    if (!job->source) return 0;
+    // Written beside the destination and renamed over it at the end.
+    job->destination = destination;
+    job->partPath = job->destination + ".part";
+    job->out = zq::StdFile(job->partPath.c_str(), "wb");
+    if (!job->out) return 0;
+    gRun = 1;
+    gTime = 0;
+    gWorker = std::thread(WorkerMain, job.release());
+    return 1;
+  });
+}
+
+extern "C" int32_t Zq2Mp3FrameTime() { return gTime.load(); }
+
+extern "C" int32_t StopZq2Mp3() {
+  std::lock_guard<std::mutex> g(gJobLock);
+  StopWorker();
+  gTime = 0;
+  return 1;
+}

@@ -1,0 +1,539 @@
+// The MP4 export: screen pictures at 20 per second through the H.264
+// encoder component, the sound into a WAV file, both muxed by ffmpeg.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "convert/frame_decoder.h"
+#include "convert/media_index.h"
+#include "convert/mp4_compose.h"
+#include "convert/optimize_exports.h"
+#include "convert/picture_ops.h"
+#include "convert/sound_decoder.h"
+#include "core/core_guard.h"
+#include "core/screen/component_message.h"
+#include "plat/base/dynlib.h"
+#include "plat/base/paths.h"
+#include "plat/base/text.h"
+#include "plat/ext/x264_dll/x264_dll.h"
+
+namespace convert {
+namespace {
+
+constexpr int kFps = 20;
+constexpr int kKeyInterval = 120;
+constexpr int64_t kSizeLimit = 1932735283;
+constexpr size_t kMaxPayload = 10u * 1024 * 1024;
+constexpr uint32_t kMaxSoundPacket = 64 * 1024;
+constexpr uint32_t kMaxCursorRecord = 4 * 1024 * 1024;
+constexpr uint32_t kMaxCameraRecord = 614400;
+constexpr int kMaxOutputSide = 8192;
+constexpr char kX264MissingText[] = "Library component `libx264_dll.so` missing";
+
+std::atomic<int32_t> gStatus{kJobEnded};
+std::atomic<int32_t> gRun{0};
+std::atomic<int32_t> gCustomBitrate{0};
+std::mutex gJobLock;  // start and stop
+std::thread gWorker;
+
+struct Mp4Job {
+  std::string source, icons, out, program;
+  int32_t width = 0, height = 0, profile = 0, realCursor = 0, endTime = 0;
+};
+
+std::string OptionString(int profile, int customKbps) {
+  constexpr char kCommon[] = "--trellis 2 --deblock 0:0 --partitions p8x8,b8x8,i8x8,i4x4 --me umh";
+  const std::string c = kCommon;
+  switch (profile) {
+    case 1:
+    case 2:
+    case 3:
+      if (customKbps > 0)
+        return "--profile main --level 3 " + c + " --bframes 1 --bitrate " + std::to_string(customKbps) +
+               " --keyint 120";
+      return "--profile main --level 3 " + c + " --bframes 1 --qpmin 26 --qpmax 26 --keyint 120";
+    case 4:
+      return "--profile baseline --level 3 " + c + " --qpmin 26 --qpmax 26 --keyint 120";
+    case 5:
+      return "--profile main --level 3 " + c + " --qpmin 26 --qpmax 26 --keyint 120";
+    default:
+      return "";
+  }
+}
+
+// The encoder component, imported by ordinal.
+struct X264 {
+  plat::DynLib lib;
+  X264SetOptionsFn options = nullptr;
+  X264OpenFn open = nullptr;
+  X264SetOutputFn output = nullptr;
+  X264SetupFn setup = nullptr;
+  X264EncodeFrameFn encode = nullptr;
+  X264CloseFn close = nullptr;
+  bool opened = false;
+  bool Load() {
+    using x264dll::EntryOf;
+    return lib.Load(x264dll::kLibraryName) == plat::BindStatus::Ok &&
+           lib.Bind(EntryOf(1), options) == plat::BindStatus::Ok && lib.Bind(EntryOf(2), open) == plat::BindStatus::Ok &&
+           lib.Bind(EntryOf(3), output) == plat::BindStatus::Ok && lib.Bind(EntryOf(4), setup) == plat::BindStatus::Ok &&
+           lib.Bind(EntryOf(5), encode) == plat::BindStatus::Ok && lib.Bind(EntryOf(6), close) == plat::BindStatus::Ok;
+  }
+  int32_t Close() {
+    if (!opened) return 0;
+    opened = false;
+    return close();
+  }
+  ~X264() { Close(); }
+};
+
+int64_t FileLength(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : 0;
+}
+
+std::string FfmpegProgram(const std::string& programFolder) {
+  const std::string own = programFolder + "/ffmpeg";
+  std::error_code ec;
+  return !programFolder.empty() && std::filesystem::exists(own, ec) ? own : "ffmpeg";
+}
+
+// Muxes into a temporary name beside media.mp4 and renames it over once
+// ffmpeg has succeeded.  True when media.mp4 was written.
+bool Mux(const Mp4Job& job, const std::string& video, const std::string& wav, int aacKbps) {
+  const std::string mp4 = job.out + "/media.mp4", part = job.out + "/media.mp4.part";
+  std::vector<std::string> argv = {FfmpegProgram(job.program), "-nostdin", "-loglevel", "error", "-y",
+                                   "-framerate", std::to_string(kFps), "-f", "h264", "-i", video, "-i", wav,
+                                   "-vcodec", "copy", "-strict", "experimental", "-acodec", "aac", "-ac", "1",
+                                   "-ab", std::to_string(aacKbps) + "k", "-ar", "32000", "-f", "mp4", part};
+  int code = -1;
+  const std::string dir = job.program.empty() ? job.out : job.program;
+  const int started = RunProgramHidden(argv, dir, &code, &gRun);
+  std::error_code ec;
+  if (!started || code != 0 || FileLength(part) == 0) {
+    DebugLog("ffmpeg failed: started %d, exit %d", started, code);
+    std::filesystem::remove(part, ec);
+    return false;
+  }
+  std::filesystem::rename(part, mp4, ec);
+  return !ec;
+}
+
+class Mp4Worker {
+ public:
+  explicit Mp4Worker(Mp4Job job) : job_(std::move(job)) {}
+  int32_t Run();
+
+ private:
+  int32_t SetUp();
+  // 0 go on; otherwise the status the export ends with.
+  int32_t Encode(int number, int type);
+  int32_t Schedule();
+  enum class End { Records, Finish, Stop, Fail };
+  End ReadRecords();
+  int32_t Finish(bool mux);
+  void Release();
+
+  Mp4Job job_;
+  zq::StdFile src_;
+  int64_t fileSize_ = 0;
+  std::unique_ptr<MediaIndex> index_;
+  std::unique_ptr<FrameBuffers> bufs_;
+  std::unique_ptr<Mp4Composer> comp_;
+  SoundDecoder sound_;
+  WavFile wav_;
+  X264 x264_;
+  std::string wavPath_, videoPath_;
+  PictureFormat srcFormat_, targetFormat_;
+  int64_t T_ = 0;
+  int encoded_ = 0, last_ = 0, keyCounter_ = kKeyInterval;
+  bool keyFlag_ = false;
+  int aacKbps_ = 96;
+  int32_t lastFrameTime_ = 0;
+  int32_t failure_ = 0;
+  int nextEntry_ = 0;
+  bool decoderLoaded_ = false;
+};
+
+int32_t Mp4Worker::SetUp() {
+  src_ = zq::StdFile(job_.source.c_str(), "rb");
+  if (!src_) {
+    DebugLog("FOPEN ERROR!");
+    return kJobFailed;
+  }
+  fileSize_ = zq::FileSize(src_.get());
+  index_ = LoadMediaIndex(src_.get());
+  if (!index_) return kJobFailed;
+  const ZQ_Header& h = index_->header();
+  const int W = job_.width, H = job_.height;
+
+  // Buffers hold the largest picture of the recording and the output.
+  int maxW = h.width, maxH = h.height;
+  for (int32_t i = 0; i < index_->count(); ++i) {
+    maxW = std::max<int>(maxW, index_->entries[i].width);
+    maxH = std::max<int>(maxH, index_->entries[i].height);
+  }
+  if (maxW <= 0 || maxH <= 0) return kJobFailed;
+  const size_t pictureBytes =
+      std::max(static_cast<size_t>(maxW) * maxH, static_cast<size_t>(W) * H) * 3 + 16;
+  bufs_ = std::make_unique<FrameBuffers>(maxW, maxH);
+  comp_ = std::make_unique<Mp4Composer>(W, H, pictureBytes, job_.realCursor == 1);
+  comp_->SetUpCamera(h, GetVideoArea());
+  comp_->ChooseFitting(h.width, h.height);
+  srcFormat_ = {h.version, 24, h.width, h.height};
+  targetFormat_ = srcFormat_;
+  LoadFrameDecoder();
+  decoderLoaded_ = true;
+
+  if (!comp_->LoadDefaultCursor(job_.icons)) {
+    DebugLog("load default cursor error");
+    return kJobFailed;
+  }
+  if (!sound_.Load()) return kJobFailed;
+  const int channels = h.codec.channels, rate = h.codec.sampleRate;
+  if (!sound_.Open(channels, rate, h.codec.audioKbps * 1000)) {
+    DebugLog("Opus decoder refused %d channels at %d Hz", channels, rate);
+    return kJobFailed;
+  }
+  wavPath_ = job_.out + "/media.wav";
+  if (!wav_.Create(wavPath_, channels, rate)) {
+    DebugLog("Wav File Error!");
+    return kJobFailed;
+  }
+  aacKbps_ = h.codec.audioKbps == 32 ? 64 : 96;
+
+  if (!x264_.Load()) {
+    zqcore::ShowComponentMessage(kX264MissingText);
+    return kJobFailed;
+  }
+  videoPath_ = job_.out + "/media.x264";
+  if (x264_.open(W, H, 1, 1, static_cast<double>(kFps)) != 0) return kJobFailed;
+  x264_.opened = true;
+  if (x264_.output(plat::AnsiToUtf16(videoPath_).c_str()) != 0) return kJobFailed;
+  x264_.setup(0);
+  const std::string options = OptionString(job_.profile, gCustomBitrate.load());
+  if (options.empty())
+    DebugLog("What is this parameter !?");
+  else
+    x264_.options(options.c_str());
+
+  last_ = static_cast<int>(std::ceil(h.durationMs * 0.02)) - 1;
+  return 0;
+}
+
+int32_t Mp4Worker::Encode(int number, int type) {
+  if (number == last_) type = x264dll::kTypeKey;
+  const int32_t ret = x264_.encode(comp_->encoderPixels(), lastFrameTime_, type, 0, 0);
+  if (ret != 0) {
+    DebugLog("h264_encodeFrame Error!! ret = %d", ret);
+    return ret;
+  }
+  // The movie and the estimated AAC sound must stay below the size limit.
+  const int64_t estimate =
+      FileLength(videoPath_) + static_cast<int64_t>(wav_.DataBytes() + 44) * aacKbps_ * 1024 / 8 / 64000;
+  if (estimate > kSizeLimit) {
+    DebugLog("h264_encodeFrame Error!! ret = %d", kMp4SizeLimit);
+    return kMp4SizeLimit;
+  }
+  --keyCounter_;
+  ++encoded_;
+  return 0;
+}
+
+int32_t Mp4Worker::Schedule() {
+  // Record times are outside input: pictures never run past the recording.
+  const int due = static_cast<int>(std::min<int64_t>(std::max<int64_t>(T_, 0) / 50, last_));
+  if (due > encoded_) {
+    int type = comp_->changed ? x264dll::kTypeNew : x264dll::kTypeRepeat;
+    if (comp_->changed) comp_->Compose();
+    if (keyFlag_ || keyCounter_ <= 0) {
+      type = x264dll::kTypeKey;
+      keyCounter_ = kKeyInterval;
+    }
+    comp_->changed = false;
+    keyFlag_ = false;
+    if (int32_t r = Encode(encoded_ + 1, type)) return r;
+    while (due > encoded_)
+      if (int32_t r = Encode(encoded_ + 1, keyCounter_ > 0 ? x264dll::kTypeRepeat : x264dll::kTypeKey)) return r;
+  }
+  gStatus = static_cast<int32_t>(T_);
+  return 0;
+}
+
+Mp4Worker::End Mp4Worker::ReadRecords() {
+  zq::FileReader r(src_.get());
+  uint64_t pos = zq::kHeaderSize;
+  std::vector<uint8_t> payload;
+  const uint64_t size = static_cast<uint64_t>(fileSize_);
+  for (;;) {
+    uint8_t head[9];
+    r.Seek(pos);
+    if (!r.Read(head, 1) || head[0] == EOF_DELIMITER) return End::Records;
+    if (!r.Read(head + 1, 4)) return End::Records;
+    uint32_t len;
+    std::memcpy(&len, head + 1, 4);
+    // A length that leaves the file ends the records: the file is cut there.
+    if (len < 5 || pos + len > size) return End::Records;
+    const uint8_t tag = head[0];
+    const uint64_t next = pos + len;
+    pos = next;
+    const bool timed = tag == FRAME || tag == AUDIO || tag == VIDEO || tag == VIDEX || tag == CURSOR ||
+                       tag == CURSOR_PIC;
+    if (!timed) continue;
+    if (len < 9 || !r.Read(head + 5, 4)) return End::Records;
+    int32_t t;
+    std::memcpy(&t, head + 5, 4);
+    const size_t body = len - 9;
+    auto readBody = [&](size_t cap) {
+      if (body > cap) return false;
+      payload.resize(body);
+      return r.Read(payload.data(), body);
+    };
+
+    switch (tag) {
+      case VIDEO:
+      case VIDEX:
+        if (!comp_->HasCamera() || (comp_->WaitingForCameraKey() && tag == VIDEX)) continue;
+        T_ = t;
+        if (readBody(kMaxCameraRecord)) comp_->OnCamera(tag == VIDEO, payload.data(), payload.size());
+        break;
+      case AUDIO: {
+        T_ = t;
+        if (readBody(kMaxSoundPacket)) {
+          const int n = sound_.Decode(payload.data(), payload.size());
+          if (n < 0)
+            DebugLog("Audio Error! dlen = 0");
+          else if (!wav_.Append(sound_.pcm(), static_cast<size_t>(n))) {
+            DebugLog("Wav File Error!");
+            return End::Fail;
+          }
+        }
+        if (job_.endTime > 0 && T_ >= job_.endTime) return End::Finish;
+        break;
+      }
+      case FRAME: {
+        if (len < zq::kFrameMinLength) return End::Finish;
+        BlockPicture& blk = bufs_->block;
+        if (!r.Read(&blk.block, sizeof blk.block)) return End::Finish;
+        const size_t n = len - zq::kFrameMinLength;
+        if (n == 0 || n > std::max(kMaxPayload, blk.capacity)) return End::Finish;
+        payload.resize(n);
+        if (!r.Read(payload.data(), n)) return End::Finish;
+        blk.timeMs = static_cast<uint32_t>(t);
+        if (job_.endTime > 0 && t >= job_.endTime) return End::Finish;
+        if (nextEntry_ < index_->count() &&
+            zq::BlockMatchesIndexEntry(blk.block, static_cast<uint32_t>(t), index_->entries[nextEntry_])) {
+          const zqIndex& e = index_->entries[nextEntry_];
+          srcFormat_ = {srcFormat_.version, 24, e.width, e.height};
+          targetFormat_ = srcFormat_;
+          keyFlag_ = true;
+          comp_->OnKeyPicture(e);
+          ++nextEntry_;
+        }
+        T_ = std::max<int64_t>(T_, t);
+        lastFrameTime_ = t;
+        // A block that does not decode is not pasted.
+        if (TheFrameDecoder().ApplyFrameBlock(srcFormat_, targetFormat_, bufs_->scratch, bufs_->current, blk,
+                                              payload.data(), n, bufs_->yuv))
+          comp_->FitPicture(bufs_->current);
+        break;
+      }
+      case CURSOR: {
+        CursorPos c;
+        if (body < sizeof c || !r.Read(&c, sizeof c)) continue;
+        if (c.x == 0x4000) continue;
+        comp_->OnCursorPosition(c.x, c.y);
+        T_ = std::max<int64_t>(T_, t);
+        break;
+      }
+      case CURSOR_PIC:
+        if (!readBody(kMaxCursorRecord)) continue;
+        r.Seek(next);
+        comp_->OnCursorPicture(payload.data(), payload.size(), t, r, size);
+        T_ = std::max<int64_t>(T_, t);
+        break;
+    }
+    if (int32_t f = Schedule()) {
+      failure_ = f;
+      return End::Fail;
+    }
+    if (gRun.load() == 0) return End::Stop;
+  }
+}
+
+int32_t Mp4Worker::Finish(bool mux) {
+  const int32_t closed = x264_.Close();
+  src_.Close();
+  sound_.Close();
+  const bool wavOk = wav_.Finish();
+  if (!mux) return kJobEnded;
+  if (closed != 0 || !wavOk) {
+    DebugLog("intermediate files incomplete: encoder %d, wav %d", closed, wavOk);
+    return kJobFailed;
+  }
+  const bool muxed = Mux(job_, videoPath_, wavPath_, aacKbps_);
+  if (gRun.load() == 0 && !muxed) return kJobEnded;  // stopped while muxing
+  std::error_code ec;
+  std::filesystem::remove(wavPath_, ec);
+  std::filesystem::remove(videoPath_, ec);
+  if (!muxed) return kJobFailed;
+  ResetVideoArea();
+  return kJobEnded;
+}
+
+void Mp4Worker::Release() {
+  x264_.Close();
+  if (decoderLoaded_) FreeFrameDecoder();
+  decoderLoaded_ = false;
+}
+
+int32_t Mp4Worker::Run() {
+  DebugLog("!!! DoZq2mp4 !!!");
+  int32_t status = SetUp();
+  if (status == 0) {
+    switch (ReadRecords()) {
+      case End::Records:
+        for (int n = encoded_ + 1; n <= last_; ++n)
+          Encode(n, keyCounter_ > 0 ? x264dll::kTypeRepeat : x264dll::kTypeKey);
+        DebugLog("File End!");
+        status = Finish(true);
+        break;
+      case End::Finish:
+        status = Finish(true);
+        break;
+      case End::Stop:
+        status = Finish(false);
+        break;
+      case End::Fail:
+        Finish(false);
+        status = failure_ ? failure_ : kJobFailed;
+        break;
+    }
+  }
+  Release();
+  return status;
+}
+
+// The short path: the sound of an ".a" file muxed with the H.264 stream of
+// its ".v" file.
+int32_t RunMiddle(const Mp4Job& job, const std::string& a, const std::string& v) {
+  DebugLog("!!! DoMiddle2mp4 !!!");
+  zq::StdFile f(a.c_str(), "rb");
+  uint16_t kbps = 0;
+  if (!f || !zq::ReadExact(f.get(), &kbps, 2)) {
+    DebugLog("FOPEN ERROR!");
+    return kJobFailed;
+  }
+  const int aac = kbps == 32 ? 64 : 96;
+  SoundDecoder sound;
+  if (!sound.Load() || !sound.Open(1, 32000, 32000)) return kJobFailed;
+  WavFile wav;
+  const std::string wavPath = job.out + "/media.wav";
+  if (!wav.Create(wavPath, 1, 32000)) {
+    DebugLog("Wav File Error!");
+    return kJobFailed;
+  }
+  const int64_t size = zq::FileSize(f.get());
+  zq::FileReader r(f.get());
+  uint64_t pos = 2;
+  std::vector<uint8_t> packet;
+  for (;;) {
+    uint8_t head[9];
+    r.Seek(pos);
+    if (!r.Read(head, 1) || head[0] == EOF_DELIMITER || !r.Read(head + 1, 4)) break;
+    uint32_t len;
+    std::memcpy(&len, head + 1, 4);
+    if (len < 9 || pos + len > static_cast<uint64_t>(size) || !r.Read(head + 5, 4)) break;
+    pos += len;
+    if (head[0] != AUDIO) continue;
+    int32_t t;
+    std::memcpy(&t, head + 5, 4);
+    if (len - 9 <= kMaxSoundPacket) {
+      packet.resize(len - 9);
+      if (r.Read(packet.data(), packet.size())) {
+        const int n = sound.Decode(packet.data(), packet.size());
+        if (n < 0)
+          DebugLog("Audio Error! dlen = 0");
+        else if (!wav.Append(sound.pcm(), static_cast<size_t>(n)))
+          return kJobFailed;
+      }
+    }
+    if (job.endTime > 0 && t >= job.endTime) break;
+    gStatus = t;
+    if (gRun.load() == 0) return kJobEnded;
+  }
+  DebugLog("File End!");
+  f.Close();
+  sound.Close();
+  if (!wav.Finish()) return kJobFailed;
+  if (!Mux(job, v, wavPath, aac)) return gRun.load() == 0 ? kJobEnded : kJobFailed;
+  std::error_code ec;
+  std::filesystem::remove(wavPath, ec);
+  std::filesystem::remove(a, ec);
+  std::filesystem::remove(v, ec);
+  return kJobEnded;
+}
+
+void WorkerMain(Mp4Job job) {
+  pthread_setname_np(pthread_self(), "zq2mp4");
+  const int32_t status = zqcore::NoThrow("zq2mp4", kJobFailed, [&] {
+    const std::string stem = plat::StripExtension(job.source);
+    const std::string a = stem + ".a", v = stem + ".v";
+    std::error_code ec;
+    if (std::filesystem::exists(a, ec) && std::filesystem::exists(v, ec)) return RunMiddle(job, a, v);
+    return Mp4Worker(job).Run();
+  });
+  if (status == kJobFailed) FreeFrameDecoder();
+  gRun = 0;
+  gStatus = status;
+}
+
+void StopWorker() {
+  gRun = 0;
+  if (gWorker.joinable()) gWorker.join();
+}
+
+}  // namespace
+}  // namespace convert
+
+using namespace convert;
+
+extern "C" int32_t zq2mp4(const char* source, const char* iconsFolder, const char* outFolder,
+                          const char* programFolder, const int32_t* width, const int32_t* height,
+                          const int32_t* profile, int32_t realCursor, int32_t endTimeMs) {
+  return zqcore::NoThrow("zq2mp4", 0, [&] {
+    std::lock_guard<std::mutex> g(gJobLock);
+    StopWorker();  // one export at a time shares the frame decoder
+    if (!source || !iconsFolder || !outFolder || !width || !height || !profile || *width < 2 || *height < 2 ||
+        *width > kMaxOutputSide || *height > kMaxOutputSide) {
+      gStatus = kJobFailed;
+      return 0;
+    }
+    Mp4Job job{source, iconsFolder, outFolder, programFolder ? programFolder : "", *width, *height, *profile,
+               realCursor, endTimeMs};
+    gStatus = 0;
+    gRun = 1;
+    gWorker = std::thread(WorkerMain, std::move(job));
+    return 1;
+  });
+}
+
+extern "C" int32_t getZq2mp4Status() { return gStatus.load(); }
+
+extern "C" int32_t stopZq2mp4() {
+  std::lock_guard<std::mutex> g(gJobLock);
+  StopWorker();
+  return 1;
+}
+
+extern "C" int32_t SetCustomBitrate(int32_t kbps) {
+  gCustomBitrate = kbps;
+  return kbps;
+}
