@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "convert/job_thread.h"
 #include "convert/media_index.h"
 #include "convert/optimize_exports.h"
 #include "convert/sound_decoder.h"
@@ -28,9 +29,8 @@ constexpr uint32_t kMaxRecord = 64 * 1024;
 constexpr char kMp3MissingText[] = "Library component `libzqMP3.so` missing";
 
 std::atomic<int32_t> gTime{kMp3NotStarted};
-std::atomic<int32_t> gRun{0};
 std::mutex gJobLock;
-std::thread gWorker;
+JobThread gJob;  // its run flag is the job's
 
 // The encoder component, imported by ordinal.
 struct Mp3Encoder {
@@ -93,7 +93,7 @@ int32_t Convert(Mp3Job& job) {
   uint64_t pos = zq::kHeaderSize;
   std::vector<uint8_t> record, pcm(kPcmBuffer), mp3Out(kMaxRecord);
   size_t pending = 0;
-  while (gRun.load()) {
+  while (gJob.run.load()) {
     uint8_t head[5];
     r.Seek(pos);
     if (!r.Read(head, sizeof head) || head[0] == EOF_DELIMITER) break;
@@ -122,7 +122,7 @@ int32_t Convert(Mp3Job& job) {
     pending -= at;
   }
   job.source.Close();
-  if (gRun.load()) {
+  if (gJob.run.load()) {
     const int got = mp3.flush(mp3.handle, mp3Out.data(), kOutBytes);
     if (got > 0 && std::fwrite(mp3Out.data(), 1, static_cast<size_t>(got), out) != static_cast<size_t>(got))
       return kJobFailed;
@@ -148,15 +148,12 @@ void WorkerMain(Mp3Job* raw) {
     std::error_code ec;
     std::filesystem::remove(job->partPath, ec);
   }
-  gRun = 0;
+  gJob.run = 0;
   gTime = end;
   DebugLog("~zq2mp3Proc");
 }
 
-void StopWorker() {
-  gRun = 0;
-  if (gWorker.joinable()) gWorker.join();
-}
+void StopWorker() { gJob.Stop(); }
 
 }  // namespace
 }  // namespace convert
@@ -178,9 +175,8 @@ extern "C" int32_t Zq2Mp3(const char* source, const char* destination) {
     job->partPath = job->destination + ".part";
     job->out = zq::StdFile(job->partPath.c_str(), "wb");
     if (!job->out) return 0;
-    gRun = 1;
     gTime = 0;
-    gWorker = std::thread(WorkerMain, job.release());
+    gJob.Start([raw = job.release()] { WorkerMain(raw); });
     return 1;
   });
 }

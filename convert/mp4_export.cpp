@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "convert/frame_decoder.h"
+#include "convert/job_thread.h"
 #include "convert/media_index.h"
 #include "convert/mp4_compose.h"
 #include "convert/optimize_exports.h"
@@ -39,10 +40,9 @@ constexpr int kMaxOutputSide = 8192;
 constexpr char kX264MissingText[] = "Library component `libx264_dll.so` missing";
 
 std::atomic<int32_t> gStatus{kJobEnded};
-std::atomic<int32_t> gRun{0};
 std::atomic<int32_t> gCustomBitrate{0};
 std::mutex gJobLock;  // start and stop
-std::thread gWorker;
+JobThread gJob;  // its run flag is the job's
 
 struct Mp4Job {
   std::string source, icons, out, program;
@@ -115,7 +115,7 @@ bool Mux(const Mp4Job& job, const std::string& video, const std::string& wav, in
                                    "-ab", std::to_string(aacKbps) + "k", "-ar", "32000", "-f", "mp4", part};
   int code = -1;
   const std::string dir = job.program.empty() ? job.out : job.program;
-  const int started = RunProgramHidden(argv, dir, &code, &gRun);
+  const int started = RunProgramHidden(argv, dir, &code, &gJob.run);
   std::error_code ec;
   if (!started || code != 0 || FileLength(part) == 0) {
     DebugLog("ffmpeg failed: started %d, exit %d", started, code);
@@ -364,7 +364,7 @@ Mp4Worker::End Mp4Worker::ReadRecords() {
       failure_ = f;
       return End::Fail;
     }
-    if (gRun.load() == 0) return End::Stop;
+    if (gJob.run.load() == 0) return End::Stop;
   }
 }
 
@@ -379,7 +379,7 @@ int32_t Mp4Worker::Finish(bool mux) {
     return kJobFailed;
   }
   const bool muxed = Mux(job_, videoPath_, wavPath_, aacKbps_);
-  if (gRun.load() == 0 && !muxed) return kJobEnded;  // stopped while muxing
+  if (gJob.run.load() == 0 && !muxed) return kJobEnded;  // stopped while muxing
   std::error_code ec;
   std::filesystem::remove(wavPath_, ec);
   std::filesystem::remove(videoPath_, ec);
@@ -467,13 +467,13 @@ int32_t RunMiddle(const Mp4Job& job, const std::string& a, const std::string& v)
     }
     if (job.endTime > 0 && t >= job.endTime) break;
     gStatus = t;
-    if (gRun.load() == 0) return kJobEnded;
+    if (gJob.run.load() == 0) return kJobEnded;
   }
   DebugLog("File End!");
   f.Close();
   sound.Close();
   if (!wav.Finish()) return kJobFailed;
-  if (!Mux(job, v, wavPath, aac)) return gRun.load() == 0 ? kJobEnded : kJobFailed;
+  if (!Mux(job, v, wavPath, aac)) return gJob.run.load() == 0 ? kJobEnded : kJobFailed;
   std::error_code ec;
   std::filesystem::remove(wavPath, ec);
   std::filesystem::remove(a, ec);
@@ -491,14 +491,11 @@ void WorkerMain(Mp4Job job) {
     return Mp4Worker(job).Run();
   });
   if (status == kJobFailed) FreeFrameDecoder();
-  gRun = 0;
+  gJob.run = 0;
   gStatus = status;
 }
 
-void StopWorker() {
-  gRun = 0;
-  if (gWorker.joinable()) gWorker.join();
-}
+void StopWorker() { gJob.Stop(); }
 
 }  // namespace
 }  // namespace convert
@@ -519,8 +516,7 @@ extern "C" int32_t zq2mp4(const char* source, const char* iconsFolder, const cha
     Mp4Job job{source, iconsFolder, outFolder, programFolder ? programFolder : "", *width, *height, *profile,
                realCursor, endTimeMs};
     gStatus = 0;
-    gRun = 1;
-    gWorker = std::thread(WorkerMain, std::move(job));
+    gJob.Start([job = std::move(job)]() mutable { WorkerMain(std::move(job)); });
     return 1;
   });
 }
