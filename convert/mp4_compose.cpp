@@ -61,6 +61,20 @@ void FlipAndSwapRedBlue(uint8_t* pixels, int width, int height, int rowBytes) {
   }
 }
 
+// dst = src upside down with the first and third byte of each pixel swapped.
+void FlipSwapCopy(const uint8_t* src, uint8_t* dst, int width, int height) {
+  const size_t row = static_cast<size_t>(width) * 3;
+  for (int r = 0; r < height; ++r) {
+    const uint8_t* s = src + static_cast<size_t>(height - 1 - r) * row;
+    uint8_t* d = dst + static_cast<size_t>(r) * row;
+    for (int i = 0; i < width; ++i) {
+      d[i * 3] = s[i * 3 + 2];
+      d[i * 3 + 1] = s[i * 3 + 1];
+      d[i * 3 + 2] = s[i * 3];
+    }
+  }
+}
+
 int ChooseFittingMode(int w, int h, int W, int H) {
   if (w == W && h == H) return 0;
   if (w - W >= 0 && w - W <= 3 && h - H >= 0 && h - H <= 3) return 2;
@@ -170,8 +184,13 @@ void Mp4Composer::FitPicture(const BlockPicture& cur) {
   const int w = PictureWidth(cur), h = PictureHeight(cur);
   BlockPicture& f = fitted_pic_;
   if (w == W_ && h == H_) {
-    CopyPicture(24, w, h, f, cur);
+    // The copy and the turn to top row first, R, G, B in one pass.
+    if (static_cast<size_t>(w) * h * 3 > std::min(f.capacity, cur.capacity)) return;
+    FlipSwapCopy(cur.pixels, f.pixels, w, h);
+    SetRect(f, 0, 0, w - 1, h - 1);
     sx_ = sy_ = 1;
+    changed = true;
+    return;
   } else if (mode_ == 1) {
     if (sharpen_) {
       sharpen_(cur.pixels, w, h, w * 3, f.pixels, W_, H_, W_ * 3, 0.4, 1.0, 1.0, 0.0);
@@ -290,17 +309,24 @@ void Mp4Composer::Compose() {
     if (c && !c->pixels.empty())
       DrawCursorPicture(c->width, c->height, c->rowBytes, x, y, c->pixels.data(), compose_pic_.pixels, fw, fh);
   }
+  // Into the encoder picture, bottom row first and B, G, R again; a smaller
+  // picture centred on black.
   uint8_t* enc = encoder_.data();
   if (fw == W_ && fh == H_) {
-    std::memcpy(enc, compose_pic_.pixels, encoder_.size());
+    FlipSwapCopy(compose_pic_.pixels, enc, W_, H_);
   } else {
     std::fill(encoder_.begin(), encoder_.end(), 0);
     const int ox = (W_ - fw) / 2, oy = (H_ - fh) / 2;
-    for (int r = 0; r < fh; ++r)
-      std::memcpy(enc + (static_cast<size_t>(oy + r) * W_ + ox) * 3,
-                  compose_pic_.pixels + static_cast<size_t>(r) * fw * 3, static_cast<size_t>(fw) * 3);
+    for (int r = 0; r < fh; ++r) {
+      const uint8_t* s = compose_pic_.pixels + static_cast<size_t>(r) * fw * 3;
+      uint8_t* d = enc + (static_cast<size_t>(H_ - 1 - (oy + r)) * W_ + ox) * 3;
+      for (int i = 0; i < fw; ++i) {
+        d[i * 3] = s[i * 3 + 2];
+        d[i * 3 + 1] = s[i * 3 + 1];
+        d[i * 3 + 2] = s[i * 3];
+      }
+    }
   }
-  FlipAndSwapRedBlue(enc, W_, H_, W_ * 3);
 
   if (!xvid_ || camW_ <= 0 || camH_ <= 0) return;
   const int aw = area_.width, ah = area_.height;

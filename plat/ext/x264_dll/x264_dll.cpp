@@ -142,7 +142,10 @@ X264_EXPORT int32_t h264_encodeFrame(const uint8_t* bgr, int32_t, int32_t type, 
     if (r != kOk) return r;
   }
   x264_picture_t& pic = gEnc.pic;
-  BgrBottomUpToI420(bgr + (gEnc.height - gEnc.codedH()) * gEnc.width * 3, gEnc.codedW(), gEnc.codedH(),
+  // A repeated picture is the one converted last time: the encoder copied
+  // it and our planes still hold it.
+  if (type != kTypeRepeat || gEnc.pts == 0)
+    BgrBottomUpToI420(bgr + (gEnc.height - gEnc.codedH()) * gEnc.width * 3, gEnc.codedW(), gEnc.codedH(),
                     gEnc.width * 3, pic.img.plane[0], pic.img.i_stride[0], pic.img.plane[1], pic.img.plane[2],
                     pic.img.i_stride[1]);
   pic.i_type = type == kTypeKey ? X264_TYPE_IDR : X264_TYPE_AUTO;

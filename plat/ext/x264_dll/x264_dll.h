@@ -19,7 +19,8 @@ typedef int32_t (*X264OpenFn)(int32_t width, int32_t height, int32_t, int32_t, d
 typedef int32_t (*X264SetOutputFn)(const char16_t* path);
 // Ordinal 4: kept for the callers' order; nothing to set.
 typedef int32_t (*X264SetupFn)(int32_t);
-// Ordinal 5: type 0 new, 1 key, 2 repeated picture.  0 on success, else an
+// Ordinal 5: type 0 new, 1 key, 2 repeated picture (the same pixels as the
+// call before).  0 on success, else an
 // error code (negative).
 typedef int32_t (*X264EncodeFrameFn)(const uint8_t* bgr, int32_t timeMs, int32_t type, int32_t,
                                      int32_t);
