@@ -66,6 +66,16 @@ struct Transfer {
     return len;
   }
 
+  static size_t OnRead(char* p, size_t size, size_t n, void* self) {
+    auto* t = static_cast<Transfer*>(self);
+    const size_t got = t->req->bodySource(p, size * n);
+    if (got == kBodyAbort || got > size * n) {
+      t->sinkStopped = true;
+      return CURL_READFUNC_ABORT;
+    }
+    return got;
+  }
+
   static int OnProgress(void* self, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal,
                         curl_off_t ulNow) {
     auto* t = static_cast<Transfer*>(self);
@@ -168,7 +178,7 @@ Response HttpClient::Perform(const Request& req) {
   curl_easy_setopt(e, CURLOPT_URL, req.url.c_str());
   curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, req.followRedirects ? 1L : 0L);
   curl_easy_setopt(e, CURLOPT_MAXREDIRS, 5L);
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errbuf);
@@ -202,7 +212,12 @@ Response HttpClient::Perform(const Request& req) {
   if (req.method == "HEAD") {
     curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
   } else if (req.method == "POST") {
-    if (!req.form.empty()) {
+    if (req.bodySource) {
+      curl_easy_setopt(e, CURLOPT_POST, 1L);
+      curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(req.bodySize));
+      curl_easy_setopt(e, CURLOPT_READFUNCTION, &Transfer::OnRead);
+      curl_easy_setopt(e, CURLOPT_READDATA, &t);
+    } else if (!req.form.empty()) {
       mime = curl_mime_init(e);
       for (const auto& p : req.form) {
         curl_mimepart* part = curl_mime_addpart(mime);

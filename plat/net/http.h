@@ -16,6 +16,8 @@
 
 namespace plat::net {
 
+inline constexpr size_t kBodyAbort = static_cast<size_t>(-1);
+
 enum class Result {
   Ok,             // a reply arrived (any status; see Response::status)
   BadRequest,     // the request itself is unusable (empty URL, bad scheme)
@@ -44,6 +46,12 @@ struct Request {
   int64_t rangeFirst = -1;
   int64_t rangeLast = -1;
   std::string body;                  // POST body (ignored with a form)
+  // Streams the POST body instead of `body`: asked for the next bytes (at
+  // most max), returns how many it wrote or kBodyAbort to stop the request
+  // with Result::Aborted.  The length is announced up front as bodySize.
+  std::function<size_t(char* buf, size_t max)> bodySource;
+  int64_t bodySize = 0;
+  bool followRedirects = true;
   std::vector<FormPart> form;        // multipart/form-data when not empty
   bool http10 = false;
 

@@ -1,0 +1,67 @@
+#pragma once
+// What a control shares with its workers.  Workers hold it by shared_ptr, so
+// a host that releases its control early leaves them nothing dangling; they
+// reach the control only through its window id, whose messages are dropped
+// once the window is gone.
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "plat/msg/msg.h"
+
+namespace uploadctl {
+
+// The two versions of the control differ in field widths and a few rules.
+struct Flavour {
+  bool v2 = true;            // extra pairs, "seqno"/"blockSize", 201 is success, random session id
+  size_t urlPartMax = 254;   // host, object path
+  size_t textMax = 254;      // account, password (bytes)
+  size_t verMax = 19;        // version (bytes)
+  size_t slotMax = 63;       // extra and post pair names and values
+  size_t exParamMax = 1023;
+  size_t filePathMax = 255;  // characters
+};
+Flavour Norv2Flavour();
+Flavour NorvFlavour();
+
+class ControlShared {
+ public:
+  // Single values with one writer each.
+  std::atomic<int32_t> progress{0};
+  std::atomic<int32_t> cancel{0};
+
+  void SetResponse(std::string r) {
+    std::lock_guard<std::mutex> l(mu_);
+    response_ = std::move(r);
+  }
+  std::string Response() const {
+    std::lock_guard<std::mutex> l(mu_);
+    return response_;
+  }
+  void SetVideoReply(std::string r) {
+    std::lock_guard<std::mutex> l(mu_);
+    videoReply_ = std::move(r);
+  }
+  std::string VideoReply() const {
+    std::lock_guard<std::mutex> l(mu_);
+    return videoReply_;
+  }
+  // Progress only rises during one upload.
+  void RaiseProgress(int32_t percent);
+
+ private:
+  mutable std::mutex mu_;
+  std::string response_;
+  std::string videoReply_;
+};
+
+// One network operation at a time in a process: workers and the host's
+// video-site calls hold this for their whole exchange.
+std::mutex& NetOperationMutex();
+
+// Starts a detached, named worker thread running fn; false when no thread
+// could be made.  An exception that escapes fn is caught at its entry.
+bool StartWorker(const char* name, std::function<void()> fn);
+
+}  // namespace uploadctl
