@@ -1,0 +1,231 @@
+// Folder and version queries, form posts and their error replies, for both
+// versions of the control, against the tests' content server.
+#include <gtest/gtest.h>
+#include <pugixml.hpp>
+
+#include "norv_host.h"
+#include "test_content_site.h"
+
+namespace {
+
+using namespace norvtest;
+using uploadctl::Inorv;
+using uploadctl::Inorv2;
+
+constexpr char kDecl[] = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>";
+
+class Queries : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(site.Start());
+    ctl = MakeControl<Inorv2>(uploadctl::kNorv2ProgId, "libzqnorv2.so");
+    ASSERT_NE(ctl, nullptr);
+    ctl->Advise(&events);
+  }
+  void TearDown() override {
+    if (ctl) ctl->Unadvise(&events);
+  }
+  std::string Wait(int Events::*counter) {
+    const int before = events.*counter;
+    EXPECT_TRUE(PumpUntil([&] { return events.*counter > before; }));
+    std::string r;
+    ctl->get_Response(&r);
+    return r;
+  }
+  std::string Folder(const std::string& url, const char* exParam = "") {
+    ctl->GetFolder(url.c_str(), "teacher", "pw", exParam);
+    return Wait(&Events::folder);
+  }
+  std::vector<FormField> LastForm() {
+    std::vector<FormField> f;
+    EXPECT_TRUE(ParseForm(site.server.Requests().back().body, kFormBoundary, f));
+    return f;
+  }
+
+  IsolatedSettings settings;
+  ContentSite site;
+  Events events;
+  std::unique_ptr<Inorv2> ctl;
+};
+
+TEST_F(Queries, FolderQuerySendsItsFieldsAndKeepsTheReply) {
+  std::string response;
+  ctl->get_Response(&response);
+  EXPECT_EQ(response, "");
+  response = Folder(site.Url("/norv/getfolder/"), "tool=b.5&&folderid=3");
+  EXPECT_FALSE(events.offThread);
+  pugi::xml_document doc;
+  ASSERT_TRUE(doc.load_string(response.c_str()));
+  EXPECT_STREQ(doc.select_node("/getFolder/errInfo").node().child_value(), "");
+  EXPECT_STREQ(doc.select_node("/getFolder/folder/folder").node().attribute("name").value(), "Week 1");
+
+  const RawRequest r = site.server.Requests().back();
+  EXPECT_EQ(r.head.substr(0, r.head.find("\r\n")), "POST /norv/getfolder/ HTTP/1.0");
+  const auto f = LastForm();
+  ASSERT_EQ(f.size(), 4u);
+  EXPECT_EQ(f[0].name + "=" + f[0].value, "account=teacher");
+  EXPECT_EQ(f[1].name + "=" + f[1].value, "password=pw");
+  EXPECT_EQ(f[2].name + "=" + f[2].value, "tool=b.5");
+  EXPECT_EQ(f[3].name + "=" + f[3].value, "folderid=3");
+  EXPECT_EQ(r.body.substr(r.body.size() - 23), "3\r\n--Et0edqqs7_Qs79=$--");
+}
+
+TEST_F(Queries, VersionQueries) {
+  // The plain query: a POST without body and without Content-Type.
+  ctl->getVersion(site.Url("/norv/getVersion/?app=7").c_str());
+  std::string response = Wait(&Events::version);
+  EXPECT_EQ(response, kVersionReply);
+  RawRequest r = site.server.Requests().back();
+  EXPECT_EQ(r.method + " " + r.target, "POST /norv/getVersion/?app=7");
+  EXPECT_EQ(r.Header("Content-Type"), "");
+  EXPECT_EQ(r.body, "");
+
+  ctl->GetVersion2(site.Url("/norv/getVersion/").c_str(), "", "", 1, 2, "8", "");
+  EXPECT_EQ(Wait(&Events::version), kVersionReply);
+  EXPECT_EQ(site.server.Requests().back().body, "");
+  EXPECT_EQ(site.server.Requests().back().Header("Content-Type"), "");
+
+  std::string sixteen;
+  for (int i = 0; i < 16; ++i) sixteen += "k" + std::to_string(i) + "=v&";
+  ctl->GetVersion2(site.Url("/norv/getVersion/").c_str(), "teacher", "pw", 12, -5, "8.1", sixteen.c_str());
+  EXPECT_EQ(Wait(&Events::version), kVersionReply);
+  const auto f = LastForm();
+  ASSERT_EQ(f.size(), 5u + 16u);
+  const char* want[] = {"account=teacher", "password=pw", "folderID=12", "contentID=-5", "ver=8.1", "k0=v"};
+  for (size_t i = 0; i < 6; ++i) EXPECT_EQ(f[i].name + "=" + f[i].value, want[i]);
+  EXPECT_EQ(events.version, 3);
+}
+
+TEST_F(Queries, PostParametersBecomeFormFields) {
+  struct Case {
+    const char* param;
+    std::vector<std::string> fields;
+  } cases[] = {{"a%3d1%26b%3d2", {"a=1", "b=2"}}, {"x = 1", {"x=1"}}, {"a=1&b", {"a=1"}}, {"a%3D1", {}}};
+  for (const auto& c : cases) {
+    ctl->Post(site.Url("/norv/post/").c_str(), c.param);
+    EXPECT_EQ(Wait(&Events::post), "<post><errInfo></errInfo></post>") << c.param;
+    const RawRequest r = site.server.Requests().back();
+    std::vector<FormField> f;
+    ASSERT_TRUE(ParseForm(r.body, kFormBoundary, f)) << c.param;
+    std::vector<std::string> got;
+    for (auto& x : f) got.push_back(x.name + "=" + x.value);
+    EXPECT_EQ(got, c.fields) << c.param;
+    if (c.fields.empty()) {
+      EXPECT_EQ(r.body, "");
+    }
+  }
+}
+
+TEST_F(Queries, ErrorRepliesGiveTheirCodes) {
+  site.SetQueryStatus(201);
+  EXPECT_EQ(Folder(site.Url("/norv/getfolder/")), kFolderReply);  // 201 is success here
+
+  site.SetQueryStatus(500);
+  EXPECT_EQ(Folder(site.Url("/norv/getfolder/")), std::string(kDecl) + "<getFolder ver=\"2.0\"><errInfo>500</errInfo></getFolder>");
+  ctl->getVersion(site.Url("/norv/getVersion/").c_str());
+  EXPECT_EQ(Wait(&Events::version), std::string(kDecl) + "<getVersion ver=\"2.0\"><errInfo>500</errInfo></getVersion>");
+  ctl->Post(site.Url("/norv/post/").c_str(), "a=1");
+  EXPECT_EQ(Wait(&Events::post), std::string(kDecl) + "<post ver=\"2.0\"><errInfo>500</errInfo></post>");
+
+  // Nothing listens on a port whose server has stopped.
+  ContentSite gone;
+  ASSERT_TRUE(gone.Start());
+  const std::string deadFolder = gone.Url("/norv/getfolder/"), deadVersion = gone.Url("/norv/getVersion/");
+  gone.server.Stop();
+  EXPECT_EQ(Folder(deadFolder), std::string(kDecl) + "<getFolder ver=\"2.0\"><errInfo>0</errInfo></getFolder>");
+  ctl->GetVersion2(deadVersion.c_str(), "teacher", "pw", 1, 2, "8", "");
+  EXPECT_EQ(Wait(&Events::version), std::string(kDecl) + "<getVersion ver=\"2.0\"><errInfo>0</errInfo></getVersion>");
+
+  // Over-long input and unusable URLs are refused before anything is sent.
+  const size_t sent = site.server.Requests().size();
+  const std::string longHost = "http://" + std::string(300, 'h') + "/norv/getVersion/";
+  const std::string longPair = "url=" + std::string(64, 'u');
+  struct Case {
+    std::function<void()> call;
+    int Events::*counter;
+    std::string reply;
+  } cases[] = {
+      {[&] { ctl->getVersion(longHost.c_str()); }, &Events::version, "<getVersion ver=\"2.0\"><errInfo>1001</errInfo></getVersion>"},
+      {[&] { ctl->getVersion("ftp://127.0.0.1/x"); }, &Events::version, "<getVersion ver=\"2.0\"><errInfo>1001</errInfo></getVersion>"},
+      {[&] { ctl->GetFolder(site.Url("/norv/getfolder/").c_str(), "a", "b", longPair.c_str()); }, &Events::folder,
+       "<getFolder ver=\"2.0\"><errInfo>666</errInfo></getFolder>"},
+      {[&] { ctl->GetFolder(site.Url("/norv/getfolder/").c_str(), "a", "b", "novalue"); }, &Events::folder,
+       "<getFolder ver=\"2.0\"><errInfo>666</errInfo></getFolder>"},
+      {[&] { ctl->Post(site.Url("/norv/post/").c_str(), std::string(128, 'p').c_str()); }, &Events::post,
+       "<post ver=\"2.0\"><errInfo>1001</errInfo></post>"},
+      {[&] { ctl->Post(site.Url("/norv/post/").c_str(), "a=1&b=2&c=3&d=4&e=5&f=6&g=7&h=8&i=9&j=10"); }, &Events::post,
+       "<post ver=\"2.0\"><errInfo>1001</errInfo></post>"},
+  };
+  for (const auto& c : cases) {
+    c.call();
+    EXPECT_EQ(Wait(c.counter), std::string(kDecl) + c.reply);
+  }
+  EXPECT_EQ(site.server.Requests().size(), sent);
+}
+
+class FirstVersion : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(site.Start());
+    ctl = MakeControl<Inorv>(uploadctl::kNorvProgId, "libzqnorv.so");
+    ASSERT_NE(ctl, nullptr);
+    ctl->Advise(&events);
+  }
+  void TearDown() override {
+    if (ctl) ctl->Unadvise(&events);
+  }
+  std::string Response() {
+    std::string r;
+    ctl->get_Response(&r);
+    return r;
+  }
+  IsolatedSettings settings;
+  testsupport::TempDir files;
+  ContentSite site;
+  Events events;
+  std::unique_ptr<Inorv> ctl;
+};
+
+TEST_F(FirstVersion, OnlyStatus200IsSuccess) {
+  site.SetQueryStatus(201);
+  ctl->GetFolder(site.Url("/norv/getfolder/").c_str(), "teacher", "pw");
+  ASSERT_TRUE(PumpUntil([&] { return events.folder == 1; }));
+  EXPECT_EQ(Response(), std::string(kDecl) + "<getFolder ver=\"2.0\"><errInfo>201</errInfo></getFolder>");
+  std::vector<FormField> f;
+  ASSERT_TRUE(ParseForm(site.server.Requests().back().body, kFormBoundary, f));
+  ASSERT_EQ(f.size(), 2u);
+
+  // Fields wider than the first version's are refused unsent.
+  ctl->GetVersion2(site.Url("/norv/getVersion/").c_str(), std::string(20, 'a').c_str(), "pw", 1, 2, "8");
+  ASSERT_TRUE(PumpUntil([&] { return events.version == 1; }));
+  EXPECT_EQ(Response(), std::string(kDecl) + "<getVersion ver=\"2.0\"><errInfo>1001</errInfo></getVersion>");
+  EXPECT_EQ(site.server.Requests().size(), 1u);
+}
+
+TEST_F(FirstVersion, UploadRetriesRefusedBlocksAndGoesOnWithoutTag) {
+  using F = ContentSite::Fault;
+  // A refused block is sent again and counted once.
+  site.SetFaults([](int seq, int a) { return seq == 0 && a == 0 ? F::Status500 : F::None; });
+  std::string data(1100000, 'z');
+  for (size_t i = 0; i < data.size(); i += 997) data[i] = static_cast<char>('a' + i % 26);
+  const std::string path = files.Write("course.zip", data);
+  ctl->PutFile(site.Url("/norv/putFile/").c_str(), "teacher", "pw", 12, 34, path.c_str());
+  ASSERT_TRUE(PumpUntil([&] { return events.putFile == 1; }));
+  ASSERT_EQ(site.Finished().size(), 1u) << Response();
+  const std::string sess = site.Finished()[0];
+  EXPECT_EQ(site.Stored(sess), data);
+  EXPECT_EQ(sess.size(), 10u);  // seconds since 1970, nothing after them
+  const auto reqs = site.server.Requests();
+  ASSERT_EQ(reqs.size(), 4u);  // the refused attempt, then three blocks
+  std::vector<FormField> f;
+  ASSERT_TRUE(ParseForm(reqs[1].body, kFormBoundary, f));
+  std::vector<std::string> names;
+  for (auto& x : f) names.push_back(x.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"account", "password", "folderID", "contentID", "sessID", "sessFinish",
+                                             "norvfile"}));
+  int32_t p = 0;
+  ctl->get_UploadingProgress(&p);
+  EXPECT_EQ(p, 100);
+}
+
+}  // namespace
