@@ -212,7 +212,8 @@ class Upload {
     body.cancel = &s_.cancel;
     body.afterPiece = [&](size_t written) {
       const uint64_t done = sentBefore + written;
-      s_.RaiseProgress(fileSize_ ? static_cast<int32_t>(done * 100 / fileSize_) : 100);
+      const int32_t percent = fileSize_ ? static_cast<int32_t>(done * 100 / fileSize_) : 100;
+      if (s_.RaiseProgress(percent)) NorvTrace("file upload %i\n", percent);
     };
     const ExchangeResult r = Send(call_.url, call_.url.path + tag_ + "/", true, body);
     switch (r.kind) {

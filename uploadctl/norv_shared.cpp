@@ -19,10 +19,11 @@ Flavour NorvFlavour() {
   return f;
 }
 
-void ControlShared::RaiseProgress(int32_t percent) {
+bool ControlShared::RaiseProgress(int32_t percent) {
   int32_t cur = progress.load();
-  while (percent > cur && !progress.compare_exchange_weak(cur, percent)) {
-  }
+  while (percent > cur)
+    if (progress.compare_exchange_weak(cur, percent)) return true;
+  return false;
 }
 
 std::mutex& NetOperationMutex() {

@@ -5,6 +5,7 @@
 // once the window is gone.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -47,8 +48,8 @@ class ControlShared {
     std::lock_guard<std::mutex> l(mu_);
     return videoReply_;
   }
-  // Progress only rises during one upload.
-  void RaiseProgress(int32_t percent);
+  // Progress only rises during one upload; true when it rose.
+  bool RaiseProgress(int32_t percent);
 
  private:
   mutable std::mutex mu_;
