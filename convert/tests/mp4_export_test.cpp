@@ -3,6 +3,7 @@
 // camera picture, and how jobs end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <fstream>
 
 #include "convert/mp4_compose.h"
+#include "core/format/media_format.h"
 #include "convert/optimize_exports.h"
 #include "export_job.h"
 #include "recording_fixture.h"
@@ -108,6 +110,58 @@ TEST_F(Mp4ExportTest, MovieShowsScreenCursorCameraAndSound) {
     const uint8_t* cam = got + (static_cast<size_t>(30) * W + W - 40) * 3;
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(cam[c], kCameraColour[c], 20) << "at " << t << " ms";
   }
+}
+
+// 10,000 ms give pictures 1 to 199, the last a key picture.
+TEST_F(Mp4ExportTest, PictureCountFollowsTheDurationAndTheLastIsKey) {
+  const std::string media = dir.File("media.zq");
+  RecordingShape shape;
+  shape.camera = false;
+  shape.durationMs = 10000;
+  shape.width = 64;
+  shape.height = 48;
+  shape.keyEveryMs = 20000;
+  ASSERT_TRUE(WriteRecording(media, shape));
+  ASSERT_EQ(Export(media, 64, 48).back(), convert::kJobEnded);
+  // Packets as stored: one per picture, K marking a key picture.
+  const std::string flags = Probe(out + "/media.mp4", "packet=flags", "v:0");
+  ASSERT_EQ(std::count(flags.begin(), flags.end(), '\n'), 199);
+  EXPECT_EQ(flags[0], 'K');
+  EXPECT_EQ(flags[flags.rfind('\n', flags.size() - 2) + 1], 'K');
+}
+
+// The short path: the sound of "<name>.a" muxed with the H.264 stream of
+// "<name>.v", both deleted afterwards.
+TEST_F(Mp4ExportTest, AudioAndVideoFilesBesideTheRecordingAreMuxed) {
+  RecordingShape shape;
+  shape.camera = false;
+  shape.durationMs = 2000;
+  const std::string media = dir.File("rec.zq");
+  ASSERT_TRUE(WriteRecording(media, shape));
+  // The ".a" file: the audio bit rate, then the recording's AUDIO records.
+  std::ifstream in(media, std::ios::binary);
+  const std::string all((std::istreambuf_iterator<char>(in)), {});
+  std::string a("\x20\x00", 2);
+  for (size_t at = 4096; at + 5 <= all.size() && all[at] != 0;) {
+    uint32_t len;
+    std::memcpy(&len, &all[at + 1], 4);
+    if (static_cast<uint8_t>(all[at]) == AUDIO) a += all.substr(at, len);
+    at += len;
+  }
+  a += std::string("\0\0\xFF\xFF\xFF", 5);
+  dir.Write("rec.a", a);
+  ASSERT_EQ(std::system(("ffmpeg -nostdin -loglevel error -f lavfi -i testsrc=s=64x48:r=20:d=2 -c:v libx264 -f h264 '" +
+                         dir.File("rec.v") + "'")
+                            .c_str()),
+            0);
+  ASSERT_EQ(Export(media, 64, 48).back(), convert::kJobEnded);
+  const std::string mp4 = out + "/media.mp4";
+  EXPECT_EQ(Probe(mp4, "stream=codec_name", "a:0"), "aac\n");
+  EXPECT_EQ(Probe(mp4, "stream=codec_name,width", "v:0"), "h264\n64\n");
+  EXPECT_NEAR(std::atof(Probe(mp4, "format=duration").c_str()), 2.0, 0.15);
+  EXPECT_FALSE(fs::exists(dir.File("rec.a")));
+  EXPECT_FALSE(fs::exists(dir.File("rec.v")));
+  EXPECT_FALSE(fs::exists(out + "/media.wav"));
 }
 
 TEST_F(Mp4ExportTest, EndTimeCutsTheMovie) {
