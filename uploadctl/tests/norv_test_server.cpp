@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cctype>
 #include <cstdlib>
 
@@ -73,6 +74,8 @@ std::string RawRequest::Header(std::string_view name) const {
 }
 
 bool TestServer::Start(Handler handler, const std::string& certFile, const std::string& keyFile) {
+  // A TLS write to a peer that has gone (a cancelled upload) must not end the test.
+  ::signal(SIGPIPE, SIG_IGN);
   handler_ = std::move(handler);
   if (!certFile.empty()) {
     SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());

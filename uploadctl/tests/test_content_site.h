@@ -27,6 +27,8 @@ class ContentSite {
   // status, or reply without the URL tag.
   enum class Fault { None, Status500, NoTag, Empty };
   using FaultScript = std::function<Fault(int seqno, int attempt)>;
+  // The server's threads use the members below: they stop first.
+  ~ContentSite() { server.Stop(); }
 
   bool Start(const std::string& cert = "", const std::string& key = "") {
     return server.Start([this](const RawRequest& r) { return Handle(r); }, cert, key);

@@ -34,6 +34,7 @@ class VideoSite : public ::testing::Test {
   }
   void TearDown() override {
     if (ctl) ctl->Unadvise(&events);
+    site.Stop();  // its handler reads this fixture
   }
 
   std::string Handle(const RawRequest& r) {
