@@ -1,0 +1,42 @@
+#pragma once
+// The audio component's decoder, bound by name for one job: AUDIO record
+// packets back to 4096 bytes of 16-bit mono PCM.
+#include <cstdint>
+#include <string>
+
+#include "plat/base/dynlib.h"
+#include "plat/ext/zqAudio/zqAudio.h"
+
+namespace advedit {
+
+inline constexpr char kZqAudioMissingText[] = "Library component `libzqAudio.so` missing";
+
+// The component's file name; tests point it elsewhere.  Null restores it.
+void SetAudioLibraryName(const char* name);
+std::string AudioLibraryName();
+
+class AudioDecoder {
+ public:
+  AudioDecoder() = default;
+  ~AudioDecoder() { Destroy(); }
+  AudioDecoder(const AudioDecoder&) = delete;
+  AudioDecoder& operator=(const AudioDecoder&) = delete;
+
+  // Loads the component (a missing one is shown through the component
+  // message) and creates the decoder.  False on any failure.
+  bool Init(int32_t channels, int32_t sampleRate, int32_t bitsPerSecond);
+  // One packet into pcm (kBlockBytes); PCM bytes written, or -1 when the
+  // decoder failed or did not give one whole block.
+  int32_t Decode(const uint8_t* packet, int32_t length, int16_t* pcm);
+  void Destroy();
+
+ private:
+  plat::DynLib lib_;
+  InitOpusDecoder2Fn init_ = nullptr;
+  OpusDecode2Fn decode_ = nullptr;
+  GetDecErrorCode2Fn error_ = nullptr;
+  DestroyOpusDecoder2Fn destroy_ = nullptr;
+  void* handle_ = nullptr;
+};
+
+}  // namespace advedit

@@ -1,0 +1,83 @@
+#include "advedit/job_progress.h"
+
+#include <exception>
+#include <thread>
+
+#include "advedit/adv_trace.h"
+
+namespace advedit {
+
+void JobProgress::Start(std::initializer_list<int32_t> weights) {
+  count_.store(0);
+  for (int i = 0; i < kPhases; ++i) {
+    weight_[i].store(0);
+    percent_[i].store(0);
+  }
+  int i = 0;
+  for (int32_t w : weights) {
+    if (i == kPhases) break;
+    weight_[i++].store(w);
+  }
+  count_.store(i);
+}
+
+void JobProgress::SetPhase(int phase, int32_t percent) {
+  if (phase >= 0 && phase < kPhases) percent_[phase].store(percent);
+}
+
+int32_t JobProgress::Phase(int phase) const {
+  return phase >= 0 && phase < kPhases ? percent_[phase].load() : 0;
+}
+
+void JobProgress::Finish() {
+  const int32_t n = count_.load();
+  if (n <= 0) return;
+  percent_[n - 1].store(100);
+  for (int i = 0; i < n && i < kPhases; ++i)
+    if (weight_[i].load() != 0 && percent_[i].load() < 100) {
+      count_.store(-1);
+      return;
+    }
+}
+
+int32_t JobProgress::Read() const {
+  const int32_t n = count_.load();
+  if (n <= 0) return n;
+  int32_t sum = 0;
+  for (int i = 0; i < n && i < kPhases; ++i) sum += weight_[i].load() * percent_[i].load() / 100;
+  return sum;
+}
+
+bool JobFamily::Start(const std::function<void()>& setup, std::function<void()> body,
+                      std::function<void()> onError) {
+  std::lock_guard hold(lock_);
+  if (running_.load()) return false;
+  setup();
+  running_.store(true);
+  try {
+    std::thread([this, body = std::move(body), onError = std::move(onError)] {
+      try {
+        body();
+      } catch (const std::exception& e) {
+        LogMessage("job failed: %s", e.what());
+        Finish(onError);
+      } catch (...) {
+        LogMessage("job failed");
+        Finish(onError);
+      }
+    }).detach();
+  } catch (...) {
+    running_.store(false);
+    onError();
+  }
+  return true;
+}
+
+void JobFamily::Finish(const std::function<void()>& publish) {
+  std::lock_guard hold(lock_);
+  if (!running_.load()) return;
+  publish();
+  running_.store(false);
+}
+
+}  // namespace advedit

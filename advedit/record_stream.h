@@ -1,0 +1,34 @@
+#pragma once
+// Forward reading of one file's records with every length checked against
+// the file and a bound, for the jobs' single passes over their sources.
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "core/format/header_index.h"
+
+namespace advedit {
+
+// Largest record the jobs read whole.
+inline constexpr uint32_t kMaxRecordBytes = 0xA00000;
+
+class RecordStream {
+ public:
+  RecordStream(FILE* f, uint64_t start);
+  enum class Next { Record, End, Bad };
+  // The next record's head; the delimiter, the end of the file or a record
+  // whose head is unreadable end the records.
+  Next ReadHead(zq::RecordInfo& info);
+  // The record from its time word on (length - 5 bytes) into body.
+  bool ReadBody(const zq::RecordInfo& info, std::vector<uint8_t>& body);
+  void SkipBody(const zq::RecordInfo& info) { reader_.Seek(info.offset + info.length); }
+  // Back to the start of a record whose head was read.
+  void Unread(const zq::RecordInfo& info) { reader_.Seek(info.offset); }
+  uint64_t Tell() const { return reader_.Tell(); }
+
+ private:
+  zq::FileReader reader_;
+  uint64_t size_;
+};
+
+}  // namespace advedit
