@@ -422,9 +422,7 @@ bool AdvSaveWorker::Run(FILE* track, FILE* source, FILE* out) {
   duration_ = frames_.back().posEnd;
   if (duration_ < 0 || !zq::LoadHeaderAndIndex(source, hi_)) return false;
   ZQ_Header& h = hi_.header;
-  if (h.width == 0 || h.height == 0 || h.width > BlockCodec::kMaxSide ||
-      h.height > BlockCodec::kMaxSide)
-    return false;
+  if (!codec_.OpenBlockCodec(h)) return false;  // also bounds the picture size
   source_ = std::make_unique<RecordStream>(source, zq::kHeaderSize);
   ZQ_Header outHeader = h;
   const uint32_t D = static_cast<uint32_t>(duration_);
@@ -434,7 +432,6 @@ bool AdvSaveWorker::Run(FILE* track, FILE* source, FILE* out) {
   // No embedded data are written behind the index.
   outHeader.extendCount = 0;
   outHeader.extendSize = 0;
-  if (!codec_.OpenBlockCodec(h)) return false;
   const size_t pixels = size_t(h.width) * h.height;
   srcPic_.assign(pixels * 3, 0);
   outPic_.assign(pixels * 3, 0);

@@ -62,7 +62,7 @@ void PasteBlock(int32_t frameWidth, int32_t frameHeight, const ScreenBlock& b,
 bool BlockCodec::OpenBlockCodec(const ZQ_Header& header, bool jpegRequired) {
   CloseBlockCodec();
   if (header.width == 0 || header.height == 0 || header.width > kMaxSide ||
-      header.height > kMaxSide)
+      header.height > kMaxSide || int64_t{header.width} * header.height > kMaxPixels)
     return false;
   version_ = header.version;
   depth_ = static_cast<uint8_t>(header.bitsPerPixel);
@@ -87,7 +87,7 @@ bool BlockCodec::OpenBlockCodec(const ZQ_Header& header, bool jpegRequired) {
   if (jpegC_.Load(zqcore::JpegComponent::Side::Compress) == plat::BindStatus::Ok)
     jpegD_.Load(zqcore::JpegComponent::Side::Decompress);
   if (!HasJpeg()) {
-    LogMessage(jpegC_.status() == plat::BindStatus::Missing ? "Load zqtj.dll error!"
+    LogMessage(jpegC_.status() == plat::BindStatus::Missing ? "Load libzqtj.so error!"
                                                             : "get tj func error!");
     if (jpegRequired) {
       CloseBlockCodec();

@@ -37,6 +37,8 @@ class BlockCodec {
   // whole, so that merging stays bounded.
   static constexpr size_t kMaxRegions = 4096;
   static constexpr int32_t kMaxSide = 8192;
+  // Largest frame area (a 5K screen fits); bounds the codec's buffers.
+  static constexpr int64_t kMaxPixels = int64_t{4096} * 4096;
 
   BlockCodec() = default;
   ~BlockCodec() { CloseBlockCodec(); }
@@ -45,7 +47,8 @@ class BlockCodec {
 
   // Geometry from the header.  The JPEG component is loaded here; without it
   // JPEG is neither tried nor decoded, and the open fails only when
-  // jpegRequired.  False as well for a geometry outside 1..kMaxSide.
+  // jpegRequired.  False as well for a side outside 1..kMaxSide or an area
+  // above kMaxPixels.
   bool OpenBlockCodec(const ZQ_Header& header, bool jpegRequired = false);
   bool IsOpen() const { return open_; }
   bool HasJpeg() const { return jpegC_.ok() && jpegD_.ok(); }

@@ -88,7 +88,8 @@ TEST_F(AdvSaveTest, VolumeChangeKeepsPicturesAndScalesTheSound) {
   const ZQ_Header h = HeaderOf(out);
   EXPECT_EQ(h.durationMs, D);
   EXPECT_TRUE(zq::IsUnlocked(h));
-  EXPECT_EQ(h.extendSize, 0u);
+  const uint32_t extendSize = h.extendSize;  // a packed field
+  EXPECT_EQ(extendSize, 0u);
 
   std::vector<std::string> inPk, outPk;
   for (const Rec& r : in)
