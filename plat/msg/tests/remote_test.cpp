@@ -205,7 +205,9 @@ TEST_F(Remote, PeerOfAnotherUserIsRefused) {
   std::string sock;
   for (auto& e : std::filesystem::directory_iterator(Folder())) sock = e.path().string();
   ASSERT_FALSE(sock.empty());
-  // Open the way on the file system, so that only the peer check stands.
+  // Open the way on the file system, so that only the peer check stands:
+  // the test's own folder is made private, and the other user must pass it.
+  ::chmod(dir_.path().c_str(), 0711);
   ::chmod(Folder().c_str(), 0777);
   ::chmod(sock.c_str(), 0777);
   std::string out;
