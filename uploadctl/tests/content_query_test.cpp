@@ -4,6 +4,7 @@
 #include <pugixml.hpp>
 
 #include "norv_host.h"
+#include "plat/base/dynlib.h"
 #include "test_content_site.h"
 
 namespace {
@@ -226,6 +227,39 @@ TEST_F(FirstVersion, UploadRetriesRefusedBlocksAndGoesOnWithoutTag) {
   int32_t p = 0;
   ctl->get_UploadingProgress(&p);
   EXPECT_EQ(p, 100);
+}
+
+}  // namespace
+
+namespace {
+
+// Each library registers both of its ProgIDs, and only its own.
+TEST(Registration, EachLibraryServesItsOwnProgIds) {
+  struct Case {
+    const char* library;
+    const char* progIds[2];
+    const char* foreign;
+  } cases[] = {{"libzqnorv2.so", {uploadctl::kNorv2ProgId, uploadctl::kNorv2ProgIdVersion}, uploadctl::kNorvProgId},
+               {"libzqnorv.so", {uploadctl::kNorvProgId, uploadctl::kNorvProgIdVersion}, uploadctl::kNorv2ProgId}};
+  for (const auto& c : cases) {
+    plat::DynLib lib;
+    ASSERT_EQ(lib.Load(c.library), plat::BindStatus::Ok) << c.library;
+    int32_t (*reg)() = nullptr;
+    plat::com::ComObject* (*create)(const char*) = nullptr;
+    ASSERT_EQ(lib.Bind("DllRegisterServer", reg), plat::BindStatus::Ok);
+    ASSERT_EQ(lib.Bind("BrvCreateObject", create), plat::BindStatus::Ok);
+    plat::com::UnregisterClass(c.progIds[0]);
+    plat::com::UnregisterClass(c.progIds[1]);
+    EXPECT_EQ(reg(), 1);
+    for (const char* id : c.progIds) {
+      plat::com::CreateStatus st;
+      EXPECT_NE(plat::com::CreateObject(id, &st), nullptr) << id << " " << static_cast<int>(st);
+    }
+    EXPECT_EQ(create(c.foreign), nullptr);
+  }
+  auto v1 = plat::com::CreateObjectAs<uploadctl::Inorv>(uploadctl::kNorvProgIdVersion);
+  EXPECT_NE(v1, nullptr);
+  EXPECT_EQ(plat::com::CreateObjectAs<uploadctl::Inorv2>(uploadctl::kNorvProgIdVersion), nullptr);
 }
 
 }  // namespace
