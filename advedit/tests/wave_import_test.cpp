@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <fstream>
 #include <numbers>
 #include <string>
 #include <vector>
 
+#include "advedit/adv_exports.h"
+#include "advedit/import_exports.h"
 #include "advedit/resampler.h"
 #include "advedit/wave_import.h"
 #include "core/format/media_format.h"
@@ -227,6 +231,34 @@ TEST(WaveImport, ExactCopyAt32kHz) {
   ASSERT_EQ(pcm.size(), src.size() * 2);
   EXPECT_EQ(std::memcmp(pcm.data(), src.data(), pcm.size()), 0);
   EXPECT_EQ(EncodeWaveToTrack(wa2, dir.path() + "/t.zqa", 1, 32, nullptr), 9984);
+}
+
+// The export runs the job on a worker: the poll climbs to 100, or reads -1.
+int32_t PollImport() {
+  int32_t v = 0;
+  for (int i = 0; i < 3000; ++i) {
+    v = GetImportProgress();
+    if (v == 100 || v < 0) return v;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return v;
+}
+
+TEST(WaveImport, ExportPolledToTheEnd) {
+  testsupport::TempDir dir;
+  const std::string wav = dir.File("in.wav"), track = dir.File("t.zqa");
+  ASSERT_TRUE(plat::WriteFileAtomic(wav, MakeWave({44100, 2}, Tones(44100, 2, 1.0))));
+  ASSERT_EQ(zqImportWave(wav.c_str(), track.c_str()), 1);
+  EXPECT_EQ(PollImport(), 100);
+  Track t;
+  ASSERT_NO_FATAL_FAILURE(ReadTrack(track, t));
+  EXPECT_NEAR(+t.header.durationMs, 1000, 64);
+
+  ASSERT_TRUE(plat::WriteFileAtomic(wav, MakeWave({44100, 1, 8}, Tones(44100, 1, 1.0))));
+  ASSERT_EQ(zqImportWave(wav.c_str(), track.c_str()), 1);
+  EXPECT_EQ(PollImport(), -1);
+  EXPECT_EQ(zqImportWave(std::string(300, 'a').c_str(), track.c_str()), 0);
+  EXPECT_EQ(GetImportProgress(), -1);
 }
 
 }  // namespace

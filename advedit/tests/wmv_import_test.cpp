@@ -4,10 +4,14 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <string>
 #include <vector>
 
+#include "advedit/adv_exports.h"
+#include "advedit/import_exports.h"
 #include "advedit/wmv_import.h"
 #include "core/format/media_format.h"
 #include "plat/base/file_io.h"
@@ -131,11 +135,27 @@ TEST(WmvImport, VariableFrameRateAndBadFiles) {
                      "-vf \"settb=1/1000,setpts='(N+0.4*mod(N\\,3))/15/TB'\" -fps_mode vfr -c:v wmv2 -c:a wmav2 '" +
                      vfr + "'"));
   EXPECT_EQ(IsWmvConstFrmRate(vfr), 0);
+  EXPECT_EQ(IsWmvConstFrmRate(vfr.c_str()), 0);
   EXPECT_EQ(ImportWmvFile(vfr, track, false, 32, {}), -2);
+  // Through the export: the poll reads -2.
+  ASSERT_EQ(zqImportWmv(vfr.c_str(), track.c_str(), 0), 1);
+  int32_t v = 0;
+  for (int i = 0; i < 3000 && v >= 0 && v != 100; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    v = GetImportProgress();
+  }
+  EXPECT_EQ(v, -2);
   std::string left;
   EXPECT_FALSE(plat::ReadWholeFile(track, left));
   // Sound only needs no frame rate.
-  EXPECT_EQ(ImportWmvFile(vfr, track, true, 32, {}), 0);
+  ASSERT_EQ(zqImportWmv(vfr.c_str(), track.c_str(), 1), 1);
+  for (int i = 0; i < 3000 && (v < 0 || v != 100); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    v = GetImportProgress();
+    if (v == -1) break;
+  }
+  EXPECT_EQ(v, 100);
+  EXPECT_TRUE(plat::ReadWholeFile(track, left));
 
   const std::string junk = dir.Write("junk.wmv", std::string(3000, 'j'));
   EXPECT_EQ(IsWmvConstFrmRate(junk), -2);
