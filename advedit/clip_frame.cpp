@@ -1,0 +1,302 @@
+#include "advedit/clip_frame.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "advedit/adv_trace.h"
+#include "advedit/adv_types.h"
+#include "advedit/block_codec.h"
+#include "core/format/header_index.h"
+#include "core/format/media_format.h"
+
+namespace advedit {
+namespace {
+
+// Records larger than this are not screen data this job can hold.
+constexpr uint32_t kMaxRecord = 0x2000000;
+
+int16_t Relative(int16_t v, int32_t lo, int32_t hi) {
+  return static_cast<int16_t>(std::clamp<int32_t>(v, lo, hi) - lo);
+}
+
+class ClipWorker {
+ public:
+  ClipWorker(const ClipRect& r, std::atomic<int32_t>& progress, const std::atomic<bool>& cancel)
+      : rect_(r), progress_(progress), cancel_(cancel) {}
+
+  int32_t Run(const std::string& source, const std::string& dest) {
+    zq::StdFile in(source.c_str(), "rb");
+    if (!in || !zq::LoadHeaderAndIndex(in.get(), hi_)) return kClipOpenFailed;
+    const ZQ_Header& h = hi_.header;
+    // The rectangle must lie inside the source picture.
+    if (rect_.left < 0 || rect_.top < 0 || rect_.right >= h.width || rect_.bottom >= h.height ||
+        rect_.right < rect_.left || rect_.bottom < rect_.top)
+      return kClipOpenFailed;
+    if (!codec_.OpenBlockCodec(h) || !codec_.SetBlockCodecFrame(static_cast<uint8_t>(h.bitsPerPixel), h.width, h.height))
+      return kClipOpenFailed;
+    ftop_ = h.height - rect_.bottom - 1;
+    fbottom_ = h.height - rect_.top - 1;
+    newW_ = rect_.right - rect_.left + 1;
+    newH_ = fbottom_ - ftop_ + 1;
+    const std::string temp = dest + ".part";
+    zq::StdFile out(temp.c_str(), "wb");
+    if (!out) return kClipOpenFailed;
+    out_ = out.get();
+    in_ = in.get();
+    size_ = static_cast<uint64_t>(hi_.fileSize);
+    std::vector<uint8_t> zeros(sizeof(ZQ_Header), 0);
+    bool ok = zq::WriteExact(out_, zeros.data(), zeros.size()) && zq::SeekTo(in_, sizeof(ZQ_Header));
+    pos_ = sizeof(ZQ_Header);
+    ok = ok && Records();
+    ok = ok && Finish();
+    ok = out.Close() && ok;
+    codec_.CloseBlockCodec();
+    if (!ok || std::rename(temp.c_str(), dest.c_str()) != 0) {
+      std::remove(temp.c_str());
+      LogMessage("ZqClipFrame: writing %s failed", dest.c_str());
+      return kClipOpenFailed;
+    }
+    return kClipDone;
+  }
+
+ private:
+  bool Write(const void* p, size_t n) {
+    if (!zq::WriteExact(out_, p, n)) return false;
+    pos_ += n;
+    return true;
+  }
+
+  bool Records() {
+    uint64_t at = sizeof(ZQ_Header);
+    while (!cancel_.load()) {
+      uint8_t head[5];
+      if (at + 5 > size_ || !zq::SeekTo(in_, at) || !zq::ReadExact(in_, head, 5) || head[0] == EOF_DELIMITER) {
+        LogMessage("File End!");
+        return Write(zq::kEofDelimiter, zq::kEofDelimiterSize);
+      }
+      uint32_t length;
+      std::memcpy(&length, head + 1, 4);
+      if (length < 5 || length > kMaxRecord || at + length > size_) {
+        LogMessage("File End!");
+        return Write(zq::kEofDelimiter, zq::kEofDelimiterSize);
+      }
+      rec_.resize(length);
+      std::memcpy(rec_.data(), head, 5);
+      if (!zq::ReadExact(in_, rec_.data() + 5, length - 5)) return false;
+      at += length;
+      const uint8_t tag = head[0];
+      if (tag == CMD || tag == VIDEO || tag == VIDEX || tag == AUDIO_MEND) {
+        if (!Write(rec_.data(), length)) return false;
+      } else if (tag == AUDIO) {
+        if (!Write(rec_.data(), length)) return false;
+        if (length >= 9) {
+          uint32_t t;
+          std::memcpy(&t, rec_.data() + 5, 4);
+          progress_.store(static_cast<int32_t>(t & 0x7FFFFFFF));
+        }
+      } else if (tag == CURSOR || tag == CURSOR_PIC) {
+        if (length >= 13) {
+          int16_t x, y;
+          std::memcpy(&x, rec_.data() + 9, 2);
+          std::memcpy(&y, rec_.data() + 11, 2);
+          x = Relative(x, rect_.left, rect_.right);
+          y = Relative(y, rect_.top, rect_.bottom);
+          std::memcpy(rec_.data() + 9, &x, 2);
+          std::memcpy(rec_.data() + 11, &y, 2);
+        }
+        if (!Write(rec_.data(), length)) return false;
+      } else if (tag == FRAME) {
+        if (length >= zq::kFrameMinLength && !Frame()) return false;
+      }
+      // Any other record is skipped whole by its length; mend records are
+      // sound and copied with it.
+    }
+    return true;  // cancelled: header and index follow, no delimiter
+  }
+
+  bool Frame() {
+    uint32_t time;
+    ScreenBlock sb;
+    std::memcpy(&time, rec_.data() + 5, 4);
+    std::memcpy(&sb, rec_.data() + 9, sizeof sb);
+    const int32_t ol = std::max<int32_t>(sb.left, rect_.left), orr = std::min<int32_t>(sb.right, rect_.right);
+    const int32_t ot = std::max<int32_t>(sb.top, ftop_), ob = std::min<int32_t>(sb.bottom, fbottom_);
+    if (ol > orr || ot > ob || sb.right < sb.left || sb.bottom < sb.top) return true;  // outside: dropped
+    const int32_t w = zq::BlockWidth(sb), hgt = zq::BlockHeight(sb);
+    const size_t pixels = size_t(w) * hgt * 3;
+    if (decoded_.size() < pixels) decoded_.resize(pixels);
+    ScreenBlock b = sb;
+    b.flags &= static_cast<uint8_t>(~kBlockCodecPassed);
+    size_t len = 0;
+    const uint8_t* payload = rec_.data() + zq::kFrameMinLength;
+    if (!codec_.DecodeBlock(b, decoded_.data(), decoded_.size(), len, payload, rec_.size() - zq::kFrameMinLength,
+                            sb.compressionKind) ||
+        len < pixels) {
+      LogMessage("ZqClipFrame: block at %u not decoded", time);
+      return true;
+    }
+    const int32_t cw = orr - ol + 1, ch = ob - ot + 1;
+    cut_.resize(size_t(cw) * ch * 3);
+    for (int32_t r = 0; r < ch; ++r)
+      std::memcpy(cut_.data() + size_t(r) * cw * 3, decoded_.data() + (size_t(ot - sb.top + r) * w + (ol - sb.left)) * 3,
+                  size_t(cw) * 3);
+    CodecBlock cb;
+    cb.time = time;
+    cb.head = sb;
+    cb.head.bitsPerPixel = 24;
+    cb.head.combineMode = 0;
+    cb.head.flags &= static_cast<uint8_t>(zq::kBlockKeyFrame);
+    cb.head.left = static_cast<uint16_t>(ol - rect_.left);
+    cb.head.right = static_cast<uint16_t>(orr - rect_.left);
+    cb.head.top = static_cast<uint16_t>(ot - ftop_);
+    cb.head.bottom = static_cast<uint16_t>(ob - ftop_);
+    cb.data = cut_.data();
+    if (codec_.EncodeRawBlock(cb, cut_.size()) != 1) {
+      LogMessage("ZqClipFrame: block at %u not coded", time);
+      return true;
+    }
+    // A key block of the index moves to its new place.
+    const auto& e = hi_.entries;
+    while (next_ < e.size() && static_cast<int32_t>(e[next_].timeMs) < static_cast<int32_t>(time)) ++next_;
+    if (next_ < e.size() && zq::BlockMatchesIndexEntry(sb, time, e[next_])) {
+      zqIndex ne = e[next_];
+      ne.offset = static_cast<uint32_t>(pos_);
+      ne.reserved0 = 0;
+      ne.cameraFlags &= static_cast<uint8_t>(~(0x20 | 0x40 | 0x80));
+      ne.bitsPerPixel = 24;
+      ne.width = static_cast<uint16_t>(newW_);
+      ne.height = static_cast<uint16_t>(newH_);
+      ne.cursorX = Relative(ne.cursorX, rect_.left, rect_.right);
+      ne.cursorY = Relative(ne.cursorY, rect_.top, rect_.bottom);
+      index_.push_back(ne);
+      ++next_;
+    }
+    const CodecBlock& o = codec_.blocks()[0];
+    const uint32_t n = codec_.lengths()[0];
+    RecordHead rh{FRAME, n + zq::kFrameMinLength, time};
+    return Write(&rh, sizeof rh) && Write(&o.head, sizeof o.head) && Write(o.data, n);
+  }
+
+  bool Finish() {
+    ZQ_Header h = hi_.header;
+    h.endOfData = pos_;
+    // Only the entries whose key block was written: others would point into
+    // the source's layout.
+    hi_.entries = index_;
+    hi_.header.indexCount = static_cast<int32_t>(index_.size());
+    if (index_.size() > 200 &&
+        !Write(index_.data() + 200, (index_.size() - 200) * sizeof(zqIndex)))
+      return false;
+    hi_.SyncHeaderIndex();
+    std::memcpy(h.index, hi_.header.index, sizeof h.index);
+    h.indexCount = static_cast<int32_t>(index_.size());
+    h.attributes &= static_cast<uint16_t>(~(0x40 | 0x80));
+    h.width = static_cast<uint16_t>(newW_);
+    h.height = static_cast<uint16_t>(newH_);
+    h.bitsPerPixel = 24;
+    return zq::SeekTo(out_, 0) && zq::WriteExact(out_, &h, sizeof h);
+  }
+
+  ClipRect rect_;
+  std::atomic<int32_t>& progress_;
+  const std::atomic<bool>& cancel_;
+  zq::HeaderAndIndex hi_;
+  BlockCodec codec_;
+  FILE* in_ = nullptr;
+  FILE* out_ = nullptr;
+  uint64_t size_ = 0, pos_ = 0;
+  int32_t ftop_ = 0, fbottom_ = 0, newW_ = 0, newH_ = 0;
+  std::vector<uint8_t> rec_, decoded_, cut_;
+  std::vector<zqIndex> index_;
+  size_t next_ = 0;
+};
+
+// The one cropping job of the library.
+struct ClipJob {
+  std::mutex lock;
+  std::atomic<int32_t> progress{kClipDone};
+  std::atomic<bool> cancel{false};
+  std::thread worker;
+  std::shared_future<void> ended;
+  bool held = false;
+};
+
+ClipJob& Job() {
+  static ClipJob j;
+  return j;
+}
+
+// Waits up to a minute for the worker, then lets the handle go.
+int32_t Release(bool cancel) {
+  ClipJob& j = Job();
+  std::lock_guard hold(j.lock);
+  if (cancel) j.cancel.store(true);
+  if (!j.held) return -1;
+  if (j.ended.wait_for(std::chrono::milliseconds(60000)) == std::future_status::ready) {
+    j.worker.join();
+  } else {
+    j.worker.detach();
+  }
+  j.held = false;
+  if (cancel) j.cancel.store(false);
+  return 0;
+}
+
+}  // namespace
+
+int32_t RunClipFrame(const std::string& source, const std::string& dest, const ClipRect& rect,
+                     std::atomic<int32_t>& progress, const std::atomic<bool>& cancel) {
+  ClipWorker w(rect, progress, cancel);
+  int32_t r = kClipOpenFailed;
+  try {
+    r = w.Run(source, dest);
+  } catch (const std::exception& e) {
+    LogMessage("ZqClipFrame: %s", e.what());
+  }
+  progress.store(r);
+  return r;
+}
+
+}  // namespace advedit
+
+using namespace advedit;
+
+extern "C" {
+
+int32_t ZqClipFrame(const char* source, const char* dest, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  ClipJob& j = Job();
+  std::lock_guard hold(j.lock);
+  if (j.held) return -2;
+  if (right <= left || bottom <= top) return -3;
+  if (!source || !dest) return -1;
+  const size_t ns = strnlen(source, kMaxPath + 1), nd = strnlen(dest, kMaxPath + 1);
+  if (ns > kMaxPath || nd > kMaxPath) return -1;
+  std::string src(source, ns), dst(dest, nd);
+  const ClipRect rect{left, top, right, bottom};
+  j.progress.store(0);
+  j.cancel.store(false);
+  try {
+    auto done = std::make_shared<std::promise<void>>();
+    j.ended = done->get_future().share();
+    j.worker = std::thread([src, dst, rect, done] {
+      RunClipFrame(src, dst, rect, Job().progress, Job().cancel);
+      done->set_value();
+    });
+  } catch (const std::exception&) {
+    return -1;
+  }
+  j.held = true;
+  return 0;
+}
+
+int32_t GetClippedFrameTime() { return Job().progress.load(); }
+int32_t CancelZqClipFrame() { return Release(true); }
+int32_t ZqClipFrameEnd() { return Release(false); }
+
+}  // extern "C"
