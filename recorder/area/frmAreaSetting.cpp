@@ -98,6 +98,8 @@ frmAreaSetting::frmAreaSetting()
   frameSize.setGeometry(10, 110, 310, 150);
   lLeft.setGeometry(16, 24, 24, 22);
   lTop.setGeometry(16, 52, 24, 22);
+  txtLeft.setGeometry(46, 24, 66, 22);
+  txtTop.setGeometry(46, 52, 66, 22);
   txtWidth.setGeometry(230, 24, 66, 22);
   txtHeight.setGeometry(230, 52, 66, 22);
   lUseOriSize.setGeometry(16, 80, 280, 20);
@@ -107,7 +109,6 @@ frmAreaSetting::frmAreaSetting()
   cmdCancel.setGeometry(240, 266, 80, 26);
   lTip.hide();
   for (ui::TextBox* b : {&txtLeft, &txtTop, &txtWidth, &txtHeight}) {
-    b->setValidator(nullptr);
     b->installEventFilter(this);
     b->OnChange = [this, b] { BoxChanged(b); };
   }
@@ -125,10 +126,8 @@ frmAreaSetting::~frmAreaSetting() = default;
 void frmAreaSetting::Form_Load() {
   modGlobal::AreaDialogOpen = true;
   modLanguage::LoadFormLang(this);
-  // The boxes take digits only, as typed; a minus sign stays out too.
-  for (ui::TextBox* b : {&txtLeft, &txtTop, &txtWidth, &txtHeight}) b->setInputMask("");
-  txtLeft.setGeometry(lLeft.geometry().right() + 1 + 6, txtLeft.y() ? txtLeft.y() : 24, 66, 22);
-  txtTop.setGeometry(lTop.geometry().right() + 1 + 6, 52, 66, 22);
+  txtLeft.move(lLeft.x() + lLeft.width() + 6, txtLeft.y());
+  txtTop.move(lTop.x() + lTop.width() + 6, txtTop.y());
   lWidth.setGeometry(txtWidth.x() - 6 - 70, txtWidth.y(), 70, 22);
   lWidth.SetAlignment(1);
   lHeight.setGeometry(txtHeight.x() - 6 - 70, txtHeight.y(), 70, 22);

@@ -216,6 +216,17 @@ TEST_F(AreaForms, TypedValuesAndArrowKeys) {
   Key(&dlg.txtLeft, Qt::Key_Down, Qt::ShiftModifier);
   EXPECT_EQ(rgn.RecLeft(), x - 9);
 
+  // With no recorded size the link starts disabled; back in region mode it is
+  // enabled and asks for 0 x 0, which the frame raises to its minimum.
+  EXPECT_FALSE(dlg.lUseOriSize.isEnabled());
+  dlg.optFullScreen.SetValue(true);
+  dlg.optRegion.SetValue(true);
+  ASSERT_TRUE(dlg.lUseOriSize.isEnabled());
+  dlg.lUseOriSize.OnClick();
+  EXPECT_EQ(rgn.RecWidth(), 240);
+  EXPECT_EQ(rgn.RecHeight(), 180);
+  EXPECT_EQ(dlg.txtWidth.Text(), "240");
+
   // Window mode without a pick: OK keeps the dialog open with a message.
   dlg.optWindow.SetValue(true);
   EXPECT_EQ(modGlobal::CaptureMode, 2);
