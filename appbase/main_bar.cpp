@@ -1,7 +1,5 @@
 #include "appbase/main_bar.h"
 
-#include <QLabel>
-
 namespace {
 
 frmMainBar* g_bar = nullptr;
@@ -9,12 +7,7 @@ frmMainBar* g_stub = nullptr;
 
 }  // namespace
 
-frmMainBar::frmMainBar(QWidget* parent) : QWidget(parent) {
-  setObjectName("frmMainBar");
-  setWindowTitle("Form1");
-  WaveInVol = new QLabel(this);
-  WaveInVol->setObjectName("WaveInVol");
-}
+frmMainBar::frmMainBar(QWidget* parent) : ui::Form("frmMainBar", parent) { setWindowTitle("Form1"); }
 
 frmMainBar::~frmMainBar() {
   if (g_bar == this) g_bar = nullptr;

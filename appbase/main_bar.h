@@ -2,11 +2,9 @@
 // The recorder bar as shared code sees it.  Programs without the real bar
 // get this form, whose operations do nothing; the recorder's bar derives
 // from it and registers itself with SetMainBar.
-#include <QWidget>
+#include "plat/ui/form.h"
 
-class QLabel;
-
-class frmMainBar : public QWidget {
+class frmMainBar : public ui::Form {
  public:
   explicit frmMainBar(QWidget* parent = nullptr);
   ~frmMainBar() override;
@@ -18,8 +16,6 @@ class frmMainBar : public QWidget {
   virtual void UpdateWaveInTest() {}
   // Nothing to save: go ahead.
   virtual bool AskSave() { return true; }
-
-  QLabel* WaveInVol = nullptr;
 };
 
 // The program's bar: the registered one, else a stub made on first use.

@@ -410,7 +410,7 @@ void frmNewProject::openProj(const std::string& path, bool fromCommandLine) {
   if (r.opened) {
     if (!r.wasNew) modEncoder::AddRecentProject(MediaFile);
     Unload();
-    if (modGlobal::AppIdentity != "zqeditor") MainBar().show();
+    if (modGlobal::AppIdentity != "zqeditor") MainBar().Show();
     return;
   }
   if (fromCommandLine) {

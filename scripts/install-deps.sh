@@ -21,6 +21,8 @@ PACKAGES=(
   libxcb1-dev libxcb-shm0-dev libxcb-randr0-dev libxcb-xfixes0-dev
   # plat/hooks; the hook tests' input and window manager
   libxcb-xinput-dev libxcb-xkb-dev libxcb-xtest0-dev openbox
+  # recorder: the screen saver held off while the bar is open
+  libxcb-screensaver0-dev
   # libzqtj, core/screen, core/picture
   libturbojpeg0-dev libjpeg-dev zlib1g-dev libjxr-dev lzma-dev libmagick++-dev
   # advedit (Xvid decoder and encoder), convert

@@ -29,6 +29,14 @@ int32_t IntOf(std::string_view s) {
   return static_cast<int32_t>(std::strtol(copy.c_str(), nullptr, 10));
 }
 
+// The element's own text from its opening tag on, so that a child of a
+// later element (the screen's size after an empty camera size) is not
+// taken for its own.
+std::string_view Within(std::string_view text, size_t at, const char* name) {
+  const size_t end = text.find(std::string("</") + name + ">", at);
+  return end == std::string_view::npos ? text.substr(at) : text.substr(at, end - at);
+}
+
 }  // namespace
 
 ProfileChoice ApplyRecordingProfile(std::string_view text, RecorderCodecBlock& codec) {
@@ -39,7 +47,7 @@ ProfileChoice ApplyRecordingProfile(std::string_view text, RecorderCodecBlock& c
   const size_t audio = text.find("<audio>", profile);
   if (audio != std::string_view::npos) {
     bool found = false;
-    const int32_t kbps = IntOf(ElementText(text, audio, "bitrate", found));
+    const int32_t kbps = IntOf(ElementText(Within(text, audio, "audio"), 0, "bitrate", found));
     if (found && (kbps == 32 || kbps == 48 || kbps == 64 || kbps == 96))
       codec.audioKbps = static_cast<uint16_t>(kbps);
   }
@@ -47,8 +55,9 @@ ProfileChoice ApplyRecordingProfile(std::string_view text, RecorderCodecBlock& c
   const size_t video = text.find("<video>", profile);
   if (video != std::string_view::npos) {
     bool found = false;
-    const int32_t preview = IntOf(ElementText(text, video, "preview", found));
-    const std::string_view size = ElementText(text, video, "size", found);
+    const std::string_view body = Within(text, video, "video");
+    const int32_t preview = IntOf(ElementText(body, 0, "preview", found));
+    const std::string_view size = ElementText(body, 0, "size", found);
     const size_t x = size.find('x');
     if (found && x != std::string_view::npos) {
       const int32_t w = IntOf(size.substr(0, x));

@@ -39,6 +39,10 @@ TEST(RecordingProfile, BitrateAndCameraSize) {
       {"any other width is the small camera", "<profile><video><size>640x480</size></video></profile>", 32, 1, 160, 120, 96, 0},
       {"a zero size leaves the camera off", "<profile><video><size>0x0</size></video></profile>", 32, 0, 0, 0, 96, 0},
       {"an unclosed element is missing", "<profile><audio><bitrate>64</audio></profile>", 32, 0, 0, 0, 96, 0},
+      {"an empty camera size is not the screen's",
+       "<profile><audio><bitrate>48</bitrate></audio><video><bitrate>96</bitrate><size/><preview>1</preview></video>"
+       "<screen><size>640x480</size></screen></profile>",
+       48, 0, 0, 0, 96, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,0 +1,354 @@
+#include "recorder/frmMainBar.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include <QColor>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QPixmap>
+
+#include "appbase/capture_monitor.h"
+#include "appbase/config.h"
+#include "appbase/display_modes.h"
+#include "appbase/file_ops.h"
+#include "appbase/frmStatus.h"
+#include "appbase/globals.h"
+#include "appbase/language.h"
+#include "appbase/project_file.h"
+#include "appbase/project_helpers.h"
+#include "appbase/time_text.h"
+#include "editor/editor_globals.h"
+#include "plat/base/paths.h"
+#include "plat/base/ticks.h"
+#include "plat/settings/settings_store.h"
+#include "plat/ui/app.h"
+#include "plat/ui/dialogs.h"
+#include "recorder/bar_hook.h"
+#include "recorder/keep_awake.h"
+#include "recorder/level_meter.h"
+#include "recorder/modEncoder.h"
+#include "recorder/recorder_core.h"
+#include "recorder/recorder_state.h"
+
+namespace recorder {
+namespace {
+
+frmMainBar* g_theBar = nullptr;
+constexpr const char* kSection = "frmMainBar";
+constexpr const char* kToken = "tokens\\Brivanta";
+
+QPixmap Swatch(QColor c, int w, int h) {
+  QPixmap p(w, h);
+  p.fill(c);
+  return p;
+}
+
+bool IsFile(const std::string& p) {
+  struct stat st {};
+  return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Whether path lies inside root (both made canonical first).
+bool LiesUnder(const std::string& path, const std::string& root) {
+  std::error_code ec;
+  const auto p = std::filesystem::weakly_canonical(path, ec);
+  if (ec) return false;
+  const auto r = std::filesystem::weakly_canonical(root, ec);
+  if (ec || r.empty()) return false;
+  auto rel = p.lexically_relative(r);
+  return !rel.empty() && *rel.begin() != ".." && rel != ".";
+}
+
+// One file by its canonical path: case matters, links and "." do not.
+bool SameFile(const std::string& a, const std::string& b) {
+  if (a.empty() || b.empty()) return false;
+  std::error_code ea, eb;
+  const auto ca = std::filesystem::weakly_canonical(a, ea);
+  const auto cb = std::filesystem::weakly_canonical(b, eb);
+  return !ea && !eb && ca == cb;
+}
+
+}  // namespace
+
+frmMainBar* TheBar() { return g_theBar; }
+
+frmMainBar::frmMainBar()
+    : Toolbar1(this, "Toolbar1"),
+      ImageList1(this, "ImageList1"),
+      picStatus(this, "picStatus"),
+      lStatus(this, "lStatus", "UniLabel", &picStatus),
+      WaveInVol(this, "WaveInVol", "PictureBox", &picStatus),
+      LineWaveInVol(&picStatus),
+      popMenu(this),
+      tmrTouch(this, "tmrTouch", 20000, true),
+      tmrLowVolTest(this, "tmrLowVolTest", 200, false),
+      Timer_waveInTest(this, "Timer_waveInTest", 200, false),
+      Timer_RecStatus(this, "Timer_RecStatus", 200, false),
+      tmrFadeIn(this, "tmrFadeIn", 40, false),
+      tmrFadeOut(this, "tmrFadeOut", 40, false),
+      tmrCheckCursor(this, "tmrCheckCursor", 500, false) {
+  setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+  MoveTw(0, 0, 4830, 2820);
+  ImageList1.Add("record", Swatch(QColor(200, 40, 40), 24, 24));
+  ImageList1.Add("recording", Swatch(QColor(240, 120, 40), 24, 24));
+  ImageList1.Add("status", Swatch(QColor(240, 240, 240), 120, 24));
+  ImageList1.Add("audio", Swatch(QColor(60, 140, 60), 24, 24));
+  ImageList1.Add("webcam", Swatch(QColor(60, 60, 160), 24, 24));
+  ImageList1.Add("whiteboard", Swatch(QColor(250, 250, 250), 24, 24));
+  ImageList1.Add("pen", Swatch(QColor(220, 30, 30), 24, 24));
+  ImageList1.Add("cut", Swatch(QColor(120, 120, 120), 24, 24));
+  ImageList1.Add("selection", Swatch(QColor(90, 160, 220), 24, 24));
+  ImageList1.Add("dropdown", Swatch(QColor(160, 160, 160), 12, 24));
+  Toolbar1.SetImageList(&ImageList1);
+  for (const char* key : {"record", "txtStatus", "audio", "webcam", "whiteboard", "pen", "cut", "selection", "dropdown"})
+    Toolbar1.AddButton(key, "", std::string(key) == "txtStatus" ? "status" : key);
+  Toolbar1.setIconSize(QSize(24, 24));
+  Toolbar1.OnButtonClick = [this](const std::string& key) { Toolbar1_ButtonClick(key); };
+  tmrTouch.OnTimer = [this] { tmrTouch_Timer(); };
+  tmrLowVolTest.OnTimer = [this] { tmrLowVolTest_Timer(); };
+  Timer_waveInTest.OnTimer = [this] { Timer_waveInTest_Timer(); };
+  Timer_RecStatus.OnTimer = [this] { Timer_RecStatus_Timer(); };
+  g_theBar = this;
+  SetMainBar(this);
+}
+
+frmMainBar::~frmMainBar() {
+  if (g_theBar == this) g_theBar = nullptr;
+  SetMainBar(nullptr);
+}
+
+QAction* frmMainBar::RecordButton() const {
+  QAction* b = Toolbar1.Button("record");
+  return b ? b : Toolbar1.Button("stop");
+}
+
+void frmMainBar::SetRecordImage(int image) {
+  if (QAction* b = RecordButton()) b->setIcon(QIcon(ImageList1.Picture(image == 2 ? "recording" : "record")));
+}
+
+int frmMainBar::GetToolbarWidth() const {
+  int px = 3;
+  for (QAction* b : Toolbar1.Buttons())
+    if (b->isVisible())
+      if (QWidget* w = Toolbar1.widgetForAction(b)) px += w->sizeHint().width();
+  return ui::PixelsToTwipsX(px);
+}
+
+void frmMainBar::ShowLayout(bool recording) {
+  for (const char* key : {"whiteboard", "pen", "cut"})
+    if (QAction* b = Toolbar1.Button(key)) b->setVisible(recording);
+  for (const char* key : {"selection", "dropdown", "audio", "webcam"})
+    if (QAction* b = Toolbar1.Button(key)) b->setVisible(!recording);
+  MoveTw(LeftTw(), TopTw(), GetToolbarWidth(), HeightTw());
+}
+
+void frmMainBar::LayoutBar() {
+  const int px = ui::TwipsPerPixelX();
+  const auto buttons = Toolbar1.Buttons();
+  QWidget* first = buttons.size() > 0 ? Toolbar1.widgetForAction(buttons[0]) : nullptr;
+  QWidget* second = buttons.size() > 1 ? Toolbar1.widgetForAction(buttons[1]) : nullptr;
+  const int firstW = first ? first->sizeHint().width() : 32;
+  const int secondW = second ? second->sizeHint().width() : 128;
+  const int barH = Toolbar1.sizeHint().height();
+  picStatus.setGeometry(firstW, 0, secondW - 1, barH);
+  lStatus.setGeometry(0, 2, picStatus.width(), barH / 2);
+  WaveInVol.setGeometry(1, barH / 2 + 2, lStatus.width() - 2, barH / 2 - 6);
+  LineWaveInVol.setGeometry(1, barH - 3, WaveInVol.width(), 1);
+  ui::SetBackColor(&WaveInVol, 0);
+  picStatus.raise();
+  const int widthTw = GetToolbarWidth();
+  Toolbar1.setGeometry(0, 0, ui::TwipsToPixelsX(widthTw), barH);
+  MoveTw((modGlobal::GetMonitorWidth(0, 1) - widthTw) / 2, 0, widthTw, (barH + 2) * ui::TwipsPerPixelY());
+  (void)px;
+}
+
+void frmMainBar::SetToolbarStatus() {
+  CProjectFile& project = modGlobal::CurrentProject();
+  IndexCount = static_cast<int32_t>(project.IndexItem.size());
+  const std::string& media = modGlobal::MediaFile;
+  int32_t length = 0;
+  if (IsFile(media) && CallOr(RecCore().IsEmptyProject, 1, media.c_str()) == 0)
+    length = std::max(0, CallOr(RecCore().GetLength, 0, media.c_str()));
+  lStatus.SetCaption(" " + std::to_string(IndexCount) + " / " + modGlobal::FormatSeconds(length / 1000));
+  lStatus.setToolTip(QString::fromStdString(project.title + " - (" + media + ")"));
+}
+
+void frmMainBar::HideMainBar() {
+  HoverTicks = 0;
+  MoveTw(LeftTw(), -(HeightTw() + 50), WidthTw(), HeightTw());
+  tmrCheckCursor.SetEnabled(true);
+}
+
+void frmMainBar::UpdateWaveInTest() {
+  int level = CallOr(RecCore().GetAudioVolume, 0);
+  modLevel::DrawLevelMeter(WaveInVol, level);
+}
+
+void frmMainBar::Form_Load() {
+  // Each step stands alone: one that fails leaves the others to run.
+  auto step = [](const char* name, auto&& fn) {
+    try {
+      modDebug::DebugStep = name;
+      fn();
+    } catch (...) {
+    }
+  };
+  step("lang", [&] {
+    FirstWaveInTest = true;
+    if (modGlobal::bNewProject) modGlobal::CreatedProjectFile = modGlobal::MediaFile;
+    modLanguage::LoadFormLang(this);
+  });
+  step("title", [&] {
+    setWindowTitle("BrivantaWin");
+    plat::SetWindowText(hWnd(), "BrivantaWin");
+    plat::PublishWindow(hWnd());
+  });
+  step("monitors", [&] {
+    modGlobal::CaptureMonitor = 0;
+    modGlobal::GetMonitorResolutions(0);
+    StartScreenWidth = modGlobal::GetMonitorWidth(0, 3);
+    StartScreenHeight = modGlobal::GetMonitorHeight(0, 3);
+    modGlobal::CountMonitors();
+  });
+  step("buttons", [&] {
+    ShowLayout(false);
+    SetToolbarStatus();
+    for (const char* key : {"record", "audio", "webcam", "selection", "whiteboard", "pen", "cut"})
+      if (QAction* b = Toolbar1.Button(key))
+        b->setToolTip(QString::fromStdString(modLanguage::GetLangText(kSection, std::string(key) + "_tooltip")));
+  });
+  step("layout", [&] { LayoutBar(); });
+  step("awake", [&] { keepAwake::Hold(); });
+  step("hotkey", [&] {
+    CallOr(RecCore().EnableHotKey, 1,
+           static_cast<int32_t>(std::stoi(plat::SettingsStore::Read("configure", "chkEnableHotKey", "1"))));
+  });
+  step("hook", [&] { modHook::StartMessageHook(hWnd()); });
+  step("meter", [&] {
+    RecordStartDone = false;
+    StartLevelMeter(false);
+  });
+  step("touch", [&] { tmrTouch_Timer(); });
+}
+
+void frmMainBar::Form_Unload(bool& cancel) {
+  auto step = [](auto&& fn) {
+    try {
+      fn();
+    } catch (...) {
+    }
+  };
+  // Only a project this run made, never saved and still without a recording,
+  // is thrown away.
+  std::string discard;
+  if (modGlobal::bNewProject && IndexCount == 0 && SameFile(modGlobal::CreatedProjectFile, modGlobal::MediaFile))
+    discard = modGlobal::MediaFile;
+  if (!AskSave()) {
+    cancel = true;
+    return;
+  }
+  step([&] { modHook::StopMessageHook(hWnd()); });
+  step([&] { StopLevelMeter(); });
+  step([&] {
+    CallOr(RecCore().DeleteCanvas, 0);
+    CallOr(RecCore().DeleteWhiteboard, 0);
+  });
+  step([&] {
+    // A form may delete itself, or others, as it unloads.
+    std::vector<QPointer<ui::Form>> forms;
+    const std::vector<ui::Form*> loaded = ui::Forms();
+    for (auto it = loaded.rbegin(); it != loaded.rend(); ++it) forms.emplace_back(*it);
+    for (const QPointer<ui::Form>& f : forms)
+      if (f && f != this) f->Unload();
+  });
+  step([&] {
+    // Only a working folder of our own root is removed with its contents.
+    const std::string& folder = modGlobal::ProjectFolder;
+    if (!folder.empty() && LiesUnder(folder, plat::TempFolder()) &&
+        plat::FileNameOf(folder).rfind("_zqproj_", 0) == 0)
+      modGlobal::RemoveFolder(folder);
+  });
+  step([&] {
+    if (!discard.empty()) modGlobal::RemoveFile(discard);
+  });
+  step([&] { keepAwake::Release(); });
+  step([&] {
+    plat::SettingsStore::Write(kToken, "project", "");
+    plat::SettingsStore::Write(kToken, "touchtime", "0");
+  });
+}
+
+void frmMainBar::StartLevelMeter(bool bQuiet) {
+  if (!bQuiet) {
+    StatusForm().lStatus.SetCaption(modLanguage::GetLangText(kSection, "msgCheckAudio", "Checking audio device ..."));
+    StatusForm().Show(false);
+    ui::DoEvents();
+  }
+  plat::Sleep(100);
+  CallOr(RecCore().zqResetAVDevice, 0);
+  auto noAudio = [&] {
+    if (!bQuiet) ui::MsgBox(modLanguage::GetLangText("frmConfig", "msgNoAudio"), ui::vbOKOnly, modLanguage::kProductName);
+  };
+  if (modConfig::SetupAVDevice(true) < 0) {
+    StatusForm().Unload();
+    noAudio();
+    return;
+  }
+  char names[1024] = {};
+  if (CallOr(RecCore().CheckAVDevice, -1, 0u, 160, 120, names) != -1)
+    Timer_waveInTest.SetEnabled(true);
+  else
+    noAudio();
+  if (!bQuiet) StatusForm().Unload();
+}
+
+void frmMainBar::StopLevelMeter() {
+  Timer_waveInTest.SetEnabled(false);
+  plat::Sleep(100);
+  CallOr(RecCore().CloseAVDevice, 0);
+  plat::Sleep(50);
+}
+
+void frmMainBar::tmrTouch_Timer() {
+  plat::SettingsStore::Write(kToken, "touchtime", std::to_string(plat::GetTickCount31()));
+}
+
+void frmMainBar::tmrLowVolTest_Timer() {
+  if (!modEncoder::CheckLowVolume(false, 50, 5)) tmrLowVolTest.SetEnabled(false);
+}
+
+void frmMainBar::Timer_waveInTest_Timer() {
+  if (modGlobal::AreaSettingShown) return;
+  UpdateWaveInTest();
+  WaveInCheckTick = (WaveInCheckTick + 1) % 10;
+  if (isVisible() && (WaveInCheckTick == 0 || FirstWaveInTest)) {
+    FirstWaveInTest = false;
+    KeepOnTop();
+  }
+}
+
+// The offscreen platform of the tests has no window order.
+void frmMainBar::KeepOnTop() {
+  if (QGuiApplication::platformName() != "offscreen") raise();
+}
+
+void frmMainBar::Timer_RecStatus_Timer() {
+  const uint32_t seconds = (plat::GetTickCount() - modGlobal::RecordStartTick) / 1000;
+  lStatus.SetCaption(" Rec " + modGlobal::FormatSeconds(seconds));
+}
+
+void frmMainBar::Toolbar1_ButtonClick(const std::string& key) {
+  if (key == "record") {
+    StartWinRecord();
+  } else if (key == "stop") {
+    StopWinRecord();
+  } else if (key == "cut") {
+    if (modGlobal::IsRecording) Cut();
+  } else if (key == "pen" || key == "whiteboard") {
+    modHook::BarWindowProc(hWnd(), key == "pen" ? 0x800A : 0x800B, 1, 0);
+  }
+}
+
+}  // namespace recorder

@@ -1,0 +1,25 @@
+// Index marks during a recording.
+#include "appbase/globals.h"
+#include "appbase/project_file.h"
+#include "appbase/time_text.h"
+#include "editor/editor_globals.h"
+#include "plat/base/ticks.h"
+#include "recorder/frmMainBar.h"
+#include "recorder/modEncoder.h"
+#include "recorder/recorder_core.h"
+#include "recorder/recorder_state.h"
+
+namespace recorder {
+
+void frmMainBar::Cut() {
+  ++modGlobal::IndexCounter;
+  const int32_t t = CallOr(RecCore().AddKeyFrame, -1);
+  if (t <= 0) return;
+  modGlobal::CurrentProject().AddIndex("index " + std::to_string(modGlobal::IndexCounter), std::to_string(t),
+                                       modGlobal::GetNowStr(), "", "", "", false, 0);
+  modGlobal::RecordStartTick = plat::GetTickCount();
+  // The marker after every mark, so that a crash keeps the marks.
+  modEncoder::SaveRecordingMarker();
+}
+
+}  // namespace recorder

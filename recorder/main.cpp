@@ -1,0 +1,28 @@
+// Quorvel: the start screen, then the recorder bar until it closes.
+#include <QApplication>
+#include <QTimer>
+
+#include "appbase/globals.h"
+#include "editor/frmNewProject.h"
+#include "plat/ui/app.h"
+#include "recorder/frmMainBar.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  ui::EnsureApplication();
+  modGlobal::AppIdentity = "Quorvel";
+  auto* bar = new recorder::frmMainBar();
+  {
+    frmNewProject start;
+    start.Show(true);
+  }
+  if (!bar->IsLoaded()) return 0;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (!bar->IsLoaded()) app.quit();
+  });
+  watch.start(200);
+  const int rc = app.exec();
+  delete bar;
+  return rc;
+}
