@@ -82,7 +82,7 @@ frmMainBar::frmMainBar()
       WaveInVol(this, "WaveInVol", "PictureBox", &picStatus),
       LineWaveInVol(&picStatus),
       popMenu(this),
-      tmrTouch(this, "tmrTouch", 20000, true),
+      tmrTouch(this, "tmrTouch", 20000, false),
       tmrLowVolTest(this, "tmrLowVolTest", 200, false),
       Timer_waveInTest(this, "Timer_waveInTest", 200, false),
       Timer_RecStatus(this, "Timer_RecStatus", 200, false),
@@ -115,7 +115,8 @@ frmMainBar::frmMainBar()
 }
 
 frmMainBar::~frmMainBar() {
-  if (g_theBar == this) g_theBar = nullptr;
+  if (g_theBar != this) return;
+  g_theBar = nullptr;
   SetMainBar(nullptr);
 }
 
@@ -230,7 +231,10 @@ void frmMainBar::Form_Load() {
     RecordStartDone = false;
     StartLevelMeter(false);
   });
-  step("touch", [&] { tmrTouch_Timer(); });
+  step("touch", [&] {
+    tmrTouch_Timer();
+    tmrTouch.SetEnabled(true);
+  });
 }
 
 void frmMainBar::Form_Unload(bool& cancel) {

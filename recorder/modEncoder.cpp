@@ -9,6 +9,7 @@
 #include "appbase/capture_monitor.h"
 #include "appbase/debug_log.h"
 #include "appbase/file_ops.h"
+#include "appbase/frmMsgBox.h"
 #include "appbase/frmStatus.h"
 #include "appbase/globals.h"
 #include "appbase/language.h"
@@ -268,6 +269,7 @@ bool StopEncoder() {
   try {
     if (g_statusTimer) g_statusTimer->stop();
     CheckLowVolume(true, 50, 5);
+    if (MessageBoxOpen && modMsgBox::MsgBoxShowing) MsgBoxForm().Unload();
     if (VolumeWarningOpen && recorderForms::UnloadVolMsg) recorderForms::UnloadVolMsg();
     CallOr(core.DeleteCanvas, 0);
     CallOr(core.DeleteWhiteboard, 0);
