@@ -25,6 +25,8 @@
 #include "plat/settings/settings_store.h"
 #include "plat/ui/app.h"
 #include "plat/ui/dialogs.h"
+#include "recorder/area/frmAreaSetting.h"
+#include "recorder/area/frmRecRgn.h"
 #include "recorder/bar_hook.h"
 #include "recorder/keep_awake.h"
 #include "recorder/level_meter.h"
@@ -253,6 +255,10 @@ void frmMainBar::Form_Unload(bool& cancel) {
     cancel = true;
     return;
   }
+  step([&] {
+    if (modGlobal::RegionFrameLoaded) RecRgnForm().Unload();
+    if (modGlobal::AreaDialogOpen) AreaSettingForm().Unload();
+  });
   step([&] { modHook::StopMessageHook(hWnd()); });
   step([&] { StopLevelMeter(); });
   step([&] {
@@ -324,7 +330,7 @@ void frmMainBar::tmrLowVolTest_Timer() {
 }
 
 void frmMainBar::Timer_waveInTest_Timer() {
-  if (modGlobal::AreaSettingShown) return;
+  if (modGlobal::AreaDialogOpen) return;
   UpdateWaveInTest();
   WaveInCheckTick = (WaveInCheckTick + 1) % 10;
   if (isVisible() && (WaveInCheckTick == 0 || FirstWaveInTest)) {

@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "recorder/area/area_state.h"
+
 namespace modGlobal {
 
 inline bool IsRecording = false;
@@ -18,8 +20,6 @@ inline bool SlideTitleReceived = false;
 inline std::string EditedTitle;
 inline bool MessageBoxOpen = false;
 inline bool VolumeWarningOpen = false;
-inline bool AreaSettingShown = false;
-inline bool RecRegionShown = false;
 // 2 before the volume dialog shows; its record button sets 1.
 inline int32_t VolumeDialogResult = 0;
 // The working folder this run made for a project that did not exist.
@@ -41,8 +41,5 @@ inline std::function<void()> frmVolMsg;
 inline std::function<void()> UnloadVolMsg;
 // The small indicator at the top edge: shown at (left, width) pixels, hidden.
 inline std::function<void(int left, int width)> ShowToolbarIndicator;
-// The capture frame's recording and adjustable looks.
-inline std::function<void()> EnterRecMode;
-inline std::function<void()> LeaveRecMode;
 
 }  // namespace recorderForms

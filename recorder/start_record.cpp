@@ -10,6 +10,7 @@
 #include "plat/settings/settings_store.h"
 #include "plat/ui/app.h"
 #include "plat/ui/dialogs.h"
+#include "recorder/area/frmRecRgn.h"
 #include "recorder/frmMainBar.h"
 #include "recorder/level_meter.h"
 #include "recorder/modEncoder.h"
@@ -31,7 +32,7 @@ bool NoRecordingYet() {
 }
 
 void LeaveRecModeIfFramed() {
-  if (modGlobal::CaptureMode != 0 && recorderForms::LeaveRecMode) recorderForms::LeaveRecMode();
+  if (modGlobal::CaptureMode != 0 && modGlobal::RegionFrameLoaded) RecRgnForm().LeaveRecMode();
 }
 
 }  // namespace
@@ -53,7 +54,7 @@ void frmMainBar::StartWinRecord() {
   IsRecording = true;
   IsStopping = false;
   RecordStartDone = false;
-  if (CaptureMode != 0 && recorderForms::EnterRecMode) recorderForms::EnterRecMode();
+  if (CaptureMode != 0 && RegionFrameLoaded) RecRgnForm().EnterRecMode();
   HideBarWhileRecording = Setting("chkHideTool", "0") == "1";
   IndicatorWhileRecording = Setting("chkShowToolBarIndicator", "0") == "1";
   if (Setting("chkLayeredWin", "0") == "1" && !HideBarWhileRecording &&

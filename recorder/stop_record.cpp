@@ -10,6 +10,7 @@
 #include "appbase/project_media.h"
 #include "plat/settings/settings_store.h"
 #include "plat/ui/app.h"
+#include "recorder/area/frmRecRgn.h"
 #include "recorder/frmMainBar.h"
 #include "recorder/modEncoder.h"
 #include "recorder/recorder_core.h"
@@ -83,7 +84,7 @@ void frmMainBar::StopWinRecord() {
   SetToolbarStatus();
   IsRecording = false;
   IsStopping = false;
-  if (CaptureMode != 0 && recorderForms::LeaveRecMode) recorderForms::LeaveRecMode();
+  if (CaptureMode != 0 && RegionFrameLoaded) RecRgnForm().LeaveRecMode();
   if (!failure.empty()) modEncoder::ShowMessageIE("StopWinRecord(): " + failure);
 }
 
