@@ -17,14 +17,30 @@ namespace {
 
 std::atomic<int16_t> g_bitrate{0};
 
-JobProgress g_saveProgress;
-JobFamily g_saves;
-JobProgress g_importProgress;
-JobFamily g_imports;
-std::atomic<int32_t> g_reencodeState{0};
-JobFamily g_reencodes;
-std::atomic<int32_t> g_waveProgress{0};
-JobFamily g_waves;
+// The job state outlives static destruction: a worker may still be leaving
+// its last call while the process exits.
+struct JobState {
+  JobProgress saveProgress;
+  JobFamily saves;
+  JobProgress importProgress;
+  JobFamily imports;
+  std::atomic<int32_t> reencodeState{0};
+  JobFamily reencodes;
+  std::atomic<int32_t> waveProgress{0};
+  JobFamily waves;
+};
+JobState& State() {
+  static JobState* s = new JobState;
+  return *s;
+}
+JobProgress& g_saveProgress = State().saveProgress;
+JobFamily& g_saves = State().saves;
+JobProgress& g_importProgress = State().importProgress;
+JobFamily& g_imports = State().imports;
+std::atomic<int32_t>& g_reencodeState = State().reencodeState;
+JobFamily& g_reencodes = State().reencodes;
+std::atomic<int32_t>& g_waveProgress = State().waveProgress;
+JobFamily& g_waves = State().waves;
 
 // A path argument that fits the library's path buffers.
 bool TakePath(const char* p, std::string& out) {
