@@ -32,7 +32,8 @@ class JobProgress {
   std::atomic<int32_t> percent_[kPhases] = {};
 };
 
-// One family of jobs (the saves, the imports, ...): at most one runs.
+// One family of jobs (the saves, the imports, ...): at most one runs.  A
+// family must outlive its workers (the library's live until the process ends).
 class JobFamily {
  public:
   // Runs setup (resetting the family's progress) and starts body on a

@@ -48,8 +48,9 @@ TEST(JobProgressTest, FinishFailsWhenAWeightedPhaseIsShort) {
 }
 
 TEST(JobFamilyTest, SecondStartWhileOneRunsIsRefused) {
-  JobFamily family;
-  JobProgress progress;
+  // A family outlives its workers, as the library's own do.
+  static JobFamily family;
+  static JobProgress progress;
   std::atomic<bool> release{false};
   std::atomic<int> runs{0};
   auto body = [&] {
@@ -73,8 +74,8 @@ TEST(JobFamilyTest, SecondStartWhileOneRunsIsRefused) {
 }
 
 TEST(JobFamilyTest, AnExceptionInTheWorkerEndsAsFailure) {
-  JobFamily family;
-  JobProgress progress;
+  static JobFamily family;
+  static JobProgress progress;
   ASSERT_TRUE(family.Start([&] { progress.Start({100}); },
                            [] { throw std::runtime_error("boom"); }, [&] { progress.Fail(); }));
   for (int i = 0; i < 5000 && family.Running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
