@@ -74,9 +74,9 @@ void Decode(const std::string& b, Decoded& d) {
                                     reinterpret_cast<const uint8_t*>(b.data()) + pos + zq::kFrameMinLength,
                                     rh.length - zq::kFrameMinLength, sb.compressionKind));
       PasteBlock(SW, SH, out, px.data(), d.canvas.data());
-      if (sb.flags & zq::kBlockKeyFrame) d.keyTimes.push_back(rh.timeMs);
+      if (sb.flags & zq::kBlockKeyFrame) d.keyTimes.push_back(+rh.timeMs);
     } else if (rh.tag == AUDIO) {
-      d.audioTimes.push_back(rh.timeMs);
+      d.audioTimes.push_back(+rh.timeMs);
     }
     pos += rh.length;
   }
@@ -117,13 +117,13 @@ TEST(Assemble, ThreePicturesAndASoundTrack) {
   std::memcpy(&h, b.data(), sizeof h);
   EXPECT_EQ(h.width, SW);
   EXPECT_EQ(h.height, SH);
-  EXPECT_EQ(h.durationMs, 2560u);
+  EXPECT_EQ(+h.durationMs, 2560u);
   EXPECT_TRUE(zq::IsUnlocked(h));
   // Key frames: each segment start and the keyed, partly visible item.
   ASSERT_EQ(h.indexCount, 3);
-  EXPECT_EQ(h.index[0].timeMs, 0u);
-  EXPECT_EQ(h.index[1].timeMs, 1280u);
-  EXPECT_EQ(h.index[2].timeMs, 1600u);
+  EXPECT_EQ(+h.index[0].timeMs, 0u);
+  EXPECT_EQ(+h.index[1].timeMs, 1280u);
+  EXPECT_EQ(+h.index[2].timeMs, 1600u);
 
   Decoded d;
   ASSERT_NO_FATAL_FAILURE(Decode(b, d));

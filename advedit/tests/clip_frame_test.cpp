@@ -135,11 +135,11 @@ TEST(ClipFrame, FullHdTo720) {
   EXPECT_EQ(h.width, 1280);
   EXPECT_EQ(h.height, 720);
   EXPECT_EQ(h.bitsPerPixel, 24);
-  EXPECT_EQ(h.endOfData, b.size());
+  EXPECT_EQ(+h.endOfData, b.size());
   ASSERT_EQ(h.indexCount, 1);  // the entry without a key block is gone
-  EXPECT_EQ(h.index[0].offset, zq::kHeaderSize);
-  EXPECT_EQ(h.index[0].width, 1280);
-  EXPECT_EQ(h.index[0].height, 720);
+  EXPECT_EQ(+h.index[0].offset, zq::kHeaderSize);
+  EXPECT_EQ(+h.index[0].width, 1280);
+  EXPECT_EQ(+h.index[0].height, 720);
 
   BlockCodec codec;
   ASSERT_TRUE(codec.OpenBlockCodec(h));

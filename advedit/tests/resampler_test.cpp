@@ -193,6 +193,7 @@ std::vector<int16_t> Convert(CResampler& rs, const std::vector<int16_t>& in) {
   std::vector<int16_t> out;
   auto take = [&] {
     const size_t n = rs.output.length / 2;
+    if (n == 0) return;
     const size_t at = out.size();
     out.resize(at + n);
     std::memcpy(out.data() + at, rs.output.bytes(), n * 2);
