@@ -8,6 +8,7 @@
 // private messages of player_types.h to the host window; the host's handler
 // calls OnErrorMessage and fires the events.  The presentation thread calls
 // PlayerHost::invalidate after it has drawn.
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -88,6 +89,15 @@ class PlayerEngine {
   bool byteRange() const { return byteRange_; }
   void SetShowCursor(bool on) { showCursor_ = on; }
   void SetRealCursor(bool on) { realCursor_ = on; }
+  // Volume of the control's own sound (0 .. 65535) and its mute switch;
+  // the system's volume is never touched.  Any thread.
+  void SetStreamVolume(uint32_t v) { volume_ = std::min<uint32_t>(v, 65535); }
+  uint32_t streamVolume() const { return volume_.load(); }
+  void SetMuted(bool on) { muted_ = on; }
+  // The picture drawn for the cursor while RealCursor is off: width x height
+  // B, G, R, A pixels, top-down (transparent where alpha is low).
+  void SetSubstituteCursor(int32_t width, int32_t height, const uint8_t* bgra, size_t bytes);
+  bool muted() const { return muted_.load(); }
   // Size of the drawing area; takes effect at the next seek.
   void SetDisplaySize(int32_t w, int32_t h);
 
@@ -165,6 +175,8 @@ class PlayerEngine {
   bool OpenAudio();
   void StopAudioThread();
   void WaverFill(bool fromMirror);
+  // The output's bytes at the control's volume (16-bit little-endian).
+  const uint8_t* Scaled(const uint8_t* pcm, size_t n);
 
   // ---- open helpers ----
   int32_t FetchPiece(int32_t piece, uint8_t* dst, size_t room);
@@ -217,6 +229,7 @@ class PlayerEngine {
   Placement place_;
   std::vector<CursorPicture> cursorCache_;
   int32_t placeholderPic_ = -1;
+  CursorPicture substitute_;
   int32_t cursorShown_ = -1;  // cache slot drawn, -1 none
   int32_t curX_ = 0xFF00, curY_ = 0xFF00;  // last drawn point (top-left)
   std::vector<uint8_t> cursorBack_;
@@ -240,6 +253,9 @@ class PlayerEngine {
   std::vector<uint8_t> unwritten_;
   int32_t nAvgRateBps_ = 64000;  // bytes per second of the open device
   std::atomic<int32_t> speed_{10};
+  std::atomic<uint32_t> volume_{65535};
+  std::atomic<bool> muted_{false};
+  std::vector<uint8_t> scaled_;
   std::atomic<int32_t> timeAdjust_{0};
   std::atomic<int32_t> audioEnded_{0};
   std::atomic<bool> showRunning_{false};

@@ -41,7 +41,8 @@ void PlayerEngine::DrawCursor(int32_t x, int32_t y) {
   curX_ = x;
   curY_ = y;
   if (cursorShown_ < 0) return;
-  const CursorPicture& pic = cursorCache_[static_cast<size_t>(cursorShown_)];
+  const CursorPicture& pic =
+      !realCursor_ && !substitute_.pixels.empty() ? substitute_ : cursorCache_[static_cast<size_t>(cursorShown_)];
   if (pic.width <= 0 || pic.pixels.empty()) return;
   const int32_t x0 = std::max(x, 0), y0 = std::max(y, 0);
   const int32_t x1 = std::min(x + pic.width, dcW_), y1 = std::min(y + pic.height, dcH_);
@@ -65,6 +66,20 @@ void PlayerEngine::DrawCursor(int32_t x, int32_t y) {
     }
   }
   backSaved_ = true;
+}
+
+void PlayerEngine::SetSubstituteCursor(int32_t width, int32_t height, const uint8_t* bgra, size_t bytes) {
+  if (width < 1 || height < 1 || width > 256 || height > 256 || !bgra ||
+      bytes < static_cast<size_t>(width) * height * 4)
+    return;
+  CursorPicture pic;
+  pic.width = width;
+  pic.height = height;
+  pic.pixels.assign(bgra, bgra + static_cast<size_t>(width) * height * 4);
+  for (size_t i = 0; i < pic.pixels.size(); i += 4)
+    if (pic.pixels[i + 3] < 128) pic.pixels[i] = pic.pixels[i + 1] = pic.pixels[i + 2] = 0xFF;
+  plat::CsLock l(canvasLock_);
+  substitute_ = std::move(pic);
 }
 
 int32_t PlayerEngine::BltFrame(int32_t now) {
@@ -187,6 +202,20 @@ void PlayerEngine::WaverFill(bool fromMirror) {
   }
 }
 
+const uint8_t* PlayerEngine::Scaled(const uint8_t* pcm, size_t n) {
+  const uint32_t v = muted_ ? 0 : volume_.load();
+  if (v >= 65535) return pcm;
+  scaled_.resize(n);
+  for (size_t i = 0; i + 1 < n; i += 2) {
+    const int16_t s = static_cast<int16_t>(pcm[i] | (pcm[i + 1] << 8));
+    const auto o = static_cast<int16_t>(int32_t{s} * static_cast<int32_t>(v) / 65535);
+    scaled_[i] = static_cast<uint8_t>(o & 0xFF);
+    scaled_[i + 1] = static_cast<uint8_t>((o >> 8) & 0xFF);
+  }
+  if (n % 2) scaled_[n - 1] = pcm[n - 1];
+  return scaled_.data();
+}
+
 void PlayerEngine::WaverThread() {
   pthread_setname_np(pthread_self(), "zqp-audio");
   std::vector<uint8_t> buf(kOutBufferBytes), drop(kOutBufferBytes);
@@ -204,7 +233,7 @@ void PlayerEngine::WaverThread() {
       // Never a write that waits: a paused output takes nothing.
       if (!unwritten_.empty()) {
         const size_t n = std::min(unwritten_.size(), wave_->Writable());
-        if (n > 0 && wave_->Write(unwritten_.data(), static_cast<uint32_t>(n)))
+        if (n > 0 && wave_->Write(Scaled(unwritten_.data(), n), static_cast<uint32_t>(n)))
           unwritten_.erase(unwritten_.begin(), unwritten_.begin() + static_cast<std::ptrdiff_t>(n));
         w.unlock();
         if (n == 0) plat::Sleep(10);
