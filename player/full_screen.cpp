@@ -147,7 +147,9 @@ void CocxPlayer::ShowNotice() {
 }
 
 void CocxPlayer::ToggleFullScreen() {
-  if (engine_->state() <= 0) return;
+  // Leaving never needs an open file: a failed play must not trap the
+  // user in full screen.
+  if (!fullScreen_ && engine_->state() <= 0) return;
   int32_t t = engine_->currentTime();
   if (!fullScreen_) {
     if (g_fullScreenOwner) return;  // another control of this program has the screen
@@ -201,7 +203,7 @@ void CocxPlayer::ToggleFullScreen() {
   panel_->ShowFullScreenButtons(fullScreen_);
   t = std::min(t, engine_->duration() - 128);
   if (t < 0) t = 0;
-  engine_->doSetPos(t, true, false);
+  if (engine_->state() > 0) engine_->doSetPos(t, true, false);
   update();
 }
 
