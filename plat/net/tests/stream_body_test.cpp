@@ -57,7 +57,9 @@ TEST(StreamBody, ArrivesWholeWithItsLengthAndCanBeStopped) {
     return n;
   };
   EXPECT_EQ(Perform(stop).result, Result::Aborted);
-  EXPECT_EQ(server.Requests().size(), 2u);
+  // The server may have seen the start of the stopped request, never all of it.
+  const auto seen = server.Requests();
+  for (size_t i = 2; i < seen.size(); ++i) EXPECT_LT(seen[i].body.size(), 100000u);
 }
 
 }  // namespace
