@@ -11,6 +11,7 @@
 
 #include "convert/job_thread.h"
 #include "convert/media_index.h"
+#include "convert/mp3_encoder.h"
 #include "convert/optimize_exports.h"
 #include "convert/sound_decoder.h"
 #include "core/core_guard.h"
@@ -32,40 +33,6 @@ std::atomic<int32_t> gTime{kMp3NotStarted};
 std::mutex gJobLock;
 JobThread gJob;  // its run flag is the job's
 
-// The encoder component, imported by ordinal.
-struct Mp3Encoder {
-  plat::DynLib lib;
-  Mp3CreateFn create = nullptr;
-  Mp3CloseFn close = nullptr;
-  Mp3InitFn init = nullptr;
-  Mp3FlushFn flush = nullptr;
-  Mp3EncodeFn encode = nullptr;
-  Mp3TagFrameFn tagFrame = nullptr;
-  void* handle = nullptr;
-
-  bool Set(int ordinal, int32_t value) {
-    Mp3SetFn fn = nullptr;
-    return lib.Bind(zqmp3::EntryOf(ordinal), fn) == plat::BindStatus::Ok && fn(handle, value) >= 0;
-  }
-  bool Open() {
-    using zqmp3::EntryOf;
-    if (lib.Load(zqmp3::kLibraryName) != plat::BindStatus::Ok ||
-        lib.Bind(EntryOf(10), create) != plat::BindStatus::Ok ||
-        lib.Bind(EntryOf(11), close) != plat::BindStatus::Ok || lib.Bind(EntryOf(12), init) != plat::BindStatus::Ok ||
-        lib.Bind(EntryOf(14), flush) != plat::BindStatus::Ok || lib.Bind(EntryOf(30), encode) != plat::BindStatus::Ok ||
-        lib.Bind(EntryOf(40), tagFrame) != plat::BindStatus::Ok)
-      return false;
-    handle = create();
-    // Mono (mode 3), 32000 Hz in, 22050 Hz out, 128 kbit/s, the Info frame,
-    // quality 2.
-    return handle && Set(20, 1) && Set(36, 3) && Set(18, 32000) && Set(28, 22050) && Set(35, 128) && Set(38, 1) &&
-           Set(34, 2) && init(handle) >= 0;
-  }
-  ~Mp3Encoder() {
-    if (handle) close(handle);
-  }
-};
-
 struct Mp3Job {
   zq::StdFile source;
   zq::StdFile out;
@@ -79,7 +46,7 @@ int32_t Convert(Mp3Job& job) {
   const ZQ_Header h = index->header();
   index.reset();
   Mp3Encoder mp3;
-  if (!mp3.Open()) {
+  if (!mp3.Open(128)) {
     if (!mp3.lib.IsLoaded()) zqcore::ShowComponentMessage(kMp3MissingText);
     return kJobFailed;
   }

@@ -183,6 +183,14 @@ void Mp4Composer::OnKeyPicture(const zqIndex& entry) {
 void Mp4Composer::FitPicture(const BlockPicture& cur) {
   const int w = PictureWidth(cur), h = PictureHeight(cur);
   BlockPicture& f = fitted_pic_;
+  if (keepSize_ && (w != W_ || h != H_)) {
+    if (w > W_ || h > H_ || static_cast<size_t>(w) * h * 3 > std::min(f.capacity, cur.capacity)) return;
+    FlipSwapCopy(cur.pixels, f.pixels, w, h);
+    SetRect(f, 0, 0, w - 1, h - 1);
+    sx_ = sy_ = 1;
+    changed = true;
+    return;
+  }
   if (w == W_ && h == H_) {
     // The copy and the turn to top row first, R, G, B in one pass.
     if (static_cast<size_t>(w) * h * 3 > std::min(f.capacity, cur.capacity)) return;

@@ -55,6 +55,8 @@ class Mp4Composer {
   // Fitting mode from the header; in scale mode binds the core's sharpening
   // resize (a missing one falls back to the bilinear resize).
   void ChooseFitting(int headerW, int headerH);
+  // Segments keep their size, centred on black; a larger one is refused.
+  void KeepSegmentSize() { keepSize_ = true; }
   // Camera set-up when the recording has a camera track and an area is set.
   void SetUpCamera(const ZQ_Header& header, const VideoAreaSetting& area);
   // "icons/cursor.gif" under iconsFolder; false when it cannot be read.
@@ -87,6 +89,7 @@ class Mp4Composer {
   int W_, H_;
   bool realCursor_;
   int mode_ = 0;
+  bool keepSize_ = false;
   plat::DynLib zqLib_;
   using ResizeFn = void (*)(const uint8_t*, int32_t, int32_t, int32_t, uint8_t*, int32_t, int32_t, int32_t, double,
                             double, double, double);

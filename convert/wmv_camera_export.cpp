@@ -1,0 +1,176 @@
+// The camera track alone as a Windows Media movie, with a silent sound
+// track that keeps the time line of the recording's sound.
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "advedit/xvid_decoder.h"
+#include "convert/job_thread.h"
+#include "convert/media_index.h"
+#include "convert/wmv_exports.h"
+#include "core/core_guard.h"
+#include "plat/wmedia/asf_writer.h"
+
+namespace convert {
+
+extern std::mutex gWmvLock;
+extern JobThread gWmvJob;
+
+namespace {
+
+constexpr uint32_t kMaxCameraRecord = 614400;
+// The least the sound encoder takes at 32000 Hz mono (the silent track needs no more).
+constexpr int kCameraAudioBitRate = 24000;
+constexpr size_t kSilentSamples = 2048;  // one AUDIO record
+
+std::atomic<int32_t> gTime{kJobEnded};
+
+struct CameraJob {
+  std::string source, target;
+};
+
+void TrackSize(int code, int& w, int& h) {
+  if (code >= 4) w = 320, h = 240;
+  else if (code >= 2) w = 240, h = 180;
+  else if (code == 1) w = 160, h = 120;
+  else w = h = 0;
+}
+
+int32_t RunCamera(const CameraJob& job) {
+  advedit::CXvidDecoder xvid;
+  const bool haveDecoder = xvid.Initialize() == 1;
+  zq::StdFile src(job.source.c_str(), "rb");
+  if (!src) return kJobFailed;
+  const int64_t fileSize = zq::FileSize(src.get());
+  auto index = LoadMediaIndex(src.get());
+  if (!index) return kJobFailed;
+  int W, H;
+  TrackSize(index->header().attributes & zq::kAttrCameraMask, W, H);
+  if (W == 0) {
+    DebugLog("No video in this file: %s", job.source.c_str());
+    return kJobFailed;
+  }
+  plat::wmedia::AsfWriter writer;
+  if (!writer.Open(job.target, {W, H, kCameraAudioBitRate})) {
+    DebugLog("Windows Media writer: %s", writer.Error().c_str());
+    return kJobFailed;
+  }
+  const size_t pictureBytes = static_cast<size_t>(W) * H * 3;
+  std::vector<uint8_t> out(pictureBytes, 0), decoded(kMaxCameraRecord), tmp(kMaxCameraRecord), payload;
+  int32_t lastAudio = 0, lastWritten = 0, position = 0;
+  bool waiting = false;
+  int nextEntry = 0;
+  auto fail = [&] {
+    DebugLog("Windows Media writer: %s", writer.Error().c_str());
+    return kJobFailed;
+  };
+
+  zq::FileReader r(src.get());
+  uint64_t pos = zq::kHeaderSize;
+  const uint64_t size = static_cast<uint64_t>(fileSize);
+  while (gWmvJob.run.load() != 0) {
+    uint8_t head[9];
+    r.Seek(pos);
+    if (!r.Read(head, 1) || head[0] == EOF_DELIMITER || !r.Read(head + 1, 4)) break;
+    uint32_t len;
+    std::memcpy(&len, head + 1, 4);
+    if (len < 5 || pos + len > size) break;
+    const uint8_t tag = head[0];
+    pos += len;
+    const bool timed = tag == FRAME || tag == AUDIO || tag == VIDEO || tag == VIDEX || tag == CURSOR ||
+                       tag == CURSOR_PIC;
+    if (!timed) continue;
+    if (len < 9 || !r.Read(head + 5, 4)) break;
+    int32_t t;
+    std::memcpy(&t, head + 5, 4);
+    const size_t body = len - 9;
+    position = std::max({position, t, lastAudio});
+    gTime = position;
+    if (tag == AUDIO) {
+      lastAudio = t;
+      if (!writer.WriteSilence(t, kSilentSamples)) return fail();
+      if (t - lastWritten >= 1000) {
+        if (!writer.WritePicture(t, out.data())) return fail();
+        lastWritten = t;
+      }
+    } else if (tag == FRAME) {
+      ScreenBlock b;
+      if (len < zq::kFrameMinLength || !r.Read(&b, sizeof b)) break;
+      if (nextEntry < index->count() &&
+          zq::BlockMatchesIndexEntry(b, static_cast<uint32_t>(t), index->entries[nextEntry])) {
+        // A segment recorded without camera shows black.
+        if ((index->entries[nextEntry].cameraFlags & zq::kIndexCameraMask) == 0) {
+          std::fill(out.begin(), out.end(), 0);
+          if (!writer.WritePicture(t, out.data())) return fail();
+          lastWritten = t;
+        }
+        waiting = true;
+        ++nextEntry;
+      }
+    } else if ((tag == VIDEO || tag == VIDEX) && haveDecoder) {
+      if (tag == VIDEX && waiting) continue;
+      waiting = false;
+      if (body < 2 || body > kMaxCameraRecord) continue;
+      payload.resize(body);
+      if (!r.Read(payload.data(), body)) break;
+      const int n = xvid.DecodeBgr(payload.data(), static_cast<int>(body), decoded.data(), decoded.size(), tmp.data());
+      if (n <= 0) continue;
+      const int dw = xvid.width(), dh = xvid.height();
+      if (dw == W && dh == H) {
+        std::memcpy(out.data(), decoded.data(), pictureBytes);
+      } else {
+        // Another size is centred on black; a larger one is cut to the track.
+        std::fill(out.begin(), out.end(), 0);
+        const int cw = std::min(dw, W), ch = std::min(dh, H);
+        const int sx = (dw - cw) / 2, sy = (dh - ch) / 2, ox = (W - cw) / 2, oy = (H - ch) / 2;
+        for (int y = 0; y < ch; ++y)
+          std::memcpy(&out[(static_cast<size_t>(oy + y) * W + ox) * 3],
+                      &decoded[(static_cast<size_t>(sy + y) * dw + sx) * 3], static_cast<size_t>(cw) * 3);
+      }
+      if (!writer.WritePicture(t, out.data())) return fail();
+      lastWritten = t;
+    }
+  }
+  const uint32_t duration = index->header().durationMs;
+  const int64_t endMs = gWmvJob.run.load() != 0 && duration > 0 ? duration : position + 50;
+  if (!writer.WritePicture(lastWritten, out.data()) || !writer.Close(endMs)) return fail();
+  return kJobEnded;
+}
+
+void WorkerMain(CameraJob job) {
+  pthread_setname_np(pthread_self(), "zqvideo2wmv");
+  const int32_t status = zqcore::NoThrow("zqvideo2wmv", kJobFailed, [&] { return RunCamera(job); });
+  gWmvJob.run = 0;
+  gTime = status;
+}
+
+}  // namespace
+}  // namespace convert
+
+using namespace convert;
+
+extern "C" int32_t ZqVideo2WMV(const char* source, const char* target) {
+  return zqcore::NoThrow("zqvideo2wmv", 0, [&] {
+    std::lock_guard<std::mutex> g(gWmvLock);
+    gWmvJob.Stop();
+    if (!source || !target) {
+      gTime = kJobFailed;
+      return 0;
+    }
+    CameraJob job{source, target};
+    gTime = 0;
+    gWmvJob.Start([job = std::move(job)]() mutable { WorkerMain(std::move(job)); });
+    return 1;
+  });
+}
+
+extern "C" int32_t ZqVideo2WMVTime() { return gTime.load(); }
+
+extern "C" int32_t StopZqVideo2WMV() {
+  std::lock_guard<std::mutex> g(gWmvLock);
+  gWmvJob.Stop();
+  return 1;
+}

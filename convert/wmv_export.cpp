@@ -1,0 +1,260 @@
+// The Windows Media export: the screen picture rebuilt at the recording's
+// size, each segment centred in it, with the cursor and the camera area,
+// written whenever something visible changed, with the decoded sound.
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "convert/frame_decoder.h"
+#include "convert/job_thread.h"
+#include "convert/media_index.h"
+#include "convert/mp4_compose.h"
+#include "convert/sound_decoder.h"
+#include "convert/wmv_exports.h"
+#include "core/core_guard.h"
+#include "plat/wmedia/asf_writer.h"
+
+namespace convert {
+
+std::mutex gWmvLock;  // start and stop of both Windows Media exports
+JobThread gWmvJob;    // one of the two runs at a time
+
+namespace {
+
+constexpr size_t kMaxPayload = 10u * 1024 * 1024;
+constexpr uint32_t kMaxSoundPacket = 64 * 1024;
+constexpr uint32_t kMaxCursorRecord = 4 * 1024 * 1024;
+constexpr uint32_t kMaxCameraRecord = 614400;
+constexpr size_t kSoundBytes = 4096;
+
+std::atomic<int32_t> gTime{kJobEnded};
+
+struct WmvJob {
+  std::string source, icons, target;
+  int32_t cursorMode = 0;
+};
+
+class WmvWorker {
+ public:
+  explicit WmvWorker(WmvJob job) : job_(std::move(job)) {}
+  int32_t Run();
+
+ private:
+  int32_t SetUp();
+  enum class End { Records, Stop, Fail };
+  End ReadRecords();
+  bool Emit(int32_t t);
+
+  WmvJob job_;
+  zq::StdFile src_;
+  int64_t fileSize_ = 0;
+  std::unique_ptr<MediaIndex> index_;
+  std::unique_ptr<FrameBuffers> bufs_;
+  std::unique_ptr<Mp4Composer> comp_;
+  SoundDecoder sound_;
+  plat::wmedia::AsfWriter writer_;
+  PictureFormat format_;
+  int32_t lastEmitted_ = 0, lastAudio_ = 0;
+  int64_t T_ = 0;
+  int nextEntry_ = 0;
+  bool decoderLoaded_ = false;
+};
+
+int32_t WmvWorker::SetUp() {
+  src_ = zq::StdFile(job_.source.c_str(), "rb");
+  if (!src_) return kJobFailed;
+  fileSize_ = zq::FileSize(src_.get());
+  index_ = LoadMediaIndex(src_.get());
+  if (!index_) return kJobFailed;
+  const ZQ_Header& h = index_->header();
+  const int W = h.width, H = h.height;
+  if (W < 2 || H < 2) return kJobFailed;
+  int maxW = W, maxH = H;
+  for (int32_t i = 0; i < index_->count(); ++i) {
+    maxW = std::max<int>(maxW, index_->entries[i].width);
+    maxH = std::max<int>(maxH, index_->entries[i].height);
+  }
+  const size_t pictureBytes = static_cast<size_t>(maxW) * maxH * 3 + 16;
+  bufs_ = std::make_unique<FrameBuffers>(maxW, maxH);
+  comp_ = std::make_unique<Mp4Composer>(W, H, pictureBytes, job_.cursorMode == 1);
+  comp_->KeepSegmentSize();
+  comp_->SetUpCamera(h, GetVideoArea());
+  format_ = {h.version, 24, h.width, h.height};
+  LoadFrameDecoder();
+  decoderLoaded_ = true;
+  if (!comp_->LoadDefaultCursor(job_.icons)) {
+    DebugLog("load default cursor error");
+    return kJobFailed;
+  }
+  if (!sound_.Load()) return kJobFailed;
+  if (!sound_.Open(h.codec.channels, h.codec.sampleRate, h.codec.audioKbps * 1000)) return kJobFailed;
+  // The encoder takes even sizes; an odd header size loses its last column or row.
+  const plat::wmedia::WriterProfile profile{W & ~1, H & ~1, plat::wmedia::ScreenAudioBitRate(h.codec.audioKbps)};
+  if (profile.width != W || profile.height != H) return kJobFailed;
+  if (!writer_.Open(job_.target, profile)) {
+    DebugLog("Windows Media writer: %s", writer_.Error().c_str());
+    return kJobFailed;
+  }
+  return 0;
+}
+
+bool WmvWorker::Emit(int32_t t) {
+  if (comp_->changed) comp_->Compose();
+  comp_->changed = false;
+  return writer_.WritePicture(t, comp_->encoderPixels());
+}
+
+WmvWorker::End WmvWorker::ReadRecords() {
+  zq::FileReader r(src_.get());
+  uint64_t pos = zq::kHeaderSize;
+  std::vector<uint8_t> payload;
+  const uint64_t size = static_cast<uint64_t>(fileSize_);
+  for (;;) {
+    if (gWmvJob.run.load() == 0) return End::Stop;
+    uint8_t head[9];
+    r.Seek(pos);
+    if (!r.Read(head, 1) || head[0] == EOF_DELIMITER) return End::Records;
+    if (!r.Read(head + 1, 4)) return End::Records;
+    uint32_t len;
+    std::memcpy(&len, head + 1, 4);
+    if (len < 5 || pos + len > size) return End::Records;
+    const uint8_t tag = head[0];
+    const uint64_t next = pos + len;
+    pos = next;
+    const bool visual = tag == FRAME || tag == VIDEO || tag == VIDEX || tag == CURSOR || tag == CURSOR_PIC;
+    if (!visual && tag != AUDIO && tag != AUDIO_MEND) continue;
+    if (len < 9 || !r.Read(head + 5, 4)) return End::Records;
+    int32_t t;
+    std::memcpy(&t, head + 5, 4);
+    // A picture is written when a later visual record arrives or after a
+    // second of sound.
+    if ((visual && t > lastEmitted_) || (!visual && t - lastEmitted_ > 1000)) {
+      if (!Emit(lastEmitted_)) return End::Fail;
+      lastEmitted_ = t;
+    }
+    const size_t body = len - 9;
+    auto readBody = [&](size_t cap) {
+      if (body > cap) return false;
+      payload.resize(body);
+      return r.Read(payload.data(), body);
+    };
+    switch (tag) {
+      case VIDEO:
+      case VIDEX:
+        if (!comp_->HasCamera() || (comp_->WaitingForCameraKey() && tag == VIDEX)) break;
+        if (readBody(kMaxCameraRecord)) comp_->OnCamera(tag == VIDEO, payload.data(), payload.size());
+        break;
+      case AUDIO: {
+        lastAudio_ = t;
+        if (!readBody(kMaxSoundPacket)) break;
+        const int n = sound_.Decode(payload.data(), payload.size());
+        if (n <= 0) break;
+        const size_t keep = std::min<size_t>(static_cast<size_t>(n), kSoundBytes);
+        const int16_t* pcm = sound_.pcm() + (static_cast<size_t>(n) - keep) / 2;
+        if (!writer_.WriteSound(t, pcm, keep / 2)) return End::Fail;
+        break;
+      }
+      case FRAME: {
+        if (len < zq::kFrameMinLength) return End::Records;
+        BlockPicture& blk = bufs_->block;
+        if (!r.Read(&blk.block, sizeof blk.block)) return End::Records;
+        const size_t n = len - zq::kFrameMinLength;
+        if (n == 0 || n > std::max(kMaxPayload, blk.capacity)) return End::Records;
+        payload.resize(n);
+        if (!r.Read(payload.data(), n)) return End::Records;
+        blk.timeMs = static_cast<uint32_t>(t);
+        if (nextEntry_ < index_->count() &&
+            zq::BlockMatchesIndexEntry(blk.block, static_cast<uint32_t>(t), index_->entries[nextEntry_])) {
+          const zqIndex& e = index_->entries[nextEntry_];
+          format_ = {format_.version, 24, e.width, e.height};
+          comp_->OnKeyPicture(e);
+          ++nextEntry_;
+        }
+        // Blocks are applied to the running picture of the segment, so that
+        // difference blocks build on what was shown before them.
+        if (TheFrameDecoder().ApplyFrameBlock(format_, format_, bufs_->scratch, bufs_->current, blk,
+                                              payload.data(), n, bufs_->yuv))
+          comp_->FitPicture(bufs_->current);
+        break;
+      }
+      case CURSOR: {
+        CursorPos c;
+        if (body < sizeof c || !r.Read(&c, sizeof c)) break;
+        if (c.x != 0x4000) comp_->OnCursorPosition(c.x, c.y);
+        break;
+      }
+      case CURSOR_PIC:
+        if (!readBody(kMaxCursorRecord)) break;
+        r.Seek(next);
+        comp_->OnCursorPicture(payload.data(), payload.size(), t, r, size);
+        break;
+    }
+    T_ = std::max<int64_t>(T_, std::max(t, lastAudio_));
+    gTime = static_cast<int32_t>(T_);
+  }
+}
+
+int32_t WmvWorker::Run() {
+  int32_t status = SetUp();
+  if (status == 0) {
+    const End end = ReadRecords();
+    if (end == End::Fail) {
+      DebugLog("Windows Media writer: %s", writer_.Error().c_str());
+      status = kJobFailed;
+    } else {
+      // A stopped export keeps the part written so far as a playable file.
+      const uint32_t duration = index_->header().durationMs;
+      const int64_t endMs = end == End::Records && duration > 0 ? duration : T_ + 50;
+      if (!Emit(lastEmitted_) || !writer_.Close(endMs)) {
+        DebugLog("Windows Media writer: %s", writer_.Error().c_str());
+        status = kJobFailed;
+      } else {
+        status = kJobEnded;
+      }
+    }
+  }
+  writer_.Abort();
+  src_.Close();
+  sound_.Close();
+  ResetVideoArea();
+  if (decoderLoaded_) FreeFrameDecoder();
+  return status;
+}
+
+void WorkerMain(WmvJob job) {
+  pthread_setname_np(pthread_self(), "zq2wmv");
+  const int32_t status = zqcore::NoThrow("zq2wmv", kJobFailed, [&] { return WmvWorker(job).Run(); });
+  gWmvJob.run = 0;
+  gTime = status;
+}
+
+}  // namespace
+}  // namespace convert
+
+using namespace convert;
+
+extern "C" int32_t Zq2WMV(const char* source, const char* iconsFolder, const char* target, int32_t cursorMode) {
+  return zqcore::NoThrow("zq2wmv", 0, [&] {
+    std::lock_guard<std::mutex> g(gWmvLock);
+    gWmvJob.Stop();
+    if (!source || !iconsFolder || !target) {
+      gTime = kJobFailed;
+      return 0;
+    }
+    WmvJob job{source, iconsFolder, target, cursorMode};
+    gTime = 0;
+    gWmvJob.Start([job = std::move(job)]() mutable { WorkerMain(std::move(job)); });
+    return 1;
+  });
+}
+
+extern "C" int32_t Zq2WMVTime() { return gTime.load(); }
+
+extern "C" int32_t StopZq2WMV() {
+  std::lock_guard<std::mutex> g(gWmvLock);
+  gWmvJob.Stop();
+  return 1;
+}

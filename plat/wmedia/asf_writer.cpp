@@ -1,0 +1,253 @@
+#include "plat/wmedia/asf_writer.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+extern char** environ;
+
+namespace plat::wmedia {
+namespace {
+
+constexpr int64_t kFrameMs = 1000 / kFramesPerSecond;
+constexpr int kMaxSide = 8192;
+// The sound encoder gives out its input one frame (2048 samples) early, so
+// that much silence goes first to keep the sound in step with the pictures.
+constexpr size_t kEncoderLead = 2048;
+
+// Starts argv with stdin from inFd (-1: /dev/null) and no output.
+pid_t Spawn(const std::vector<std::string>& argv, int inFd) {
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  if (inFd >= 0)
+    posix_spawn_file_actions_adddup2(&fa, inFd, 0);
+  else
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = -1;
+  const int rc = posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  return rc == 0 ? pid : -1;
+}
+
+int WaitFor(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0)
+    if (errno != EINTR) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+void PutU32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+
+// A 44-byte PCM WAV head; the lengths are filled in at the end.
+void WavHead(uint8_t* h, uint32_t dataBytes) {
+  std::memcpy(h, "RIFF", 4);
+  PutU32(h + 4, 36 + dataBytes);
+  std::memcpy(h + 8, "WAVEfmt ", 8);
+  PutU32(h + 16, 16);
+  const uint16_t fmt[2] = {1, 1};
+  std::memcpy(h + 20, fmt, 4);
+  PutU32(h + 24, kSoundRate);
+  PutU32(h + 28, kSoundRate * 2);
+  const uint16_t align[2] = {2, 16};
+  std::memcpy(h + 32, align, 4);
+  std::memcpy(h + 36, "data", 4);
+  PutU32(h + 40, dataBytes);
+}
+
+}  // namespace
+
+int ScreenAudioBitRate(int opusKbps) { return static_cast<int>(opusKbps * 1000 * 1.1); }
+
+AsfWriter::~AsfWriter() { Abort(); }
+
+bool AsfWriter::Fail(const std::string& why) {
+  error_ = why;
+  Abort();
+  return false;
+}
+
+bool AsfWriter::Open(const std::string& target, const WriterProfile& profile, const std::string& ffmpeg) {
+  Abort();
+  error_.clear();
+  if (profile.width < 2 || profile.height < 2 || profile.width > kMaxSide || profile.height > kMaxSide ||
+      profile.width % 2 || profile.height % 2 || profile.audioBitRate <= 0)
+    return Fail("unusable profile");
+  profile_ = profile;
+  target_ = target;
+  ffmpeg_ = ffmpeg;
+  // The parts live beside the target, so that the final rename stays on one file system.
+  videoPath_ = target + ".video.part";
+  soundPath_ = target + ".sound.part";
+  soundAsfPath_ = target + ".sound-asf.part";
+  partPath_ = target + ".part";
+  sound_ = std::fopen(soundPath_.c_str(), "wb");
+  uint8_t head[44];
+  WavHead(head, 0);
+  static const int16_t lead[kEncoderLead] = {};
+  if (!sound_ || std::fwrite(head, 1, sizeof head, sound_) != sizeof head ||
+      std::fwrite(lead, 2, kEncoderLead, sound_) != kEncoderLead)
+    return Fail("sound part not writable");
+
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return Fail("no pipe");
+  const std::string size = std::to_string(profile.width) + "x" + std::to_string(profile.height);
+  const std::vector<std::string> argv = {
+      ffmpeg_, "-nostdin", "-loglevel", "error", "-y", "-f", "rawvideo", "-pix_fmt", "bgr24", "-s", size,
+      "-framerate", std::to_string(kFramesPerSecond), "-i", "pipe:0", "-vf", "vflip", "-c:v", "wmv2", "-b:v",
+      std::to_string(kVideoBitRate), "-g", std::to_string(3 * kFramesPerSecond), "-pix_fmt", "yuv420p", "-f", "asf",
+      videoPath_};
+  encoder_ = Spawn(argv, fds[0]);
+  ::close(fds[0]);
+  pipe_ = fds[1];
+  if (encoder_ < 0) return Fail("ffmpeg not started");
+  last_.assign(static_cast<size_t>(profile.width) * profile.height * 3, 0);
+  havePicture_ = false;
+  frames_ = 0;
+  samples_ = 0;
+  open_ = true;
+  return true;
+}
+
+// An encoder that has gone away shows as a failed write, not as SIGPIPE.
+bool AsfWriter::WriteAll(const uint8_t* data, size_t n) {
+  sigset_t pipeSet, old;
+  sigemptyset(&pipeSet);
+  sigaddset(&pipeSet, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipeSet, &old);
+  bool ok = true;
+  while (n > 0) {
+    const ssize_t w = ::write(pipe_, data, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) {
+      ok = false;
+      break;
+    }
+    data += w;
+    n -= static_cast<size_t>(w);
+  }
+  if (!ok) {
+    const timespec zero{0, 0};
+    sigtimedwait(&pipeSet, nullptr, &zero);  // the pending SIGPIPE of this write
+  }
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  return ok;
+}
+
+// Frame k shows at k x 50 ms: the pending picture covers every frame before timeMs.
+bool AsfWriter::EmitUpTo(int64_t timeMs) {
+  if (!havePicture_) return true;
+  while (frames_ * kFrameMs < timeMs) {
+    if (!WriteAll(last_.data(), last_.size())) return false;
+    ++frames_;
+  }
+  return true;
+}
+
+bool AsfWriter::WritePicture(int64_t timeMs, const uint8_t* pixels) {
+  if (!open_) return false;
+  if (!EmitUpTo(timeMs)) return Fail("video encoder stopped taking pictures");
+  std::memcpy(last_.data(), pixels, last_.size());
+  // The first picture starts the time line at 0.
+  havePicture_ = true;
+  return true;
+}
+
+bool AsfWriter::Pad(int64_t timeMs) {
+  const uint64_t want = timeMs > 0 ? static_cast<uint64_t>(timeMs) * kSoundRate / 1000 : 0;
+  static const int16_t zeros[1024] = {};
+  while (samples_ < want) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(want - samples_, 1024));
+    if (std::fwrite(zeros, 2, n, sound_) != n) return false;
+    samples_ += n;
+  }
+  return true;
+}
+
+bool AsfWriter::WriteSound(int64_t timeMs, const int16_t* pcm, size_t samples) {
+  if (!open_) return false;
+  if (!Pad(timeMs) || std::fwrite(pcm, 2, samples, sound_) != samples) return Fail("sound part not writable");
+  samples_ += samples;
+  return true;
+}
+
+bool AsfWriter::WriteSilence(int64_t timeMs, size_t samples) {
+  if (!open_) return false;
+  if (!Pad(timeMs + static_cast<int64_t>(samples) * 1000 / kSoundRate)) return Fail("sound part not writable");
+  return true;
+}
+
+bool AsfWriter::Close(int64_t endMs) {
+  if (!open_) return false;
+  if (!havePicture_) return Fail("no picture written");
+  if (!EmitUpTo(std::max<int64_t>(endMs, kFrameMs))) return Fail("video encoder stopped taking pictures");
+  ::close(pipe_);
+  pipe_ = -1;
+  const int vcode = WaitFor(encoder_);
+  encoder_ = -1;
+  if (vcode != 0) return Fail("video encoder failed");
+  uint8_t head[44];
+  WavHead(head, static_cast<uint32_t>((samples_ + kEncoderLead) * 2));
+  const bool soundOk = std::fflush(sound_) == 0 && std::fseek(sound_, 0, SEEK_SET) == 0 &&
+                       std::fwrite(head, 1, sizeof head, sound_) == sizeof head;
+  const bool closed = std::fclose(sound_) == 0;
+  sound_ = nullptr;
+  if (!soundOk || !closed) return Fail("sound part not writable");
+  // The sound is encoded on its own first: its stream then starts at 0, as
+  // the pictures do, and the two are put together unchanged.
+  const std::vector<std::string> encode = {ffmpeg_, "-nostdin", "-loglevel", "error", "-y", "-i", soundPath_, "-c:a",
+                                           "wmav2", "-ar", std::to_string(kSoundRate), "-ac", "1", "-b:a",
+                                           std::to_string(profile_.audioBitRate), "-f", "asf", soundAsfPath_};
+  const pid_t enc = Spawn(encode, -1);
+  if (enc < 0) return Fail("ffmpeg not started");
+  if (WaitFor(enc) != 0) return Fail("sound encoder failed");
+  const std::vector<std::string> argv = {ffmpeg_, "-nostdin", "-loglevel", "error", "-y", "-i", videoPath_, "-i",
+                                         soundAsfPath_, "-map", "0:v:0", "-map", "1:a:0", "-c", "copy", "-f", "asf",
+                                         partPath_};
+  const pid_t mux = Spawn(argv, -1);
+  if (mux < 0) return Fail("ffmpeg not started");
+  if (WaitFor(mux) != 0) return Fail("muxing failed");
+  std::error_code ec;
+  std::filesystem::rename(partPath_, target_, ec);
+  if (ec) return Fail("target not writable");
+  Cleanup();
+  open_ = false;
+  return true;
+}
+
+void AsfWriter::Cleanup() {
+  std::error_code ec;
+  std::filesystem::remove(videoPath_, ec);
+  std::filesystem::remove(soundPath_, ec);
+  std::filesystem::remove(soundAsfPath_, ec);
+  std::filesystem::remove(partPath_, ec);
+}
+
+void AsfWriter::Abort() {
+  if (pipe_ >= 0) ::close(pipe_);
+  pipe_ = -1;
+  if (encoder_ > 0) {
+    ::kill(encoder_, SIGTERM);
+    WaitFor(encoder_);
+  }
+  encoder_ = -1;
+  if (sound_) std::fclose(sound_);
+  sound_ = nullptr;
+  if (open_) Cleanup();
+  open_ = false;
+}
+
+}  // namespace plat::wmedia

@@ -1,0 +1,130 @@
+// The writer judged by ffprobe and by ffmpeg's decoding of what it wrote.
+#include "plat/wmedia/asf_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using plat::wmedia::AsfWriter;
+
+std::string RunCommand(const std::string& cmd) {
+  std::string out;
+  FILE* p = ::popen(cmd.c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  ::pclose(p);
+  return out;
+}
+
+std::string Probe(const std::string& path, const std::string& entries, const std::string& select = "") {
+  return RunCommand("ffprobe -v error " + (select.empty() ? "" : "-select_streams " + select + " ") + "-show_entries " +
+             entries + " -of default=nw=1:nk=1 '" + path + "'");
+}
+
+// A picture that differs per frame: bottom row first, B, G, R.
+std::vector<uint8_t> Picture(int w, int h, int k) {
+  std::vector<uint8_t> p(static_cast<size_t>(w) * h * 3);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint8_t* d = &p[(static_cast<size_t>(y) * w + x) * 3];
+      const bool top = y >= h / 2;  // rows counted from the bottom
+      d[0] = static_cast<uint8_t>(top ? 220 : 30);
+      d[1] = static_cast<uint8_t>((x * 2 + k * 20) & 0xFF);
+      d[2] = static_cast<uint8_t>(x < w / 2 ? 200 : 50);
+    }
+  return p;
+}
+
+double Psnr(const uint8_t* a, const uint8_t* b, size_t n) {
+  double se = 0;
+  for (size_t i = 0; i < n; ++i) se += (double(a[i]) - b[i]) * (double(a[i]) - b[i]);
+  return se == 0 ? 99 : 10 * std::log10(255.0 * 255.0 * n / se);
+}
+
+TEST(AsfWriterTest, PicturesAndSoundOnTheirTimeLine) {
+  testsupport::TempDir dir;
+  const std::string target = dir.File("movie.wmv");
+  const int W = 64, H = 48;
+  AsfWriter w;
+  ASSERT_TRUE(w.Open(target, {W, H, 35200}));
+  // Three pictures at 0, 500 and 1200 ms; sound from 100 ms to 2000 ms.
+  const int times[3] = {0, 500, 1200};
+  std::vector<std::vector<uint8_t>> pics;
+  for (int k = 0; k < 3; ++k) {
+    pics.push_back(Picture(W, H, k));
+    ASSERT_TRUE(w.WritePicture(times[k], pics.back().data()));
+  }
+  std::vector<int16_t> tone(2048);
+  for (size_t i = 0; i < tone.size(); ++i) tone[i] = static_cast<int16_t>(8000 * std::sin(i * 0.05));
+  for (int t = 100; t < 2000; t += 64) ASSERT_TRUE(w.WriteSound(t, tone.data(), tone.size()));
+  ASSERT_TRUE(w.Close(2000));
+  EXPECT_EQ(w.PicturesWritten(), 40);
+  EXPECT_FALSE(fs::exists(target + ".part"));
+  EXPECT_FALSE(fs::exists(target + ".video.part"));
+  EXPECT_FALSE(fs::exists(target + ".sound.part"));
+
+  EXPECT_EQ(Probe(target, "format=format_name"), "asf\n");
+  EXPECT_EQ(Probe(target, "stream=codec_name,width,height", "v:0"), "wmv2\n64\n48\n");
+  EXPECT_EQ(Probe(target, "stream=codec_name,sample_rate,channels", "a:0"), "wmav2\n32000\n1\n");
+  EXPECT_NEAR(std::atof(Probe(target, "format=duration").c_str()), 2.0, 0.15);
+
+  // Frame k shows the last picture written at or before 50 k ms.
+  const std::string raw =
+      RunCommand("ffmpeg -nostdin -loglevel error -i '" + target + "' -fps_mode passthrough -f rawvideo -pix_fmt bgr24 -vf vflip -");
+  const size_t frame = static_cast<size_t>(W) * H * 3;
+  ASSERT_GE(raw.size(), frame * 30);
+  const auto* movie = reinterpret_cast<const uint8_t*>(raw.data());
+  const int probes[][2] = {{0, 0}, {9, 0}, {10, 1}, {23, 1}, {24, 2}, {29, 2}};
+  for (const auto& [k, pic] : probes)
+    EXPECT_GT(Psnr(movie + frame * k, pics[pic].data(), frame), 30) << "frame " << k;
+}
+
+TEST(AsfWriterTest, FailuresLeaveNoFile) {
+  testsupport::TempDir dir;
+  const std::string target = dir.File("movie.wmv");
+  std::vector<uint8_t> pic = Picture(64, 48, 0);
+  {
+    AsfWriter w;  // odd sizes cannot be encoded
+    EXPECT_FALSE(w.Open(target, {63, 48, 35200}));
+  }
+  {
+    AsfWriter w;
+    EXPECT_FALSE(w.Open(target, {64, 48, 35200}, dir.File("no-such-program")));
+  }
+  {
+    // An encoder that ends at once: the writes or the close fail.
+    AsfWriter w;
+    ASSERT_TRUE(w.Open(target, {64, 48, 35200}, "false"));
+    bool ok = true;
+    for (int t = 0; t < 4000 && ok; t += 50) ok = w.WritePicture(t, pic.data());
+    if (ok) ok = w.Close(4000);
+    EXPECT_FALSE(ok);
+  }
+  {
+    AsfWriter w;  // nothing written
+    ASSERT_TRUE(w.Open(target, {64, 48, 35200}));
+    EXPECT_FALSE(w.Close(1000));
+  }
+  {
+    AsfWriter w;  // dropped before its end
+    ASSERT_TRUE(w.Open(target, {64, 48, 35200}));
+    ASSERT_TRUE(w.WritePicture(0, pic.data()));
+  }
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(dir.path())) left.push_back(e.path().filename());
+  EXPECT_TRUE(left.empty()) << left.front();
+}
+
+}  // namespace
