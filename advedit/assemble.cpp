@@ -289,8 +289,18 @@ class Assembler {
   std::vector<zqIndex> index_;
 };
 
-std::atomic<int32_t> g_percent{-1};
-JobFamily g_assembles;
+// The job state outlives static destruction: a worker may still be leaving
+// its last call while the process exits.
+struct AssembleState {
+  std::atomic<int32_t> percent{-1};
+  JobFamily family;
+};
+AssembleState& State() {
+  static AssembleState* s = new AssembleState;
+  return *s;
+}
+std::atomic<int32_t>& g_percent = State().percent;
+JobFamily& g_assembles = State().family;
 
 }  // namespace
 

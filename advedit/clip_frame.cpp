@@ -227,9 +227,11 @@ struct ClipJob {
   bool held = false;
 };
 
+// Never destroyed: a worker still held at exit must not meet a destroyed
+// thread object or lock.
 ClipJob& Job() {
-  static ClipJob j;
-  return j;
+  static ClipJob* j = new ClipJob;
+  return *j;
 }
 
 // Waits up to a minute for the worker, then lets the handle go.

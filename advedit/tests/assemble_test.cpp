@@ -19,6 +19,7 @@
 #include "core/format/media_format.h"
 #include "media_builder.h"
 #include "plat/base/file_io.h"
+#include "player_rig.h"
 #include "temp_dir.h"
 
 namespace {
@@ -140,6 +141,22 @@ TEST(Assemble, ThreePicturesAndASoundTrack) {
   for (int y : {50, 100, 169})
     for (int x : {220, 259}) ExpectPixel(d, x, y, r1, 160, x - 100, y - 50);  // p1 beside p2
   for (int y : {0, 200, 239}) ExpectPixel(d, 300, y, r0, 320, 300, y);      // p0 elsewhere
+
+  // The player engine plays it to its end, with sound, and shows the last
+  // picture as decoded here.
+  playertest::PlayerRig rig(SW, SH);
+  rig.capture = true;
+  rig.keepPcm = true;
+  zqplayer::PlayerEngine& e = rig.engine();
+  e.SetShowCursor(false);
+  ASSERT_EQ(e.SetFile(out), zqplayer::kStateOpen);
+  e.SetPos2(0);
+  ASSERT_TRUE(rig.PumpUntil([&] { return e.playState() == zqplayer::PS_END_OF_STREAM; }, 15000));
+  const auto shots = rig.Shots();
+  ASSERT_FALSE(shots.empty());
+  EXPECT_TRUE(shots.back().surface == d.canvas);
+  EXPECT_FALSE(rig.Pcm().empty());
+  e.StopPlayback();
 }
 
 TEST(Assemble, UnreadablePictureFailsTheJob) {
