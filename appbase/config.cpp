@@ -1,5 +1,7 @@
 #include "appbase/config.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 
 #include "appbase/common_text.h"
@@ -149,6 +151,30 @@ int32_t SetupAVDevice(bool bAudioOnly) {
   if (audio.name.empty()) return -1;
   if (!video.name.empty()) return 3;
   return 1;
+}
+
+int32_t CheckAndResetAVDevice(uint32_t previewWindow, int32_t width, int32_t height, std::string& sourceNames,
+                              const std::string& audioDeviceName) {
+  const appbase::CoreApi& core = appbase::Core();
+  if (!core.CheckAVDevice) return -1;
+  // The library writes a NUL-ended text into the caller's buffer and leaves the rest.
+  std::vector<char> buffer(sourceNames.begin(), sourceNames.end());
+  buffer.resize(std::max<size_t>(buffer.size(), 1024) + 1, ' ');
+  buffer.back() = '\0';
+  auto check = [&] {
+    int32_t mode = core.CheckAVDevice(previewWindow, width, height, buffer.data());
+    buffer.back() = '\0';
+    sourceNames.assign(buffer.data());
+    return mode;
+  };
+  int32_t mode = check();
+  if (mode == -1) {
+    if (!core.zqResetAVDevice || !core.zqSetAudioDevice) return -1;
+    core.zqResetAVDevice();
+    core.zqSetAudioDevice(audioDeviceName.c_str());
+    mode = check();
+  }
+  return mode;
 }
 
 }  // namespace modConfig

@@ -1,6 +1,7 @@
 #pragma once
 // The installation's configuration (default.zqp in the program folder), the
 // content-server login values, and the choice of capture devices.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,5 +37,11 @@ void SelectAVDevice(bool bAudioOnly, bool bNoDefaultVideo, DeviceEntry& video, D
                     const DeviceList& videoList, const DeviceList& audioList);
 // 2 a DV device, -1 no audio device, 3 audio and video, 1 audio only.
 int32_t SetupAVDevice(bool bAudioOnly);
+// Opens the chosen devices for metering and preview; when nothing opens,
+// chooses audioDeviceName alone and tries once more.  The device mode of
+// the last try (-1 also when the core library is missing).  sourceNames
+// receives the microphone switches' names as the library writes them.
+int32_t CheckAndResetAVDevice(uint32_t previewWindow, int32_t width, int32_t height, std::string& sourceNames,
+                              const std::string& audioDeviceName);
 
 }  // namespace modConfig

@@ -22,6 +22,7 @@ struct Bound {
     lib.Bind("zqSetAudioDevice", api.zqSetAudioDevice);
     lib.Bind("zqSetVideoDevice", api.zqSetVideoDevice);
     lib.Bind("zqResetAVDevice", api.zqResetAVDevice);
+    lib.Bind("CheckAVDevice", api.CheckAVDevice);
     lib.Bind("ListIndex", api.ListIndex);
     lib.Bind("verifyZqFile", api.verifyZqFile);
     lib.Bind("verifyWholeZqFile", api.verifyWholeZqFile);

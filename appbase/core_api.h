@@ -15,6 +15,7 @@ struct CoreApi {
   int32_t (*zqSetAudioDevice)(const char* name) = nullptr;
   int32_t (*zqSetVideoDevice)(const char* name) = nullptr;
   int32_t (*zqResetAVDevice)() = nullptr;
+  int32_t (*CheckAVDevice)(uint32_t previewWindow, int32_t width, int32_t height, char* sourceNames) = nullptr;
   int32_t (*ListIndex)(const char* listPath, const char* mediaPath) = nullptr;
   int32_t (*verifyZqFile)(const char* path) = nullptr;
   int32_t (*verifyWholeZqFile)(const char* path) = nullptr;
