@@ -15,7 +15,9 @@ namespace {
 
 constexpr int kVbKeyEscape = 27;
 int g_lowVolumeCount = 0;
-std::unique_ptr<frmVolMsg> g_volMsg;
+// Lives as long as the program: a window must not outlive the application
+// object, so it is never destroyed by a static destructor.
+frmVolMsg* g_volMsg = nullptr;
 
 }  // namespace
 
@@ -108,7 +110,7 @@ void frmVolMsg::Form_Unload(bool&) {
 }
 
 frmVolMsg& VolMsg() {
-  if (!g_volMsg) g_volMsg = std::make_unique<frmVolMsg>();
+  if (!g_volMsg) g_volMsg = new frmVolMsg();
   return *g_volMsg;
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "qt_app.h"
 #include "recorder/options/level_meter.h"
 
 TEST(LevelMeter, LitSegmentsRoundHalvesToEven) {
@@ -13,6 +14,7 @@ TEST(LevelMeter, LitSegmentsRoundHalvesToEven) {
 }
 
 TEST(LevelMeter, ShowsSegmentsBelowTheLitCount) {
+  TestApp();
   recorder::LevelMeter meter;
   meter.SetLevel(50);
   EXPECT_TRUE(meter.SegmentVisible(9));
