@@ -6,11 +6,13 @@
 #include "editor/frmNewProject.h"
 #include "plat/ui/app.h"
 #include "recorder/frmMainBar.h"
+#include "recorder/options/frmVolMsg.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   ui::EnsureApplication();
   modGlobal::AppIdentity = "Quorvel";
+  recorder::RegisterOptionForms();
   auto* bar = new recorder::frmMainBar();
   {
     frmNewProject start;

@@ -8,13 +8,14 @@
 #include "plat/base/win_version.h"
 #include "plat/settings/settings_store.h"
 #include "plat/ui/dialogs.h"
+#include "recorder/options/frmVolSetting.h"
 #include "recorder/options/options_core.h"
+#include "recorder/recorder_state.h"
 
 namespace recorder {
 namespace {
 
 constexpr int kVbKeyEscape = 27;
-int g_lowVolumeCount = 0;
 // Lives as long as the program: a window must not outlive the application
 // object, so it is never destroyed by a static destructor.
 frmVolMsg* g_volMsg = nullptr;
@@ -34,7 +35,7 @@ frmVolMsg::frmVolMsg() : ui::Form("frmVolMsg") {
   tmrInitDevice = new ui::Timer(this, "tmrInitDevice", 50, false);
   Timer1 = new ui::Timer(this, "Timer1", 200, false);
   tmrInitDevice->OnTimer = [this] { tmrInitDevice_Timer(); };
-  Timer1->OnTimer = [this] { panel.InputLevel->SetLevel(InputLevel); };
+  Timer1->OnTimer = [this] { panel.InputLevel->SetLevel(modGlobal::LastAudioLevel); };
   cmdOK->OnClick = [this] { cmdOK_Click(); };
   chkPrompt->OnClick = [this] {
     if (chkPrompt->Value() != 1 || plat::WinVersion() < 60) return;
@@ -47,7 +48,7 @@ frmVolMsg::frmVolMsg() : ui::Form("frmVolMsg") {
 }
 
 void frmVolMsg::Form_Load() {
-  VolMsgOpen = true;
+  modGlobal::VolumeWarningOpen = true;
   modLanguage::LoadFormLang(this);
   panel.Check1[0]->hide();
   panel.Check1[1]->hide();
@@ -106,7 +107,7 @@ void frmVolMsg::Form_Unload(bool&) {
   Timer1->SetEnabled(false);
   if (Core().DeleteAudioMixer) Core().DeleteAudioMixer();
   if (chkPrompt->Value() == 1) plat::SettingsStore::Write("configure", "chkLowVolDetect", "0");
-  VolMsgOpen = false;
+  modGlobal::VolumeWarningOpen = false;
 }
 
 frmVolMsg& VolMsg() {
@@ -116,22 +117,15 @@ frmVolMsg& VolMsg() {
 
 bool HasVolMsg() { return g_volMsg != nullptr; }
 
-bool CheckLowVolume(bool bReset, int nMaxCount, int nLevel) {
-  if (bReset) {
-    g_lowVolumeCount = 0;
-    // A level left from the last recording must not decide this one.
-    InputLevel = 0;
-    return true;
-  }
-  ++g_lowVolumeCount;
-  if (g_lowVolumeCount <= nMaxCount) {
-    if (InputLevel <= nLevel) return true;
-    g_lowVolumeCount = 0;
-    return false;
-  }
-  g_lowVolumeCount = 0;
-  VolMsg().Show(false);
-  return false;
+void RegisterOptionForms() {
+  recorderForms::frmVolMsg = [] { VolMsg().Show(false); };
+  recorderForms::UnloadVolMsg = [] {
+    if (HasVolMsg()) VolMsg().Unload();
+  };
+  recorderForms::frmVolSetting = [] {
+    frmVolSetting dialog;
+    dialog.Show(true);
+  };
 }
 
 }  // namespace recorder

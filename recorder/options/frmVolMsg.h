@@ -28,18 +28,9 @@ class frmVolMsg : public ui::Form {
 // The one warning window of the program, made on first use.
 frmVolMsg& VolMsg();
 bool HasVolMsg();
-// True from the warning's load to its unload.
-inline bool VolMsgOpen = false;
 
-// The recorder's low-volume state: the input level of the last level
-// message of the recording, and the check's counter.
-inline int InputLevel = 0;
-
-// The low-volume check of one timer tick.  With bReset the counter and the
-// level start afresh and the result is true.  Otherwise the counter grows;
-// up to nMaxCount ticks the result is whether the level is at most nLevel
-// (a louder tick ends the check, counter 0); past them the warning opens
-// modeless and the result is false.
-bool CheckLowVolume(bool bReset, int nMaxCount, int nLevel);
+// Gives the recorder bar this library's forms: the volume dialog before
+// recording, the low-volume warning and its unload.
+void RegisterOptionForms();
 
 }  // namespace recorder

@@ -13,6 +13,7 @@
 #include "plat/settings/settings_store.h"
 #include "plat/ui/dialogs.h"
 #include "recorder/options/options_core.h"
+#include "recorder/recorder_state.h"
 
 namespace recorder {
 
@@ -105,7 +106,7 @@ void frmVolSetting::CheckDevices() {
 }
 
 void frmVolSetting::cmdRec_Click() {
-  VolSettingResult = 1;
+  modGlobal::VolumeDialogResult = 1;
   plat::SettingsStore::Write("configure", "chkSetVolBefRec", chkPrompt->Value() == 1 ? "0" : "1");
   Unload();
 }

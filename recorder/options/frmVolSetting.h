@@ -1,16 +1,12 @@
 #pragma once
 // The volume dialog before the first recording into a project: meter,
-// volume and switches, then Rec (result 1) or Cancel (result stays 2).
+// volume and switches, then Rec (the bar's volume-dialog result 1) or Cancel (it stays 2).
 #include "plat/ui/controls.h"
 #include "plat/ui/form.h"
 #include "plat/ui/timer_control.h"
 #include "recorder/options/volume_panel.h"
 
 namespace recorder {
-
-// The volume-dialog result the recorder bar reads: it sets 2 before it
-// shows the dialog, Rec sets 1.
-inline int32_t VolSettingResult = 2;
 
 class frmVolSetting : public ui::Form {
  public:

@@ -3,7 +3,7 @@
 #include "qt_app.h"
 #include "recorder/options/level_meter.h"
 
-TEST(LevelMeter, LitSegmentsRoundHalvesToEven) {
+TEST(SegmentMeter, LitSegmentsRoundHalvesToEven) {
   struct Case {
     int level, lit;
   } cases[] = {
@@ -13,7 +13,7 @@ TEST(LevelMeter, LitSegmentsRoundHalvesToEven) {
   for (const Case& c : cases) EXPECT_EQ(recorder::LitSegments(c.level), c.lit) << "level " << c.level;
 }
 
-TEST(LevelMeter, ShowsSegmentsBelowTheLitCount) {
+TEST(SegmentMeter, ShowsSegmentsBelowTheLitCount) {
   TestApp();
   recorder::LevelMeter meter;
   meter.SetLevel(50);

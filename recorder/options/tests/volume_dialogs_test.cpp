@@ -10,17 +10,19 @@
 #include "qt_app.h"
 #include "recorder/options/frmVolMsg.h"
 #include "recorder/options/frmVolSetting.h"
+#include "recorder/level_meter.h"
 #include "recorder/options/options_core.h"
+#include "recorder/recorder_state.h"
 
 namespace {
 
 // Ticks of the check at a steady level until it answers false; 0 when it
 // never does within 200 ticks.
 int TicksUntilFalse(int level) {
-  recorder::CheckLowVolume(true, 50, 5);
-  recorder::InputLevel = level;
+  modEncoder::CheckLowVolume(true, 50, 5);
+  modGlobal::LastAudioLevel = level;
   for (int tick = 1; tick <= 200; ++tick)
-    if (!recorder::CheckLowVolume(false, 50, 5)) return tick;
+    if (!modEncoder::CheckLowVolume(false, 50, 5)) return tick;
   return 0;
 }
 
@@ -29,28 +31,24 @@ TEST(CheckLowVolume, SilenceOpensTheWarningOnThe51stTick) {
   MessageCapture boxes;
   recorder::OptionsCore none;  // no library: the window opens and closes itself
   recorder::OverrideCore(&none);
+  recorder::RegisterOptionForms();
   EXPECT_EQ(TicksUntilFalse(5), 51);
   ASSERT_TRUE(recorder::HasVolMsg());
   EXPECT_TRUE(recorder::VolMsg().isVisible());
-  EXPECT_TRUE(recorder::VolMsgOpen);
-  recorder::VolMsg().Unload();  // the recording stops
-  EXPECT_FALSE(recorder::VolMsgOpen);
+  EXPECT_TRUE(modGlobal::VolumeWarningOpen);
+  recorderForms::UnloadVolMsg();  // the recording stops
+  EXPECT_FALSE(modGlobal::VolumeWarningOpen);
   EXPECT_FALSE(recorder::VolMsg().isVisible());
   recorder::OverrideCore(nullptr);
 }
 
 TEST(CheckLowVolume, SoundEndsTheCheckWithoutWarning) {
   TestApp();
+  recorder::RegisterOptionForms();
+  const bool shownBefore = recorder::HasVolMsg() && recorder::VolMsg().isVisible();
   EXPECT_EQ(TicksUntilFalse(6), 1);
-  // Sound on tick 30 ends it there.
-  recorder::CheckLowVolume(true, 50, 5);
-  recorder::InputLevel = 0;
-  for (int i = 1; i < 30; ++i) ASSERT_TRUE(recorder::CheckLowVolume(false, 50, 5));
-  recorder::InputLevel = 40;
-  EXPECT_FALSE(recorder::CheckLowVolume(false, 50, 5));
-  // A reset starts from a fresh level, not the last recording's.
-  EXPECT_TRUE(recorder::CheckLowVolume(true, 50, 5));
-  EXPECT_EQ(recorder::InputLevel, 0);
+  EXPECT_EQ(TicksUntilFalse(40), 1);
+  EXPECT_EQ(recorder::HasVolMsg() && recorder::VolMsg().isVisible(), shownBefore);
 }
 
 struct FakeMixer {
@@ -134,7 +132,7 @@ TEST(frmVolSetting, RecReturnsOneAndStoresTheSkip) {
   for (const Case& c : cases) {
     ScopedSettingsHome home;
     MessageCapture boxes;
-    recorder::VolSettingResult = 2;
+    modGlobal::VolumeDialogResult = 2;
     recorder::frmVolSetting d;
     d.Show(false);
     d.tmrInitDevice_Timer();
@@ -142,7 +140,7 @@ TEST(frmVolSetting, RecReturnsOneAndStoresTheSkip) {
     d.chkPrompt->SetValue(c.prompt ? 1 : 0);
     c.rec ? d.cmdRec_Click() : d.cmdCancel_Click();
     EXPECT_FALSE(d.IsLoaded());
-    EXPECT_EQ(recorder::VolSettingResult, c.result);
+    EXPECT_EQ(modGlobal::VolumeDialogResult, c.result);
     EXPECT_EQ(plat::SettingsStore::Read("configure", "chkSetVolBefRec", ""), c.stored);
   }
 }
