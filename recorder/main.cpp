@@ -5,6 +5,7 @@
 #include "appbase/globals.h"
 #include "editor/frmNewProject.h"
 #include "plat/ui/app.h"
+#include "recorder/area/resolution_guard.h"
 #include "recorder/frmMainBar.h"
 #include "recorder/options/frmVolMsg.h"
 
@@ -13,12 +14,17 @@ int main(int argc, char** argv) {
   ui::EnsureApplication();
   modGlobal::AppIdentity = "Quorvel";
   recorder::RegisterOptionForms();
+  // A display mode changed by a run that died is put back before anything shows.
+  area::RestoreChangedResolution();
   auto* bar = new recorder::frmMainBar();
   {
     frmNewProject start;
     start.Show(true);
   }
-  if (!bar->IsLoaded()) return 0;
+  if (!bar->IsLoaded()) {
+    area::RestoreChangedResolution();
+    return 0;
+  }
   QTimer watch;
   QObject::connect(&watch, &QTimer::timeout, [&] {
     if (!bar->IsLoaded()) app.quit();
@@ -26,5 +32,6 @@ int main(int argc, char** argv) {
   watch.start(200);
   const int rc = app.exec();
   delete bar;
+  area::RestoreChangedResolution();
   return rc;
 }
