@@ -7,22 +7,31 @@ STARTED_DIRS=()
 
 start_display() {
   if [ -n "${DISPLAY:-}" ]; then return 0; fi
-  local n=99
-  while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-  # -noreset: a server that resets when its last client leaves refuses the
-  # next one for a moment, and tests connect and leave all the time.
-  Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp -noreset +extension RANDR >/tmp/brivanta-xvfb-$n.log 2>&1 &
-  STARTED_PIDS+=($!)
-  local i
-  for i in $(seq 1 100); do
-    [ -e "/tmp/.X11-unix/X$n" ] && break
-    sleep 0.1
+  local n=99 attempt i pid
+  # A display can be taken without a file in /tmp (another server's abstract
+  # socket, say, from outside a chroot): a server that dies at once moves us on.
+  for attempt in 1 2 3 4 5 6 7 8; do
+    while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+    # -noreset: a server that resets when its last client leaves refuses the
+    # next one for a moment, and tests connect and leave all the time.
+    Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp -noreset +extension RANDR >/tmp/brivanta-xvfb-$n.log 2>&1 &
+    pid=$!
+    for i in $(seq 1 100); do
+      [ -e "/tmp/.X11-unix/X$n" ] && break
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    if [ -e "/tmp/.X11-unix/X$n" ]; then
+      STARTED_PIDS+=("$pid")
+      export DISPLAY=":$n"
+      return 0
+    fi
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    n=$((n + 1))
   done
-  if [ ! -e "/tmp/.X11-unix/X$n" ]; then
-    echo "Xvfb did not start" >&2
-    return 1
-  fi
-  export DISPLAY=":$n"
+  echo "Xvfb did not start (see /tmp/brivanta-xvfb-*.log)" >&2
+  return 1
 }
 
 # A PulseAudio server of our own when none answers: a sine-wave source as the
