@@ -52,9 +52,9 @@ class ProjectMediaTest : public ::testing::Test {
     modGlobal::ProjectFolder = dir_.path();
     modGlobal::MediaFile = dir_.File("media.zq");
     modMediaZq::ResetKeyFrameList();
-    zqtest::RecordingSpec spec;
-    spec.msPerKeyFrame = 1024;
-    ASSERT_TRUE(zqtest::Recording(spec).WriteTo(modGlobal::MediaFile));
+    zqtest::RecordingSpec plan;
+    plan.msPerKeyFrame = 1024;
+    ASSERT_TRUE(zqtest::Recording(plan).WriteTo(modGlobal::MediaFile));
   }
   void TearDown() override {
     plat::OverrideProgramFolder("");
@@ -118,10 +118,10 @@ TEST_F(ProjectMediaTest, RepairAddsTheFirstEntryRemovesOffKeyFramesAndBacksUp) {
 }
 
 TEST_F(ProjectMediaTest, FirstEntryAt2000GainsTheOpeningEntry) {
-  zqtest::RecordingSpec spec;
-  spec.msPerKeyFrame = 2000;
-  spec.keyFrames = 2;
-  ASSERT_TRUE(zqtest::Recording(spec).WriteTo(modGlobal::MediaFile));
+  zqtest::RecordingSpec plan;
+  plan.msPerKeyFrame = 2000;
+  plan.keyFrames = 2;
+  ASSERT_TRUE(zqtest::Recording(plan).WriteTo(modGlobal::MediaFile));
   const std::string original = Zqp("00:04", Item("page", "-1", "http://p") + Item("Start", "2000"));
   Load(original);
   MessageCapture msgs;

@@ -36,11 +36,11 @@ std::vector<std::string> FilesIn(const std::string& dir) {
 
 TEST(Split, KeyFramePiecesAppendBackToTheSourceRecords) {
   testsupport::TempDir dir;
-  zqtest::RecordingSpec spec;
-  spec.keyFrames = 6;
-  spec.cameraCode = zq::kCamera160;
+  zqtest::RecordingSpec plan;
+  plan.keyFrames = 6;
+  plan.cameraCode = zq::kCamera160;
   const std::string src = dir.File("src.zq");
-  ASSERT_TRUE(zqtest::Recording(spec).WriteTo(src));
+  ASSERT_TRUE(zqtest::Recording(plan).WriteTo(src));
   ASSERT_EQ(ECT(src.c_str(), "pw", zq::kDefaultLockCallerToken), 1);
   const std::string source = zqtest::ReadFileBytes(src);
   const std::string p0 = dir.File("0.qvm"), p1 = dir.File("256.qvm"), p2 = dir.File("512.qvm");
@@ -352,11 +352,11 @@ TEST(Split, TheListEndsAtABadLineOrAtTheEndOfTheSource) {
 
 TEST(Split, CancelLeavesAValidPieceAndNoLaterFiles) {
   testsupport::TempDir dir;
-  zqtest::RecordingSpec spec;
-  spec.keyFrames = 800;
-  spec.msPerKeyFrame = 3200;
+  zqtest::RecordingSpec plan;
+  plan.keyFrames = 800;
+  plan.msPerKeyFrame = 3200;
   const std::string src = dir.File("src.zq");
-  ASSERT_TRUE(zqtest::Recording(spec).WriteTo(src));
+  ASSERT_TRUE(zqtest::Recording(plan).WriteTo(src));
   const uint32_t total = 800 * 3200, cut = total - 3200;
   const std::string cmd = dir.Write("split.txt", "0," + std::to_string(cut) + "," + dir.File("a.qvm") + "\n" +
                                                      std::to_string(cut) + "," + std::to_string(total) + "," +
@@ -402,11 +402,11 @@ TEST(Split, CancelLeavesAValidPieceAndNoLaterFiles) {
 
 TEST(Split, AControlReleasedDuringASplitLetsItFinish) {
   testsupport::TempDir dir;
-  zqtest::RecordingSpec spec;
-  spec.keyFrames = 400;
-  spec.msPerKeyFrame = 3200;
+  zqtest::RecordingSpec plan;
+  plan.keyFrames = 400;
+  plan.msPerKeyFrame = 3200;
   const std::string src = dir.File("src.zq");
-  ASSERT_TRUE(zqtest::Recording(spec).WriteTo(src));
+  ASSERT_TRUE(zqtest::Recording(plan).WriteTo(src));
   const std::string cmd = dir.Write("split.txt", "0,640000," + dir.File("a") + "\n640000,1280000," + dir.File("b") + "\n");
   Host host;
   host.editor->Split(src.c_str(), cmd.c_str());
@@ -427,10 +427,10 @@ TEST(Split, AControlReleasedDuringASplitLetsItFinish) {
 
 TEST(Split, APieceThatCannotBeWrittenEndsTheSplit) {
   testsupport::TempDir dir;
-  zqtest::RecordingSpec spec;
-  spec.keyFrames = 200;
+  zqtest::RecordingSpec plan;
+  plan.keyFrames = 200;
   const std::string src = dir.File("src.zq");
-  ASSERT_TRUE(zqtest::Recording(spec).WriteTo(src));
+  ASSERT_TRUE(zqtest::Recording(plan).WriteTo(src));
   const std::string cmd =
       dir.Write("split.txt", "0,12800," + dir.File("a") + "\n12800,25600," + dir.File("b") + "\n");
   Host host;

@@ -27,11 +27,11 @@ class PulsePlayback final : public PlaybackStream {
   bool Open(std::string* error) {
     if (!client_.Connect("Brivanta playback", error)) return false;
     PulseClient::Lock lock(client_);
-    pa_sample_spec spec{};
-    spec.format = format_.bits == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
-    spec.rate = format_.rate;
-    spec.channels = static_cast<uint8_t>(format_.channels);
-    stream_ = pa_stream_new(client_.context(), "playback", &spec, nullptr);
+    pa_sample_spec sampleFormat{};
+    sampleFormat.format = format_.bits == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
+    sampleFormat.rate = format_.rate;
+    sampleFormat.channels = static_cast<uint8_t>(format_.channels);
+    stream_ = pa_stream_new(client_.context(), "playback", &sampleFormat, nullptr);
     if (!stream_) {
       if (error) *error = pa_strerror(pa_context_errno(client_.context()));
       return false;

@@ -77,10 +77,10 @@ TEST(TestSound, RecordedTwoSecondsPlayToTheirEnd) {
 
   // Played into that sink, heard through its monitor.
   setenv("PULSE_SINK", sink.name.c_str(), 1);
-  const pa_sample_spec spec{PA_SAMPLE_S16LE, 32000, 1};
+  const pa_sample_spec sampleFormat{PA_SAMPLE_S16LE, 32000, 1};
   int err = 0;
   pa_simple* monitor = pa_simple_new(nullptr, "monitor", PA_STREAM_RECORD, (sink.name + ".monitor").c_str(),
-                                     "monitor", &spec, nullptr, nullptr, &err);
+                                     "monitor", &sampleFormat, nullptr, nullptr, &err);
   ASSERT_NE(monitor, nullptr) << pa_strerror(err);
   // Sound from before the playback up to well after it.
   std::vector<int16_t> heard(static_cast<size_t>(recorded + 700) * 32);

@@ -181,10 +181,10 @@ std::string ServeBytes(const SeenRequest& r, std::string_view bytes) {
   int status = 200;
   std::vector<std::string> headers = {"Accept-Ranges: bytes"};
   if (range.rfind("bytes=", 0) == 0) {
-    const std::string spec = range.substr(6);
-    const size_t dash = spec.find('-');
-    const size_t first = std::stoul(spec.substr(0, dash));
-    size_t last = dash + 1 < spec.size() ? std::stoul(spec.substr(dash + 1)) : bytes.size() - 1;
+    const std::string bounds = range.substr(6);
+    const size_t dash = bounds.find('-');
+    const size_t first = std::stoul(bounds.substr(0, dash));
+    size_t last = dash + 1 < bounds.size() ? std::stoul(bounds.substr(dash + 1)) : bytes.size() - 1;
     if (first >= bytes.size()) return LoopbackServer::Reply(416, "");
     last = std::min(last, bytes.size() - 1);
     body = std::string(bytes.substr(first, last - first + 1));
