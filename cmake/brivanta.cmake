@@ -5,12 +5,13 @@ function(brv_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
 endfunction()
 
-# brv_test(NAME name SOURCES a.cpp b.cpp LIBS lib1 lib2 LABELS unit [x11 net tool slow])
+# brv_test(NAME name SOURCES a.cpp b.cpp LIBS lib1 lib2 LABELS unit [x11 net tool slow]
+#          [LOCKS resource...])
 # One GoogleTest program; every test in it is registered with ctest under the
 # given labels.  Tests run with the offscreen Qt platform unless a label asks
 # for a display.
 function(brv_test)
-  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;LOCKS" ${ARGN})
   if(NOT T_LABELS)
     set(T_LABELS unit)
   endif()
@@ -20,10 +21,16 @@ function(brv_test)
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} brv_test_support)
   brv_warnings(${T_NAME})
+  # Tests that play into or listen to the shared speakers take a lock, so
+  # that one test's tone is never heard by another.
+  set(locks)
+  if(T_LOCKS)
+    set(locks RESOURCE_LOCK "${T_LOCKS}")
+  endif()
   gtest_discover_tests(${T_NAME}
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
-               ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+               ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${locks})
 endfunction()
 
 # Fuzz targets need clang's libFuzzer; build.sh builds them in a clang tree of
