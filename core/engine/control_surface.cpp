@@ -13,7 +13,7 @@
 #include "core/engine/encoder_exports.h"
 #include "core/engine/engine_timings.h"
 #include "core/engine/grab_thread.h"
-#include "core/engine/piece_recovery.h"
+#include "core/engine/leftover_recovery.h"
 #include "core/engine/recorder_context.h"
 #include "core/engine/recording_profile.h"
 #include "core/format/header_index.h"

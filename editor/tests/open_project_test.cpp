@@ -9,7 +9,7 @@
 
 #include "appbase/project_file.h"
 #include "appbase/tests/message_capture.h"
-#include "core/engine/tests/piece_fixtures.h"
+#include "core/engine/tests/leftover_fixtures.h"
 #include "core/format/media_exports.h"
 #include "core/format/media_format.h"
 #include "editor/project_folders.h"

@@ -13,7 +13,7 @@
 #include "core/engine/recorder_context.h"
 #include "core/engine/recording_profile.h"
 #include "core/engine/tests/media_walk.h"
-#include "core/engine/tests/piece_fixtures.h"
+#include "core/engine/tests/leftover_fixtures.h"
 #include "plat/base/ticks.h"
 #include "temp_dir.h"
 

@@ -1,4 +1,4 @@
-#include "core/engine/tests/piece_fixtures.h"
+#include "core/engine/tests/leftover_fixtures.h"
 
 #include <filesystem>
 

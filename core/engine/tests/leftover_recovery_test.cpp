@@ -1,6 +1,6 @@
 // Recovery of what a killed recording left: unfinished pieces are finished
 // and merged, pieces that cannot be read are moved aside, never deleted.
-#include "core/engine/piece_recovery.h"
+#include "core/engine/leftover_recovery.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -11,7 +11,7 @@
 
 #include "core/engine/recorder_context.h"
 #include "core/engine/tests/media_walk.h"
-#include "core/engine/tests/piece_fixtures.h"
+#include "core/engine/tests/leftover_fixtures.h"
 #include "core/format/media_exports.h"
 #include "temp_dir.h"
 

@@ -1,4 +1,4 @@
-#include "core/engine/piece_recovery.h"
+#include "core/engine/leftover_recovery.h"
 
 #include <unistd.h>
 
