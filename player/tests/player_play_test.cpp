@@ -42,7 +42,9 @@ class Listener {
       const int16_t* s = reinterpret_cast<const int16_t*>(b.data);
       int peak = 0;
       for (uint32_t i = 0; i < b.bytes / 2; ++i) peak = std::max(peak, std::abs(int{s[i]}));
-      if (peak > 3000 && loudTick_ == 0) loudTick_ = b.tick - 5;  // the block's middle
+      const uint32_t from = notBefore_.load();
+      const bool counted = from == 0 || static_cast<int32_t>(b.tick - from) >= 0;
+      if (peak > 3000 && counted && loudTick_ == 0) loudTick_ = b.tick - 5;  // the block's middle
     });
     return stream_ && stream_->Start();
   }
@@ -50,10 +52,14 @@ class Listener {
     if (stream_) stream_->Stop();
   }
   uint32_t loudTick() const { return loudTick_; }
+  // A monitor that just opened can hand out what an earlier test left in
+  // the sink: sound before this tick is not this test's.
+  void IgnoreBefore(uint32_t tick) { notBefore_ = tick; }
 
  private:
   std::unique_ptr<plat::audio::CaptureStream> stream_;
   std::atomic<uint32_t> loudTick_{0};
+  std::atomic<uint32_t> notBefore_{0};
 };
 
 // Every presented picture is the recording's picture of its time, drawn once
@@ -93,6 +99,9 @@ TEST(PlayLocal, PicturesAndSoundInStepAndTheClockEndsAtTheDuration) {
   PlayerEngine& e = rig.engine();
   e.SetShowCursor(false);
   ASSERT_EQ(e.SetFile(path), zqplayer::kStateOpen);
+  // The tone starts 1536 ms into the file: anything loud in the first second
+  // of playback is left over in the sink.
+  ears.IgnoreBefore(plat::GetTickCount() + 1000);
   e.SetPos2(0);
   EXPECT_EQ(e.state(), zqplayer::kStatePlayed);
   EXPECT_EQ(e.playState(), zqplayer::PS_PLAY);
