@@ -1,6 +1,7 @@
 #include "child_process.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -36,7 +37,16 @@ int DispatchChild(int argc, char** argv) {
 }
 
 Child::~Child() {
-  if (pid_ > 0) Wait();
+  if (pid_ <= 0) return;
+  // A test that stopped at a failed assertion can leave an endless child
+  // behind: give it a while to end on its own, then end it, never hang.
+  for (int i = 0; i < 1000; ++i) {
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid_) break;
+    if (i == 999) ::kill(pid_, SIGKILL);
+    ::usleep(10000);
+  }
+  Wait();
 }
 
 Child::Child(Child&& o) noexcept : pid_(std::exchange(o.pid_, -1)), outFd_(std::exchange(o.outFd_, -1)) {}

@@ -178,13 +178,18 @@ TEST_F(Remote, ASilentPeerDoesNotHoldUpOthers) {
 // "reply" when an answer came, "refused" when the connection was closed.
 TEST_CHILD(msg_raw_peer) {
   if (args.size() < 2) return 2;
+  // Reach the socket from its own folder, so that folders above it that the
+  // other user may not pass (a chroot's root made by mktemp is 0700) do not
+  // stand in for the peer check.
+  const std::filesystem::path sock(args[0]);
+  if (::chdir(sock.parent_path().c_str()) != 0) return 7;
   if (args[1] == "nobody") {
     if (::setgid(65534) != 0 || ::setuid(65534) != 0) return 5;
   }
   int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
   sockaddr_un a{};
   a.sun_family = AF_UNIX;
-  std::strncpy(a.sun_path, args[0].c_str(), sizeof a.sun_path - 1);
+  std::strncpy(a.sun_path, sock.filename().c_str(), sizeof a.sun_path - 1);
   if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return 6;
   // An information request as a same-user peer would send it.
   uint32_t req[12] = {0x35565242u, 1};
@@ -205,9 +210,8 @@ TEST_F(Remote, PeerOfAnotherUserIsRefused) {
   std::string sock;
   for (auto& e : std::filesystem::directory_iterator(Folder())) sock = e.path().string();
   ASSERT_FALSE(sock.empty());
-  // Open the way on the file system, so that only the peer check stands:
-  // the test's own folder is made private, and the other user must pass it.
-  ::chmod(dir_.path().c_str(), 0711);
+  // Open the socket and its folder to the other user, so that only the peer
+  // check stands (the child connects from inside the folder).
   ::chmod(Folder().c_str(), 0777);
   ::chmod(sock.c_str(), 0777);
   std::string out;
