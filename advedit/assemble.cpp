@@ -7,6 +7,7 @@
 #include "advedit/adv_save.h"
 #include "advedit/adv_trace.h"
 #include "advedit/block_codec.h"
+#include "advedit/camera_fixup.h"
 #include "advedit/job_progress.h"
 #include "advedit/picture_file.h"
 #include "core/format/header_index.h"
@@ -78,6 +79,10 @@ class Assembler {
     out_ = out.get();
     std::vector<uint8_t> zeros(sizeof(ZQ_Header), 0);
     bool ok = Write(zeros.data(), zeros.size());
+    if (ok && h.codec.cameraWidth > 0 && !camera_.Open(camW, camH)) {
+      LogMessage("bvExportZQ: the camera coders cannot be set up");
+      ok = false;
+    }
     ok = ok && codec_.OpenBlockCodec(h) && codec_.SetBlockCodecFrame(24, sw_, sh_);
     canvas_.assign(static_cast<size_t>(sw_) * sh_ * 3, 0);
     for (size_t i = 0; ok && i < segments_.size(); ++i) ok = Segment(segments_[i]);
@@ -161,7 +166,7 @@ class Assembler {
     std::memcpy(cursor + 9 + 6, &hidden, 2);
     if (!Write(cursor, sizeof cursor)) return false;
     lastKeyPos_ = pos_;
-    cameraFix_ = true;
+    camera_.KeyFrame();
     return true;
   }
 
@@ -205,13 +210,17 @@ class Assembler {
   bool Segment(const AssembleSegment& g) {
     Source& s = sources_[g.source];
     cameraCode_ = CameraCodeOfSize(s.header.pictureWidth, s.header.pictureHeight);
+    camera_.NewSegment();
     uint64_t at = sizeof(AudioTrackHeader);
-    std::vector<uint8_t> rec;
-    // The first record at or after the segment's start.
+    std::vector<uint8_t> rec, key;
+    // The first record at or after the segment's start; the camera pictures
+    // on the way are decoded, so that the segment's camera stream can start
+    // from the picture shown at that moment.
     while (ReadRecord(s, at, rec)) {
       uint32_t t;
       std::memcpy(&t, rec.data() + 5, 4);
       if (static_cast<int64_t>(t) >= g.srcPos) break;
+      if (rec[0] == VIDEO || rec[0] == VIDEX) camera_.Pass(rec);
       at += rec.size();
     }
     while (next_ < items_.size() && items_[next_].time < g.pos) {
@@ -244,14 +253,16 @@ class Assembler {
       const uint32_t yt = static_cast<uint32_t>(y);
       const uint8_t tag = rec[0];
       if (tag == AUDIO) {
+        // A seek to the key frame shows the camera picture of that moment.
+        if (camera_.KeyBeforeAudio(yt, key) && !Write(key.data(), key.size())) return false;
         std::memcpy(rec.data() + 5, &yt, 4);
         if (!Write(rec.data(), rec.size())) return false;
       } else if (tag == VIDEO || tag == VIDEX) {
-        // After a key frame the camera stream restarts at its next key
-        // picture, so that it decodes from the index entry on.
-        if (cameraFix_ && tag == VIDEX) continue;
-        if (tag == VIDEO) cameraFix_ = false;
-        std::memcpy(rec.data() + 5, &yt, 4);
+        if (!camera_.ready()) {
+          std::memcpy(rec.data() + 5, &yt, 4);
+        } else if (camera_.Camera(rec, yt) == CameraFixup::Result::Drop) {
+          continue;
+        }
         if (!Write(rec.data(), rec.size())) return false;
       }
       // Screen, cursor and command records of a track are not carried over.
@@ -283,7 +294,7 @@ class Assembler {
   int32_t sw_ = 0, sh_ = 0;
   uint32_t duration_ = 0;
   uint8_t cameraCode_ = 0;
-  bool cameraFix_ = false;
+  CameraFixup camera_;
   size_t next_ = 0;
   std::vector<uint8_t> canvas_, block_;
   std::vector<zqIndex> index_;

@@ -23,6 +23,7 @@ int LzmaPackBlock(uint8_t* dst, size_t* length, const uint8_t* src, size_t srcLe
   props.pb = 2;
   props.fb = 32;
   props.numThreads = 1;  // the single-threaded SDK build
+  props.reduceSize = srcLength;
   SizeT out = *length - kLzmaPropsBytes;
   SizeT propsSize = kLzmaPropsBytes;
   const SRes r = LzmaEncode(dst + kLzmaPropsBytes, &out, src, srcLength, &props, dst, &propsSize,

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <map>
 #include <cstdlib>
 #include <cstring>
 #include <numbers>
@@ -16,6 +17,10 @@
 #include "advedit/block_codec.h"
 #include "advedit/picture_file.h"
 #include "advedit/wave_import.h"
+#include "advedit/wmv_import.h"
+#include "advedit/xvid_decoder.h"
+#include "core/devices/capture_formats.h"
+#include "core/devices/xvid_encoder.h"
 #include "core/format/media_format.h"
 #include "media_builder.h"
 #include "plat/base/file_io.h"
@@ -178,6 +183,180 @@ TEST(Assemble, UnreadablePictureFailsTheJob) {
   ASSERT_EQ(bvExportZQ(out.c_str(), bad.c_str(), 1, none.c_str(), 1, items, 1, segs, 1), 1);
   EXPECT_EQ(Poll(), -1);
   EXPECT_EQ(bvExportZQ(nullptr, bad.c_str(), 1, track.c_str(), 1, items, 1, segs, 1), 0);
+}
+
+constexpr int CW = 160, CH = 120;
+
+// Camera picture n: a gradient that moves with n and a bright square.
+std::vector<uint8_t> CameraPicture(int n) {
+  std::vector<uint8_t> p(size_t(CW) * CH * 3 / 2, 128);
+  for (int y = 0; y < CH; ++y)
+    for (int x = 0; x < CW; ++x) {
+      const bool square = x >= (n * 7) % 136 && x < (n * 7) % 136 + 24 && y >= (n * 5) % 96 && y < (n * 5) % 96 + 24;
+      p[size_t(y) * CW + x] = square ? 235 : static_cast<uint8_t>(16 + (x + y + 9 * n) % 200);
+    }
+  return p;
+}
+
+double LumaDiff(const uint8_t* a, const uint8_t* b) {
+  double s = 0;
+  for (int i = 0; i < CW * CH; ++i) s += std::abs(int{a[i]} - int{b[i]});
+  return s / (CW * CH);
+}
+
+// The sound track with 10 camera pictures a second up to 2800 ms, only the first a key
+// picture, merged in time order as the Windows Media import does.
+std::string CameraTrack(const testsupport::TempDir& dir) {
+  const std::string sound = SoundTrack(dir), cam = dir.File("c.zqv"), track = dir.File("sc.zqa");
+  CXvidEncoder enc(CW, CH, 10.0, 64000, 89999999, csp::kI420);
+  EXPECT_EQ(enc.Initialize(), 1);
+  AudioTrackHeader h{};
+  h.version = zq::kAudioTrackVersion;
+  h.pictureWidth = CW;
+  h.pictureHeight = CH;
+  std::string b(reinterpret_cast<const char*>(&h), sizeof h);
+  std::vector<uint8_t> bits(1 << 20);
+  for (int n = 0; n < 29; ++n) {
+    bool key = false;
+    const int len = enc.Encode(CameraPicture(n).data(), bits.data(), int32_t(bits.size()), false, &key);
+    EXPECT_GT(len, 0);
+    EXPECT_EQ(key, n == 0);
+    const RecordHead rh{key ? VIDEO : VIDEX, uint32_t(len) + zq::kRecordHeadSize, uint32_t(n * 100)};
+    b.append(reinterpret_cast<const char*>(&rh), sizeof rh).append(reinterpret_cast<const char*>(bits.data()), len);
+  }
+  b.append(reinterpret_cast<const char*>(zq::kEofDelimiter), zq::kEofDelimiterSize);
+  h.durationMs = 2800;
+  h.endOfData = uint32_t(b.size());
+  std::memcpy(b.data(), &h, sizeof h);
+  EXPECT_TRUE(zqtest::WriteFileBytes(cam, b));
+  EXPECT_EQ(MergeCameraIntoTrack(sound, cam, track), 1);
+  return track;
+}
+
+struct CameraRecord {
+  uint32_t time;
+  uint64_t offset;
+  std::string bits;
+};
+
+std::vector<CameraRecord> CameraRecords(const std::string& b, size_t pos) {
+  std::vector<CameraRecord> out;
+  while (pos + zq::kRecordHeadSize <= b.size() && static_cast<uint8_t>(b[pos]) != EOF_DELIMITER) {
+    RecordHead rh;
+    std::memcpy(&rh, b.data() + pos, sizeof rh);
+    if (rh.length < zq::kRecordHeadSize || pos + rh.length > b.size()) break;
+    if (rh.tag == VIDEO || rh.tag == VIDEX) out.push_back({+rh.timeMs, pos, b.substr(pos + 9, rh.length - 9)});
+    pos += rh.length;
+  }
+  return out;
+}
+
+// Decode calls until a picture comes out, as a player does per record.
+bool DecodePicture(CXvidDecoder& dec, const std::string& bits, std::vector<uint8_t>& pic) {
+  const auto* p = reinterpret_cast<const uint8_t*>(bits.data());
+  int left = int(bits.size());
+  while (left > 1) {
+    XvidDecodeStats st;
+    const int used = dec.Decode(p, left, pic.data(), pic.size(), &st);
+    if (st.type > 0) return dec.width() == CW && dec.height() == CH;
+    if (used <= 0) return false;
+    p += used;
+    left -= used;
+  }
+  return false;
+}
+
+TEST(Assemble, CameraStreamDecodesFromEveryKeyFrameWithoutLostPictures) {
+  testsupport::TempDir dir;
+  const std::string p0 = dir.File("p0.png"), p1 = dir.File("p1.png");
+  ASSERT_TRUE(Ffmpeg("-f lavfi -i testsrc=size=320x240 -frames:v 1 '" + p0 + "'"));
+  ASSERT_TRUE(Ffmpeg("-f lavfi -i mandelbrot=size=160x120 -frames:v 1 '" + p1 + "'"));
+  const std::string track = CameraTrack(dir), pics = p0 + "?" + p1;
+  std::string src;
+  ASSERT_TRUE(plat::ReadWholeFile(track, src));
+
+  // The track's own pictures, decoded from its one key picture on.
+  std::map<uint32_t, std::vector<uint8_t>> source;
+  {
+    CXvidDecoder dec;
+    ASSERT_EQ(dec.Initialize(), 1);
+    for (const CameraRecord& r : CameraRecords(src, zq::kAudioTrackHeaderSize)) {
+      std::vector<uint8_t> pic(size_t(CW) * CH * 3 / 2);
+      ASSERT_TRUE(DecodePicture(dec, r.bits, pic)) << r.time;
+      EXPECT_LT(LumaDiff(pic.data(), CameraPicture(int(r.time / 100)).data()), 6.0) << r.time;
+      source[r.time] = std::move(pic);
+    }
+  }
+  ASSERT_EQ(source.size(), 29u);
+  // Neighbouring pictures differ far more than the tolerance below.
+  EXPECT_GT(LumaDiff(source[600].data(), source[700].data()), 20.0);
+
+  // Key frames in the middle of the track's delta pictures: two keyed items,
+  // and a second segment that starts at the track's camera picture of 1100
+  // (its first record there is a delta picture, not an AUDIO record).
+  const PictureItem items[] = {
+      {0, 0, 0, SW, SH, 0, 1},
+      {640, 10, 10, 160, 120, 1, 1},
+      {1024, 100, 100, 160, 120, 1, 1},
+  };
+  const AssembleSegment segs[] = {{0, 0, 1600, 0, 0}, {1600, 1100, 1100, 0, 0}};
+  const std::string out = dir.File("cam.zqm");
+  ASSERT_EQ(bvExportZQ(out.c_str(), pics.c_str(), 2, track.c_str(), 1, items, 3, segs, 2), 1);
+  ASSERT_EQ(Poll(), 100);
+  std::string b;
+  ASSERT_TRUE(plat::ReadWholeFile(out, b));
+  EXPECT_EQ(zqtest::FirstBrokenRule(b), "");
+  ZQ_Header h;
+  std::memcpy(&h, b.data(), sizeof h);
+  EXPECT_EQ(h.codec.cameraWidth, CW);
+  EXPECT_EQ(h.codec.cameraHeight, CH);
+  EXPECT_EQ(h.attributes & zq::kCamera160, zq::kCamera160);
+  ASSERT_EQ(h.indexCount, 4);
+  const uint32_t keyTimes[] = {0, 640, 1024, 1600};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(+h.index[i].timeMs, keyTimes[i]);
+    EXPECT_EQ(h.index[i].cameraFlags & zq::kIndexCameraMask, zq::kCamera160);
+  }
+
+  auto sourceTime = [&](uint32_t y) {
+    for (int i = 1; i >= 0; --i)
+      if (int64_t(y) >= segs[i].pos) return uint32_t(y - segs[i].pos + segs[i].srcPos);
+    return y;
+  };
+  // From every index entry, as after a seek: a fresh decoder turns every
+  // camera record into the track's picture of that moment.
+  const std::vector<CameraRecord> all = CameraRecords(b, zq::kHeaderSize);
+  std::map<uint32_t, int> written;
+  for (const CameraRecord& r : all) ++written[r.time];
+  for (int i = 0; i < h.indexCount; ++i) {
+    const uint64_t from = h.index[i].offset, to = i + 1 < h.indexCount ? h.index[i + 1].offset : b.size();
+    CXvidDecoder dec;
+    ASSERT_EQ(dec.Initialize(), 1);
+    std::vector<uint8_t> pic(size_t(CW) * CH * 3 / 2);
+    int n = 0;
+    for (const CameraRecord& r : all) {
+      if (r.offset < from || r.offset >= to) continue;
+      ASSERT_TRUE(DecodePicture(dec, r.bits, pic)) << "entry " << i << " record at " << r.time;
+      // The picture shown is the track's latest at or before that moment.
+      auto shown = std::prev(source.upper_bound(sourceTime(r.time)));
+      EXPECT_LT(LumaDiff(pic.data(), shown->second.data()), 8.0) << "entry " << i << " at " << r.time;
+      ++n;
+    }
+    EXPECT_GE(n, 3) << "entry " << i;
+    // The camera picture is there at once: at the key frame's own AUDIO record.
+    const auto first = std::find_if(all.begin(), all.end(), [&](const CameraRecord& r) { return r.offset >= from; });
+    ASSERT_NE(first, all.end());
+    EXPECT_LE(first->time, keyTimes[i] + 64) << "entry " << i;
+  }
+  // No picture of the track is lost: each one within a segment is written at
+  // its re-timed moment.
+  for (const AssembleSegment& g : segs) {
+    for (const auto& [t, pic] : source) {
+      if (int64_t(t) >= g.srcPos && int64_t(t) < int64_t(g.srcPos) + g.length) {
+        EXPECT_GE(written[uint32_t(g.pos + t - g.srcPos)], 1) << "track picture " << t << " in segment at " << g.pos;
+      }
+    }
+  }
 }
 
 TEST(Assemble, CameraSizeCodes) {
