@@ -136,7 +136,10 @@ void PlayerEngine::DecodeToFrame(bool notify) {
   pthread_setname_np(pthread_self(), "zqp-decode");
   decodeDone_ = false;
   try {
-    DecodeLoop(notify);
+    if (bv())
+      DecodeBvLoop(notify);
+    else
+      DecodeLoop(notify);
   } catch (...) {
     PostToHost(PlayerErrorMessage, kErrNoMemory);
   }

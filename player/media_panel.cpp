@@ -103,8 +103,13 @@ void CMediaPanel::LoadChapters(const std::string& media, bool byteRange) {
   }
 }
 
-void CMediaPanel::InitForMedia(const std::string& media, bool byteRange, int32_t duration) {
-  LoadChapters(media, byteRange);
+void CMediaPanel::InitForMedia(const std::string& media, bool byteRange, int32_t duration, bool withChapters) {
+  if (withChapters) {
+    LoadChapters(media, byteRange);
+  } else {
+    chapters_.reset();
+    current_ = 0;
+  }
   buttons_[BT_PAUSE]->hide();
   buttons_[BT_PLAY]->show();
   counter_->SetCounter(current_ + 1, static_cast<int32_t>(chapters().size()));

@@ -24,7 +24,7 @@ class CMediaPanel : public QWidget {
   CMediaPanel(QWidget* parent, CocxPlayer& owner);
 
   // A media was opened: chapters, visibility, duration.
-  void InitForMedia(const std::string& media, bool byteRange, int32_t duration);
+  void InitForMedia(const std::string& media, bool byteRange, int32_t duration, bool withChapters = true);
   void SetPlayState(int32_t playState);
   void Position(int32_t t);
   void MovePanel(int32_t x, int32_t y, int32_t width);

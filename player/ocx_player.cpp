@@ -92,12 +92,13 @@ void CInfo::paintEvent(QPaintEvent*) {
 
 // ---- construction ----
 
-CocxPlayer::CocxPlayer() {
+CocxPlayer::CocxPlayer(EngineBuild build) {
   ui::EnsureApplication();
   ui::InstallMessagePump();
   hwnd_ = plat::CreateWindow("CocxPlayer", "",
                              [this](plat::WindowId, uint32_t m, uintptr_t w, intptr_t l) { return WndProc(m, w, l); });
   PlayerHost host;
+  host.build = build;
   host.window = hwnd_;
   // A program host has no document: relative names are taken from the
   // working folder.
@@ -242,7 +243,8 @@ bool CocxPlayer::OpenMedia(bool forceAbsolute) {
   update();
   if (engine_->state() < kStateOpen) return false;
   if (panel_) {
-    panel_->InitForMedia(engine_->fileName(), engine_->byteRange(), engine_->duration());
+    // The second build's bar has no chapters.
+    panel_->InitForMedia(engine_->fileName(), engine_->byteRange(), engine_->duration(), !engine_->bv());
     panel_->ShowCursorButtons(realCursor_ != 0);
     panel_->ShowFullScreenButtons(fullScreen_);
   }

@@ -54,7 +54,7 @@ std::string DownloadName(const std::string& url);
 
 class CocxPlayer : public QWidget, public IocxPlayer {
  public:
-  CocxPlayer();
+  explicit CocxPlayer(EngineBuild build = EngineBuild::Player6);
   ~CocxPlayer() override;
 
   // ---- hosting ----

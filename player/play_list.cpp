@@ -1,5 +1,8 @@
 #include "player/play_list.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace zqplayer {
 
 int32_t PlayListSet::TimelineToSource(int32_t t) const {
@@ -65,6 +68,18 @@ void ScaleSamples(int16_t* samples, size_t count, int32_t vol) {
     else if (c <= -limit) samples[i] = -32767;
     else samples[i] = static_cast<int16_t>(c * vol / 100);
   }
+}
+
+int32_t BvPlayList::End() const {
+  if (segs.empty()) return 0;
+  const int64_t e = int64_t{segs.back().pos} + segs.back().len;
+  return static_cast<int32_t>(std::clamp<int64_t>(e, 0, INT32_MAX));
+}
+
+int32_t BvPlayList::SegmentAt(int32_t t) const {
+  for (size_t i = 0; i < segs.size(); ++i)
+    if (segs[i].pos <= t && int64_t{t} < int64_t{segs[i].pos} + segs[i].len) return static_cast<int32_t>(i);
+  return -1;
 }
 
 }  // namespace zqplayer

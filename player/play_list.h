@@ -14,7 +14,13 @@ struct FrameSegRecord {
 struct AudioSegRecord {
   int32_t pos, posEnd, fileIndex, srcPos, srcPosEnd, volPercent;
 };
+// A stretch of a series file on the second build's timeline: the file's
+// [srcPos, srcPos + len) plays at [pos, pos + len).
+struct BvSegRecord {
+  int32_t pos, srcPos, len, fileIndex, reserved;
+};
 #pragma pack(pop)
+static_assert(sizeof(BvSegRecord) == 20);
 static_assert(sizeof(FrameSegRecord) == 20);
 static_assert(sizeof(AudioSegRecord) == 24);
 
@@ -40,6 +46,17 @@ struct PlayListSet {
   int32_t SegmentOfTimeline(int32_t t) const;
   // The first audio segment with pos <= t < posEnd, or null.
   const AudioSegRecord* AudioAt(int32_t t) const;
+};
+
+struct BvPlayList {
+  std::vector<std::string> files;
+  std::vector<BvSegRecord> segs;
+
+  bool Empty() const { return files.empty(); }
+  // The end of the last segment, 0 without segments.
+  int32_t End() const;
+  // The first segment with pos <= t < pos + len, or -1.
+  int32_t SegmentAt(int32_t t) const;
 };
 
 // The sources text split at '?' (empty parts skipped); every part is kept,

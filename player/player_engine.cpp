@@ -55,9 +55,11 @@ void PlayerEngine::PostToHost(uint32_t msg, uintptr_t w) {
 }
 
 int32_t PlayerEngine::duration() const {
-  if (active_.Active()) return active_.Duration();
+  if (!bv() && active_.Active()) return active_.Duration();
   return static_cast<int32_t>(std::min<uint32_t>(uint32_t{header_.durationMs}, kEndOfTime));
 }
+
+int32_t PlayerEngine::timelineEnd() const { return bv() ? bvActive_.End() : duration(); }
 
 void PlayerEngine::SetDisplaySize(int32_t w, int32_t h) {
   pendingW_ = std::clamp(w, 0, kMaxSurfaceSide);
@@ -174,6 +176,7 @@ int32_t PlayerEngine::SetFile(const std::string& name) {
 }
 
 int32_t PlayerEngine::InitFile(bool forceAbsolute) {
+  if (bv()) return InitBv();
   StopLive();
   Terminator();
   state_ = kStateClosed;
@@ -354,6 +357,7 @@ int32_t PlayerEngine::doSetPos(int32_t t, bool wait, bool notify) {
     plat::CsLock l(streamLock_);
     PlayerTrace("[CocxPlayer::doSetPos] m_FrameInfo.width=%d, m_FrameInfo.height=%d", frameW_, frameH_);
   }
+  if (bv()) return doSetPosBv(t, wait, notify);
   if (state_ < kStateOpen) return 0;
   Terminator();
   // A new area size is taken once no worker draws any more.
@@ -433,7 +437,7 @@ int32_t PlayerEngine::doPlay() {
     if (!running_ || plat::GetTickCount64() >= until) return 0;
     plat::PumpMessages();
   }
-  const int32_t n = live_ ? currentTime_ + 2000 : std::min(currentTime_ + 4000, duration() - 64);
+  const int32_t n = live_ ? currentTime_ + 2000 : std::min(currentTime_ + 4000, timelineEnd() - 64);
   while (decodedFrameTime_ < n) {
     // A decoder that has ended brings no more audio.
     if (!running_ || !decodeThread_.joinable() || decodeDone_) break;
@@ -457,6 +461,8 @@ int32_t PlayerEngine::doPlay() {
   }
   audioEnded_ = 0;
   timeAdjust_ = 0;
+  // The second build plays its first buffers a little louder.
+  startGainBytes_ = bv() ? int64_t{kOutBuffers} * kOutBufferBytes : 0;
   WaverFill(false);
   audioClose_ = false;
   audioThread_ = std::thread([this] { WaverThread(); });
@@ -500,6 +506,18 @@ int32_t PlayerEngine::ResumePlayback() {
 int32_t PlayerEngine::SetPlaybackSpeed(double factor) {
   plat::CsLock l(controlLock_);
   const int32_t n = std::clamp(static_cast<int32_t>(factor * 10 + 0.5), 1, 40);
+  if (bv()) {
+    // The second build restarts the run at the new rate once a test open of
+    // the device at that rate succeeds.
+    speed_ = n;
+    plat::audio::Format f = outFormat_;
+    f.rate = outFormat_.rate * static_cast<uint32_t>(n) / 10;
+    if (!plat::audio::PlaybackStream::Open(host_.sinkName, f, nullptr)) return 1;
+    const int32_t at = std::max(0, std::min(currentTime_.load(), timelineEnd() - 128));
+    doSetPos(at, true, false);
+    doPlay();
+    return 1;
+  }
   if (n == speed_) return 0;
   const bool playing = playState_ == PS_PLAY;
   const bool hadDevice = audioThread_.joinable();
@@ -528,6 +546,10 @@ int32_t PlayerEngine::SetPlaybackSpeed(double factor) {
 int32_t PlayerEngine::GotoNextFrame() {
   plat::CsLock l(controlLock_);
   if (state_ < kStateOpen || stepRunning_) return -2;
+  if (bv()) {
+    Terminator();  // no file to step through
+    return -1;
+  }
   running_ = false;
   stepRunning_ = true;
   int32_t r = -1;
@@ -548,6 +570,10 @@ int32_t PlayerEngine::GotoNextFrame() {
 int32_t PlayerEngine::GotoPrevFrame() {
   plat::CsLock l(controlLock_);
   if (state_ < kStateOpen || stepRunning_) return -2;
+  if (bv()) {
+    Terminator();
+    return -1;
+  }
   running_ = false;
   stepRunning_ = true;
   int32_t r = -1;

@@ -33,7 +33,12 @@
 
 namespace zqplayer {
 
+// Which build of the player the engine serves: the media player, or the
+// second build that plays series play lists of Vorbis sound and camera.
+enum class EngineBuild { Player6, Bv };
+
 struct PlayerHost {
+  EngineBuild build = EngineBuild::Player6;
   plat::WindowId window = 0;  // receives the private messages
   // The password for a locked file; nullopt when the prompt could not run.
   // Called on the UI thread during InitFile.
@@ -80,6 +85,12 @@ class PlayerEngine {
   int32_t SetPlayList(const std::string& sources, int32_t sourceCount, const AudioSegRecord* audio,
                       int32_t audioCount, const FrameSegRecord* frames, int32_t frameCount);
   int32_t RefreshPlayList();
+  // The second build's play list: series files joined by '?', segments.
+  int32_t SetBvPlayList(const std::string& series, int32_t fileCount, const BvSegRecord* segs, int32_t segCount);
+  int32_t RefreshBvPlayList();
+  bool bv() const { return host_.build == EngineBuild::Bv; }
+  // Where the timeline ends (the second build: its last segment's end).
+  int32_t timelineEnd() const;
   // The host's handler of PlayerErrorMessage: stops the workers and returns
   // the text for the information window.
   std::string OnErrorMessage(int32_t code);
@@ -177,6 +188,17 @@ class PlayerEngine {
   void WaverFill(bool fromMirror);
   // The output's bytes at the control's volume (16-bit little-endian).
   const uint8_t* Scaled(const uint8_t* pcm, size_t n);
+
+  // ---- the second build ----
+  int32_t InitBv();
+  int32_t doSetPosBv(int32_t t, bool wait, bool notify);
+  void DecodeBvLoop(bool notify);
+  void BvSeekDone(bool notify);
+  int32_t bvQuality_ = 1;
+  BvPlayList bvPending_, bvActive_;
+  bool bvRefreshPending_ = false;
+  // Output bytes still to be played at the start gain.
+  std::atomic<int64_t> startGainBytes_{0};
 
   // ---- open helpers ----
   int32_t FetchPiece(int32_t piece, uint8_t* dst, size_t room);

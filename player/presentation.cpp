@@ -204,6 +204,24 @@ void PlayerEngine::WaverFill(bool fromMirror) {
 
 const uint8_t* PlayerEngine::Scaled(const uint8_t* pcm, size_t n) {
   const uint32_t v = muted_ ? 0 : volume_.load();
+  if (bv()) {
+    // The first buffers of a run at 1.2, the rest at 1.5 x the volume
+    // slider's level; products cut toward zero and kept within +-32767.
+    scaled_.resize(n);
+    int64_t first = startGainBytes_.load();
+    const double later = 1.5 * v / 65535.0;
+    for (size_t i = 0; i + 1 < n; i += 2) {
+      const int16_t s = static_cast<int16_t>(pcm[i] | (pcm[i + 1] << 8));
+      const double g = first > 0 ? 1.2 : later;
+      first -= 2;
+      const auto o = static_cast<int16_t>(std::clamp<int32_t>(static_cast<int32_t>(s * g), -32767, 32767));
+      scaled_[i] = static_cast<uint8_t>(o & 0xFF);
+      scaled_[i + 1] = static_cast<uint8_t>((o >> 8) & 0xFF);
+    }
+    if (n % 2) scaled_[n - 1] = pcm[n - 1];
+    startGainBytes_ = std::max<int64_t>(first, 0);
+    return scaled_.data();
+  }
   if (v >= 65535) return pcm;
   scaled_.resize(n);
   for (size_t i = 0; i + 1 < n; i += 2) {
@@ -289,7 +307,7 @@ void PlayerEngine::ShowFrameFunc() {
       const int32_t t = static_cast<int32_t>(int64_t{t0} * speed_ / 10) + timeAdjust_;
       int32_t now = baseTime_ + 64 + t;
       // The clock stands at the end once the sound has played out.
-      if (!live_) now = std::min(now, duration());
+      if (!live_) now = std::min(now, timelineEnd());
       currentTime_ = now;
       const int32_t next = BltFrame(now + 8);
       if (audioEnded_ == 1) {

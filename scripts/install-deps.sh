@@ -27,6 +27,8 @@ PACKAGES=(
   libturbojpeg0-dev libjpeg-dev zlib1g-dev libjxr-dev lzma-dev libmagick++-dev
   # advedit (Xvid decoder and encoder), convert
   libxvidcore-dev
+  # player (the second build's Vorbis sound; its tests encode with libvorbisenc)
+  libvorbis-dev libogg-dev
   # plat/ext/x264_dll, plat/ext/zqMP3: the MP4 and MP3 encoders
   libx264-dev libmp3lame-dev
   # core/devices (webcam track), plat/camera (V4L2 through the kernel headers)

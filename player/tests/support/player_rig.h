@@ -26,13 +26,15 @@ class PlayerRig {
     std::vector<uint8_t> surface;
   };
 
-  explicit PlayerRig(int32_t areaW = 64, int32_t areaH = 48) {
+  explicit PlayerRig(int32_t areaW = 64, int32_t areaH = 48,
+                     zqplayer::EngineBuild build = zqplayer::EngineBuild::Player6) {
     window_ = plat::CreateWindow("zqplayer-test", "", [this](plat::WindowId, uint32_t m, uintptr_t w, intptr_t) {
       messages.push_back({m, w});
       if (m == zqplayer::PlayerErrorMessage && engine_) errorTexts.push_back(engine_->OnErrorMessage(static_cast<int32_t>(w)));
       return intptr_t{0};
     });
     zqplayer::PlayerHost host;
+    host.build = build;
     host.window = window_;
     host.askPassword = [this]() -> std::optional<std::string> {
       ++asked;

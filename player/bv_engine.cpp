@@ -1,0 +1,294 @@
+// The second build's engine: no media file, a timeline of segments of
+// series files (Vorbis sound, camera track) played by the decode thread.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "plat/base/ticks.h"
+#include "player/bv_vorbis_modes.h"
+#include "player/player_engine.h"
+#include "player/player_trace.h"
+#include "player/vorbis_decoder.h"
+
+namespace zqplayer {
+
+namespace {
+
+constexpr uint32_t kBvRecordLimit = 10u << 20;  // the decode thread's record buffer
+constexpr uint32_t kUiWaitLimitMs = 30000;
+
+uint32_t TimeOf(const std::vector<uint8_t>& rec) {
+  uint32_t t;
+  std::memcpy(&t, rec.data() + 5, 4);
+  return t;
+}
+
+// One record of a series file; false at its end (a failed or empty read,
+// tag 0, a length that cannot be a record).
+bool ReadSeriesRecord(FILE* f, std::vector<uint8_t>& rec) {
+  uint8_t head[5];
+  if (!f || std::fread(head, 1, 5, f) != 5 || head[0] == EOF_DELIMITER) return false;
+  uint32_t len;
+  std::memcpy(&len, head + 1, 4);
+  if (len < zq::kRecordHeadSize || len > kBvRecordLimit) return false;
+  rec.resize(len);
+  std::memcpy(rec.data(), head, 5);
+  return std::fread(rec.data() + 5, 1, len - 5, f) == len - 5;
+}
+
+bool IsAudio(uint8_t tag) { return tag == AUDIO || tag == AUDIO_MEND; }
+
+// The last length-prefixed packet of an AUDIO record, with its length.
+std::vector<uint8_t> LastPacket(const std::vector<uint8_t>& rec) {
+  std::vector<uint8_t> out;
+  if (rec.size() < 9) return out;
+  ForEachPacket(rec.data() + 9, rec.size() - 9, [&](const uint8_t* p, size_t n, size_t) {
+    out.assign(p - 2, p + n);
+  });
+  return out;
+}
+
+int32_t Timeline(const BvSegRecord& s, uint32_t t) {
+  return static_cast<int32_t>(std::clamp<int64_t>(int64_t{s.pos} - s.srcPos + t, INT32_MIN, INT32_MAX));
+}
+
+}  // namespace
+
+int32_t PlayerEngine::InitBv() {
+  Terminator();
+  state_ = kStateClosed;
+  {
+    plat::CsLock l(streamLock_);
+    decode_ = 0;
+    read_ = 0;
+  }
+  lastFrameTime_ = 0;
+  running_ = true;
+  uri_.clear();
+  live_ = false;
+  liveState_ = kNotLive;
+  openErrorText_.clear();
+  // The header the build plays by: no screen, sound of 32 kbit/s mono at
+  // 32 kHz, a camera size code so that a camera window can be placed.
+  header_ = ZQ_Header{};
+  header_.version = 0x0500;
+  header_.bitsPerPixel = 24;
+  header_.attributes = zq::kCamera240;
+  header_.codec.audioKbps = 32;
+  header_.codec.sampleRate = 32000;
+  header_.codec.channels = 1;
+  header_.codec.msPerAudioRecord = 64;
+  header_.codec.pcmBytesPerAudioRecord = zq::kPcmBytesPerAudioRecord;
+  header_.codec.cameraFps = zq::kCameraFps;
+  bvQuality_ = 1;
+  frameW_ = header_.width;
+  frameH_ = header_.height;
+  frameBpp_ = header_.bitsPerPixel;
+  index_.assign(1, zqIndex{});
+  indexCount_ = 0;
+  outFormat_.channels = 1;
+  outFormat_.rate = 32000;
+  outFormat_.bits = 16;
+  PlayerTrace("[CocxPlayer::InitFile] m_xVideo %dx%d\n", 0, 0);
+  state_ = kStateOpen;
+  return 1;
+}
+
+int32_t PlayerEngine::SetBvPlayList(const std::string& series, int32_t, const BvSegRecord* segs, int32_t segCount) {
+  bvPending_ = BvPlayList{};
+  bvPending_.files = SplitSources(series);
+  if (segs && segCount > 0) bvPending_.segs.assign(segs, segs + segCount);
+  return 1;
+}
+
+int32_t PlayerEngine::RefreshBvPlayList() {
+  if (bvPending_.files.empty()) return 0;
+  // The decode thread reads the active list: it is replaced only while none
+  // runs, else at the next seek, which stops the workers first.
+  if (decodeThread_.joinable() && !decodeDone_) {
+    bvRefreshPending_ = true;
+    return 1;
+  }
+  if (decodeThread_.joinable()) decodeThread_.join();
+  bvActive_ = std::move(bvPending_);
+  bvPending_ = BvPlayList{};
+  return 1;
+}
+
+int32_t PlayerEngine::doSetPosBv(int32_t t, bool wait, bool notify) {
+  if (state_ < kStateOpen) return 0;
+  Terminator();
+  if (pendingW_ > 0 && pendingH_ > 0) {
+    plat::CsLock l(canvasLock_);
+    dcW_ = pendingW_;
+    dcH_ = pendingH_;
+    surface_.assign(static_cast<size_t>(dcW_) * dcH_ * 3, 0);
+    pendingW_ = pendingH_ = 0;
+  }
+  if (host_.invalidate) host_.invalidate(0, 0, dcW_, dcH_);
+  if (bvRefreshPending_) {
+    bvActive_ = std::move(bvPending_);
+    bvPending_ = BvPlayList{};
+    bvRefreshPending_ = false;
+  }
+  {
+    plat::CsLock l(canvasLock_);
+    screen_.Clear();
+    std::fill(surface_.begin(), surface_.end(), 0);
+  }
+  ClearQueue();
+  currentTime_ = t;
+  const int32_t tt = t < 1 ? 0 : static_cast<int32_t>((int64_t{t} + 63) / 64 * 64);
+  baseTime_ = tt;
+  seek_ = tt;
+  ready_.Reset();
+  running_ = true;
+  decodeThread_ = std::thread([this, notify] { DecodeToFrame(notify); });
+  if (wait) {
+    const uint64_t until = plat::GetTickCount64() + kUiWaitLimitMs;
+    while (!ready_.Wait(20) && running_ && plat::GetTickCount64() < until) plat::PumpMessages();
+  }
+  return 1;
+}
+
+void PlayerEngine::BvSeekDone(bool notify) {
+  if (seek_ < 0) return;
+  if (host_.invalidate) host_.invalidate(0, 0, dcW_, dcH_);
+  lastFrameTime_ = baseTime_.load();
+  currentTime_ = baseTime_.load();
+  seek_ = -1;
+  ready_.Set();
+  NotifySeekDone(notify);
+}
+
+void PlayerEngine::DecodeBvLoop(bool notify) {
+  // Without the header packets of the quality the sound plays as silence,
+  // so that the timeline and its clock still run.
+  VorbisDecoder vorbis;
+  const uint8_t* res = nullptr;
+  size_t resSize = 0;
+  if (!FindHeaderResource(BvResourceOfQuality(bvQuality_), res, resSize)) {
+    PlayerTrace("[CocxPlayer::DecodeToFrame] no HEADER %d\n", BvResourceOfQuality(bvQuality_));
+  } else if (const int r = vorbis.Setup(res, resSize); r != 0) {
+    PlayerTrace("[CocxPlayer::DecodeToFrame] vorbis header error %d\n", r);
+  }
+  pcmRing_.Reset();
+  lastAudioTime_ = -1;
+  PlayerTrace("[CocxPlayer::DecodeToFrame] W%d H%d\n", dcW_, dcH_);
+  {
+    plat::CsLock l(canvasLock_);
+    if (dcW_ == 0 || dcH_ == 0) {
+      dcW_ = 800;
+      dcH_ = 600;
+      surface_.assign(static_cast<size_t>(dcW_) * dcH_ * 3, 0);
+    }
+  }
+
+  // The series files; a file that does not open closes those opened before.
+  const BvPlayList& list = bvActive_;
+  for (FILE* f : trackFiles_)
+    if (f) std::fclose(f);
+  trackFiles_.assign(list.files.size(), nullptr);
+  std::vector<uint16_t> camW(list.files.size(), 0), camH(list.files.size(), 0);
+  for (size_t i = 0; i < list.files.size(); ++i) {
+    trackFiles_[i] = std::fopen(list.files[i].c_str(), "rb");
+    if (!trackFiles_[i]) {
+      for (size_t j = 0; j < i; ++j)
+        if (trackFiles_[j]) {
+          std::fclose(trackFiles_[j]);
+          trackFiles_[j] = nullptr;
+        }
+      continue;
+    }
+    uint8_t head[zq::kAudioTrackHeaderSize];
+    if (std::fread(head, 1, sizeof head, trackFiles_[i]) == sizeof head) {
+      std::memcpy(&camW[i], head + 6, 2);
+      std::memcpy(&camH[i], head + 8, 2);
+    }
+  }
+
+  const int32_t first = list.SegmentAt(seek_);
+  if (first < 0) {
+    BvSeekDone(notify);  // no segment holds the target: nothing to play
+    return;
+  }
+  std::vector<uint8_t> rec, before, joined;
+  std::vector<int16_t> pcm;
+  for (size_t si = static_cast<size_t>(first); si < list.segs.size() && running_; ++si) {
+    BvSegRecord seg = list.segs[si];
+    const bool seekSeg = si == static_cast<size_t>(first);
+    if (seekSeg) {
+      // This run starts inside the segment; the stored list keeps it whole.
+      const int32_t cut = seek_ - seg.pos;
+      seg.pos += cut;
+      seg.srcPos += cut;
+      seg.len -= cut;
+    }
+    FILE* f = seg.fileIndex >= 0 && static_cast<size_t>(seg.fileIndex) < trackFiles_.size()
+                  ? trackFiles_[static_cast<size_t>(seg.fileIndex)]
+                  : nullptr;
+    bool ended = !f || std::fseek(f, zq::kAudioTrackHeaderSize, SEEK_SET) != 0;
+    before.clear();
+    // Positioning: records before the segment's start are passed over.
+    while (!ended && running_) {
+      const long at = std::ftell(f);
+      if (!ReadSeriesRecord(f, rec)) {
+        ended = true;
+        break;
+      }
+      const uint32_t t = TimeOf(rec);
+      if (int64_t{t} >= seg.srcPos && (!seekSeg || IsAudio(rec[0]))) {
+        std::fseek(f, at, SEEK_SET);
+        break;
+      }
+      if (IsAudio(rec[0]) && int64_t{t} + 64 == seg.srcPos) before = rec;
+    }
+    if (seekSeg) BvSeekDone(notify);
+    bool audioSeen = false;
+    int nonAudio = 0;
+    while (!ended && running_) {
+      if (pcmRing_.Fill() >= kPcmHighWater) {
+        Nap(150);
+        continue;
+      }
+      if (!ReadSeriesRecord(f, rec)) break;
+      const uint32_t t = TimeOf(rec);
+      if (int64_t{t} >= int64_t{seg.srcPos} + seg.len) break;
+      const int32_t tl = Timeline(seg, t);
+      if (!IsAudio(rec[0])) {
+        if (audioSeen && ++nonAudio % 29 == 0) Nap(20);
+        continue;
+      }
+      audioSeen = true;
+      nonAudio = 0;
+      decodedFrameTime_ = std::max(decodedFrameTime_.load(), tl);
+      lastAudioTime_ = tl;
+      const std::vector<uint8_t>* r = &rec;
+      if (int64_t{t} == seg.srcPos && seg.srcPos != 0 && rec[0] != AUDIO_MEND && !before.empty()) {
+        // The segment's first packet needs the one before it to decode
+        // whole; the extra sound is cut off below.
+        const std::vector<uint8_t> last = LastPacket(before);
+        joined.assign(rec.begin(), rec.begin() + 9);
+        joined.insert(joined.end(), last.begin(), last.end());
+        joined.insert(joined.end(), rec.begin() + 9, rec.end());
+        joined[0] = AUDIO_MEND;
+        const uint32_t len = static_cast<uint32_t>(joined.size());
+        std::memcpy(joined.data() + 1, &len, 4);
+        r = &joined;
+      }
+      pcm.clear();
+      ForEachPacket(r->data() + 9, r->size() - 9,
+                    [&](const uint8_t* p, size_t n, size_t) { vorbis.DecodePacket(p, n, pcm); });
+      // One record's worth: the last 2048 samples, or what there is padded
+      // with silence.
+      int16_t block[kPcmPerRecord / 2] = {};
+      const size_t take = std::min<size_t>(pcm.size(), kPcmPerRecord / 2);
+      std::memcpy(block, pcm.data() + (pcm.size() - take), take * 2);
+      if (host_.pcmDecoded) host_.pcmDecoded(tl, block, kPcmPerRecord / 2);
+      PutPcm(reinterpret_cast<const uint8_t*>(block), kPcmPerRecord);
+    }
+  }
+  BvSeekDone(notify);
+}
+
+}  // namespace zqplayer

@@ -1,0 +1,69 @@
+// The second build's control class, and its library's exports: the
+// control of the player build with the second build's engine, without the
+// members its interface lacks.
+#include <dlfcn.h>
+
+#include <new>
+#include <string>
+
+#include "plat/com/com.h"
+#include "player/bv_player.h"
+#include "player/ocx_player_impl.h"
+
+namespace zqplayer {
+namespace {
+
+class CbvPlayer final : public CocxPlayer, public IbvPlayList {
+ public:
+  CbvPlayer() : CocxPlayer(EngineBuild::Bv) {}
+
+  int32_t SetBvPlayList(const std::string& series, int32_t fileCount, const BvSegRecord* segs,
+                        int32_t segCount) override {
+    engine().SetBvPlayList(series, fileCount, segs, segCount);
+    return S_OK;
+  }
+  int32_t RefreshBvPlayList() override {
+    engine().RefreshBvPlayList();
+    return S_OK;
+  }
+
+  // Not members of this build's interface.
+  int32_t put_Speed(int32_t) override { return E_NOTIMPL; }
+  int32_t put_RealCursor(int32_t) override { return E_NOTIMPL; }
+  int32_t SetZqpFile(const std::string&) override { return E_NOTIMPL; }
+  int32_t SetAutoVideoWindow(int32_t) override { return E_NOTIMPL; }
+};
+
+std::string ModulePath() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&ModulePath), &info) == 0 || !info.dli_fname) return {};
+  return info.dli_fname;
+}
+
+}  // namespace
+}  // namespace zqplayer
+
+extern "C" plat::com::ComObject* BrvCreateObject(const char* progId) {
+  using namespace zqplayer;
+  if (!progId) return nullptr;
+  const std::string id = progId;
+  if (id != kPlayerProgId && id != kPlayerProgIdVersion) return nullptr;
+  return static_cast<IocxPlayer*>(new (std::nothrow) CbvPlayer);
+}
+
+// The same class names as the player build: whichever library registered
+// last serves them.
+extern "C" int32_t DllRegisterServer() {
+  const std::string path = zqplayer::ModulePath();
+  if (path.empty()) return 0;
+  return plat::com::RegisterServer(zqplayer::kPlayerProgIdVersion, path) &&
+                 plat::com::RegisterServer(zqplayer::kPlayerProgId, path)
+             ? 1
+             : 0;
+}
+
+extern "C" int32_t DllUnregisterServer() {
+  plat::com::UnregisterClass(zqplayer::kPlayerProgIdVersion);
+  plat::com::UnregisterClass(zqplayer::kPlayerProgId);
+  return 1;
+}
