@@ -31,7 +31,15 @@ void frmExecCmd::InitCmd(const std::string& ExecFile, const std::string& Param, 
   execFile_ = ExecFile;
   param_ = Param;
   shellExec_ = bShellExec;
+  args_.clear();
+  haveArgs_ = false;
   modExec::ExecWindow = 0;
+}
+
+void frmExecCmd::InitCmdArgs(const std::string& ExecFile, std::vector<std::string> Args) {
+  InitCmd(ExecFile, "", false);
+  args_ = std::move(Args);
+  haveArgs_ = true;
 }
 
 void frmExecCmd::Form_Load() {
@@ -63,7 +71,10 @@ void frmExecCmd::tmrExec_Timer() {
     return;
   }
   std::vector<std::string> argv{execFile_};
-  for (std::string& a : plat::SplitCommandLine(param_)) argv.push_back(std::move(a));
+  if (haveArgs_)
+    argv.insert(argv.end(), args_.begin(), args_.end());
+  else
+    for (std::string& a : plat::SplitCommandLine(param_)) argv.push_back(std::move(a));
   if (!process_.Start(argv, plat::StartOptions{true, {}})) {
     // A program that is there but cannot be run is a failure to report,
     // not a program that ended.

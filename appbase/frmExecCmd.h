@@ -2,6 +2,7 @@
 // An invisible watcher that starts a program and unloads itself when the
 // program ends.
 #include <string>
+#include <vector>
 
 #include "plat/proc/process.h"
 #include "plat/ui/form.h"
@@ -13,6 +14,9 @@ class frmExecCmd : public ui::Form {
 
   // Stores what to start; the caller then shows the form.
   void InitCmd(const std::string& ExecFile, const std::string& Param, bool bShellExec);
+  // The same with the arguments already separated: a path with blanks or
+  // quotes stays one argument whatever it holds.
+  void InitCmdArgs(const std::string& ExecFile, std::vector<std::string> Args);
 
   ui::Timer tmrExec;
   ui::Timer tmrCheckExec;
@@ -30,6 +34,8 @@ class frmExecCmd : public ui::Form {
 
   std::string execFile_;
   std::string param_;
+  std::vector<std::string> args_;
+  bool haveArgs_ = false;
   bool shellExec_ = false;
   plat::Process process_;
   bool started_ = false;

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cmath>
 #include <filesystem>
 
 #include <QColor>
@@ -27,7 +28,9 @@
 #include "plat/ui/dialogs.h"
 #include "recorder/area/frmAreaSetting.h"
 #include "recorder/area/frmRecRgn.h"
+#include "recorder/auto_hide.h"
 #include "recorder/bar_hook.h"
+#include "recorder/bar_menu_tree.h"
 #include "recorder/keep_awake.h"
 #include "recorder/level_meter.h"
 #include "recorder/modEncoder.h"
@@ -112,6 +115,11 @@ frmMainBar::frmMainBar()
   tmrLowVolTest.OnTimer = [this] { tmrLowVolTest_Timer(); };
   Timer_waveInTest.OnTimer = [this] { Timer_waveInTest_Timer(); };
   Timer_RecStatus.OnTimer = [this] { Timer_RecStatus_Timer(); };
+  tmrCheckCursor.OnTimer = [this] { tmrCheckCursor_Timer(); };
+  tmrFadeIn.OnTimer = [this] { tmrFadeIn_Timer(); };
+  tmrFadeOut.OnTimer = [this] { tmrFadeOut_Timer(); };
+  menus_ = std::make_unique<BarMenuTree>(this, &popMenu);
+  InstallStatusDrag(*this);
   g_theBar = this;
   SetMainBar(this);
 }
@@ -172,16 +180,20 @@ void frmMainBar::SetToolbarStatus() {
   IndexCount = static_cast<int32_t>(project.IndexItem.size());
   const std::string& media = modGlobal::MediaFile;
   int32_t length = 0;
-  if (IsFile(media) && CallOr(RecCore().IsEmptyProject, 1, media.c_str()) == 0)
+  if (CallOr(RecCore().IsEmptyProject, 1, media.c_str()) == 0 && IsFile(media))
     length = std::max(0, CallOr(RecCore().GetLength, 0, media.c_str()));
-  lStatus.SetCaption(" " + std::to_string(IndexCount) + " / " + modGlobal::FormatSeconds(length / 1000));
+  // Halves go to the even second.
+  const auto seconds = static_cast<uint32_t>(std::nearbyint(length / 1000.0));
+  lStatus.SetCaption(" " + std::to_string(IndexCount) + " / " + modGlobal::FormatSeconds(seconds));
   lStatus.setToolTip(QString::fromStdString(project.title + " - (" + media + ")"));
-}
-
-void frmMainBar::HideMainBar() {
-  HoverTicks = 0;
-  MoveTw(LeftTw(), -(HeightTw() + 50), WidthTw(), HeightTw());
-  tmrCheckCursor.SetEnabled(true);
+  BarMenuTree& m = Menus();
+  if (m.mnuExit.Caption() == "Exit Remote Desktop") return;
+  const char* saveKey = IndexCount == 0 ? "mnuSetPath" : modGlobal::bNewProject ? "mnuSave" : "mnuSaveAs";
+  m.mnuSaveAs.SetCaption(modLanguage::GetLangText(kSection, saveKey, ""));
+  const bool on = IndexCount != 0;
+  for (ui::Menu* e : {&m.mnuEdit, &m.mnuAdvEdit, &m.mnuUpload, &m.mnuCompress, &m.mnuPreview, &m.mnuPublish,
+                      &m.mnuYtUpload})
+    e->SetEnabled(on);
 }
 
 void frmMainBar::UpdateWaveInTest() {
@@ -214,6 +226,11 @@ void frmMainBar::Form_Load() {
     StartScreenWidth = modGlobal::GetMonitorWidth(0, 3);
     StartScreenHeight = modGlobal::GetMonitorHeight(0, 3);
     modGlobal::CountMonitors();
+    using namespace modGlobal;
+    // The screen already runs at the recommended mode, which is also the largest.
+    const bool atBest = MaxModeWidth == RecommendedWidth && MaxModeHeight == RecommendedHeight &&
+                        MaxModeWidth == StartScreenWidth && MaxModeHeight == StartScreenHeight;
+    Menus().mnuChangeRes.SetVisible(!(MonitorCount > 1 || atBest));
   });
   step("buttons", [&] {
     ShowLayout(false);
@@ -233,6 +250,7 @@ void frmMainBar::Form_Load() {
     RecordStartDone = false;
     StartLevelMeter(false);
   });
+  step("devices", [&] { UpdateDeviceButtons(); });
   step("touch", [&] {
     tmrTouch_Timer();
     tmrTouch.SetEnabled(true);
@@ -251,10 +269,15 @@ void frmMainBar::Form_Unload(bool& cancel) {
   std::string discard;
   if (modGlobal::bNewProject && IndexCount == 0 && SameFile(modGlobal::CreatedProjectFile, modGlobal::MediaFile))
     discard = modGlobal::MediaFile;
+  SavedFromFile.clear();
   if (!AskSave()) {
     cancel = true;
     return;
   }
+  // Saved by the question just asked: the copy is the project now, and the
+  // first file of this run's new project goes as the discard rule says.
+  if (discard.empty() && !SavedFromFile.empty() && SameFile(SavedFromFile, modGlobal::CreatedProjectFile))
+    discard = SavedFromFile;
   step([&] {
     if (modGlobal::RegionFrameLoaded) RecRgnForm().Unload();
     if (modGlobal::AreaDialogOpen) AreaSettingForm().Unload();
@@ -347,18 +370,6 @@ void frmMainBar::KeepOnTop() {
 void frmMainBar::Timer_RecStatus_Timer() {
   const uint32_t seconds = (plat::GetTickCount() - modGlobal::RecordStartTick) / 1000;
   lStatus.SetCaption(" Rec " + modGlobal::FormatSeconds(seconds));
-}
-
-void frmMainBar::Toolbar1_ButtonClick(const std::string& key) {
-  if (key == "record") {
-    StartWinRecord();
-  } else if (key == "stop") {
-    StopWinRecord();
-  } else if (key == "cut") {
-    if (modGlobal::IsRecording) Cut();
-  } else if (key == "pen" || key == "whiteboard") {
-    modHook::BarWindowProc(hWnd(), key == "pen" ? 0x800A : 0x800B, 1, 0);
-  }
 }
 
 }  // namespace recorder

@@ -5,6 +5,7 @@
 // stop, the index marks and the window procedure live in files of their
 // own, and the menus' handlers in theirs.
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include <QMenu>
@@ -18,6 +19,7 @@
 namespace recorder {
 
 inline constexpr const char* kSectionName = "frmMainBar";
+struct BarMenuTree;
 
 class frmMainBar : public ::frmMainBar {
  public:
@@ -67,21 +69,71 @@ class frmMainBar : public ::frmMainBar {
   // Back above the other windows.
   void KeepOnTop();
 
+  // Project menus (project_menus.cpp).
+  bool AskSave() override;
+  bool SelectSaveAsPath(std::string& path);
+  void mnuNewProject_Click();
+  void mnuOpenProject_Click();
+  void mnuSaveAs_Click();
+  void mnuAbstract_Click();
+  // Menu commands, the editors and the previewer (bar_menus.cpp).
+  void mnuEdit_Click();
+  void mnuAdvEdit_Click();
+  void mnuPreview_Click();
+  void mnuHelp_Click();
+  void mnuAbout_Click();
+  void mnuExit_Click();
+  // Capture-area, device, options and resolution (setup_menus.cpp).
+  void mnuConfigure_Click();
+  void mnuDevice_Click();
+  void mnuChangeRes_Click();
+  void mnuAreaSetting_Click();
+  // Toolbar (toolbar_commands.cpp).
+  void Toolbar1_ButtonClick(const std::string& key);
+  void UpdateDeviceButtons();
+  void ShowTaskbarButton();
+  void HideTaskbarButton();
+  // Horizontal drag by the status label (status_drag.cpp); x in twips
+  // relative to the label.
+  void lStatus_MouseDown(int x);
+  void lStatus_MouseMove(int x);
+  void lStatus_MouseUp();
+  // Auto-hide (auto_hide.cpp).
+  void FadeIn();
+  bool IsCursorOnBar(int x, int y) const;
+  void tmrCheckCursor_Timer();
+  void tmrFadeIn_Timer();
+  void tmrFadeOut_Timer();
+
+  BarMenuTree& Menus() { return *menus_; }
+  int32_t OutsideTicks = 0;
+  // The top edge (pixels) the bar is shown at: its monitor's top.
+  int32_t HomeTopPx = 0;
+  bool Dragging = false;
+  int32_t DragStartX = 0, DragStartLeft = 0;
+  // The project file a save under a new path left behind (a copy was made).
+  std::string SavedFromFile;
+
  protected:
   void Form_Load() override;
   void Form_Unload(bool& cancel) override;
 
  private:
-  void Toolbar1_ButtonClick(const std::string& key);
   void tmrTouch_Timer();
   void tmrLowVolTest_Timer();
   void Timer_waveInTest_Timer();
   void Timer_RecStatus_Timer();
   void LayoutBar();
   void ShowLayout(bool recording);
+  bool SaveProjectAsWithDialog();
+  bool SaveProjectAs(const std::string& NewPath);
+  void RunEditor(const char* program);
+  std::unique_ptr<BarMenuTree> menus_;
 };
 
 // The program's bar, registered with SetMainBar; null before it is made.
 frmMainBar* TheBar();
+// The status label's mouse handling for the sideways drag.
+void InstallStatusDrag(frmMainBar& bar);
 
 }  // namespace recorder

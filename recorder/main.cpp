@@ -6,6 +6,7 @@
 #include "editor/frmNewProject.h"
 #include "plat/ui/app.h"
 #include "recorder/area/resolution_guard.h"
+#include "recorder/auto_hide.h"
 #include "recorder/frmMainBar.h"
 #include "recorder/options/frmVolMsg.h"
 
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
   ui::EnsureApplication();
   modGlobal::AppIdentity = "Quorvel";
   recorder::RegisterOptionForms();
+  recorder::RegisterBarForms();
   // A display mode changed by a run that died is put back before anything shows.
   area::RestoreChangedResolution();
   auto* bar = new recorder::frmMainBar();

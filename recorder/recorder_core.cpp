@@ -42,6 +42,7 @@ struct Bound {
       BIND(DeleteWhiteboard);
       BIND(WhiteboardEnabled);
       BIND(SetPenAttr);
+      BIND(GetVolumeScale);
 #undef BIND
     }
     if (dunwick.Load("libDunwick.so") == plat::BindStatus::Ok)
@@ -54,11 +55,16 @@ struct Bound {
   }
 };
 
+const RecorderCoreApi* g_override = nullptr;
+
 }  // namespace
 
 const RecorderCoreApi& RecCore() {
+  if (g_override) return *g_override;
   static Bound bound;
   return bound.api;
 }
+
+void OverrideRecCore(const RecorderCoreApi* api) { g_override = api; }
 
 }  // namespace recorder

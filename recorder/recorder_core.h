@@ -38,6 +38,7 @@ struct RecorderCoreApi {
   int32_t (*WhiteboardEnabled)() = nullptr;
   int32_t (*SetPenAttr)(int32_t width, uint32_t colour) = nullptr;
   int32_t (*CanRecordSystemAudio)() = nullptr;
+  int32_t (*GetVolumeScale)() = nullptr;
   // The hook library's.
   int16_t (*InstallMessageHook)(uint32_t window, int32_t mode) = nullptr;
   int16_t (*UnInstallMessageHook)() = nullptr;
@@ -45,6 +46,9 @@ struct RecorderCoreApi {
 };
 
 const RecorderCoreApi& RecCore();
+// Replaces the bound table (nullptr: the libraries' own entries again); for
+// tests that record what the bar calls.
+void OverrideRecCore(const RecorderCoreApi* api);
 
 // Calls an entry when it is bound; fallback otherwise.
 template <class F, class... A>

@@ -42,7 +42,7 @@ void frmMainBar::StopWinRecord() {
     tmrCheckCursor.SetEnabled(false);
     tmrFadeIn.SetEnabled(false);
     tmrFadeOut.SetEnabled(false);
-    MoveTw(LeftTw(), 0, WidthTw(), HeightTw());
+    move(frameGeometry().x(), HomeTopPx);  // its monitor's top edge
     repaint();
   }
   if (QAction* b = Toolbar1.Button("stop")) {

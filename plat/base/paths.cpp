@@ -189,19 +189,31 @@ std::string DocumentsFolder() {
 
 std::string AppDataFolder() { return PathJoin(XdgDataHome(), "Brivanta"); }
 
-bool IsNetworkPath(std::string_view path) {
-  if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) return true;
-  std::string p = NormalizeSeparators(path);
-  // Walk up to the nearest existing folder: a file not yet written still
-  // lives on the mount of its folder.
-  struct statfs fs {};
-  std::string probe = p;
+// The file system of the path, or of its nearest existing folder: a file
+// not yet written still lives on the mount of its folder.
+static bool StatfsOfNearest(std::string_view path, struct statfs& fs, std::string& probe) {
+  probe = NormalizeSeparators(path);
   while (!probe.empty() && ::statfs(probe.c_str(), &fs) != 0) {
     std::string up = FolderOf(probe);
     if (up == probe) return false;
     probe = up;
   }
-  if (probe.empty()) return false;
+  return !probe.empty();
+}
+
+bool IsOpticalPath(std::string_view path) {
+  struct statfs fs {};
+  std::string probe;
+  if (!StatfsOfNearest(path, fs, probe)) return false;
+  const auto type = static_cast<unsigned long>(fs.f_type);
+  return type == 0x9660 /* ISO 9660 */ || type == 0x15013346 /* UDF */;
+}
+
+bool IsNetworkPath(std::string_view path) {
+  if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) return true;
+  struct statfs fs {};
+  std::string probe;
+  if (!StatfsOfNearest(path, fs, probe)) return false;
   switch (static_cast<unsigned long>(fs.f_type)) {
     case 0x6969:       // NFS
     case 0xFF534D42:   // CIFS

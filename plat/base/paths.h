@@ -46,5 +46,7 @@ std::string AppDataFolder();   // XdgDataHome()/Brivanta
 // True for a path on a network file system (NFS, SMB/CIFS, 9P, network FUSE
 // mounts) and for UNC-style "//server/share" names.
 bool IsNetworkPath(std::string_view path);
+// True for a path on an optical disc's file system (ISO 9660, UDF).
+bool IsOpticalPath(std::string_view path);
 
 }  // namespace plat

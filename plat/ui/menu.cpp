@@ -37,6 +37,17 @@ Menu::Menu(Form* form, const std::string& name, const std::string& caption, Menu
   });
 }
 
+Menu::Menu(Form* form, const std::string& name, const std::string& caption, QMenu* popup)
+    : QObject(popup), form_(form) {
+  action_ = new QAction(QString::fromStdString(caption), popup);
+  if (caption == "-") action_->setSeparator(true);
+  popup->addAction(action_);
+  if (form) form->AddControl(action_, name, "Menu");
+  connect(action_, &QAction::triggered, this, [this] {
+    if (OnClick) OnClick();
+  });
+}
+
 std::string Menu::Caption() const { return action_->text().toStdString(); }
 
 void Menu::SetCaption(const std::string& text) {

@@ -16,6 +16,9 @@ class Menu : public QObject {
  public:
   // parent null: a top entry of the form's menu bar.
   Menu(Form* form, const std::string& name, const std::string& caption, Menu* parent = nullptr);
+  // An entry of a pop-up menu that is no entry of another (a hidden top
+  // level shown only with ui::PopupMenu).
+  Menu(Form* form, const std::string& name, const std::string& caption, QMenu* popup);
   std::string Caption() const;
   void SetCaption(const std::string& text);
   bool Enabled() const { return action_->isEnabled(); }

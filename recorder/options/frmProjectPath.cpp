@@ -4,6 +4,7 @@
 
 #include "appbase/language.h"
 #include "appbase/project_helpers.h"
+#include "plat/base/paths.h"
 #include "plat/ui/dialogs.h"
 
 namespace recorder {
@@ -16,6 +17,16 @@ bool EndsWithQvm(const std::string& s) {
   return tail == ".qvm";
 }
 
+bool SameFile(const std::string& a, const std::string& b) {
+  if (a.empty() || b.empty()) return false;
+  std::error_code ec;
+  if (std::filesystem::equivalent(a, b, ec)) return true;
+  std::error_code ea, eb;
+  const auto ca = std::filesystem::weakly_canonical(a, ea);
+  const auto cb = std::filesystem::weakly_canonical(b, eb);
+  return !ea && !eb && ca == cb;
+}
+
 }  // namespace
 
 bool SelectSaveAsPath(const std::string& currentProjectPath, std::string& path) {
@@ -23,12 +34,19 @@ bool SelectSaveAsPath(const std::string& currentProjectPath, std::string& path) 
   opts.title = modLanguage::GetLangText("frmMainBar", "msgSaveAsTitle");
   opts.filter = modLanguage::GetLangText("frmMainBar", "msgSaveAsFilter");
   opts.overwritePrompt = false;  // the dialog asks itself
-  if (!ui::ShowSave(opts) || opts.fileName.empty()) return false;
-  if (opts.fileName == currentProjectPath) {
+  const bool chosen = ui::ShowSave(opts);
+  // The dialog may have changed the current folder.
+  std::error_code ec;
+  std::filesystem::current_path(plat::ProgramFolder(), ec);
+  if (!chosen || opts.fileName.empty()) return false;
+  const std::string named = EndsWithQvm(opts.fileName) ? opts.fileName : opts.fileName + ".qvm";
+  // The open project's own file, also when typed without its extension or
+  // through another path to it, is never the target of a save.
+  if (SameFile(named, currentProjectPath)) {
     ui::MsgBox(modLanguage::GetLangText("frmMainBar", "msgSaveAsCurrentProject"));
     return false;
   }
-  path = EndsWithQvm(opts.fileName) ? opts.fileName : opts.fileName + ".qvm";
+  path = named;
   return true;
 }
 
