@@ -193,6 +193,7 @@ inline constexpr uint16_t kAttrCameraMask = 0x0007;
 inline constexpr uint16_t kAttrHasCmd = 0x0010;
 inline constexpr uint16_t kAttrCarried = 0x0040;
 inline constexpr uint16_t kAttrMergeKeep = kAttrCameraMask | kAttrHasCmd | kAttrCarried;
+inline constexpr uint16_t kAttrRecompressed = 0x0080;  // every segment re-compressed
 
 // Camera size codes (attributes bits 0-2, zqIndex.cameraFlags bits 0-2).
 inline constexpr uint8_t kCamera160 = 1;
@@ -202,6 +203,7 @@ inline constexpr uint8_t kCamera320 = 4;
 // zqIndex.cameraFlags
 inline constexpr uint8_t kIndexCameraMask = 0x07;
 inline constexpr uint8_t kIndexCmdFollows = 0x10;
+inline constexpr uint8_t kIndexRecompressed = 0x80;  // the segment's blocks were re-compressed
 
 // ScreenBlock.flags and combineMode
 inline constexpr uint8_t kBlockKeyFrame = 0x01;
