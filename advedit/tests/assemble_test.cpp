@@ -21,6 +21,7 @@
 #include "advedit/xvid_decoder.h"
 #include "core/devices/capture_formats.h"
 #include "core/devices/xvid_encoder.h"
+#include "core/format/media_exports.h"
 #include "core/format/media_format.h"
 #include "media_builder.h"
 #include "plat/base/file_io.h"
@@ -119,6 +120,7 @@ TEST(Assemble, ThreePicturesAndASoundTrack) {
   std::string b;
   ASSERT_TRUE(plat::ReadWholeFile(out, b));
   EXPECT_EQ(zqtest::FirstBrokenRule(b), "");
+  EXPECT_EQ(verifyWholeZqFile(out.c_str()), 1);
   ZQ_Header h;
   std::memcpy(&h, b.data(), sizeof h);
   EXPECT_EQ(h.width, SW);
@@ -306,6 +308,7 @@ TEST(Assemble, CameraStreamDecodesFromEveryKeyFrameWithoutLostPictures) {
   std::string b;
   ASSERT_TRUE(plat::ReadWholeFile(out, b));
   EXPECT_EQ(zqtest::FirstBrokenRule(b), "");
+  EXPECT_EQ(verifyWholeZqFile(out.c_str()), 1);
   ZQ_Header h;
   std::memcpy(&h, b.data(), sizeof h);
   EXPECT_EQ(h.codec.cameraWidth, CW);

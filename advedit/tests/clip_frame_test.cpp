@@ -11,6 +11,7 @@
 
 #include "advedit/block_codec.h"
 #include "advedit/clip_frame.h"
+#include "core/format/media_exports.h"
 #include "core/format/media_format.h"
 #include "plat/base/file_io.h"
 #include "temp_dir.h"
@@ -88,6 +89,9 @@ void MakeSource(Source& s) {
   std::string body;
   const uint32_t keyOffset = zq::kHeaderSize;
   ASSERT_NO_FATAL_FAILURE(AddFrame(codec, body, 0, 0, 0, W - 1, H - 1, 0, true));
+  // The key frame's full cursor picture: hidden, at 600,300.
+  const CursorPicInfo hidden{600, 300, 0, zq::kHiddenCursorWidth, 0, 0, 0};
+  AddRecord(body, CURSOR_PIC, 0, std::string(reinterpret_cast<const char*>(&hidden), sizeof hidden));
   AddRecord(body, CURSOR, 0, Cursor(5, 5));
   AddRecord(body, AUDIO, 64, std::string(30, 'a'));
   // Rows 0..99 from the bottom lie below the rectangle's rows: dropped.
@@ -126,6 +130,7 @@ TEST(ClipFrame, FullHdTo720) {
   EXPECT_EQ(ZqClipFrame(in.c_str(), out.c_str(), 320, 100, 1599, 819), -2);
   EXPECT_EQ(ZqClipFrameEnd(), 0);
   EXPECT_EQ(ZqClipFrameEnd(), -1);
+  EXPECT_EQ(verifyWholeZqFile(out.c_str()), 1);
 
   std::string b;
   ASSERT_TRUE(plat::ReadWholeFile(out, b));
@@ -178,7 +183,7 @@ TEST(ClipFrame, FullHdTo720) {
         EXPECT_EQ(sb.bottom, 979 - 260);
       }
       seen.push_back("F" + std::to_string(rh.timeMs));
-    } else if (rh.tag == CURSOR) {
+    } else if (rh.tag == CURSOR || rh.tag == CURSOR_PIC) {
       int16_t x, y;
       std::memcpy(&x, b.data() + pos + 9, 2);
       std::memcpy(&y, b.data() + pos + 11, 2);
@@ -189,7 +194,7 @@ TEST(ClipFrame, FullHdTo720) {
     pos += rh.length;
   }
   EXPECT_EQ(pos + zq::kEofDelimiterSize, b.size());
-  const std::vector<std::string> expect = {"F0", "C0,0", "254@64", "F128", "C1279,719", "254@128"};
+  const std::vector<std::string> expect = {"F0", "C280,200", "C0,0", "254@64", "F128", "C1279,719", "254@128"};
   EXPECT_EQ(seen, expect);
 }
 
