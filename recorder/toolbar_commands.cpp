@@ -126,13 +126,13 @@ void frmMainBar::UpdateDeviceButtons() {
 // it the bar gets its button.
 void frmMainBar::ShowTaskbarButton() {
   Hide();
-  setWindowFlag(Qt::Tool, false);
+  setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | Qt::Window);
   Show(false);
 }
 
 void frmMainBar::HideTaskbarButton() {
   Hide();
-  setWindowFlag(Qt::Tool, true);
+  setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | Qt::Tool);
   Show(false);
 }
 
