@@ -11,6 +11,7 @@
 #include "convert/job_thread.h"
 #include "convert/media_index.h"
 #include "convert/wmv_exports.h"
+#include "convert/wmv_profile.h"
 #include "core/core_guard.h"
 #include "plat/wmedia/asf_writer.h"
 
@@ -54,10 +55,7 @@ int32_t RunCamera(const CameraJob& job) {
     return kJobFailed;
   }
   plat::wmedia::AsfWriter writer;
-  if (!writer.Open(job.target, {W, H, kCameraAudioBitRate})) {
-    DebugLog("Windows Media writer: %s", writer.Error().c_str());
-    return kJobFailed;
-  }
+  if (!OpenExportWriter(writer, job.target, W, H, kCameraAudioBitRate)) return kJobFailed;
   const size_t pictureBytes = static_cast<size_t>(W) * H * 3;
   std::vector<uint8_t> out(pictureBytes, 0), decoded(kMaxCameraRecord), tmp(kMaxCameraRecord), payload;
   int32_t lastAudio = 0, lastWritten = 0, position = 0;

@@ -14,6 +14,7 @@
 #include "convert/mp4_compose.h"
 #include "convert/sound_decoder.h"
 #include "convert/wmv_exports.h"
+#include "convert/wmv_profile.h"
 #include "core/core_guard.h"
 #include "plat/wmedia/asf_writer.h"
 
@@ -91,13 +92,10 @@ int32_t WmvWorker::SetUp() {
   }
   if (!sound_.Load()) return kJobFailed;
   if (!sound_.Open(h.codec.channels, h.codec.sampleRate, h.codec.audioKbps * 1000)) return kJobFailed;
-  // The encoder takes even sizes; an odd header size loses its last column or row.
-  const plat::wmedia::WriterProfile profile{W & ~1, H & ~1, plat::wmedia::ScreenAudioBitRate(h.codec.audioKbps)};
-  if (profile.width != W || profile.height != H) return kJobFailed;
-  if (!writer_.Open(job_.target, profile)) {
-    DebugLog("Windows Media writer: %s", writer_.Error().c_str());
+  // The encoder takes even sizes only.
+  if (W % 2 || H % 2) return kJobFailed;
+  if (!OpenExportWriter(writer_, job_.target, W, H, plat::wmedia::ScreenAudioBitRate(h.codec.audioKbps)))
     return kJobFailed;
-  }
   return 0;
 }
 

@@ -192,6 +192,39 @@ TEST_F(WmvExportTest, CameraTrackMovie) {
   for (size_t n = 0; n < pcm.size(); ++n) ASSERT_LT(std::abs(pcm[n]), 64) << n;
 }
 
+// An ffmpeg program without Windows Media sound encoders: both exports fail
+// instead of writing movies without sound.
+TEST_F(WmvExportTest, MissingSoundCodecFailsBothExports) {
+  const std::string media = dir.File("media.zq");
+  RecordingShape shape;
+  shape.durationMs = 1000;
+  ASSERT_TRUE(WriteRecording(media, shape));
+  char real[4096] = {};
+  FILE* w = ::popen("command -v ffmpeg", "r");
+  ASSERT_TRUE(w && std::fgets(real, sizeof real, w));
+  ::pclose(w);
+  real[std::strcspn(real, "\n")] = 0;
+  fs::create_directories(dir.File("bin"));
+  const std::string wrapper = dir.Write("bin/ffmpeg", std::string("#!/bin/sh\n") +
+                                                          "for a in \"$@\"; do [ \"$a\" = -encoders ] && { '" + real +
+                                                          "' \"$@\" | grep -v ' wmav'; exit 0; }; done\n"
+                                                          "exec '" + real + "' \"$@\"\n");
+  fs::permissions(wrapper, fs::perms::owner_all);
+  const std::string path = std::getenv("PATH");
+  ::setenv("PATH", (dir.File("bin") + ":" + path).c_str(), 1);
+  EXPECT_EQ(Zq2WMV(media.c_str(), dir.path().c_str(), target.c_str(), 1), 1);
+  EXPECT_EQ(PollUntilEnd(Zq2WMVTime).back(), convert::kJobFailed);
+  EXPECT_FALSE(fs::exists(target));
+  EXPECT_EQ(ZqVideo2WMV(media.c_str(), target.c_str()), 1);
+  EXPECT_EQ(PollUntilEnd(ZqVideo2WMVTime).back(), convert::kJobFailed);
+  EXPECT_FALSE(fs::exists(target));
+  ::setenv("PATH", path.c_str(), 1);
+  // With the program's own list the same recording exports.
+  EXPECT_EQ(Zq2WMV(media.c_str(), dir.path().c_str(), target.c_str(), 1), 1);
+  EXPECT_EQ(PollUntilEnd(Zq2WMVTime).back(), convert::kJobEnded);
+  EXPECT_TRUE(fs::exists(target));
+}
+
 TEST_F(WmvExportTest, CameraTrackMovieNeedsACameraTrack) {
   const std::string media = dir.File("media.zq");
   RecordingShape shape;

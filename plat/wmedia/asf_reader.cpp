@@ -1,8 +1,9 @@
 #include "plat/wmedia/asf_reader.h"
 
+#include "plat/wmedia/program_run.h"
+
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,8 +13,6 @@
 #include <cstdlib>
 #include <mutex>
 #include <sstream>
-
-extern char** environ;
 
 namespace plat::wmedia {
 namespace {
@@ -27,18 +26,9 @@ std::string g_ffmpeg = "ffmpeg";
 int SpawnReader(const std::vector<std::string>& args, pid_t* pid) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return -1;
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
-  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  const int rc = posix_spawnp(pid, argv[0], &fa, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
+  *pid = SpawnProgram(args, -1, fds[1]);
   close(fds[1]);
-  if (rc != 0) {
+  if (*pid < 0) {
     close(fds[0]);
     return -1;
   }
@@ -60,28 +50,7 @@ size_t ReadFull(int fd, uint8_t* p, size_t n) {
 // The whole output of a program (at most limit bytes) and whether it ended
 // with exit code 0.
 bool RunCapture(const std::vector<std::string>& args, std::string* out, size_t limit = 64u << 20) {
-  pid_t pid = -1;
-  const int fd = SpawnReader(args, &pid);
-  if (fd < 0) return false;
-  out->clear();
-  char buf[65536];
-  bool tooLong = false;
-  for (;;) {
-    const ssize_t r = read(fd, buf, sizeof buf);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) break;
-    if (out->size() + static_cast<size_t>(r) > limit) {
-      tooLong = true;
-      kill(pid, SIGKILL);
-      break;
-    }
-    out->append(buf, static_cast<size_t>(r));
-  }
-  close(fd);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return !tooLong && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return ReadProgramOutput(args, *out, limit, -1);
 }
 
 // "file:" keeps a path that looks like an option or a protocol a path.

@@ -1,9 +1,9 @@
 #include "plat/wmedia/asf_writer.h"
 
+#include "plat/wmedia/program_run.h"
+
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <pthread.h>
@@ -13,42 +13,13 @@
 #include <cstring>
 #include <filesystem>
 
-extern char** environ;
-
 namespace plat::wmedia {
 namespace {
 
-constexpr int64_t kFrameMs = 1000 / kFramesPerSecond;
 constexpr int kMaxSide = 8192;
 // The sound encoder gives out its input one frame (2048 samples) early, so
 // that much silence goes first to keep the sound in step with the pictures.
 constexpr size_t kEncoderLead = 2048;
-
-// Starts argv with stdin from inFd (-1: /dev/null) and no output.
-pid_t Spawn(const std::vector<std::string>& argv, int inFd) {
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  if (inFd >= 0)
-    posix_spawn_file_actions_adddup2(&fa, inFd, 0);
-  else
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t pid = -1;
-  const int rc = posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  return rc == 0 ? pid : -1;
-}
-
-int WaitFor(pid_t pid) {
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0)
-    if (errno != EINTR) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
 
 void PutU32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
 
@@ -80,13 +51,26 @@ bool AsfWriter::Fail(const std::string& why) {
   return false;
 }
 
-bool AsfWriter::Open(const std::string& target, const WriterProfile& profile, const std::string& ffmpeg) {
+bool AsfWriter::Open(const std::string& target, const Profile& profile, const std::string& ffmpeg) {
   Abort();
   error_.clear();
-  if (profile.width < 2 || profile.height < 2 || profile.width > kMaxSide || profile.height > kMaxSide ||
-      profile.width % 2 || profile.height % 2 || profile.audioBitRate <= 0)
-    return Fail("unusable profile");
-  profile_ = profile;
+  const StreamConfig* video = profile.Find(MajorType::Video);
+  const StreamConfig* audio = profile.Find(MajorType::Audio);
+  if (!video || !audio) return Fail("profile without a video and a sound stream");
+  if (video->width < 2 || video->height < 2 || video->width > kMaxSide || video->height > kMaxSide ||
+      video->width % 2 || video->height % 2 || video->bitRate <= 0 || video->encoder.empty())
+    return Fail("unusable video stream");
+  // Whole milliseconds a picture, so that the time line has no drift.
+  if (video->frameTime <= 0 || video->frameTime % 10000 != 0 || 1000 % (video->frameTime / 10000) != 0)
+    return Fail("unusable frame time");
+  if (audio->bitRate <= 0 || audio->encoder.empty() || audio->audio.samplesPerSecond <= 0 ||
+      audio->audio.channels < 1 || audio->audio.channels > 2)
+    return Fail("unusable sound stream");
+  video_ = *video;
+  audio_ = *audio;
+  frameMs_ = video->frameTime / 10000;
+  const int64_t fps = 1000 / frameMs_;
+  const int64_t keyEvery = std::max<int64_t>(1, video->maxKeySpacing / video->frameTime);
   target_ = target;
   ffmpeg_ = ffmpeg;
   // The parts live beside the target, so that the final rename stays on one file system.
@@ -104,17 +88,17 @@ bool AsfWriter::Open(const std::string& target, const WriterProfile& profile, co
 
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return Fail("no pipe");
-  const std::string size = std::to_string(profile.width) + "x" + std::to_string(profile.height);
+  const std::string size = std::to_string(video_.width) + "x" + std::to_string(video_.height);
   const std::vector<std::string> argv = {
       ffmpeg_, "-nostdin", "-loglevel", "error", "-y", "-f", "rawvideo", "-pix_fmt", "bgr24", "-s", size,
-      "-framerate", std::to_string(kFramesPerSecond), "-i", "pipe:0", "-vf", "vflip", "-c:v", "wmv2", "-b:v",
-      std::to_string(kVideoBitRate), "-g", std::to_string(3 * kFramesPerSecond), "-pix_fmt", "yuv420p", "-f", "asf",
+      "-framerate", std::to_string(fps), "-i", "pipe:0", "-vf", "vflip", "-c:v", video_.encoder, "-b:v",
+      std::to_string(video_.bitRate), "-g", std::to_string(keyEvery), "-pix_fmt", "yuv420p", "-f", "asf",
       videoPath_};
-  encoder_ = Spawn(argv, fds[0]);
+  encoder_ = SpawnProgram(argv, fds[0]);
   ::close(fds[0]);
   pipe_ = fds[1];
   if (encoder_ < 0) return Fail("ffmpeg not started");
-  last_.assign(static_cast<size_t>(profile.width) * profile.height * 3, 0);
+  last_.assign(static_cast<size_t>(video_.width) * video_.height * 3, 0);
   havePicture_ = false;
   frames_ = 0;
   samples_ = 0;
@@ -150,7 +134,7 @@ bool AsfWriter::WriteAll(const uint8_t* data, size_t n) {
 // Frame k shows at k x 50 ms: the pending picture covers every frame before timeMs.
 bool AsfWriter::EmitUpTo(int64_t timeMs) {
   if (!havePicture_) return true;
-  while (frames_ * kFrameMs < timeMs) {
+  while (frames_ * frameMs_ < timeMs) {
     if (!WriteAll(last_.data(), last_.size())) return false;
     ++frames_;
   }
@@ -193,10 +177,10 @@ bool AsfWriter::WriteSilence(int64_t timeMs, size_t samples) {
 bool AsfWriter::Close(int64_t endMs) {
   if (!open_) return false;
   if (!havePicture_) return Fail("no picture written");
-  if (!EmitUpTo(std::max<int64_t>(endMs, kFrameMs))) return Fail("video encoder stopped taking pictures");
+  if (!EmitUpTo(std::max<int64_t>(endMs, frameMs_))) return Fail("video encoder stopped taking pictures");
   ::close(pipe_);
   pipe_ = -1;
-  const int vcode = WaitFor(encoder_);
+  const int vcode = WaitForProgram(encoder_);
   encoder_ = -1;
   if (vcode != 0) return Fail("video encoder failed");
   uint8_t head[44];
@@ -209,17 +193,23 @@ bool AsfWriter::Close(int64_t endMs) {
   // The sound is encoded on its own first: its stream then starts at 0, as
   // the pictures do, and the two are put together unchanged.
   const std::vector<std::string> encode = {ffmpeg_, "-nostdin", "-loglevel", "error", "-y", "-i", soundPath_, "-c:a",
-                                           "wmav2", "-ar", std::to_string(kSoundRate), "-ac", "1", "-b:a",
-                                           std::to_string(profile_.audioBitRate), "-f", "asf", soundAsfPath_};
-  const pid_t enc = Spawn(encode, -1);
+                                           audio_.encoder, "-ar", std::to_string(audio_.audio.samplesPerSecond),
+                                           "-ac", std::to_string(audio_.audio.channels), "-b:a",
+                                           std::to_string(audio_.bitRate), "-f", "asf", soundAsfPath_};
+  const pid_t enc = SpawnProgram(encode, -1);
   if (enc < 0) return Fail("ffmpeg not started");
-  if (WaitFor(enc) != 0) return Fail("sound encoder failed");
+  if (WaitForProgram(enc) != 0) return Fail("sound encoder failed");
   const std::vector<std::string> argv = {ffmpeg_, "-nostdin", "-loglevel", "error", "-y", "-i", videoPath_, "-i",
                                          soundAsfPath_, "-map", "0:v:0", "-map", "1:a:0", "-c", "copy", "-f", "asf",
                                          partPath_};
-  const pid_t mux = Spawn(argv, -1);
+  const pid_t mux = SpawnProgram(argv, -1);
   if (mux < 0) return Fail("ffmpeg not started");
-  if (WaitFor(mux) != 0) return Fail("muxing failed");
+  if (WaitForProgram(mux) != 0) return Fail("muxing failed");
+  // The movie reaches the disk before it takes the target's name.
+  const int part = ::open(partPath_.c_str(), O_RDONLY | O_CLOEXEC);
+  const bool synced = part >= 0 && ::fsync(part) == 0;
+  if (part >= 0) ::close(part);
+  if (!synced) return Fail("target not writable");
   std::error_code ec;
   std::filesystem::rename(partPath_, target_, ec);
   if (ec) return Fail("target not writable");
@@ -241,7 +231,7 @@ void AsfWriter::Abort() {
   pipe_ = -1;
   if (encoder_ > 0) {
     ::kill(encoder_, SIGTERM);
-    WaitFor(encoder_);
+    WaitForProgram(encoder_);
   }
   encoder_ = -1;
   if (sound_) std::fclose(sound_);

@@ -1,9 +1,10 @@
 #pragma once
-// The Windows Media writer: one video stream (wmv2) and one sound stream
-// (wmav2, 16-bit mono PCM in at 32000 Hz, at least 24000 bit/s) into an ASF file, written by the
-// ffmpeg program.  Pictures arrive at any times and are laid on a 20 per
-// second time line (each holds until the next); sound arrives as PCM at its
-// record time and gaps are filled with silence.  Every call reports
+// The Windows Media writer: the video stream and the sound stream of a
+// profile (pictures in as B, G, R; sound in as 16-bit mono PCM at 32000 Hz)
+// into an ASF file, written by the ffmpeg program with the codecs the
+// profile chose.  Pictures arrive at any times and are laid on the
+// profile's time line (each holds until the next); sound arrives as PCM at
+// its record time and gaps are filled with silence.  Every call reports
 // failure; Close either leaves a complete file at the target or none.
 #include <sys/types.h>
 
@@ -12,16 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "plat/wmedia/profile.h"
+
 namespace plat::wmedia {
 
 inline constexpr int kFramesPerSecond = 20;
 inline constexpr int kSoundRate = 32000;
 inline constexpr int kVideoBitRate = 10000000;
-
-struct WriterProfile {
-  int width = 0, height = 0;
-  int audioBitRate = 0;  // bit/s
-};
 
 // The sound stream's bit rate for a recording's Opus rate in kbit/s.
 int ScreenAudioBitRate(int opusKbps);
@@ -33,8 +31,10 @@ class AsfWriter {
   AsfWriter(const AsfWriter&) = delete;
   AsfWriter& operator=(const AsfWriter&) = delete;
 
+  // The profile needs one video and one audio stream with their codecs;
+  // the picture time line is its frame time in whole milliseconds.
   // ffmpeg: the program to run (a path or a name looked up in PATH).
-  bool Open(const std::string& target, const WriterProfile& profile, const std::string& ffmpeg = "ffmpeg");
+  bool Open(const std::string& target, const Profile& profile, const std::string& ffmpeg = "ffmpeg");
   // width x height x 3 bytes, B, G, R, bottom row first, no padding.
   bool WritePicture(int64_t timeMs, const uint8_t* pixels);
   bool WriteSound(int64_t timeMs, const int16_t* pcm, size_t samples);
@@ -53,7 +53,8 @@ class AsfWriter {
   bool Pad(int64_t timeMs);
   void Cleanup();
 
-  WriterProfile profile_;
+  StreamConfig video_, audio_;
+  int64_t frameMs_ = 50;
   std::string target_, ffmpeg_, videoPath_, soundPath_, soundAsfPath_, partPath_;
   pid_t encoder_ = -1;
   int pipe_ = -1;

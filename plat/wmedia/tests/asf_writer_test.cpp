@@ -16,6 +16,31 @@ namespace {
 
 namespace fs = std::filesystem;
 using plat::wmedia::AsfWriter;
+using plat::wmedia::MajorType;
+using plat::wmedia::Profile;
+
+// The streams of the exports' profile, with the codecs given.
+Profile TestProfile(int w, int h, int audioBitRate, const std::string& video = "wmv2",
+                    const std::string& audio = "wmav2") {
+  Profile p;
+  plat::wmedia::StreamConfig v;
+  v.type = MajorType::Video;
+  v.number = 1;
+  v.encoder = video;
+  v.width = w;
+  v.height = h;
+  v.bitRate = 10000000;
+  v.frameTime = 500000;
+  v.maxKeySpacing = 3 * plat::wmedia::kUnitsPerSecond;
+  plat::wmedia::StreamConfig a;
+  a.type = MajorType::Audio;
+  a.number = 2;
+  a.encoder = audio;
+  a.bitRate = audioBitRate;
+  a.audio = {plat::wmedia::FormatType::Wave, plat::wmedia::kTagWma2, 32000, 1, 16};
+  p.streams = {v, a};
+  return p;
+}
 
 std::string RunCommand(const std::string& cmd) {
   std::string out;
@@ -58,7 +83,7 @@ TEST(AsfWriterTest, PicturesAndSoundOnTheirTimeLine) {
   const std::string target = dir.File("movie.wmv");
   const int W = 64, H = 48;
   AsfWriter w;
-  ASSERT_TRUE(w.Open(target, {W, H, 35200}));
+  ASSERT_TRUE(w.Open(target, TestProfile(W, H, 35200)));
   // Three pictures at 0, 500 and 1200 ms; sound from 100 ms to 2000 ms.
   const int times[3] = {0, 500, 1200};
   std::vector<std::vector<uint8_t>> pics;
@@ -91,22 +116,56 @@ TEST(AsfWriterTest, PicturesAndSoundOnTheirTimeLine) {
     EXPECT_GT(Psnr(movie + frame * k, pics[pic].data(), frame), 30) << "frame " << k;
 }
 
+// The codecs are the profile's, not fixed ones.
+TEST(AsfWriterTest, StreamsUseTheProfilesCodecs) {
+  testsupport::TempDir dir;
+  const std::string target = dir.File("movie.wmv");
+  AsfWriter w;
+  ASSERT_TRUE(w.Open(target, TestProfile(64, 48, 64000, "wmv1", "wmav1")));
+  const std::vector<uint8_t> pic = Picture(64, 48, 0);
+  ASSERT_TRUE(w.WritePicture(0, pic.data()));
+  ASSERT_TRUE(w.WriteSilence(0, 32000));
+  ASSERT_TRUE(w.Close(1000));
+  EXPECT_EQ(Probe(target, "stream=codec_name", "v:0"), "wmv1\n");
+  EXPECT_EQ(Probe(target, "stream=codec_name", "a:0"), "wmav1\n");
+}
+
 TEST(AsfWriterTest, FailuresLeaveNoFile) {
   testsupport::TempDir dir;
   const std::string target = dir.File("movie.wmv");
   std::vector<uint8_t> pic = Picture(64, 48, 0);
   {
     AsfWriter w;  // odd sizes cannot be encoded
-    EXPECT_FALSE(w.Open(target, {63, 48, 35200}));
+    EXPECT_FALSE(w.Open(target, TestProfile(63, 48, 35200)));
   }
   {
     AsfWriter w;
-    EXPECT_FALSE(w.Open(target, {64, 48, 35200}, dir.File("no-such-program")));
+    EXPECT_FALSE(w.Open(target, TestProfile(64, 48, 35200), dir.File("no-such-program")));
   }
   {
     // An encoder that ends at once: the writes or the close fail.
     AsfWriter w;
-    ASSERT_TRUE(w.Open(target, {64, 48, 35200}, "false"));
+    ASSERT_TRUE(w.Open(target, TestProfile(64, 48, 35200), "false"));
+    bool ok = true;
+    for (int t = 0; t < 4000 && ok; t += 50) ok = w.WritePicture(t, pic.data());
+    if (ok) ok = w.Close(4000);
+    EXPECT_FALSE(ok);
+  }
+  {
+    AsfWriter w;  // no sound stream
+    Profile p = TestProfile(64, 48, 35200);
+    p.streams.pop_back();
+    EXPECT_FALSE(w.Open(target, p));
+  }
+  {
+    AsfWriter w;  // a picture time of no whole milliseconds
+    Profile p = TestProfile(64, 48, 35200);
+    p.streams[0].frameTime = 333333;
+    EXPECT_FALSE(w.Open(target, p));
+  }
+  {
+    AsfWriter w;  // a codec the program does not have
+    ASSERT_TRUE(w.Open(target, TestProfile(64, 48, 35200, "no-such-codec")));
     bool ok = true;
     for (int t = 0; t < 4000 && ok; t += 50) ok = w.WritePicture(t, pic.data());
     if (ok) ok = w.Close(4000);
@@ -114,12 +173,12 @@ TEST(AsfWriterTest, FailuresLeaveNoFile) {
   }
   {
     AsfWriter w;  // nothing written
-    ASSERT_TRUE(w.Open(target, {64, 48, 35200}));
+    ASSERT_TRUE(w.Open(target, TestProfile(64, 48, 35200)));
     EXPECT_FALSE(w.Close(1000));
   }
   {
     AsfWriter w;  // dropped before its end
-    ASSERT_TRUE(w.Open(target, {64, 48, 35200}));
+    ASSERT_TRUE(w.Open(target, TestProfile(64, 48, 35200)));
     ASSERT_TRUE(w.WritePicture(0, pic.data()));
   }
   std::vector<std::string> left;

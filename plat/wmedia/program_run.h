@@ -1,0 +1,23 @@
+#pragma once
+// Running the ffmpeg program for the Windows Media files: started from an
+// argument vector with its input and output given, waited for, or read to
+// its end.
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace plat::wmedia {
+
+// Starts argv with stdin from inFd (-1: /dev/null) and stdout to outFd (-1:
+// /dev/null); stderr goes to /dev/null.  -1 when it cannot be started.
+pid_t SpawnProgram(const std::vector<std::string>& argv, int inFd = -1, int outFd = -1);
+// The exit status, or 128 + the signal number; -1 when it cannot be waited for.
+int WaitForProgram(pid_t pid);
+// Runs argv to its end and collects its output (at most maxBytes; more, or
+// a run longer than timeoutMs unless it is negative, ends it).  False
+// unless it ended with 0.
+bool ReadProgramOutput(const std::vector<std::string>& argv, std::string& out, size_t maxBytes = 1 << 20,
+                       int timeoutMs = 20000);
+
+}  // namespace plat::wmedia
