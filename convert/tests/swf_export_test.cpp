@@ -108,7 +108,9 @@ TEST_F(SwfExportTest, MovieHoldsThePicturesTheCursorAndTheSound) {
   }
 
   EXPECT_EQ(Probe(target, "stream=codec_name,sample_rate", "a:0"), "mp3\n22050\n");
-  EXPECT_EQ(Probe(target, "stream=width,height", "v:0"), "320\n240\n");
+  // ffprobe reads the bitmaps as the video's pictures and gives the movie's
+  // rate; the frame count it does not report, our reader checks it above.
+  EXPECT_EQ(Probe(target, "stream=width,height,r_frame_rate", "v:0"), "320\n240\n20/1\n");
   EXPECT_TRUE(fs::is_empty(temp)) << "the job's temporary folder is removed";
 }
 
