@@ -38,6 +38,25 @@ bool ReadSeriesRecord(FILE* f, std::vector<uint8_t>& rec) {
 
 bool IsAudio(uint8_t tag) { return tag == AUDIO || tag == AUDIO_MEND; }
 
+// Places f at the last VIDEO record before the first record whose time + 64
+// passes srcPos (at the first record when there is none), so that camera
+// decoding starts at a key picture.
+void PlaceAtKeyPicture(FILE* f, int32_t srcPos) {
+  long key = static_cast<long>(zq::kAudioTrackHeaderSize);
+  long at = key;
+  for (;;) {
+    uint8_t head[9];
+    if (std::fseek(f, at, SEEK_SET) != 0 || std::fread(head, 1, 9, f) != 9 || head[0] == EOF_DELIMITER) break;
+    uint32_t len, t;
+    std::memcpy(&len, head + 1, 4);
+    std::memcpy(&t, head + 5, 4);
+    if (len < zq::kRecordHeadSize || len > kBvRecordLimit || int64_t{t} + 64 > srcPos) break;
+    if (head[0] == VIDEO) key = at;
+    at += static_cast<long>(len);
+  }
+  std::fseek(f, key, SEEK_SET);
+}
+
 // The last length-prefixed packet of an AUDIO record, with its length.
 std::vector<uint8_t> LastPacket(const std::vector<uint8_t>& rec) {
   std::vector<uint8_t> out;
@@ -137,6 +156,7 @@ int32_t PlayerEngine::doSetPosBv(int32_t t, bool wait, bool notify) {
     std::fill(surface_.begin(), surface_.end(), 0);
   }
   ClearQueue();
+  camera_.Clear();
   currentTime_ = t;
   const int32_t tt = t < 1 ? 0 : static_cast<int32_t>((int64_t{t} + 63) / 64 * 64);
   baseTime_ = tt;
@@ -154,6 +174,7 @@ int32_t PlayerEngine::doSetPosBv(int32_t t, bool wait, bool notify) {
 void PlayerEngine::BvSeekDone(bool notify) {
   if (seek_ < 0) return;
   if (host_.invalidate) host_.invalidate(0, 0, dcW_, dcH_);
+  if (camRun_) PostCamera(seekHasCamera_);
   lastFrameTime_ = baseTime_.load();
   currentTime_ = baseTime_.load();
   seek_ = -1;
@@ -207,6 +228,13 @@ void PlayerEngine::DecodeBvLoop(bool notify) {
     }
   }
 
+  bvCamera_.assign(list.files.size(), 0);
+  for (size_t i = 0; i < list.files.size(); ++i) bvCamera_[i] = trackFiles_[i] && (camW[i] != 0 || camH[i] != 0);
+  const bool cam = cameraOutput_ && camera_.usable() && camera_.Begin(videoW_, videoH_);
+  camRun_ = cam;
+  seekHasCamera_ = false;
+  if (cam) PlayerTrace("[CocxPlayer::DecodeToFrame] ---bDecodeVideo:dlen = %d\n", videoW_.load() * videoH_.load() * 3 + 4);
+
   const int32_t first = list.SegmentAt(seek_);
   if (first < 0) {
     BvSeekDone(notify);  // no segment holds the target: nothing to play
@@ -228,6 +256,9 @@ void PlayerEngine::DecodeBvLoop(bool notify) {
                   ? trackFiles_[static_cast<size_t>(seg.fileIndex)]
                   : nullptr;
     bool ended = !f || std::fseek(f, zq::kAudioTrackHeaderSize, SEEK_SET) != 0;
+    const bool camFile = cam && f && bvCamera_[static_cast<size_t>(seg.fileIndex)] != 0;
+    if (camFile && !ended) PlaceAtKeyPicture(f, seg.srcPos);
+    camera_.Restart();
     before.clear();
     // Positioning: records before the segment's start are passed over.
     while (!ended && running_) {
@@ -242,12 +273,17 @@ void PlayerEngine::DecodeBvLoop(bool notify) {
         break;
       }
       if (IsAudio(rec[0]) && int64_t{t} + 64 == seg.srcPos) before = rec;
+      if (camFile && (rec[0] == VIDEO || rec[0] == VIDEX) && rec.size() > 9 &&
+          camera_.Decode(rec[0] == VIDEO, rec.data() + 9, rec.size() - 9) && seekSeg) {
+        camera_.ShowNow(seg.pos);
+        seekHasCamera_ = true;
+      }
     }
     if (seekSeg) BvSeekDone(notify);
     bool audioSeen = false;
     int nonAudio = 0;
     while (!ended && running_) {
-      if (pcmRing_.Fill() >= kPcmHighWater) {
+      if (pcmRing_.Fill() >= kPcmHighWater || (cam && camera_.QueueFull())) {
         Nap(150);
         continue;
       }
@@ -255,6 +291,9 @@ void PlayerEngine::DecodeBvLoop(bool notify) {
       const uint32_t t = TimeOf(rec);
       if (int64_t{t} >= int64_t{seg.srcPos} + seg.len) break;
       const int32_t tl = Timeline(seg, t);
+      if (camFile && (rec[0] == VIDEO || rec[0] == VIDEX) && rec.size() > 9 &&
+          camera_.Decode(rec[0] == VIDEO, rec.data() + 9, rec.size() - 9))
+        camera_.Push(tl);
       if (!IsAudio(rec[0])) {
         if (audioSeen && ++nonAudio % 29 == 0) Nap(20);
         continue;

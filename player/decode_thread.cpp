@@ -186,6 +186,11 @@ void PlayerEngine::DecodeLoop(bool notify) {
   decCursorPic_ = -1;
   placeholderPic_ = -1;
   if (frameW_ > 0 && frameH_ > 0) ComputePlacement();
+  // Camera pictures are decoded only for a window that shows them.
+  const bool cam = cameraOutput_ && camera_.usable() && camera_.Begin(videoW_, videoH_);
+  camRun_ = cam;
+  seekHasCamera_ = false;
+  if (cam) PlayerTrace("[CocxPlayer::DecodeToFrame] ---bDecodeVideo:glen = %d\n", videoW_.load() * videoH_.load());
 
   const bool list = active_.Active();
   const size_t nseg = active_.frames.size();
@@ -205,7 +210,7 @@ void PlayerEngine::DecodeLoop(bool notify) {
   std::vector<uint8_t> rec;
   int counter = 0;
   while (running_) {
-    if (pcmRing_.Fill() >= kPcmHighWater || (qWrite_ + 1) % kPresentSlots == qRead_) {
+    if (pcmRing_.Fill() >= kPcmHighWater || (qWrite_ + 1) % kPresentSlots == qRead_ || (cam && camera_.QueueFull())) {
       Nap(150);
       continue;
     }
@@ -300,8 +305,12 @@ void PlayerEngine::DecodeLoop(bool notify) {
           counter = 0;
         }
         break;
+      case VIDEO:
+      case VIDEX:
+        if (cam) HandleCamera(tag, payload, plen, t);
+        break;
       default:
-        break;  // CMD; camera pictures are not shown by this engine
+        break;  // CMD
     }
     if (stop) break;
     if (++counter % 30 == 0 && seek_ < 0) Nap(20);
@@ -398,6 +407,16 @@ void PlayerEngine::HandleFrame(const uint8_t* p, size_t n, int32_t t) {
   e.time = t;
   e.full = e.patch.width == place_.width && e.patch.height == place_.height;
   QueueEntry(std::move(e));
+}
+
+void PlayerEngine::HandleCamera(uint8_t tag, const uint8_t* payload, size_t plen, int32_t t) {
+  if (plen <= 4 || !camera_.Decode(tag == VIDEO, payload + 4, plen - 4)) return;
+  if (seek_ >= 0) {
+    camera_.ShowNow(t);
+    seekHasCamera_ = true;
+  } else {
+    camera_.Push(t);
+  }
 }
 
 void PlayerEngine::HandleCursor(const uint8_t* p, size_t n, int32_t t, bool withPicture) {
@@ -551,6 +570,7 @@ void PlayerEngine::ShowSeekedFrame(bool notify) {
     }
   }
   if (host_.invalidate) host_.invalidate(0, 0, dcW_, dcH_);
+  if (camRun_) PostCamera(seekHasCamera_);
   lastFrameTime_ = lastComposedTime_;
   currentTime_ = active_.Active() ? baseTime_.load() : decodedFrameTime_.load();
   seek_ = -1;

@@ -201,7 +201,10 @@ void CocxPlayer::ToggleFullScreen() {
     fullScreen_ = false;
   }
   panel_->ShowFullScreenButtons(fullScreen_);
-  t = std::min(t, engine_->duration() - 128);
+  // The camera window is not shown in full screen, nor decoded for.
+  if (video_) video_->setVisible(!fullScreen_ && !cameraHidden_);
+  UpdateCameraOutput();
+  t = std::min(t, engine_->timelineEnd() - 128);
   if (t < 0) t = 0;
   if (engine_->state() > 0) engine_->doSetPos(t, true, false);
   update();

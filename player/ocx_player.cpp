@@ -90,6 +90,42 @@ void CInfo::paintEvent(QPaintEvent*) {
     p.drawText(rect(), Qt::AlignHCenter | Qt::AlignTop, s);
 }
 
+// ---- CVideo ----
+
+QImage CameraImage(const PlayerEngine& engine) {
+  std::vector<uint8_t> px;
+  int32_t w = 0, h = 0;
+  if (!engine.camera().CopyPicture(px, w, h) || w < 1 || h < 1 || px.size() < static_cast<size_t>(w) * h * 3)
+    return {};
+  QImage img(w, h, QImage::Format_RGB32);
+  for (int32_t y = 0; y < h; ++y) {
+    const uint8_t* row = px.data() + static_cast<size_t>(h - 1 - y) * w * 3;
+    auto* out = reinterpret_cast<QRgb*>(img.scanLine(y));
+    for (int32_t x = 0; x < w; ++x) out[x] = qRgb(row[x * 3 + 2], row[x * 3 + 1], row[x * 3]);
+  }
+  return img;
+}
+
+CVideo::CVideo(QWidget* parent, CocxPlayer& owner) : QWidget(parent), owner_(owner) {
+  setCursor(Qt::ArrowCursor);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setMouseTracking(true);
+}
+
+void CVideo::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  const QImage img = CameraImage(owner_.engine());
+  if (img.isNull())
+    p.fillRect(rect(), Qt::black);
+  else
+    p.drawImage(QPoint(0, 0), img);
+}
+
+void CVideo::mouseMoveEvent(QMouseEvent* e) {
+  const QPoint g = e->globalPosition().toPoint();
+  owner_.MouseMove(static_cast<int32_t>(e->buttons()), g.x(), g.y());
+}
+
 // ---- construction ----
 
 CocxPlayer::CocxPlayer(EngineBuild build) {
@@ -138,6 +174,7 @@ CocxPlayer::~CocxPlayer() {
   }
   delete notice_;
   notice_ = nullptr;
+  delete video_.data();
   engine_.reset();
   JoinWorkers();
   plat::DestroyWindow(hwnd_);
@@ -239,6 +276,9 @@ bool CocxPlayer::OpenMedia(bool forceAbsolute) {
   // An absolute local path is itself, not a name relative to the document.
   const std::string& name = engine_->fileName();
   const bool absolute = name.size() > 1 && name[0] == '/' && name[1] != '/';
+  delete video_.data();  // each open places its camera window anew
+  cameraHidden_ = true;
+  UpdateCameraOutput();
   const int32_t r = engine_->InitFile(forceAbsolute || absolute);
   update();
   if (engine_->state() < kStateOpen) return false;
@@ -262,7 +302,16 @@ intptr_t CocxPlayer::WndProc(uint32_t msg, uintptr_t w, intptr_t l) {
       reinterpret_cast<std::atomic<bool>*>(l)->store(false);
       update();
       if (canvas_) reinterpret_cast<QWidget*>(canvas_)->update();
+      if (video_) video_->update();
       if (panel_) panel_->Position(engine_->currentTime());
+      return 0;
+    case CameraWindowMessage:
+      cameraHidden_ = w == 0;
+      if (video_) {
+        video_->setVisible(!cameraHidden_ && !fullScreen_);
+        if (!cameraHidden_) video_->raise();
+      }
+      update();
       return 0;
     case SeekFinishMessage:
       if (panel_) panel_->Position(engine_->currentTime());
@@ -412,6 +461,31 @@ void CocxPlayer::DrawPicture(QPainter& p, const QRect& target) {
     p.drawImage(target, up);
   } else {
     p.fillRect(target, Qt::black);
+  }
+  // The automatic camera picture sits in the top-right corner of where the
+  // recorded screen is fitted into the picture area.
+  if (autoVideo_ && !cameraHidden_) {
+    const QImage cam = CameraImage(*engine_);
+    const int32_t a = engine_->header().width, b = engine_->header().height, c = dcW_, d = dcH_;
+    if (!cam.isNull() && a > 0 && b > 0) {
+      int32_t pw = a, qh = b;
+      if (a > c || b > d) {
+        if (static_cast<double>(b) / d < static_cast<double>(a) / c) {
+          pw = c;
+          qh = static_cast<int32_t>(int64_t{b} * c / a);
+        } else {
+          pw = static_cast<int32_t>(int64_t{a} * d / b);
+          qh = d;
+        }
+        if (c - pw < pw / 100 || c - pw < 10) pw = c;
+        if (d - qh < qh / 100 || d - qh < 10) qh = d;
+      }
+      pw = pw / 4 * 4;
+      qh = qh / 4 * 4;
+      const int32_t left = (c - pw) / 2, top = (d - qh) / 2;
+      if (pw >= cam.width() && qh >= cam.height())
+        p.drawImage(QPoint(target.x() + left + pw - cam.width(), target.y() + top), cam);
+    }
   }
   if (engine_->state() == kStateWrongPassword) {
     p.setPen(Qt::white);
@@ -678,14 +752,34 @@ int32_t CocxPlayer::put_Noise(int16_t v) {
 
 int32_t CocxPlayer::VideoExist() { return (engine_->header().attributes & 7) != 0 ? 1 : 0; }
 
-int32_t CocxPlayer::SetVideoWindowOffset(int32_t, int32_t, int32_t w, int32_t h) {
+void CocxPlayer::UpdateCameraOutput() { engine_->SetCameraOutput((video_ || autoVideo_ != 0) && !fullScreen_); }
+
+int32_t CocxPlayer::SetVideoWindowOffset(int32_t x, int32_t y, int32_t w, int32_t h) {
   cameraW_ = static_cast<uint16_t>(std::clamp(w, 0, 0xFFFF));
   cameraH_ = static_cast<uint16_t>(std::clamp(h, 0, 0xFFFF));
+  engine_->SetCameraSize(cameraW_, cameraH_);
+  if (engine_->state() <= 0 || (engine_->header().attributes & zq::kAttrCameraMask) == 0) return S_OK;
+  PlayerTrace("[CocxPlayer::SetVideoWindowOffset] (%d, %d, %d, %d)\n", x, y, w, h);
+  QWidget* parent = parentWidget();
+  if (!parent) return S_OK;
+  const QPoint at = parent->mapFromGlobal(mapToGlobal(QPoint(0, 0)) + QPoint(x, y));
+  if (video_) {
+    video_->move(at);
+    video_->setVisible(!cameraHidden_ && !fullScreen_);
+  } else {
+    video_ = new CVideo(parent, *this);
+    video_->setGeometry(at.x(), at.y(), cameraW_, cameraH_);
+    video_->hide();
+    cameraHidden_ = true;
+    PlayerTrace("[CVideo::InitVideo] w=%d h=%d\n", int{cameraW_}, int{cameraH_});
+  }
+  UpdateCameraOutput();
   return S_OK;
 }
 
 int32_t CocxPlayer::SetAutoVideoWindow(int32_t enable) {
   autoVideo_ = enable;
+  UpdateCameraOutput();
   const uint32_t bits = engine_->header().attributes & 7;
   if (!enable || engine_->state() < 1 || bits == 0) return S_OK;
   int32_t w = (bits & 1) ? 160 : (bits & 2) ? 240 : 320;
@@ -702,6 +796,8 @@ int32_t CocxPlayer::SetAutoVideoWindow(int32_t enable) {
   }
   cameraW_ = static_cast<uint16_t>(w);
   cameraH_ = static_cast<uint16_t>(h);
+  engine_->SetCameraSize(w, h);
+  UpdateCameraOutput();
   return S_OK;
 }
 

@@ -4,6 +4,7 @@
 // it only through the private messages posted to hwnd_.
 #include <QImage>
 #include <QMenu>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -42,6 +43,25 @@ class CInfo : public QWidget {
 };
 
 class CocxPlayer;
+
+// The camera window: a child of the control's parent showing the engine's
+// camera picture at its own size.
+class CVideo : public QWidget {
+ public:
+  CVideo(QWidget* parent, CocxPlayer& owner);
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+
+ private:
+  CocxPlayer& owner_;
+};
+
+// The engine's camera picture (bottom row first) as an upright image; null
+// when there is none.
+QImage CameraImage(const PlayerEngine& engine);
+
 // A finished download, handed to the UI thread.
 struct DoneJob {
   std::string url, path, bytes;  // path: a DownloadFile; else a Cursor picture
@@ -157,6 +177,10 @@ class CocxPlayer : public QWidget, public IocxPlayer {
   int32_t ZoneAt(int32_t x, int32_t width) const;
   void ZoneClick(int32_t x, int32_t width);
   void NoticeGone() { notice_ = nullptr; }
+  CVideo* cameraWindow() { return video_; }
+  bool cameraHidden() const { return cameraHidden_; }
+  // Tells the engine whether the camera track is to be decoded.
+  void UpdateCameraOutput();
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -196,6 +220,8 @@ class CocxPlayer : public QWidget, public IocxPlayer {
   bool srcGiven_ = false, fileNameGiven_ = false;
   int32_t autoVideo_ = 0;
   uint16_t cameraW_ = 0, cameraH_ = 0;
+  QPointer<CVideo> video_;
+  bool cameraHidden_ = true;
   std::atomic<int32_t> ready_{0};
   int32_t extentW_ = 320, extentH_ = 240;
 

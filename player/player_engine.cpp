@@ -83,6 +83,10 @@ void PlayerEngine::UpdatePlayState(int32_t s) {
   if (old != s) PostToHost(PlayStateChangeMessage, static_cast<uintptr_t>(s));
 }
 
+void PlayerEngine::PostCamera(bool show) {
+  if (camShown_.exchange(show) != show) PostToHost(CameraWindowMessage, show ? 1 : 0);
+}
+
 void PlayerEngine::NotifySeekDone(bool notify) {
   if (notify) PostToHost(SeekFinishMessage, 0);
 }
@@ -258,6 +262,8 @@ int32_t PlayerEngine::InitFile(bool forceAbsolute) {
   outFormat_.channels = channels;
   outFormat_.rate = rate;
   outFormat_.bits = 16;
+  SetCameraSize(header_.codec.cameraWidth, header_.codec.cameraHeight);
+  camShown_ = false;
   state_ = kStateOpen;
   return state_;
 }
@@ -379,6 +385,7 @@ int32_t PlayerEngine::doSetPos(int32_t t, bool wait, bool notify) {
     std::fill(surface_.begin(), surface_.end(), 0);
   }
   ClearQueue();
+  camera_.Clear();
   currentTime_ = t;
   seekInFrozen_ = false;
   if (!live_) {

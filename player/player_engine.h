@@ -25,6 +25,7 @@
 #include "plat/base/sync.h"
 #include "plat/ext/zqAudio/zqaudio_binding.h"
 #include "plat/msg/msg.h"
+#include "player/camera_track.h"
 #include "player/media_source.h"
 #include "player/play_list.h"
 #include "player/player_types.h"
@@ -111,6 +112,21 @@ class PlayerEngine {
   bool muted() const { return muted_.load(); }
   // Size of the drawing area; takes effect at the next seek.
   void SetDisplaySize(int32_t w, int32_t h);
+  // Whether the camera track is decoded and shown (a camera window or the
+  // automatic camera picture exists, outside full screen), and its picture
+  // size; both take effect at the next seek.  The next camera frame shown
+  // asks the host to show the window again.
+  void SetCameraOutput(bool on) {
+    cameraOutput_ = on;
+    camShown_ = false;
+  }
+  void SetCameraSize(int32_t w, int32_t h) {
+    videoW_ = std::clamp(w, 0, 0xFFFF);
+    videoH_ = std::clamp(h, 0, 0xFFFF);
+  }
+  int32_t cameraWidth() const { return videoW_.load(); }
+  int32_t cameraHeight() const { return videoH_.load(); }
+  const CameraTrack& camera() const { return camera_; }
 
   // ---- state (any thread) ----
   int32_t state() const { return state_.load(); }
@@ -188,6 +204,19 @@ class PlayerEngine {
   void WaverFill(bool fromMirror);
   // The output's bytes at the control's volume (16-bit little-endian).
   const uint8_t* Scaled(const uint8_t* pcm, size_t n);
+
+  // ---- camera ----
+  void PostCamera(bool show);
+  void HandleCamera(uint8_t tag, const uint8_t* payload, size_t plen, int32_t t);
+  CameraTrack camera_;
+  std::atomic<bool> cameraOutput_{false};
+  std::atomic<int32_t> videoW_{0}, videoH_{0};
+  std::atomic<bool> camRun_{false};  // this run decodes the camera track
+  std::atomic<bool> camShown_{false};
+  bool seekHasCamera_ = false;
+  // Whether each series file has a camera track (the decode thread's view,
+  // for the presentation thread).
+  std::vector<uint8_t> bvCamera_;
 
   // ---- the second build ----
   int32_t InitBv();

@@ -16,6 +16,8 @@ inline constexpr uint32_t LeaveFullScreenMessage = plat::WM_USER + 107;
 inline constexpr uint32_t PlayerErrorMessage = plat::WM_USER + 200;
 // A worker found a component missing; the control shows ComponentText().
 inline constexpr uint32_t ComponentMessage = plat::WM_USER + 201;
+// The camera window is to be shown (wParam 1) or hidden (0).
+inline constexpr uint32_t CameraWindowMessage = plat::WM_USER + 202;
 
 // wParam of PlayerErrorMessage.
 enum PlayerError : int32_t {

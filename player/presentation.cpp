@@ -292,6 +292,29 @@ void PlayerEngine::ShowFrameFunc() {
   pthread_setname_np(pthread_self(), "zqp-present");
   PlayerTrace("[CocxPlayer::ShowFrameFunc] begin on %d, bShowVideo=%d m_lDecodedFrameTime=%d\n",
               currentTime_.load(), 0, decodedFrameTime_.load());
+  const bool cam = camRun_;
+  bool camStarted = false;
+  size_t camAt = 0;
+  // Whether the stretch holding the clock has camera pictures: the key-frame
+  // interval's camera code, or for the second build the segment's file.
+  auto stretchHasCamera = [this](size_t k) {
+    if (bv()) {
+      const auto& segs = bvActive_.segs;
+      if (k >= segs.size()) return false;
+      const int32_t f = segs[k].fileIndex;
+      return f >= 0 && static_cast<size_t>(f) < bvCamera_.size() && bvCamera_[static_cast<size_t>(f)] != 0;
+    }
+    return k < static_cast<size_t>(indexCount_) && (index_[k].cameraFlags & zq::kIndexCameraMask) != 0;
+  };
+  auto stretchEnd = [this](size_t k) -> int64_t {
+    if (bv()) {
+      const auto& segs = bvActive_.segs;
+      return k < segs.size() ? int64_t{segs[k].pos} + segs[k].len : INT64_MAX;
+    }
+    return k + 1 < static_cast<size_t>(indexCount_) ? int64_t{index_[k + 1].timeMs} : INT64_MAX;
+  };
+  // Play lists of the media player map times: their stretches are not the index's.
+  const bool track = cam && (bv() || !active_.Active());
   try {
     while (running_) {
       if (playState_ == PS_PAUSE) {
@@ -309,7 +332,27 @@ void PlayerEngine::ShowFrameFunc() {
       // The clock stands at the end once the sound has played out.
       if (!live_) now = std::min(now, timelineEnd());
       currentTime_ = now;
-      const int32_t next = BltFrame(now + 8);
+      int32_t next = BltFrame(now + 8);
+      if (cam) {
+        if (track && !camStarted) {
+          camStarted = true;
+          const int32_t k = bv() ? bvActive_.SegmentAt(now) : -1;
+          camAt = k >= 0 ? static_cast<size_t>(k) : 0;
+          if (!bv())
+            while (camAt + 1 < static_cast<size_t>(indexCount_) && int64_t{index_[camAt + 1].timeMs} <= now) ++camAt;
+          if (!stretchHasCamera(camAt)) PostCamera(false);
+        }
+        while (track && now >= stretchEnd(camAt)) {
+          ++camAt;
+          if (!stretchHasCamera(camAt)) PostCamera(false);
+        }
+        bool moved = false;
+        next = std::min(next, camera_.Step(now + 8, moved));
+        if (moved) {
+          PostCamera(true);
+          if (host_.invalidate) host_.invalidate(0, 0, 0, 0);
+        }
+      }
       if (audioEnded_ == 1) {
         audioEnded_ = 2;
         UpdatePlayState(streamEnded_ ? PS_LIVE_ENDED : PS_END_OF_STREAM);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <mutex>
 
 #include "core/devices/xvid_encoder.h"
@@ -76,8 +77,23 @@ bool BuildRecording(const RecordingShape& s, Recording& out) {
     if (!EncodeBlock(pcm.data(), levelPacket)) return false;
   }
   int16_t cursorSlot = 0;
+  int32_t camW = 0, camH = 0;
+  std::unique_ptr<CXvidEncoder> camera;
+  std::vector<uint8_t> camPic;
+  if (s.cameraCode != 0) {
+    if (!zq::CameraSizeOfCode(s.cameraCode, camW, camH)) return false;
+    camera = std::make_unique<CXvidEncoder>(camW, camH, 15, 2000000, 30, kXvidBgr);
+    if (!camera->Initialize()) return false;
+    // Upright rows, as a camera gives them.
+    camPic.resize(static_cast<size_t>(camW) * camH * 3);
+    for (int32_t y = 0; y < camH; ++y)
+      for (int32_t x = 0; x < camW; ++x)
+        std::memcpy(camPic.data() + (static_cast<size_t>(y) * camW + x) * 3, y < camH / 2 ? s.cameraUpper : s.cameraLower, 3);
+  }
+  bool cameraKeyDue = true;
   for (int32_t t = 0; t < s.durationMs; t += 64) {
     const bool key = t % s.keyEveryMs == 0;
+    const bool withCamera = camera && t >= s.cameraFrom / s.keyEveryMs * s.keyEveryMs;
     if (key) {
       // A new background colour for the key frame's picture.
       const uint8_t b = static_cast<uint8_t>(next()), g = static_cast<uint8_t>(next()), r = static_cast<uint8_t>(next());
@@ -92,6 +108,8 @@ bool BuildRecording(const RecordingShape& s, Recording& out) {
       e.bitsPerPixel = 24;
       e.width = static_cast<uint16_t>(W);
       e.height = static_cast<uint16_t>(H);
+      if (withCamera) e.cameraFlags = s.cameraCode;
+      cameraKeyDue = true;
       index.push_back(e);
       ScreenBlock blk{24, zq::kCombineReplace, ZQ_COMPRESS_ZLIB, zq::kBlockKeyFrame, 0, 0,
                       static_cast<uint16_t>(W - 1), static_cast<uint16_t>(H - 1)};
@@ -130,6 +148,15 @@ bool BuildRecording(const RecordingShape& s, Recording& out) {
       if (s.keepPictures) out.pictures[t] = pic;
       out.frameTimes.push_back(t);
     }
+    if (withCamera && t % 128 == 0) {
+      std::string coded(camPic.size() + 4096, '\0');
+      bool isKey = false;
+      const int n = camera->Encode(camPic.data(), reinterpret_cast<uint8_t*>(coded.data()),
+                                   static_cast<int32_t>(coded.size()), cameraKeyDue, &isKey);
+      if (n <= 0) return false;
+      cameraKeyDue = false;
+      Record(recs, isKey ? VIDEO : VIDEX, static_cast<uint32_t>(t), coded.substr(0, static_cast<size_t>(n)));
+    }
     if (s.cursor) Record(recs, CURSOR, static_cast<uint32_t>(t), Bytes(CursorPos{static_cast<int16_t>(t / 64 % W), 5}));
     std::string packet = s.level ? levelPacket : silentPacket;
     if (t >= s.toneFrom && t < s.toneTo) {
@@ -154,6 +181,13 @@ bool BuildRecording(const RecordingShape& s, Recording& out) {
   h.codec.channels = 1;
   h.codec.msPerAudioRecord = 64;
   h.codec.pcmBytesPerAudioRecord = 4096;
+  if (camera) {
+    h.attributes |= s.cameraCode;
+    std::memcpy(h.codec.cameraCodec, "XViD", 4);
+    h.codec.cameraWidth = static_cast<uint16_t>(camW);
+    h.codec.cameraHeight = static_cast<uint16_t>(camH);
+    h.codec.cameraFps = zq::kCameraFps;
+  }
   h.lockWord = s.password.empty() ? zq::UnlockedWord(h.durationMs) : zq::LockedWord(h.durationMs, s.password);
   for (size_t i = 0; i < index.size() && i < 200; ++i) h.index[i] = index[i];
   out.bytes = Bytes(h) + recs;

@@ -29,6 +29,13 @@ struct RecordingShape {
   std::string password;  // locks the file when set
   bool xvidKeys = false;  // key frames coded with MPEG-4 (lossy) instead of zlib
   bool keepPictures = true;  // false: only frameTimes (long recordings)
+  // A camera track (MPEG-4, a picture every 128 ms) of the size of this code
+  // (zq::kCamera160, ...; 0 none), from the key-frame interval at cameraFrom
+  // on.  Its pictures are two flat halves, upper and lower (B, G, R).
+  uint8_t cameraCode = 0;
+  int32_t cameraFrom = 0;
+  uint8_t cameraUpper[3] = {40, 200, 60};
+  uint8_t cameraLower[3] = {220, 40, 180};
 };
 
 struct Recording {
