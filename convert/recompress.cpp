@@ -194,6 +194,8 @@ int32_t Recompressor::Run() {
     case End::CodecFailed:
       return kOptimizeCodecFailed;
     case End::Done:
+      // A stop that came with the last record still leaves no file.
+      if (!Running()) return kJobEnded;
       break;
   }
   if (!delimiter_ && !out_.Write(zq::kEofDelimiter, zq::kEofDelimiterSize)) return kJobFailed;

@@ -477,6 +477,31 @@ TEST_F(RecompressTest, FailuresLeaveNoTarget) {
   }
 }
 
+// Damaged bytes anywhere in the records: the job ends with one of its
+// answers, and a file only when it completed.
+TEST_F(RecompressTest, DamagedSourcesEndWithAnAnswer) {
+  Recording r(96, 64);
+  const std::string good = Timeline(r, 1024, [&](uint32_t t) {
+    if (t % 512 == 0) r.Key(t, 24, Zlib(Desktop(96, 64, t * 4)));
+    else if (t % 128 == 0) r.Frame(t, 24, ZQ_COMPRESS_LZMA, 0, 8, 8, 40, 20, Lzma(Crop(Desktop(96, 64, t * 4), 96, 8, 8, 40, 20)));
+  });
+  const std::string source = dir.File("damaged.zq"), target = dir.File("out.zq");
+  for (uint32_t k = 0; k < 40; ++k) {
+    std::string bad = good;
+    const size_t at = zq::kHeaderSize + Hash(k, 1, 2) % (bad.size() - zq::kHeaderSize);
+    bad[at] = char(Hash(k, 3, 4));
+    if (k % 3 == 0) bad.resize(at + 1);
+    zqtest::WriteFileBytes(source, bad);
+    const int32_t result = Run(source, target);
+    EXPECT_TRUE(result == convert::kJobEnded || result == convert::kJobFailed ||
+                result == convert::kOptimizeCodecFailed)
+        << result;
+    EXPECT_EQ(fs::exists(target), result == convert::kJobEnded) << "byte " << at;
+    EXPECT_EQ(Others({source, target}), std::vector<std::string>{}) << "byte " << at;
+    fs::remove(target);
+  }
+}
+
 TEST_F(RecompressTest, StopAndRestartLeaveNoPartialFile) {
   Recording r(640, 480);
   const std::string source = dir.Write("long.zq", Timeline(r, 40000, [&](uint32_t t) {
