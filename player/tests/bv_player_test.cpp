@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QWidget>
 
 #include <cmath>
@@ -217,6 +218,64 @@ TEST_F(BvSeries, TheControlPlaysTheListToItsEndWithDuration100) {
   EXPECT_EQ(player->GetPos(), 5000);
   EXPECT_EQ(player->GetDuration(), 100);
   player->Unadvise(&sink);
+  player.reset();
+}
+
+// File 0 has no camera track, file 1 one of 160 x 120; a seek into file
+// 1's segment shows the camera window with its picture, a seek into file
+// 0's hides it again.
+TEST(BvCamera, TheCameraWindowFollowsTheSegmentsFiles) {
+  testsupport::TempDir dir;
+  playertest::SeriesShape plain, cam;
+  cam.cameraWidth = 160;
+  cam.cameraHeight = 120;
+  std::string a, b;
+  ASSERT_TRUE(playertest::BuildSeriesFile(plain, a));
+  ASSERT_TRUE(playertest::BuildSeriesFile(cam, b));
+  const std::string series = dir.Write("plain.zqa", a) + "?" + dir.Write("cam.zqa", b);
+  const BvSegRecord segs[2] = {{0, 0, 2000, 0, 0}, {2000, 0, 2000, 1, 0}};
+
+  ASSERT_EQ(DllRegisterServer(), 1);
+  ui::EnsureApplication();
+  QWidget form;
+  form.resize(400, 300);
+  auto player = plat::com::CreateObjectAs<IocxPlayer>(kPlayerProgId);
+  ASSERT_TRUE(player);
+  auto* control = dynamic_cast<CocxPlayer*>(player.get());
+  ASSERT_NE(control, nullptr);
+  ASSERT_TRUE(player->CreateControl(&form, 320, 240));
+  form.show();
+  player->SetFile("unused");
+  player->SetVideoWindowOffset(10, 20, 160, 120);
+  CVideo* video = control->cameraWindow();
+  ASSERT_NE(video, nullptr);
+  EXPECT_EQ(video->geometry(), QRect(10, 20, 160, 120));
+  auto* list = dynamic_cast<IbvPlayList*>(player.get());
+  list->SetBvPlayList(series, 2, segs, 2);
+  list->RefreshBvPlayList();
+  auto pump = [](const std::function<bool()>& done) {
+    const uint64_t until = plat::GetTickCount64() + 5000;
+    while (!done() && plat::GetTickCount64() < until) {
+      QApplication::processEvents();
+      plat::PumpMessages();
+      plat::Sleep(5);
+    }
+    return done();
+  };
+  player->SetPos(2500);
+  ASSERT_TRUE(pump([&] { return video->isVisible(); }));
+  video->repaint();
+  const QImage shot = video->grab().toImage();
+  for (QPoint p : {QPoint(3, 3), QPoint(80, 60), QPoint(156, 116)}) {
+    const QRgb c = shot.pixel(p);
+    EXPECT_LE(std::abs(qRed(c) - cam.cameraColour[2]) + std::abs(qGreen(c) - cam.cameraColour[1]) +
+                  std::abs(qBlue(c) - cam.cameraColour[0]),
+              24)
+        << p.x() << "," << p.y();
+  }
+  player->SetPos(500);
+  EXPECT_TRUE(pump([&] { return !video->isVisible(); }));
+  EXPECT_TRUE(control->cameraHidden());
   player.reset();
 }
 

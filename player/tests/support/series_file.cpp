@@ -3,7 +3,9 @@
 #include <vorbis/vorbisenc.h>
 
 #include <cstring>
+#include <memory>
 
+#include "core/devices/xvid_encoder.h"
 #include "core/format/media_format.h"
 
 namespace playertest {
@@ -58,7 +60,27 @@ bool BuildSeriesFile(const SeriesShape& shape, std::string& bytes) {
   if (!e.ok) return false;
   std::string records;
   const int32_t count = shape.durationMs / 64;
+  const int32_t cw = shape.cameraWidth, ch = shape.cameraHeight;
+  std::unique_ptr<CXvidEncoder> camera;
+  std::vector<uint8_t> picture;
+  if (cw > 0 && ch > 0) {
+    camera = std::make_unique<CXvidEncoder>(cw, ch, 15, 2000000, 30, 512);  // packed B, G, R input
+    if (!camera->Initialize()) return false;
+    picture.resize(static_cast<size_t>(cw) * ch * 3);
+    for (size_t i = 0; i < picture.size(); i += 3) std::memcpy(picture.data() + i, shape.cameraColour, 3);
+  }
   for (int32_t k = 0; k < count; ++k) {
+    if (camera && k % 2 == 0) {
+      std::string coded(picture.size() + 4096, '\0');
+      bool isKey = false;
+      const int n = camera->Encode(picture.data(), reinterpret_cast<uint8_t*>(coded.data()),
+                                   static_cast<int32_t>(coded.size()), k % 8 == 0, &isKey);
+      if (n <= 0) return false;
+      Append<uint8_t>(records, isKey ? VIDEO : VIDEX);
+      Append<uint32_t>(records, static_cast<uint32_t>(n + 9));
+      Append<uint32_t>(records, static_cast<uint32_t>(k * 64));
+      records.append(coded.data(), static_cast<size_t>(n));
+    }
     float** buf = vorbis_analysis_buffer(&e.vd, kSamplesPerRecord);
     for (int32_t i = 0; i < kSamplesPerRecord; ++i)
       buf[0][i] = shape.signal ? static_cast<float>(shape.signal(int64_t{k} * kSamplesPerRecord + i)) : 0.0f;
@@ -83,6 +105,8 @@ bool BuildSeriesFile(const SeriesShape& shape, std::string& bytes) {
   AudioTrackHeader h{};
   h.version = zq::kAudioTrackVersion;
   h.durationMs = static_cast<uint32_t>(count * 64);
+  h.pictureWidth = static_cast<uint16_t>(cw);
+  h.pictureHeight = static_cast<uint16_t>(ch);
   h.endOfData = static_cast<uint32_t>(zq::kAudioTrackHeaderSize + records.size());
   bytes.assign(reinterpret_cast<const char*>(&h), sizeof h);
   bytes += records;

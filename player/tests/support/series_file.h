@@ -13,6 +13,10 @@ namespace playertest {
 struct SeriesShape {
   int32_t durationMs = 2048;                  // a multiple of 64
   std::function<double(int64_t)> signal;      // sample index -> -1 .. 1; null: silence
+  // A camera track of this size (0: none): a flat picture of this colour
+  // (B, G, R) every 128 ms, a key picture every 512 ms.
+  uint16_t cameraWidth = 0, cameraHeight = 0;
+  uint8_t cameraColour[3] = {30, 160, 220};
 };
 
 bool BuildSeriesFile(const SeriesShape& shape, std::string& bytes);
