@@ -15,9 +15,10 @@ int eyeOpen(RecorderContext& me);
 // Releases the devices and the webcam track.  Grab thread.
 void eyeClose(RecorderContext& me);
 
-// What the screen thread needs of the camera: its picture size (0: no
-// webcam thread), the webcam thread's start and the wait for its end, and
-// the capture device's reset at the start of a recording.
+// The camera as the engine sees it: its picture size (0: no webcam thread),
+// the webcam thread's start and the wait for its end, and the capture
+// device's reset.  The thread starts with the device open; nothing calls the
+// wait or the reset yet (the reset matters only for a DV camera's resample).
 int32_t CameraFrameSize();
 bool StartWebcamThread();
 bool WaitWebcamThread(uint32_t timeoutMs);

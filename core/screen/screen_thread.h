@@ -24,9 +24,9 @@ struct ScreenThreadEnv {
   // Milliseconds since EncoderInitDevice.
   std::function<uint32_t()> elapsedMs;
   void (*setError)(int) = &SetErrorCode;
-  // Before the first frame: start the webcam thread, clear old pieces and
-  // create the writer.  After media time runs: start the system sound and
-  // the capture graph.  At the end: wait for the webcam thread.
+  // Hooks of the owner: before the first frame (the engine creates the
+  // writer there), once media time runs (it starts the system sound), and at
+  // the end.  The camera and its webcam thread start with the device open.
   std::function<void()> beforeFirstFrame;
   std::function<void()> afterStarted;
   std::function<void()> atStop;
