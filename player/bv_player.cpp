@@ -3,6 +3,7 @@
 // members its interface lacks.
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <new>
 #include <string>
 
@@ -27,11 +28,27 @@ class CbvPlayer final : public CocxPlayer, public IbvPlayList {
     return S_OK;
   }
 
+  // A level of the control's own sound: 0 silences it, any other level
+  // gives back the sound it had; read back as put (1 before any put).
+  uint16_t get_Volume() override { return levelSet_ ? static_cast<uint16_t>(level_) : 1; }
+  int32_t put_Volume(uint16_t v) override {
+    const int16_t level = std::max<int16_t>(static_cast<int16_t>(v), 0);
+    if (levelSet_ && level == level_) return S_OK;
+    levelSet_ = true;
+    level_ = level;
+    engine().SetMuted(level == 0);
+    return S_OK;
+  }
+
   // Not members of this build's interface.
   int32_t put_Speed(int32_t) override { return E_NOTIMPL; }
   int32_t put_RealCursor(int32_t) override { return E_NOTIMPL; }
   int32_t SetZqpFile(const std::string&) override { return E_NOTIMPL; }
   int32_t SetAutoVideoWindow(int32_t) override { return E_NOTIMPL; }
+
+ private:
+  int16_t level_ = 0;
+  bool levelSet_ = false;
 };
 
 std::string ModulePath() {

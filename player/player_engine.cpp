@@ -94,6 +94,8 @@ void PlayerEngine::NotifySeekDone(bool notify) {
 std::string PlayerEngine::OnErrorMessage(int32_t code) {
   PlayerTrace("[CocxPlayer::OnErrorMessage] wParam=%d m_bRunning=%d\n", code, running_.load() ? 1 : 0);
   running_ = false;
+  // The second build knows the texts of codes 0 to 4 only.
+  if (bv() && code >= kErrNoMemory && code < 100) return kBvUnknownErrorText;
   char buf[64];
   return ErrorText(code, buf, sizeof buf);
 }

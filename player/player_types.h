@@ -54,6 +54,7 @@ enum LiveState : int32_t { kNotLive = 0, kLiveWaiting = 1, kLiveHeader = 2 };
 inline constexpr char kWrongPasswordText[] = "Wrong password! Please check your input and try again.";
 inline constexpr char kAudioInfoErrorText[] = "Audio information error!";
 inline constexpr char kOlderPlayerText[] = "Your zqplayer version is older than the file. Please update it.";
+inline constexpr char kBvUnknownErrorText[] = "BVP player unknown error.";
 inline constexpr char kZqAudioMissingText[] = "Library component `libzqAudio.so` missing";
 
 // The information window's text for an error code.

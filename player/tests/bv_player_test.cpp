@@ -164,6 +164,9 @@ TEST_F(BvSeries, ASeekOutsideEverySegmentCompletesWithoutSound) {
   e.SetBvPlayList(series, 2, segs, 2);
   e.RefreshBvPlayList();
   ASSERT_EQ(e.doSetPos(6000, true, true), 1);
+  EXPECT_EQ(e.OnErrorMessage(kErrNoAudioDevice), "Error: No Audio Device.");
+  EXPECT_EQ(e.OnErrorMessage(kErrNoMemory), kBvUnknownErrorText);
+  EXPECT_EQ(e.OnErrorMessage(99), kBvUnknownErrorText);
   EXPECT_TRUE(rig.PumpUntil([&] { return rig.Count(SeekFinishMessage) == 1; }, 3000));
   EXPECT_TRUE(rig.Pcm().empty());
   // A missing series file plays nothing of its segments; the rest plays.
@@ -197,6 +200,15 @@ TEST_F(BvSeries, TheControlPlaysTheListToItsEndWithDuration100) {
   form.show();
   EXPECT_EQ(player->GetDuration(), 100);
   EXPECT_EQ(player->SetAutoVideoWindow(1), E_NOTIMPL);
+  // Volume is a level read back as put; 0 silences the control's sound and
+  // a negative level counts as 0.
+  EXPECT_EQ(player->get_Volume(), 1);
+  struct { uint16_t put, get; bool muted; } levels[] = {{7, 7, false}, {0, 0, true}, {0xFFFF, 0, true}, {3, 3, false}};
+  for (const auto& l : levels) {
+    player->put_Volume(l.put);
+    EXPECT_EQ(player->get_Volume(), l.get) << l.put;
+    EXPECT_EQ(dynamic_cast<CocxPlayer*>(player.get())->engine().muted(), l.muted) << l.put;
+  }
   player->SetFile("kept, not opened");
   EXPECT_EQ(player->GetDuration(), 100);
   EXPECT_EQ(player->GotoNextFrame(), -1);
