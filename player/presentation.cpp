@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "plat/base/ticks.h"
+#include "player/bv_gain.h"
 #include "player/player_engine.h"
 #include "player/player_trace.h"
 
@@ -205,21 +206,10 @@ void PlayerEngine::WaverFill(bool fromMirror) {
 const uint8_t* PlayerEngine::Scaled(const uint8_t* pcm, size_t n) {
   const uint32_t v = muted_ ? 0 : volume_.load();
   if (bv()) {
-    // The first buffers of a run at 1.2, the rest at 1.5 x the volume
-    // slider's level; products cut toward zero and kept within +-32767.
     scaled_.resize(n);
     int64_t first = startGainBytes_.load();
-    const double later = 1.5 * v / 65535.0;
-    for (size_t i = 0; i + 1 < n; i += 2) {
-      const int16_t s = static_cast<int16_t>(pcm[i] | (pcm[i + 1] << 8));
-      const double g = first > 0 ? 1.2 : later;
-      first -= 2;
-      const auto o = static_cast<int16_t>(std::clamp<int32_t>(static_cast<int32_t>(s * g), -32767, 32767));
-      scaled_[i] = static_cast<uint8_t>(o & 0xFF);
-      scaled_[i + 1] = static_cast<uint8_t>((o >> 8) & 0xFF);
-    }
-    if (n % 2) scaled_[n - 1] = pcm[n - 1];
-    startGainBytes_ = std::max<int64_t>(first, 0);
+    ScaleBvOutput(pcm, scaled_.data(), n, first, v / 65535.0);
+    startGainBytes_ = first;
     return scaled_.data();
   }
   if (v >= 65535) return pcm;

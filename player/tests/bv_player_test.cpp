@@ -14,6 +14,7 @@
 #include "plat/base/ticks.h"
 #include "plat/com/com.h"
 #include "plat/ui/app.h"
+#include "player/bv_gain.h"
 #include "player/bv_player.h"
 #include "player/bv_vorbis_modes.h"
 #include "player/ocx_player_impl.h"
@@ -103,6 +104,37 @@ TEST(BvHeaders, TheQualityResourceHoldsTheHeaderPacketsOfTheSeriesEncoder) {
   EXPECT_EQ(at, size);
   for (int32_t q : {2, 3, 4, 262}) EXPECT_TRUE(FindHeaderResource(BvResourceOfQuality(q), res, size)) << q;
   EXPECT_FALSE(FindHeaderResource(BvResourceOfQuality(7), res, size));
+}
+
+TEST(BvGain, StartBuffersAt1Point2ThenTheSliderTimes1Point5) {
+  struct Case {
+    int16_t in;
+    int64_t start;  // start-gain bytes left
+    double level;   // the slider's level: 1 at its top
+    int16_t out;
+  } cases[] = {
+      {1000, 2, 0.0, 1200},       // a start buffer, whatever the slider shows
+      {1000, 0, 1.0, 1500},       // the slider at its top
+      {1000, 0, 0.0, 0},          // at its bottom
+      {-1001, 0, 1.0, -1501},     // cut toward zero
+      {30000, 2, 1.0, 32767},     // kept within range
+      {-30000, 0, 1.0, -32767},
+  };
+  for (const Case& c : cases) {
+    uint8_t in[2] = {static_cast<uint8_t>(c.in & 0xFF), static_cast<uint8_t>((c.in >> 8) & 0xFF)}, out[2];
+    int64_t start = c.start;
+    ScaleBvOutput(in, out, 2, start, c.level);
+    EXPECT_EQ(static_cast<int16_t>(out[0] | (out[1] << 8)), c.out) << c.in << " " << c.start << " " << c.level;
+    EXPECT_EQ(start, 0);
+  }
+  // The start gain ends once its bytes are used up.
+  std::vector<uint8_t> in(6, 0), out(6);
+  in[0] = in[2] = in[4] = 100;
+  int64_t start = 4;
+  ScaleBvOutput(in.data(), out.data(), in.size(), start, 1.0);
+  EXPECT_EQ(out[0], 120);
+  EXPECT_EQ(out[2], 120);
+  EXPECT_EQ(out[4], 150);
 }
 
 TEST_F(BvSeries, SeekPlaysFileZeroFrom6000ThenFileOneAndTheTimelineEndsAt5000) {
