@@ -4,7 +4,6 @@
 #include "convert/xvid_repack_exports.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -18,10 +17,9 @@
 #include "convert/xvid_runs.h"
 #include "core/format/header_index.h"
 #include "core/format/media_exports.h"
-#include "core/screen/jpeg_component.h"
 #include "export_job.h"
+#include "moving_picture_fixture.h"
 #include "plat/base/file_io.h"
-#include "plat/ext/zqtj/zqtj.h"
 #include "temp_dir.h"
 
 namespace {
@@ -31,116 +29,8 @@ using namespace convert;
 
 constexpr int W = 640, H = 480;
 
-template <typename T>
-void Put(std::string& s, const T& v) {
-  s.append(reinterpret_cast<const char*>(&v), sizeof v);
-}
+using convtest::VideoRun;
 
-std::string Zlib(const std::vector<uint8_t>& p) {
-  uLongf n = compressBound(static_cast<uLong>(p.size()));
-  std::string s(n, '\0');
-  compress2(reinterpret_cast<Bytef*>(s.data()), &n, p.data(), static_cast<uLong>(p.size()), 6);
-  s.resize(n);
-  return s;
-}
-
-// A desktop behind the video: B, G, R, bottom row first.
-std::vector<uint8_t> Desktop() {
-  std::vector<uint8_t> p(size_t(W) * H * 3);
-  for (int y = 0; y < H; ++y)
-    for (int x = 0; x < W; ++x)
-      for (int c = 0; c < 3; ++c) p[(size_t(y) * W + x) * 3 + c] = uint8_t(60 + c * 40 + (x / 32 + y / 24) % 2 * 50);
-  return p;
-}
-
-// A frame of the video: smooth colours that move with t and a bright ball.
-std::vector<uint8_t> Video(int w, int h, uint32_t t) {
-  std::vector<uint8_t> p(size_t(w) * h * 3);
-  const double bx = 30 + (t / 8) % (w - 60), by = h / 2 + 40 * std::sin(t / 300.0);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const bool ball = (x - bx) * (x - bx) + (y - by) * (y - by) < 400;
-      for (int c = 0; c < 3; ++c)
-        p[(size_t(y) * w + x) * 3 + c] =
-            ball ? 240 : uint8_t(128 + 80 * std::sin((x * (c + 1) + y * 2 + t / 4.0 * (c + 2)) / 37.0));
-    }
-  return p;
-}
-
-std::string Jpeg(const std::vector<uint8_t>& px, int w, int h) {
-  zqcore::JpegComponent jpeg;
-  EXPECT_EQ(jpeg.Load(zqcore::JpegComponent::Side::Compress), plat::BindStatus::Ok);
-  std::string out(px.size() + 4096, '\0');
-  out.resize(jpeg.Compress(px.data(), w, h, ZQTJ_PF_BGR, reinterpret_cast<uint8_t*>(out.data()), out.size()));
-  EXPECT_GT(out.size(), 0u);
-  return out;
-}
-
-class Recording {
- public:
-  Recording() {
-    h_.version = zq::kVersion;
-    h_.bitsPerPixel = 24;
-    h_.width = W;
-    h_.height = H;
-    std::memcpy(h_.codec.audioCodec, "Opus", 4);
-  }
-  void Frame(uint32_t t, uint8_t kind, uint8_t flags, int l, int top, int w, int h, const std::string& data) {
-    std::string p;
-    Put(p, t);
-    Put(p, ScreenBlock{24, 0, kind, flags, uint16_t(l), uint16_t(top), uint16_t(l + w - 1), uint16_t(top + h - 1)});
-    Record(FRAME, p + data);
-  }
-  // A whole-screen key frame with its entry and (hidden) cursor picture.
-  void Key(uint32_t t) {
-    index_.push_back(zqIndex{t, uint32_t(zq::kHeaderSize + body_.size()), 0, 0, 0, 24, W, H, 0, 0});
-    Frame(t, ZQ_COMPRESS_ZLIB, zq::kBlockKeyFrame, 0, 0, W, H, Zlib(Desktop()));
-    std::string p;
-    Put(p, t);
-    Put(p, CursorPicInfo{5, 5, 0, zq::kHiddenCursorWidth, 0, 0, 0});
-    Record(CURSOR_PIC, p);
-  }
-  void Audio(uint32_t t) {
-    std::string p;
-    Put(p, t);
-    p += std::string(40, char(t));
-    Record(AUDIO, p);
-  }
-  void Cursor(uint32_t t, int16_t x, int16_t y) {
-    std::string p;
-    Put(p, t);
-    Put(p, CursorPos{x, y});
-    Record(CURSOR, p);
-  }
-  std::string Build(uint32_t duration) const {
-    ZQ_Header h = h_;
-    h.durationMs = duration;
-    std::string body = body_;
-    body.append(reinterpret_cast<const char*>(zq::kEofDelimiter), zq::kEofDelimiterSize);
-    h.endOfData = zq::kHeaderSize + body.size();
-    h.indexCount = int32_t(index_.size());
-    for (size_t i = 0; i < index_.size(); ++i) h.index[i] = index_[i];
-    std::string out;
-    Put(out, h);
-    return out + body;
-  }
-
- private:
-  void Record(uint8_t tag, const std::string& p) {
-    body_ += char(tag);
-    Put(body_, uint32_t(5 + p.size()));
-    body_ += p;
-  }
-  ZQ_Header h_{};
-  std::vector<zqIndex> index_;
-  std::string body_;
-};
-
-struct VideoRun {
-  uint32_t from, to;  // first and last block time
-  int left, top;      // block rectangles, bottom-up rows
-  bool jitter;        // every other block a little smaller and shifted
-};
 // Segment 1: a video of 15 blocks whose rectangle wobbles, and a text change
 // beside it; segment 2: only four video blocks; segment 3: a video of eight
 // blocks of the first one's size at another place.
@@ -148,21 +38,11 @@ const VideoRun kRuns[] = {{64, 960, 200, 100, true}, {1088, 1280, 40, 40, false}
 constexpr int kVideoW = 240, kVideoH = 180;
 
 std::string MovingPictureRecording() {
-  Recording r;
-  for (uint32_t t = 0; t < 3072; t += 64) {
-    if (t % 1024 == 0) r.Key(t);
-    for (const VideoRun& v : kRuns) {
-      if (t < v.from || t > v.to) continue;
-      const bool small = v.jitter && (t / 64) % 2 == 1;
-      const int w = small ? kVideoW - 8 : kVideoW, h = small ? kVideoH - 8 : kVideoH;
-      r.Frame(t, ZQ_COMPRESS_JPEG, 0, v.left + (small ? 4 : 0), v.top + (small ? 4 : 0), w, h,
-              Jpeg(Video(w, h, t), w, h));
-    }
-    if (t == 512) r.Frame(t, ZQ_COMPRESS_ZLIB, 0, 500, 400, 64, 32, Zlib(std::vector<uint8_t>(64 * 32 * 3, 20)));
-    r.Audio(t);
-    r.Cursor(t + 32, int16_t(t / 16), 7);
-  }
-  return r.Build(3072);
+  convtest::MovingPictureShape s;
+  s.runs.assign(std::begin(kRuns), std::end(kRuns));
+  const std::string bytes = convtest::MovingPictureRecording(s);
+  EXPECT_FALSE(bytes.empty());
+  return bytes;
 }
 
 struct Picture {
