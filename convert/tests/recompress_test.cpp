@@ -338,16 +338,16 @@ TEST_F(RecompressTest, SmallerFileThatVerifiesAndShowsTheSamePictures) {
   ZQ_Header hin, hout;
   std::memcpy(&hin, in.data(), sizeof hin);
   std::memcpy(&hout, out.data(), sizeof hout);
-  EXPECT_EQ(hout.version, zq::kVersion);
-  EXPECT_EQ(hout.bitsPerPixel, 24);
-  EXPECT_EQ(hout.attributes, hin.attributes | zq::kAttrRecompressed);
-  EXPECT_EQ(hout.durationMs, hin.durationMs);
-  EXPECT_EQ(hout.endOfData, out.size());
-  ASSERT_EQ(hout.indexCount, 3);
+  EXPECT_EQ(uint16_t{hout.version}, zq::kVersion);
+  EXPECT_EQ(uint16_t{hout.bitsPerPixel}, 24);
+  EXPECT_EQ(uint16_t{hout.attributes}, hin.attributes | zq::kAttrRecompressed);
+  EXPECT_EQ(uint32_t{hout.durationMs}, uint32_t{hin.durationMs});
+  EXPECT_EQ(uint64_t{hout.endOfData}, out.size());
+  ASSERT_EQ(int32_t{hout.indexCount}, 3);
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(hout.index[i].timeMs, hin.index[i].timeMs);
-    EXPECT_EQ(hout.index[i].cameraFlags, hin.index[i].cameraFlags | zq::kIndexRecompressed);
-    EXPECT_EQ(hout.index[i].bitsPerPixel, 24);
+    EXPECT_EQ(uint32_t{hout.index[i].timeMs}, uint32_t{hin.index[i].timeMs});
+    EXPECT_EQ(uint8_t{hout.index[i].cameraFlags}, hin.index[i].cameraFlags | zq::kIndexRecompressed);
+    EXPECT_EQ(uint8_t{hout.index[i].bitsPerPixel}, 24);
   }
 
   // Records other than FRAME come through unchanged but for the raised time;
@@ -428,13 +428,13 @@ TEST_F(RecompressTest, IndexEntriesPast200FollowTheDelimiter) {
   const std::string out = zqtest::ReadFileBytes(target);
   ZQ_Header h;
   std::memcpy(&h, out.data(), sizeof h);
-  ASSERT_EQ(h.indexCount, 250);
+  ASSERT_EQ(int32_t{h.indexCount}, 250);
   EXPECT_EQ(h.endOfData + 50 * zq::kIndexEntrySize, out.size());
   EXPECT_EQ(out.compare(h.endOfData - 5, 5, reinterpret_cast<const char*>(zq::kEofDelimiter), 5), 0);
   zqIndex last;
   std::memcpy(&last, &out[out.size() - sizeof last], sizeof last);
-  EXPECT_EQ(last.timeMs, 249u * 64);
-  EXPECT_EQ(last.cameraFlags & zq::kIndexRecompressed, zq::kIndexRecompressed);
+  EXPECT_EQ(uint32_t{last.timeMs}, 249u * 64);
+  EXPECT_EQ(last.cameraFlags & zq::kIndexRecompressed, +zq::kIndexRecompressed);
   EXPECT_EQ(uint8_t(out[last.offset]), FRAME);
 }
 
