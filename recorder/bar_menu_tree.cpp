@@ -32,6 +32,11 @@ BarMenuTree::BarMenuTree(frmMainBar* bar, QMenu* popMenu)
       mnuHelp(bar, "mnuHelp", "Help", popMenu),
       mnuAbout(bar, "mnuAbout", "About Brivanta", popMenu),
       mnuExit(bar, "mnuExit", "Exit", popMenu) {
+  for (ui::Menu* m : {&mnuFile, &mnuNewProject, &mnuOpenProject, &mnuSaveAs, &mnuAbstract, &mnuEdit, &mnuUpload,
+                      &mnuCompress, &mnuPreview, &mnuConfigure, &mnuAreaSetting, &mnuPublish, &mnuWMV, &mnuMP4,
+                      &mnuAudio, &mnuQuorvel7, &mnuAdvanced, &mnuAdvEdit, &mnuChangeRes, &mnuDevice, &mnuYtUpload,
+                      &mnuHelp, &mnuAbout, &mnuExit})
+    designed_.emplace_back(m, m->Caption());
   mnuNewProject.OnClick = [bar] { bar->mnuNewProject_Click(); };
   mnuOpenProject.OnClick = [bar] { bar->mnuOpenProject_Click(); };
   mnuSaveAs.OnClick = [bar] { bar->mnuSaveAs_Click(); };
@@ -46,6 +51,11 @@ BarMenuTree::BarMenuTree(frmMainBar* bar, QMenu* popMenu)
   mnuHelp.OnClick = [bar] { bar->mnuHelp_Click(); };
   mnuAbout.OnClick = [bar] { bar->mnuAbout_Click(); };
   mnuExit.OnClick = [bar] { bar->mnuExit_Click(); };
+}
+
+void BarMenuTree::KeepCaptionsWithoutText() {
+  for (auto& [menu, caption] : designed_)
+    if (menu->Caption().empty()) menu->SetCaption(caption);
 }
 
 }  // namespace recorder

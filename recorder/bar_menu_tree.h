@@ -3,6 +3,10 @@
 // bar's handler for it.
 #include <QMenu>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "plat/ui/menu.h"
 
 namespace recorder {
@@ -11,6 +15,8 @@ class frmMainBar;
 
 struct BarMenuTree {
   BarMenuTree(frmMainBar* bar, QMenu* popMenu);
+  // The language file holds no text for an entry: its own caption stays.
+  void KeepCaptionsWithoutText();
 
   ui::Menu mnuFile;
   ui::Menu mnuNewProject, mnuOpenProject, mnuSaveAs, mnuAbstract;
@@ -20,6 +26,9 @@ struct BarMenuTree {
   ui::Menu mnuAdvanced;
   ui::Menu mnuAdvEdit, sep0, mnuChangeRes, mnuDevice, sep1, mnuYtUpload;
   ui::Menu sep2, mnuHelp, mnuAbout, mnuExit;
+
+ private:
+  std::vector<std::pair<ui::Menu*, std::string>> designed_;
 };
 
 }  // namespace recorder

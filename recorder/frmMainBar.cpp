@@ -25,6 +25,7 @@
 #include "plat/base/ticks.h"
 #include "plat/settings/settings_store.h"
 #include "plat/ui/app.h"
+#include "plat/ui/desktop_windows.h"
 #include "plat/ui/dialogs.h"
 #include "recorder/area/frmAreaSetting.h"
 #include "recorder/area/frmRecRgn.h"
@@ -84,7 +85,7 @@ frmMainBar::frmMainBar()
       ImageList1(this, "ImageList1"),
       picStatus(this, "picStatus"),
       lStatus(this, "lStatus", "UniLabel", &picStatus),
-      WaveInVol(this, "WaveInVol", "PictureBox", &picStatus),
+      WaveInVol(this, "WaveInVol", LevelMeter::Look::Columns, &picStatus),
       LineWaveInVol(&picStatus),
       popMenu(this),
       tmrTouch(this, "tmrTouch", 20000, false),
@@ -119,6 +120,7 @@ frmMainBar::frmMainBar()
   tmrFadeIn.OnTimer = [this] { tmrFadeIn_Timer(); };
   tmrFadeOut.OnTimer = [this] { tmrFadeOut_Timer(); };
   menus_ = std::make_unique<BarMenuTree>(this, &popMenu);
+  ui::SetSkipTaskbar(this, true);  // no task-bar button but while a dialog of its own is open
   InstallStatusDrag(*this);
   g_theBar = this;
   SetMainBar(this);
@@ -188,8 +190,13 @@ void frmMainBar::SetToolbarStatus() {
   lStatus.setToolTip(QString::fromStdString(project.title + " - (" + media + ")"));
   BarMenuTree& m = Menus();
   if (m.mnuExit.Caption() == "Exit Remote Desktop") return;
-  const char* saveKey = IndexCount == 0 ? "mnuSetPath" : modGlobal::bNewProject ? "mnuSave" : "mnuSaveAs";
-  m.mnuSaveAs.SetCaption(modLanguage::GetLangText(kSection, saveKey, ""));
+  // The wording without a language file is ours.
+  if (IndexCount == 0)
+    m.mnuSaveAs.SetCaption(modLanguage::GetLangText(kSection, "mnuSetPath", "Set Project Path"));
+  else if (modGlobal::bNewProject)
+    m.mnuSaveAs.SetCaption(modLanguage::GetLangText(kSection, "mnuSave", "Save Project"));
+  else
+    m.mnuSaveAs.SetCaption(modLanguage::GetLangText(kSection, "mnuSaveAs", "Save Project As"));
   const bool on = IndexCount != 0;
   for (ui::Menu* e : {&m.mnuEdit, &m.mnuAdvEdit, &m.mnuUpload, &m.mnuCompress, &m.mnuPreview, &m.mnuPublish,
                       &m.mnuYtUpload})
@@ -214,6 +221,7 @@ void frmMainBar::Form_Load() {
     FirstWaveInTest = true;
     if (modGlobal::bNewProject) modGlobal::CreatedProjectFile = modGlobal::MediaFile;
     modLanguage::LoadFormLang(this);
+    Menus().KeepCaptionsWithoutText();
   });
   step("title", [&] {
     setWindowTitle("BrivantaWin");

@@ -4,6 +4,7 @@
 #include "appbase/project_file.h"
 #include "plat/base/ticks.h"
 #include "plat/ui/app.h"
+#include "plat/ui/desktop_windows.h"
 #include "plat/ui/dialogs.h"
 #include "recorder/bar_hook.h"
 #include "recorder/frmMainBar.h"
@@ -122,17 +123,20 @@ void frmMainBar::UpdateDeviceButtons() {
   }
 }
 
-// Qt's tool windows carry the window manager's skip-taskbar state: without
-// it the bar gets its button.
+// The task-bar button is the window manager's skip-taskbar state; the bar
+// is also an ordinary window meanwhile, since some task bars leave tool
+// windows out whatever their state.
 void frmMainBar::ShowTaskbarButton() {
   Hide();
   setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | Qt::Window);
+  ui::SetSkipTaskbar(this, false);
   Show(false);
 }
 
 void frmMainBar::HideTaskbarButton() {
   Hide();
   setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | Qt::Tool);
+  ui::SetSkipTaskbar(this, true);
   Show(false);
 }
 

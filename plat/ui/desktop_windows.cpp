@@ -3,10 +3,14 @@
 #include <xcb/xcb.h>
 
 #include <QApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QTimer>
 #include <QWidget>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace ui {
 namespace {
@@ -96,5 +100,82 @@ bool BringWindowToTop(DesktopWindow w) {
 }
 
 bool IsForegroundWindow(const QWidget* w) { return w && qApp && QApplication::activeWindow() == w; }
+
+namespace {
+
+constexpr const char* kSkipProperty = "brvSkipTaskbar";
+
+// A mapped window is asked for through the window manager; an unmapped one
+// carries the state in its property when it is mapped.
+bool ApplySkipTaskbar(QWidget* w) {
+  if (!w || QGuiApplication::platformName() != "xcb") return false;
+  Conn x;
+  if (!x) return false;
+  const auto win = static_cast<xcb_window_t>(w->winId());
+  const bool skip = WantsSkipTaskbar(w);
+  const xcb_atom_t state = Atom(x.c, "_NET_WM_STATE"), skipAtom = Atom(x.c, "_NET_WM_STATE_SKIP_TASKBAR");
+  auto* attr = xcb_get_window_attributes_reply(x.c, xcb_get_window_attributes(x.c, win), nullptr);
+  const bool mapped = attr && attr->map_state == XCB_MAP_STATE_VIEWABLE;
+  std::free(attr);
+  if (mapped) {
+    xcb_client_message_event_t ev{};
+    ev.response_type = XCB_CLIENT_MESSAGE;
+    ev.format = 32;
+    ev.window = win;
+    ev.type = state;
+    ev.data.data32[0] = skip ? 1 : 0;  // add / remove
+    ev.data.data32[1] = skipAtom;
+    ev.data.data32[3] = 1;  // from an application
+    xcb_send_event(x.c, 0, x.root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&ev));
+  } else {
+    std::vector<xcb_atom_t> atoms;
+    auto* r = xcb_get_property_reply(x.c, xcb_get_property(x.c, 0, win, state, XCB_ATOM_ATOM, 0, 64), nullptr);
+    if (r && r->format == 32) {
+      const auto* a = static_cast<const xcb_atom_t*>(xcb_get_property_value(r));
+      const int n = xcb_get_property_value_length(r) / 4;
+      for (int i = 0; i < n; ++i)
+        if (a[i] != skipAtom) atoms.push_back(a[i]);
+    }
+    std::free(r);
+    if (skip) atoms.push_back(skipAtom);
+    xcb_change_property(x.c, XCB_PROP_MODE_REPLACE, win, state, XCB_ATOM_ATOM, 32, static_cast<uint32_t>(atoms.size()),
+                        atoms.data());
+  }
+  // Done at the server before Qt maps the window on its own connection.
+  std::free(xcb_get_input_focus_reply(x.c, xcb_get_input_focus(x.c), nullptr));
+  return true;
+}
+
+class SkipTaskbarKeeper : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Show) {
+      auto* w = static_cast<QWidget*>(o);
+      ApplySkipTaskbar(w);
+      // Once managed, asked again: a window manager may drop the state of a
+      // window it saw withdrawn.
+      QTimer::singleShot(100, w, [w] { ApplySkipTaskbar(w); });
+    }
+    return false;
+  }
+};
+
+}  // namespace
+
+bool SetSkipTaskbar(QWidget* w, bool skip) {
+  if (!w) return false;
+  w->setProperty(kSkipProperty, skip);
+  if (!w->property("brvSkipKeeper").toBool()) {
+    w->installEventFilter(new SkipTaskbarKeeper(w));
+    w->setProperty("brvSkipKeeper", true);
+  }
+  return w->isVisible() || w->testAttribute(Qt::WA_WState_Created) ? ApplySkipTaskbar(w) : false;
+}
+
+bool WantsSkipTaskbar(const QWidget* w) { return w && w->property(kSkipProperty).toBool(); }
 
 }  // namespace ui

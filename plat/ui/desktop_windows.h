@@ -22,4 +22,10 @@ bool BringWindowToTop(DesktopWindow w);
 // True when w is the active window of this program.
 bool IsForegroundWindow(const QWidget* w);
 
+// Whether the window manager leaves a top-level window of ours out of the
+// task bar (_NET_WM_STATE_SKIP_TASKBAR); the wish is kept and applied again
+// each time the window is shown.  False when there is no X display to tell.
+bool SetSkipTaskbar(QWidget* w, bool skip);
+bool WantsSkipTaskbar(const QWidget* w);
+
 }  // namespace ui

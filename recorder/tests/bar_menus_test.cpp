@@ -17,6 +17,7 @@
 #include "plat/base/ticks.h"
 #include "plat/display/fake_display.h"
 #include "plat/ui/app.h"
+#include "plat/ui/desktop_windows.h"
 #include "recorder/area/frmAreaSetting.h"
 #include "recorder/bar_menu_tree.h"
 #include "recorder/options/frmDevice.h"
@@ -214,11 +215,14 @@ TEST_F(BarMenus, TheTaskbarButtonIsTheWindowManagersSkipTaskbarState) {
   Open(dir_.File("lesson.qvm"));
   ASSERT_EQ(bar_->windowType(), Qt::Tool);
   const auto kept = Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
+  EXPECT_TRUE(ui::WantsSkipTaskbar(bar_.get()));
   bar_->ShowTaskbarButton();
+  EXPECT_FALSE(ui::WantsSkipTaskbar(bar_.get()));
   EXPECT_EQ(bar_->windowType(), Qt::Window);
   EXPECT_EQ(bar_->windowFlags() & kept, kept);
   EXPECT_TRUE(bar_->isVisible());
   bar_->HideTaskbarButton();
+  EXPECT_TRUE(ui::WantsSkipTaskbar(bar_.get()));
   EXPECT_EQ(bar_->windowType(), Qt::Tool);
   EXPECT_EQ(bar_->windowFlags() & kept, kept);
   EXPECT_TRUE(bar_->isVisible());
