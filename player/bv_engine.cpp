@@ -122,9 +122,10 @@ int32_t PlayerEngine::SetBvPlayList(const std::string& series, int32_t, const Bv
 
 int32_t PlayerEngine::RefreshBvPlayList() {
   if (bvPending_.files.empty()) return 0;
-  // The decode thread reads the active list: it is replaced only while none
-  // runs, else at the next seek, which stops the workers first.
-  if (decodeThread_.joinable() && !decodeDone_) {
+  // The decode and presentation threads read the active list: it is
+  // replaced only while neither runs, else at the next seek, which stops
+  // the workers first.
+  if ((decodeThread_.joinable() && !decodeDone_) || showThread_.joinable()) {
     bvRefreshPending_ = true;
     return 1;
   }

@@ -752,7 +752,9 @@ int32_t CocxPlayer::put_Noise(int16_t v) {
 
 int32_t CocxPlayer::VideoExist() { return (engine_->header().attributes & 7) != 0 ? 1 : 0; }
 
-void CocxPlayer::UpdateCameraOutput() { engine_->SetCameraOutput((video_ || autoVideo_ != 0) && !fullScreen_); }
+void CocxPlayer::UpdateCameraOutput() {
+  engine_->SetCameraOutput((video_ || autoVideo_ != 0) && !fullScreen_, !cameraHidden_);
+}
 
 int32_t CocxPlayer::SetVideoWindowOffset(int32_t x, int32_t y, int32_t w, int32_t h) {
   cameraW_ = static_cast<uint16_t>(std::clamp(w, 0, 0xFFFF));

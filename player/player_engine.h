@@ -114,11 +114,12 @@ class PlayerEngine {
   void SetDisplaySize(int32_t w, int32_t h);
   // Whether the camera track is decoded and shown (a camera window or the
   // automatic camera picture exists, outside full screen), and its picture
-  // size; both take effect at the next seek.  The next camera frame shown
-  // asks the host to show the window again.
-  void SetCameraOutput(bool on) {
+  // size; both take effect at the next seek.  shown says whether the host
+  // shows its camera window now: the engine asks it to show or hide the
+  // window only when that is to change.
+  void SetCameraOutput(bool on, bool shown) {
     cameraOutput_ = on;
-    camShown_ = false;
+    camShown_ = shown;
   }
   void SetCameraSize(int32_t w, int32_t h) {
     videoW_ = std::clamp(w, 0, 0xFFFF);
