@@ -15,7 +15,6 @@
 #include "plat/ui/image_list.h"
 #include "plat/ui/timer_control.h"
 #include "plat/ui/toolbar.h"
-#include "recorder/level_meter.h"
 
 namespace recorder {
 
@@ -43,7 +42,7 @@ class frmMainBar : public ::frmMainBar {
   ui::ImageList ImageList1;
   ui::PictureBox picStatus;
   ui::Label lStatus;
-  LevelMeter WaveInVol;  // the level in columns
+  ui::PictureBox WaveInVol;
   QWidget LineWaveInVol;
   QMenu popMenu;
   ui::Timer tmrTouch;

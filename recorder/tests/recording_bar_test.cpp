@@ -210,7 +210,7 @@ TEST_F(RecorderBar, F12RecordsF9MarksF12StopsIntoAVerifiedProject) {
 TEST_F(RecorderBar, WriterFailureKeepsPiecesAndMarker) {
   // A first recording writes the media file itself; the second one writes
   // pieces beside it.
-  ASSERT_TRUE(StartByF12()) << "DBG rec " << modGlobal::IsRecording << " done " << bar_->RecordStartDone << " hook " << modHook::MessageHookInstalled << " msgs " << messages_.size() << " " << (messages_.empty() ? "" : messages_.back()) << " status " << bar_->lStatus.Caption();
+  ASSERT_TRUE(StartByF12());
   Pump(800);
   ASSERT_TRUE(StopByF12());
   ASSERT_TRUE(messages_.empty()) << messages_.front();
