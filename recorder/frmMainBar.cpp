@@ -376,7 +376,8 @@ void frmMainBar::KeepOnTop() {
 }
 
 void frmMainBar::Timer_RecStatus_Timer() {
-  const uint32_t seconds = (plat::GetTickCount() - modGlobal::RecordStartTick) / 1000;
+  // The length of the current section, to the nearest second.
+  const uint32_t seconds = (plat::GetTickCount() - modGlobal::RecordStartTick + 500) / 1000;
   lStatus.SetCaption(" Rec " + modGlobal::FormatSeconds(seconds));
 }
 
