@@ -85,7 +85,7 @@ frmMainBar::frmMainBar()
       ImageList1(this, "ImageList1"),
       picStatus(this, "picStatus"),
       lStatus(this, "lStatus", "UniLabel", &picStatus),
-      WaveInVol(this, "WaveInVol", "PictureBox", &picStatus),
+      WaveInVol(this, "WaveInVol", LevelMeter::Look::Columns, &picStatus),
       LineWaveInVol(&picStatus),
       popMenu(this),
       tmrTouch(this, "tmrTouch", 20000, false),

@@ -15,6 +15,7 @@
 #include "plat/ui/image_list.h"
 #include "plat/ui/timer_control.h"
 #include "plat/ui/toolbar.h"
+#include "recorder/level_meter.h"
 
 namespace recorder {
 
@@ -42,7 +43,7 @@ class frmMainBar : public ::frmMainBar {
   ui::ImageList ImageList1;
   ui::PictureBox picStatus;
   ui::Label lStatus;
-  ui::PictureBox WaveInVol;
+  LevelMeter WaveInVol;  // the level in columns
   QWidget LineWaveInVol;
   QMenu popMenu;
   ui::Timer tmrTouch;

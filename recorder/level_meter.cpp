@@ -2,8 +2,51 @@
 
 #include <cmath>
 
-#include "plat/ui/controls.h"
+#include <QPainter>
+
 #include "recorder/recorder_state.h"
+
+namespace recorder {
+
+int LitSegments(int level) {
+  if (level < 0) level = 0;
+  // 21 * level / 100 with banker's rounding, in integers: q + (r > 50 or r == 50 and q odd).
+  const int scaled = kLevelSegments * level;
+  int q = scaled / 100;
+  const int r = scaled % 100;
+  if (r > 50 || (r == 50 && (q % 2) == 1)) ++q;
+  return q > kLevelSegments ? kLevelSegments : q;
+}
+
+LevelMeter::LevelMeter(ui::Form* form, const std::string& name, Look look, QWidget* container)
+    : ui::PictureBox(form, name, "PictureBox", container), look_(look) {
+  resize(sizeHint());
+}
+
+void LevelMeter::SetLevel(int level) {
+  if (look_ == Look::Segments) {
+    const int lit = LitSegments(level);
+    level_ = level;
+    if (lit == lit_ && !Picture().isNull()) return;
+    lit_ = lit;
+  } else {
+    level_ = level;
+    lit_ = width() > 0 ? std::clamp(level, 0, 100) * width() / 100 : 0;
+  }
+  Redraw();
+}
+
+void LevelMeter::resizeEvent(QResizeEvent* e) {
+  ui::PictureBox::resizeEvent(e);
+  SetLevel(level_);
+}
+
+void LevelMeter::Redraw() {
+  SetPicture(look_ == Look::Columns ? modLevel::LevelMeterPicture(width(), height(), level_)
+                                    : modLevel::SegmentMeterPicture(width(), height(), lit_));
+}
+
+}  // namespace recorder
 
 namespace modLevel {
 
@@ -23,7 +66,7 @@ int RoundLevel(int level) {
 QImage LevelMeterPicture(int w, int h, int level) {
   if (w <= 0 || h <= 0) return {};
   QImage picture(w, h, QImage::Format_RGB32);
-  const int lit = level * w / 100;
+  const int lit = std::clamp(level, 0, 100) * w / 100;
   for (int x = 1; x <= w; ++x) {
     const uint32_t colour =
         x > lit ? 0 : LevelColor(static_cast<int>(std::nearbyint(x * 100.0 / w)));
@@ -32,9 +75,22 @@ QImage LevelMeterPicture(int w, int h, int level) {
   return picture;
 }
 
-void DrawLevelMeter(ui::PictureBox& box, int& level) {
+QImage SegmentMeterPicture(int w, int h, int lit) {
+  if (w <= 0 || h <= 0) return {};
+  QImage picture(w, h, QImage::Format_ARGB32);
+  picture.fill(Qt::transparent);
+  QPainter p(&picture);
+  const int segment = w / recorder::kLevelSegments;
+  for (int i = 0; i < std::clamp(lit, 0, recorder::kLevelSegments); ++i) {
+    const QColor c = i < 2 ? QColor(255, 255, 0) : i < 13 ? QColor(0, 255, 0) : QColor(255, 0, 0);
+    p.fillRect(i * segment + 1, 0, std::max(1, segment - 2), h, c);
+  }
+  return picture;
+}
+
+void DrawLevelMeter(recorder::LevelMeter& box, int& level) {
   level = RoundLevel(level);
-  box.SetPicture(LevelMeterPicture(box.width(), box.height(), level));
+  box.SetLevel(level);
 }
 
 }  // namespace modLevel

@@ -159,7 +159,7 @@ frmConfig::frmConfig() : ui::Form("frmConfig") {
   Slider1->setGeometry(10, 45, 170, 24);
   lVolume = label("lVolume", "1. using mic has better quality", frameVolume, 10, 72, 170, 36);
   lVolume->setWordWrap(true);
-  InputLevel = new LevelMeter(frameVolume);
+  InputLevel = new LevelMeter(this, "InputLevel", LevelMeter::Look::Segments, frameVolume);
   InputLevel->setGeometry(10, 112, 168, 14);
   cmdRecord = new ui::CommandButton(this, "cmdRecord", "CommandButton", frameVolume);
   cmdRecord->setGeometry(10, 135, 40, 26);

@@ -10,7 +10,7 @@
 #include "plat/ui/form.h"
 #include "plat/ui/timer_control.h"
 #include "recorder/options/audio_test.h"
-#include "recorder/options/level_meter.h"
+#include "recorder/level_meter.h"
 
 namespace recorder {
 

@@ -110,7 +110,7 @@ frmDevice::frmDevice() : ui::Form("frmDevice") {
   SldVolLevel->setOrientation(Qt::Horizontal);
   SldVolLevel->setRange(0, 10);
   SldVolLevel->setGeometry(56, 16, 217, 34);
-  volLevel = new LevelMeter(frameAudioDevice, "volLevel");
+  volLevel = new LevelMeter(this, "volLevel", LevelMeter::Look::Segments, frameAudioDevice);
   volLevel->setGeometry(64, 56, 211, 17);
   chkDunwick = check("chkDunwick", "Record System Audio", frameAudioDevice, 64, 80);
   lMicrophone = label("lMicrophone", "Device:", frameAudioDevice, 8, 107, 56);

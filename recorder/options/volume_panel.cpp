@@ -30,7 +30,7 @@ void VolumePanel::Create(ui::Form* form, int width, int meterWidth) {
   Slider1->setOrientation(Qt::Horizontal);
   Slider1->setRange(0, 10);
   Slider1->setGeometry(8, 96, width - 16, 30);
-  InputLevel = new LevelMeter(frameVolume);
+  InputLevel = new LevelMeter(form, "InputLevel", LevelMeter::Look::Segments, frameVolume);
   InputLevel->setGeometry(16, 136, meterWidth, 17);
   for (int i = 0; i < 2; ++i) {
     Check1[i] = new ui::CheckBox(form, "Check1", "UniCheckBox", frameVolume);

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "plat/ui/controls.h"
-#include "recorder/options/level_meter.h"
+#include "recorder/level_meter.h"
 
 namespace recorder {
 

@@ -1,6 +1,7 @@
-// The level meter's columns and the low-volume counter.
+// The level meter's columns and segments, and the low-volume counter.
 #include <gtest/gtest.h>
 
+#include "plat/ui/app.h"
 #include "recorder/bar_hook.h"
 #include "recorder/frmMainBar.h"
 #include "recorder/level_meter.h"
@@ -57,6 +58,59 @@ TEST(LevelMeter, FullLevelLightsAllButTheSeparators) {
   const QImage img = modLevel::LevelMeterPicture(100, 2, 100);
   for (int x = 1; x <= 100; ++x)
     EXPECT_EQ(Column(img, x), x % 5 == 0 ? kBlack : x < 10 ? kYellow : x > 70 ? kRed : kGreen) << x;
+}
+
+// The dialogs' look of the same widget: 21 segments, yellow 0-1, green
+// 2-12, red 13-20, lit from the left; unlit ones let the background show.
+TEST(SegmentMeter, LitSegmentsRoundHalvesToEven) {
+  struct Case {
+    int level, lit;
+  } cases[] = {
+      {0, 0}, {2, 0}, {3, 1}, {10, 2}, {50, 10},  // 10.5 goes to the even 10
+      {51, 11}, {99, 21}, {100, 21}, {-5, 0}, {150, 21},
+  };
+  for (const Case& c : cases) EXPECT_EQ(recorder::LitSegments(c.level), c.lit) << "level " << c.level;
+}
+
+TEST(SegmentMeter, ShowsSegmentsBelowTheLitCountInTheirColours) {
+  ui::EnsureApplication();
+  recorder::LevelMeter meter(nullptr, "InputLevel", recorder::LevelMeter::Look::Segments);
+  meter.resize(21 * 8, 10);
+  meter.SetLevel(50);
+  EXPECT_TRUE(meter.SegmentVisible(9));
+  EXPECT_FALSE(meter.SegmentVisible(10));
+  // The middle of segment i, at 8 pixels a segment.
+  auto at = [&](int i) { return meter.Picture().pixel(i * 8 + 4, 5); };
+  EXPECT_EQ(at(0) & 0xFFFFFFu, kYellow);
+  EXPECT_EQ(at(9) & 0xFFFFFFu, kGreen);
+  EXPECT_EQ(qAlpha(at(10)), 0) << "an unlit segment is not drawn";
+  meter.SetLevel(100);
+  EXPECT_EQ(at(1) & 0xFFFFFFu, kYellow);
+  EXPECT_EQ(at(2) & 0xFFFFFFu, kGreen);
+  EXPECT_EQ(at(12) & 0xFFFFFFu, kGreen);
+  EXPECT_EQ(at(13) & 0xFFFFFFu, kRed);
+  EXPECT_EQ(at(20) & 0xFFFFFFu, kRed);
+  meter.SetLevel(0);
+  EXPECT_FALSE(meter.SegmentVisible(0));
+  EXPECT_EQ(qAlpha(at(0)), 0);
+}
+
+// The bar's meter is the same widget in its column look: a resize redraws
+// the level it shows at the new width.
+TEST(LevelMeter, BarMeterKeepsItsLevelAcrossAResize) {
+  ui::EnsureApplication();
+  recorder::LevelMeter meter(nullptr, "WaveInVol", recorder::LevelMeter::Look::Columns);
+  meter.resize(100, 4);
+  int level = 42;
+  modLevel::DrawLevelMeter(meter, level);
+  EXPECT_EQ(level, 45);
+  EXPECT_EQ(meter.Lit(), 45);
+  meter.resize(200, 4);
+  meter.show();
+  ASSERT_EQ(meter.Picture().width(), 200);
+  EXPECT_EQ(meter.Lit(), 90);
+  EXPECT_EQ(Column(meter.Picture(), 89), kGreen);
+  EXPECT_EQ(Column(meter.Picture(), 91), kBlack);
 }
 
 TEST(LowVolume, WarnsOnTheFiftyFirstQuietCheckUnlessSoundArrives) {
