@@ -35,13 +35,11 @@ const Real& real() {
   static Real r;
   static std::once_flag once;
   std::call_once(once, [] {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    // The sanitizer runtime refuses deep binding; our callers load this
-    // library locally, so the plain form stays private there too.
-    void* h = dlopen("libturbojpeg.so.0", RTLD_NOW | RTLD_LOCAL);
-#else
-    void* h = dlopen("libturbojpeg.so.0", RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
-#endif
+    // The sanitizer runtimes refuse deep binding, also in a sanitized
+    // program that loads this library built without them; our callers load
+    // this library locally, so the plain form stays private there too.
+    const bool sanitized = dlsym(RTLD_DEFAULT, "__asan_init") || dlsym(RTLD_DEFAULT, "__tsan_init");
+    void* h = dlopen("libturbojpeg.so.0", sanitized ? RTLD_NOW | RTLD_LOCAL : RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
     if (!h) return;
     r.ok = BindReal(h, "tjInitCompress", r.initCompress) &&
            BindReal(h, "tjCompress2", r.compress2) && BindReal(h, "tjDestroy", r.destroy) &&
