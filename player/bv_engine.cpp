@@ -323,7 +323,7 @@ void PlayerEngine::DecodeBvLoop(bool notify) {
       // with silence.
       int16_t block[kPcmPerRecord / 2] = {};
       const size_t take = std::min<size_t>(pcm.size(), kPcmPerRecord / 2);
-      std::memcpy(block, pcm.data() + (pcm.size() - take), take * 2);
+      if (take > 0) std::memcpy(block, pcm.data() + (pcm.size() - take), take * 2);
       if (host_.pcmDecoded) host_.pcmDecoded(tl, block, kPcmPerRecord / 2);
       PutPcm(reinterpret_cast<const uint8_t*>(block), kPcmPerRecord);
     }
