@@ -165,6 +165,9 @@ class BarTest : public ::testing::Test {
       case ui::DialogKind::MessageBox:
         FakeCore::Log("msg " + r.text);
         return {answer, ""};
+      case ui::DialogKind::PopupMenu:
+        FakeCore::Log(r.menu == &bar_->popMenu ? "popup popMenu" : "popup");
+        return {};
       default:
         return {};
     }

@@ -21,6 +21,7 @@
 #include "recorder/area/frmAreaSetting.h"
 #include "recorder/bar_menu_tree.h"
 #include "recorder/options/frmDevice.h"
+#include "recorder/project_checks.h"
 #include "recorder/tests/bar_fixture.h"
 
 namespace {
@@ -288,12 +289,25 @@ TEST_F(AreaMenu, TheAreaDialogIsCentredOnTheChosenMonitorAndTheBarHides) {
   }
 }
 
-TEST_F(AreaMenu, WithOneMonitorTheDialogOpensAtOnce) {
+TEST_F(AreaMenu, WithOneMonitorTheDialogOpensAtOnceAlsoFromTheSelectionButton) {
   UseMonitors({Monitor({0, 0, 1280, 1024}, true)});
   Open(dir_.File("lesson.qvm"));
-  bar_->mnuAreaSetting_Click();
+  bar_->Toolbar1_ButtonClick("selection");
   EXPECT_TRUE(AreaSettingForm().IsLoaded());
   EXPECT_FALSE(bar_->isVisible());
+  EXPECT_EQ(Calls(), std::vector<std::string>{"hotkey 0"}) << "the dialog puts them back when it closes";
+}
+
+TEST_F(BarMenus, TheDropdownButtonShowsTheBarsMenuAndTheDriveCheckRefusesANetworkFolder) {
+  Open(dir_.File("lesson.qvm"));
+  bar_->Toolbar1_ButtonClick("dropdown");
+  EXPECT_EQ(Calls(), std::vector<std::string>{"popup popMenu"});
+  WriteResXml("<section name=\"frmMainBar\"><t name=\"msgDriveType\">%s is not a fixed disk.</t>"
+              "<t name=\"msgDriveTypeMove\"> Move it.</t></section>");
+  Calls().clear();
+  EXPECT_FALSE(modGlobal::CheckProjectDrive("//server/share/lessons"));
+  EXPECT_EQ(Calls(), std::vector<std::string>{"msg //server/share/lessons is not a fixed disk. Move it."});
+  EXPECT_TRUE(modGlobal::CheckProjectDrive(dir_.path()));
 }
 
 }  // namespace
