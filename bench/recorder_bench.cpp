@@ -98,7 +98,8 @@ void AnswerEveryDialog() {
       return ui::DialogAnswer{};
     }
     std::fprintf(stderr, "message: %s\n", r.text.c_str());
-    return ui::DialogAnswer{ui::vbOK, ""};
+    // The save question at the end: No, the recording is thrown away.
+    return ui::DialogAnswer{r.buttons == ui::vbYesNoCancel ? ui::vbNo : ui::vbOK, ""};
   });
 }
 

@@ -93,7 +93,9 @@ class RecorderBar : public ::testing::Test {
         return ui::DialogAnswer{};
       }
       messages_.push_back(r.text);
-      return ui::DialogAnswer{ui::vbOK, ""};
+      // "Save the new project?" at unload: No, so that the bar unloads and
+      // gives the hook back for the next test's bar.
+      return ui::DialogAnswer{r.buttons == ui::vbYesNoCancel ? ui::vbNo : ui::vbOK, ""};
     });
     bar_ = std::make_unique<recorder::frmMainBar>();
     media_ = dir_.File("lesson.qvm");
@@ -102,7 +104,9 @@ class RecorderBar : public ::testing::Test {
     ASSERT_TRUE(bar_->IsLoaded());
   }
   void TearDown() override {
-    if (bar_ && bar_->IsLoaded()) bar_->Unload();
+    if (bar_ && bar_->IsLoaded()) {
+      EXPECT_TRUE(bar_->Unload());
+    }
     bar_.reset();
     ui::SetDialogScript({});
   }
