@@ -206,8 +206,8 @@ double LumaDiff(const uint8_t* a, const uint8_t* b) {
   return s / (CW * CH);
 }
 
-// The sound track with 10 camera pictures a second up to 2800 ms, only the first a key
-// picture, merged in time order as the Windows Media import does.
+// The sound track with 10 camera pictures a second up to 2800 ms, key pictures
+// at 0 and 2000 only, merged in time order as the Windows Media import does.
 std::string CameraTrack(const testsupport::TempDir& dir) {
   const std::string sound = SoundTrack(dir), cam = dir.File("c.zqv"), track = dir.File("sc.zqa");
   CXvidEncoder enc(CW, CH, 10.0, 64000, 89999999, csp::kI420);
@@ -220,9 +220,9 @@ std::string CameraTrack(const testsupport::TempDir& dir) {
   std::vector<uint8_t> bits(1 << 20);
   for (int n = 0; n < 29; ++n) {
     bool key = false;
-    const int len = enc.Encode(CameraPicture(n).data(), bits.data(), int32_t(bits.size()), false, &key);
+    const int len = enc.Encode(CameraPicture(n).data(), bits.data(), int32_t(bits.size()), n == 20, &key);
     EXPECT_GT(len, 0);
-    EXPECT_EQ(key, n == 0);
+    EXPECT_EQ(key, n == 0 || n == 20);
     const RecordHead rh{key ? VIDEO : VIDEX, uint32_t(len) + zq::kRecordHeadSize, uint32_t(n * 100)};
     b.append(reinterpret_cast<const char*>(&rh), sizeof rh).append(reinterpret_cast<const char*>(bits.data()), len);
   }
@@ -351,6 +351,17 @@ TEST(Assemble, CameraStreamDecodesFromEveryKeyFrameWithoutLostPictures) {
     ASSERT_NE(first, all.end());
     EXPECT_LE(first->time, keyTimes[i] + 64) << "entry " << i;
   }
+  // From the track's own key picture on (2000, written at 2500) its pictures
+  // are copied as they are.
+  auto bitsAt = [](const std::vector<CameraRecord>& rs, uint32_t t) {
+    for (const CameraRecord& r : rs)
+      if (r.time == t) return r.bits;
+    return std::string();
+  };
+  const std::vector<CameraRecord> srcRecords = CameraRecords(src, zq::kAudioTrackHeaderSize);
+  EXPECT_EQ(bitsAt(all, 2500), bitsAt(srcRecords, 2000));
+  EXPECT_EQ(bitsAt(all, 2600), bitsAt(srcRecords, 2100));
+  EXPECT_NE(bitsAt(all, 2400), bitsAt(srcRecords, 1900));  // re-coded before it
   // No picture of the track is lost: each one within a segment is written at
   // its re-timed moment.
   for (const AssembleSegment& g : segs) {
