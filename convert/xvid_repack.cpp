@@ -316,8 +316,15 @@ extern "C" int32_t XvidStart(const char* source, const char* target) {
     if (!out->Create(target)) return 0;
     auto job = std::make_unique<XvidRepacker>(std::move(src), std::move(out));
     gTime = 0;
+    try {
+      gJob.Start([job = std::move(job)]() mutable { WorkerMain(std::move(job)); });
+    } catch (...) {
+      // No thread: nothing runs, and the poll must not wait for one.
+      gJob.run = 0;
+      gTime = kJobFailed;
+      throw;
+    }
     gStarted = true;
-    gJob.Start([job = std::move(job)]() mutable { WorkerMain(std::move(job)); });
     return 1;
   });
 }
