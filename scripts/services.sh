@@ -35,7 +35,9 @@ start_display() {
 }
 
 # A PulseAudio server of our own when none answers: a sine-wave source as the
-# microphone and a null sink as the speakers (its monitor is the system sound).
+# microphone (the default), a second one that gives silence ("Silent
+# microphone", chosen by name) and a null sink as the speakers (its monitor is
+# the system sound).
 # The sine is played into a sink of its own at low latency and remapped into a
 # source: the server's own sine modules render up to 2 seconds at a time, which
 # a microphone never does.
@@ -52,6 +54,8 @@ load-module module-native-protocol-unix auth-anonymous=1 socket=$dir/native
 load-module module-null-sink sink_name=speakers sink_properties=device.description=Speakers
 load-module module-null-sink sink_name=mic_feed rate=32000 channels=1 sink_properties=device.description=Microphone-feed
 load-module module-remap-source master=mic_feed.monitor source_name=microphone source_properties='device.description="Sine microphone"'
+load-module module-null-sink sink_name=silent_feed rate=32000 channels=1 sink_properties=device.description=Silence-feed
+load-module module-remap-source master=silent_feed.monitor source_name=silent_microphone source_properties='device.description="Silent microphone"'
 set-default-sink speakers
 set-default-source microphone
 PA
@@ -77,14 +81,18 @@ PA
           -f s16le -ac 1 - 2>>"$dir/feed.log") 2>>"$dir/feed.log" &
   STARTED_PIDS+=($!)
   # Silence into the speakers keeps that sink at low latency, as a sound card
-  # runs; an idle null sink hands its monitor 2 seconds at a time.
-  pacat --playback --latency-msec=10 -d speakers --rate=32000 --channels=1 --format=s16le \
-    </dev/zero 2>>"$dir/feed.log" &
-  STARTED_PIDS+=($!)
-  # Tests start only once both feeds play: before that the microphone is an
+  # runs; an idle null sink hands its monitor 2 seconds at a time.  The same
+  # for the silent microphone's feed.
+  local sink
+  for sink in speakers silent_feed; do
+    pacat --playback --latency-msec=10 -d "$sink" --rate=32000 --channels=1 --format=s16le \
+      </dev/zero 2>>"$dir/feed.log" &
+    STARTED_PIDS+=($!)
+  done
+  # Tests start only once every feed plays: before that the microphone is an
   # idle monitor that hands out nothing for seconds.
   for i in $(seq 1 100); do
-    [ "$(pactl list short sink-inputs 2>/dev/null | wc -l)" -ge 2 ] && break
+    [ "$(pactl list short sink-inputs 2>/dev/null | wc -l)" -ge 3 ] && break
     sleep 0.1
   done
   # A new null sink hands its monitor out in bursts for its first seconds:

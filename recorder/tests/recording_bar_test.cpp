@@ -21,6 +21,7 @@
 #include "core/format/media_format.h"
 #include "editor/frmNewProject.h"
 #include "editor/tests/editor_fixture.h"
+#include "plat/audio/audio.h"
 #include "plat/base/text.h"
 #include "plat/base/ticks.h"
 #include "plat/hooks/testing/x_input_driver.h"
@@ -30,6 +31,7 @@
 #include "plat/ui/dialogs.h"
 #include "recorder/bar_hook.h"
 #include "recorder/frmMainBar.h"
+#include "recorder/options/frmVolMsg.h"
 #include "recorder/recorder_state.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
@@ -109,6 +111,9 @@ class RecorderBar : public ::testing::Test {
     }
     bar_.reset();
     ui::SetDialogScript({});
+    recorderForms::frmVolMsg = nullptr;
+    recorderForms::UnloadVolMsg = nullptr;
+    recorderForms::frmVolSetting = nullptr;
   }
 
   // Pumps events until done() or ms passed.
@@ -141,6 +146,31 @@ class RecorderBar : public ::testing::Test {
     return false;
   }
 
+  // Records from the named source, at least minMs and until the low-volume
+  // watch ended (at most 20 s), with the warning forms registered; counts
+  // the watch's checks and notes the check at which the warning opened.
+  bool RecordFrom(const char* source, int minMs) {
+    plat::audio::SourceInfo info;
+    if (!plat::audio::FindSourceByDescription(source, info)) return false;
+    plat::SettingsStore::Write("configure", "audioDevice", source);
+    plat::SettingsStore::Write("configure", "chkLowVolDetect", "1");
+    plat::SettingsStore::Write("configure", "chkSetVolBefRec", "0");
+    recorder::RegisterOptionForms();
+    auto check = bar_->tmrLowVolTest.OnTimer;
+    bar_->tmrLowVolTest.OnTimer = [this, check] {
+      ++checks_;
+      check();
+      if (modGlobal::VolumeWarningOpen && openedAt_ == 0) openedAt_ = checks_;
+    };
+    EXPECT_TRUE(StartByF12());
+    const uint32_t start = plat::GetTickCount();
+    PumpUntil([&] { return !bar_->tmrLowVolTest.Enabled() && checks_ > 0; }, 20000);
+    Pump(std::max(400, minMs - static_cast<int>(plat::GetTickCount() - start)));
+    warningAtStop_ = modGlobal::VolumeWarningOpen && recorder::VolMsg().isVisible();
+    EXPECT_TRUE(StopByF12());
+    return true;
+  }
+
   static screentest::XvfbServer* xvfb_;
   static hooktest::WindowManager* wm_;
   std::unique_ptr<hooktest::XInputDriver> input_;
@@ -150,6 +180,8 @@ class RecorderBar : public ::testing::Test {
   std::unique_ptr<recorder::frmMainBar> bar_;
   std::string media_;
   std::vector<std::string> messages_;
+  int checks_ = 0, openedAt_ = 0;
+  bool warningAtStop_ = false;
 };
 screentest::XvfbServer* RecorderBar::xvfb_ = nullptr;
 hooktest::WindowManager* RecorderBar::wm_ = nullptr;
@@ -280,6 +312,28 @@ TEST_F(RecorderBar, SlideTitleFromAnotherProcessAddsAnItemWhileRecording) {
   ASSERT_TRUE(embedded.Load(zqp));
   ASSERT_EQ(embedded.IndexItem.size(), 2u);
   EXPECT_EQ(embedded.IndexItem[1].title, "Slide \xe2\x80\x93 two");
+}
+
+// The low-volume watch through whole recordings: the bar's timer checks the
+// level the core posts; silence opens the warning on the 51st check, which
+// the stop closes; the sine is heard at once and the watch ends quietly.
+TEST_F(RecorderBar, SilentSourceOpensTheWarningOnThe51stCheckAndTheStopClosesIt) {
+  if (!RecordFrom("Silent microphone", 0)) GTEST_SKIP() << "no silent source on the test sound server";
+  EXPECT_EQ(openedAt_, 51);
+  EXPECT_EQ(checks_, 51) << "the timer ends with the warning";
+  EXPECT_TRUE(warningAtStop_);
+  EXPECT_FALSE(modGlobal::VolumeWarningOpen);
+  EXPECT_FALSE(recorder::VolMsg().isVisible());
+}
+
+TEST_F(RecorderBar, SineSourceNeverOpensTheWarning) {
+  // Past the 51st check's time (10.2 s): no warning came meanwhile either.
+  if (!RecordFrom("Sine microphone", 11000)) GTEST_SKIP() << "no sine source on the test sound server";
+  EXPECT_EQ(openedAt_, 0);
+  EXPECT_GT(checks_, 0);
+  EXPECT_LT(checks_, 51) << "sound was heard before the count ran out";
+  EXPECT_FALSE(warningAtStop_);
+  EXPECT_FALSE(recorder::HasVolMsg() && recorder::VolMsg().isVisible());
 }
 
 }  // namespace
