@@ -172,6 +172,16 @@ int32_t PlayerEngine::doSetPosBv(int32_t t, bool wait, bool notify) {
   return 1;
 }
 
+void PlayerEngine::BvShowSeekedFrame(bool decodeVideo, bool haveVideo, bool notify) {
+  if (host_.invalidate) host_.invalidate(0, 0, dcW_, dcH_);
+  if (decodeVideo) PostCamera(haveVideo);
+  lastFrameTime_ = seek_.load();
+  seek_ = -1;
+  currentTime_ = active_.Active() ? lastFrameTime_.load() : decodedFrameTime_.load();
+  ready_.Set();
+  NotifySeekDone(notify);
+}
+
 void PlayerEngine::BvSeekDone(bool notify) {
   if (seek_ < 0) return;
   if (host_.invalidate) host_.invalidate(0, 0, dcW_, dcH_);

@@ -27,6 +27,10 @@ class CbvPlayer final : public CocxPlayer, public IbvPlayList {
     engine().RefreshBvPlayList();
     return S_OK;
   }
+  int32_t ShowSeekedFrame(int32_t decodeVideo, int32_t haveVideoData, int32_t notify) override {
+    engine().BvShowSeekedFrame(decodeVideo != 0, haveVideoData != 0, notify != 0);
+    return S_OK;
+  }
 
   // A level of the control's own sound: 0 silences it, any other level
   // gives back the sound it had; read back as put (1 before any put).

@@ -21,6 +21,9 @@ class IbvPlayList {
   virtual int32_t SetBvPlayList(const std::string& series, int32_t fileCount, const BvSegRecord* segs,
                                 int32_t segCount) = 0;
   virtual int32_t RefreshBvPlayList() = 0;  // 0x30
+  // Completes a seek for the host (0x2D); the picture and cursor arguments
+  // of the interface are not used and are left out here.
+  virtual int32_t ShowSeekedFrame(int32_t decodeVideo, int32_t haveVideoData, int32_t notify) = 0;
 };
 
 }  // namespace zqplayer

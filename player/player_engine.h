@@ -89,6 +89,9 @@ class PlayerEngine {
   // The second build's play list: series files joined by '?', segments.
   int32_t SetBvPlayList(const std::string& series, int32_t fileCount, const BvSegRecord* segs, int32_t segCount);
   int32_t RefreshBvPlayList();
+  // The second build's seek completion for a host (its engine completes its
+  // own seeks): shows or hides the camera window, ends the pending seek.
+  void BvShowSeekedFrame(bool decodeVideo, bool haveVideo, bool notify);
   bool bv() const { return host_.build == EngineBuild::Bv; }
   // Where the timeline ends (the second build: its last segment's end).
   int32_t timelineEnd() const;

@@ -303,6 +303,10 @@ void PlayerEngine::ShowFrameFunc() {
     }
     return k + 1 < static_cast<size_t>(indexCount_) ? int64_t{index_[k + 1].timeMs} : INT64_MAX;
   };
+  auto stretchStart = [this](size_t k) -> int32_t {
+    if (bv()) return k < bvActive_.segs.size() ? bvActive_.segs[k].pos : -1;
+    return k < static_cast<size_t>(indexCount_) ? static_cast<int32_t>(index_[k].timeMs) : -1;
+  };
   // Play lists of the media player map times: their stretches are not the index's.
   const bool track = cam && (bv() || !active_.Active());
   try {
@@ -330,11 +334,19 @@ void PlayerEngine::ShowFrameFunc() {
           camAt = k >= 0 ? static_cast<size_t>(k) : 0;
           if (!bv())
             while (camAt + 1 < static_cast<size_t>(indexCount_) && int64_t{index_[camAt + 1].timeMs} <= now) ++camAt;
-          if (!stretchHasCamera(camAt)) PostCamera(false);
+          if (!stretchHasCamera(camAt)) {
+            PlayerTrace("[CocxPlayer::ShowFrameFunc] hide video on ts=%d pIndex->timestamp=%d\n", now,
+                        stretchStart(camAt));
+            PostCamera(false);
+          }
         }
         while (track && now >= stretchEnd(camAt)) {
           ++camAt;
-          if (!stretchHasCamera(camAt)) PostCamera(false);
+          if (!stretchHasCamera(camAt)) {
+            PlayerTrace("[CocxPlayer::ShowFrameFunc] HIDE video on ts=%d pIndex->timestamp=%d\n", now,
+                        stretchStart(camAt));
+            PostCamera(false);
+          }
         }
         bool moved = false;
         next = std::min(next, camera_.Step(now + 8, moved));

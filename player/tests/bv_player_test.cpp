@@ -320,6 +320,10 @@ TEST(BvCamera, TheCameraWindowFollowsTheSegmentsFiles) {
   player->SetPos(500);
   EXPECT_TRUE(pump([&] { return !video->isVisible(); }));
   EXPECT_TRUE(control->cameraHidden());
+  // A host's seek completion shows the window when it says there is a picture.
+  list->ShowSeekedFrame(1, 1, 0);
+  EXPECT_TRUE(pump([&] { return video->isVisible(); }));
+  EXPECT_EQ(control->engine().lastFrameTime(), -1);  // no seek was pending
   player.reset();
 }
 
