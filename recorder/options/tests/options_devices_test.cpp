@@ -43,6 +43,12 @@ bool PumpUntil(F done, uint32_t ms) {
   return true;
 }
 
+// The seconds of a time text "h:mm:ss.s"; -1 for anything else.
+double ShownSeconds(const std::string& text) {
+  if (text.size() != 9 || text.compare(0, 5, "0:00:") != 0) return -1;
+  return std::stod(text.substr(5));
+}
+
 TEST(frmConfigDevices, TestRecordingPlaysBackWithItsTime) {
   std::string sine;
   if (!HasSine(sine)) GTEST_SKIP() << "no PulseAudio server with a sine source";
@@ -71,15 +77,18 @@ TEST(frmConfigDevices, TestRecordingPlaysBackWithItsTime) {
   form.Test().cmdRecord_Click();
   EXPECT_FALSE(form.cmdSave->isEnabled());
   EXPECT_FALSE(form.Unload());  // no closing while the test runs
-  ASSERT_TRUE(PumpUntil([&] { return form.lTimeString->Caption().rfind("0:00:02", 0) == 0; }, 4000))
+  // A recording of two and a half seconds: the playback's last time shown
+  // (the display ticks every 100 ms and the end of the file shows none)
+  // then lies in its third second even when a tick comes late.
+  ASSERT_TRUE(PumpUntil([&] { return ShownSeconds(form.lTimeString->Caption()) >= 2.5; }, 5000))
       << form.lTimeString->Caption();
   form.Test().cmdStopRecord_Click();
   const std::string file = form.Test().TestFile();
   ASSERT_FALSE(file.empty());
   EXPECT_EQ(std::filesystem::path(file).parent_path(), std::filesystem::path(plat::TempFolder()));
   const auto bytes = std::filesystem::file_size(file);
-  EXPECT_GE(bytes, 64000u * 19 / 10);  // about two seconds of 32 kHz 16-bit mono
-  EXPECT_LE(bytes, 64000u * 26 / 10);
+  EXPECT_GE(bytes, 64000u * 24 / 10);  // about two and a half seconds of 32 kHz 16-bit mono
+  EXPECT_LE(bytes, 64000u * 30 / 10);
   EXPECT_TRUE(form.cmdPlay->isEnabled());
   EXPECT_TRUE(form.cmdSave->isEnabled());
 
@@ -93,9 +102,10 @@ TEST(frmConfigDevices, TestRecordingPlaysBackWithItsTime) {
         return !form.tmrGetPlayTime->Enabled();
       },
       6000));
-  // The display ran up to the recording's length and stays at its last time.
-  ASSERT_EQ(last.rfind("0:00:0", 0), 0u) << last;
-  EXPECT_GE(std::stod(last.substr(5)), 1.8) << last;
+  // The display ran to 0:00:02 and stays at its last time, never past the
+  // recording's length.
+  EXPECT_EQ(last.rfind("0:00:02.", 0), 0u) << last;
+  EXPECT_LE(ShownSeconds(last) * 64000, static_cast<double>(bytes)) << last;
   EXPECT_EQ(form.lTimeString->Caption(), last);
   EXPECT_TRUE(form.cmdRecord->isEnabled());
   EXPECT_TRUE(form.cmdPlay->isVisible() || !form.isVisible());
