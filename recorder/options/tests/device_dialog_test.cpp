@@ -125,6 +125,15 @@ TEST(frmDevice, TestCamerasAreListedAndTheDvCameraWins) {
   setenv("BRIVANTA_TEST_DEVICES", "1", 1);
   DialogFixture f;
   plat::SettingsStore::Write("configure", "audioDevice", "Sine microphone");
+  // Every layout lists the test camera, and the DV camera chosen before all.
+  for (int mode : {1, 2}) {
+    auto d = f.Open(mode);
+    EXPECT_EQ(Items(d->cmbVideoDevice), std::vector<std::string>{"Test DV camera"}) << mode;
+    EXPECT_EQ(Items(d->cmbAudioDevice), std::vector<std::string>{"Test DV camera"}) << mode;
+    EXPECT_EQ(f.boxes.shown.size(), static_cast<size_t>(mode)) << "the DV notice, once a showing";
+    EXPECT_TRUE(d->Unload());
+  }
+  f.boxes.shown.clear();
   auto d = f.Open(0);
   // A DV camera brings its own sound: both lists show it alone, fixed.
   EXPECT_EQ(Items(d->cmbVideoDevice), std::vector<std::string>{"Test DV camera"});
