@@ -19,6 +19,7 @@
 #include "core/engine/tests/media_walk.h"
 #include "core/format/media_exports.h"
 #include "core/format/media_format.h"
+#include "editor/editor_globals.h"
 #include "editor/frmNewProject.h"
 #include "editor/tests/editor_fixture.h"
 #include "plat/audio/audio.h"
@@ -187,6 +188,9 @@ screentest::XvfbServer* RecorderBar::xvfb_ = nullptr;
 hooktest::WindowManager* RecorderBar::wm_ = nullptr;
 
 TEST_F(RecorderBar, F12RecordsF9MarksF12StopsIntoAVerifiedProject) {
+  // The new project's bar is up, published under its window text.
+  EXPECT_TRUE(bar_->isVisible());
+  EXPECT_TRUE(modGlobal::bNewProject);
   EXPECT_EQ(plat::FindWindow("", "BrivantaWin"), bar_->hWnd());
   ASSERT_TRUE(StartByF12()) << "hook " << modHook::MessageHookInstalled << " recording " << modGlobal::IsRecording
                             << " " << (messages_.empty() ? "" : messages_.back());
