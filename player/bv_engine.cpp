@@ -164,6 +164,9 @@ int32_t PlayerEngine::doSetPosBv(int32_t t, bool wait, bool notify) {
   seek_ = tt;
   ready_.Reset();
   running_ = true;
+  // Cleared here, not by the new thread, so that no caller sees the last
+  // run's end as this one's.
+  decodeDone_ = false;
   decodeThread_ = std::thread([this, notify] { DecodeToFrame(notify); });
   if (wait) {
     const uint64_t until = plat::GetTickCount64() + kUiWaitLimitMs;

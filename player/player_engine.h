@@ -142,6 +142,8 @@ class PlayerEngine {
   int32_t duration() const;
   int32_t speed() const { return speed_.load(); }
   bool running() const { return running_.load(); }
+  // The decode thread of the last seek has ended.
+  bool decodeEnded() const { return decodeDone_.load(); }
   const std::string& uri() const { return uri_; }
   const std::string& openErrorText() const { return openErrorText_; }
   const std::string& componentText() const { return componentText_; }

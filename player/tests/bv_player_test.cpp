@@ -211,6 +211,39 @@ TEST_F(BvSeries, ASeekOutsideEverySegmentCompletesWithoutSound) {
   EXPECT_GE(pcm.front().first, 3000);
 }
 
+// Series files are outside input: damaged lengths, tags and packets end a
+// segment or play as silence, and the decode always ends.
+TEST_F(BvSeries, DamagedSeriesFilesNeverCrashOrHangTheDecode) {
+  playertest::SeriesShape shape;
+  shape.durationMs = 1024;
+  shape.signal = ToneIn(700, 0, 1024);
+  shape.cameraWidth = 160;
+  shape.cameraHeight = 120;
+  std::string good;
+  ASSERT_TRUE(playertest::BuildSeriesFile(shape, good));
+  playertest::PlayerRig rig(64, 48, EngineBuild::Bv);
+  PlayerEngine& e = rig.engine();
+  ASSERT_EQ(e.InitFile(false), 1);
+  e.SetCameraSize(160, 120);
+  e.SetCameraOutput(true, false);
+  const BvSegRecord seg[1] = {{0, 0, 1024, 0, 0}};
+  uint32_t rnd = 12345;
+  auto next = [&rnd] { return rnd = rnd * 1103515245u + 12345u, rnd >> 8; };
+  for (int i = 0; i < 60; ++i) {
+    std::string bad = good;
+    const int flips = 1 + static_cast<int>(next() % 8);
+    for (int f = 0; f < flips; ++f) {
+      // Mostly the header and record heads near the start, sometimes anywhere.
+      const size_t at = next() % 4 == 0 ? next() % bad.size() : next() % std::min<size_t>(bad.size(), 400);
+      bad[at] = static_cast<char>(next() & 0xFF);
+    }
+    e.SetBvPlayList(dir.Write("bad.zqa", bad), 1, seg, 1);
+    e.RefreshBvPlayList();
+    ASSERT_EQ(e.SetPos(0), 1);
+    ASSERT_TRUE(rig.PumpUntil([&] { return e.decodeEnded(); }, 10000)) << "case " << i;
+  }
+}
+
 // The control from the bvplayer library, by ProgID.
 TEST_F(BvSeries, TheControlPlaysTheListToItsEndWithDuration100) {
   if (!SoundServer()) GTEST_SKIP() << "no PulseAudio server";
