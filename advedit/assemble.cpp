@@ -332,7 +332,6 @@ bool RunAssemble(const std::string& output, const std::vector<std::string>& pict
   } catch (const std::exception& e) {
     LogMessage("bvExportZQ: %s", e.what());
   }
-  percent.store(ok ? 100 : -1);
   return ok;
 }
 

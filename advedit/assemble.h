@@ -21,7 +21,8 @@ static_assert(sizeof(PictureItem) == 28 && sizeof(AssembleSegment) == 20);
 // 0 without camera.
 uint8_t CameraCodeOfSize(int32_t width, int32_t height);
 
-// Runs the whole job; percent follows the output time and ends at 100 or -1.
+// Runs the whole job; percent follows the output time (below 100).  The
+// caller publishes the end, so that it shows together with the job's end.
 bool RunAssemble(const std::string& output, const std::vector<std::string>& pictures,
                  const std::vector<std::string>& sources, const std::vector<PictureItem>& items,
                  const std::vector<AssembleSegment>& segments, std::atomic<int32_t>& percent);

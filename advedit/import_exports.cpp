@@ -71,7 +71,9 @@ int32_t zqImportWmv(const char* sourcePath, const char* trackPath, int32_t mode)
       },
       [src, track, audioOnly] {
         WmvImportProgress p;
-        for (int i = 0; i < 4; ++i) p.phase[i] = Phase(i);
+        // The last step reaches 100 only with the job's end (Finish below),
+        // so that a poller who sees 100 may start the next import at once.
+        for (int i = 0; i < 3; ++i) p.phase[i] = Phase(i);
         const int32_t r = ImportWmvFile(src, track, audioOnly, AudioBitrate() > 0 ? AudioBitrate() : 32, p);
         ImportJobs().Finish([r, audioOnly] {
           if (r < 0) {

@@ -158,6 +158,10 @@ TEST(WmvImport, VariableFrameRateAndBadFiles) {
   EXPECT_TRUE(plat::ReadWholeFile(track, left));
 
   const std::string junk = dir.Write("junk.wmv", std::string(3000, 'j'));
+  // The end shows only once the job has left: the next import starts at once.
+  EXPECT_EQ(zqImportWmv(junk.c_str(), dir.File("j.zqa").c_str(), 0), 1);
+  for (int i = 0; i < 3000 && GetImportProgress() >= 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(GetImportProgress(), -1);
   EXPECT_EQ(IsWmvConstFrmRate(junk), -2);
   EXPECT_EQ(ImportWmvFile(junk, dir.File("j.zqa"), false, 32, {}), -1);
   EXPECT_EQ(IsWmvConstFrmRate(std::string(300, 'a')), -3);
