@@ -289,6 +289,38 @@ TEST_F(AreaMenu, TheAreaDialogIsCentredOnTheChosenMonitorAndTheBarHides) {
   }
 }
 
+TEST_F(AreaMenu, TheResolutionEntryShowsOnlyWhereAChangeCanHelp) {
+  struct Case {
+    std::vector<std::pair<int, int>> modes;  // the first is the current mode
+    int monitors;
+    bool shown;
+  } cases[] = {
+      {{{1280, 720}}, 1, false},                // already the largest and the recommended mode
+      {{{1920, 1080}, {1280, 720}}, 1, true},   // a smaller recommended mode exists
+      {{{1280, 720}, {1920, 1080}}, 1, true},   // not at the largest
+      {{{1920, 1080}, {1280, 720}}, 2, false},  // several monitors
+  };
+  for (const Case& c : cases) {
+    std::vector<pd::FakeMonitor> monitors;
+    for (int i = 0; i < c.monitors; ++i) {
+      const int w = c.modes[0].first, h = c.modes[0].second;
+      pd::FakeMonitor m = Monitor({i * w, 0, (i + 1) * w, h}, i == 0);
+      m.modes.clear();
+      for (auto [mw, mh] : c.modes) m.modes.push_back({mw, mh, 32, 60});
+      m.current = m.modes.front();
+      monitors.push_back(m);
+    }
+    UseMonitors(monitors);
+    if (bar_->IsLoaded()) {
+      answer = ui::vbNo;
+      bar_->Unload();
+    }
+    bar_ = std::make_unique<recorder::frmMainBar>();
+    Open(dir_.File("lesson.qvm"));
+    EXPECT_EQ(bar_->Menus().mnuChangeRes.Visible(), c.shown) << c.modes[0].first << " " << c.monitors;
+  }
+}
+
 TEST_F(AreaMenu, WithOneMonitorTheDialogOpensAtOnceAlsoFromTheSelectionButton) {
   UseMonitors({Monitor({0, 0, 1280, 1024}, true)});
   Open(dir_.File("lesson.qvm"));
