@@ -244,6 +244,33 @@ TEST_F(BvSeries, DamagedSeriesFilesNeverCrashOrHangTheDecode) {
   }
 }
 
+TEST_F(BvSeries, ASpeedOf2RestartsAtTheCurrentPositionAndPlaysTwiceAsFast) {
+  if (!SoundServer()) GTEST_SKIP() << "no PulseAudio server";
+  playertest::PlayerRig rig(64, 48, EngineBuild::Bv);
+  PlayerEngine& e = rig.engine();
+  ASSERT_EQ(e.InitFile(false), 1);
+  e.SetBvPlayList(series, 2, segs, 2);
+  e.RefreshBvPlayList();
+  ASSERT_EQ(e.SetPos(0), 1);
+  ASSERT_EQ(e.Play(), 1);
+  ASSERT_TRUE(rig.PumpUntil([&] { return e.currentTime() >= 1000; }, 5000));
+  const uint64_t t0 = plat::GetTickCount64();
+  ASSERT_EQ(e.SetPlaybackSpeed(2.0), 1);
+  EXPECT_EQ(e.speed(), 20);
+  // The run starts again where it was, rounded up to 64 ms.
+  EXPECT_GE(e.baseTime(), 1000);
+  EXPECT_LT(e.baseTime(), 1400);
+  const int32_t from = e.baseTime();
+  ASSERT_TRUE(rig.PumpUntil([&] { return e.playState() == PS_END_OF_STREAM; }, 10000));
+  const uint64_t took = plat::GetTickCount64() - t0;
+  // The rest of the timeline in about half its length (the device's start
+  // and the silent tail are added).
+  EXPECT_LT(took, static_cast<uint64_t>(5000 - from) * 3 / 4) << took;
+  // The state changes once the last sound is handed over; the clock then
+  // plays out to the timeline's end and stays there.
+  EXPECT_TRUE(rig.PumpUntil([&] { return e.currentTime() == 5000; }, 3000)) << e.currentTime();
+}
+
 // The control from the bvplayer library, by ProgID.
 TEST_F(BvSeries, TheControlPlaysTheListToItsEndWithDuration100) {
   if (!SoundServer()) GTEST_SKIP() << "no PulseAudio server";
@@ -292,7 +319,13 @@ TEST_F(BvSeries, TheControlPlaysTheListToItsEndWithDuration100) {
   ASSERT_TRUE(has("state 3"));
   EXPECT_EQ(sink.events.front(), "seek");
   EXPECT_TRUE(has("state 1"));
-  EXPECT_EQ(player->GetPos(), 5000);
+  const uint64_t end = plat::GetTickCount64() + 3000;
+  while (player->GetPos() != 5000 && plat::GetTickCount64() < end) {
+    QApplication::processEvents();
+    plat::PumpMessages();
+    plat::Sleep(5);
+  }
+  EXPECT_EQ(player->GetPos(), 5000);  // the timeline's end, where the clock stops
   EXPECT_EQ(player->GetDuration(), 100);
   player->Unadvise(&sink);
   player.reset();
