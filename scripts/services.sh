@@ -49,6 +49,8 @@ start_pulse() {
   echo "autospawn = no" >"$dir/client.conf"
   export PULSE_CLIENTCONFIG="$dir/client.conf"
   if pactl info >/dev/null 2>&1; then return 0; fi
+  local FEED_NICE=""
+  if nice -n -10 true 2>/dev/null; then FEED_NICE="nice -n -10"; fi
   cat >"$dir/default.pa" <<PA
 load-module module-native-protocol-unix auth-anonymous=1 socket=$dir/native
 load-module module-null-sink sink_name=speakers sink_properties=device.description=Speakers
@@ -61,7 +63,7 @@ set-default-source microphone
 PA
   mkdir -p "$dir/runtime" "$dir/state"
   PULSE_RUNTIME_PATH="$dir/runtime" PULSE_STATE_PATH="$dir/state" HOME="$dir" \
-    pulseaudio --daemonize=no --exit-idle-time=-1 --system=false --disallow-exit \
+    $FEED_NICE pulseaudio --daemonize=no --exit-idle-time=-1 --system=false --disallow-exit \
       --use-pid-file=false --log-target=file:"$dir/pulse.log" -n -F "$dir/default.pa" &
   STARTED_PIDS+=($!)
   export PULSE_SERVER="unix:$dir/native"
@@ -76,8 +78,10 @@ PA
     return 1
   fi
   # A 440 Hz sine at half of full scale; ffmpeg ends with pacat (broken pipe).
-  pacat --playback --latency-msec=10 -d mic_feed --rate=32000 --channels=1 --format=s16le \
-    < <(ffmpeg -loglevel error -f lavfi -i sine=frequency=440:sample_rate=32000 -af volume=4 \
+  # The feeds run ahead of the tests in the scheduler where that is allowed: a
+  # feed starved by a busy machine is heard as silence.
+  $FEED_NICE pacat --playback --latency-msec=10 -d mic_feed --rate=32000 --channels=1 --format=s16le \
+    < <($FEED_NICE ffmpeg -loglevel error -f lavfi -i sine=frequency=440:sample_rate=32000 -af volume=4 \
           -f s16le -ac 1 - 2>>"$dir/feed.log") 2>>"$dir/feed.log" &
   STARTED_PIDS+=($!)
   # Silence into the speakers keeps that sink at low latency, as a sound card
@@ -85,7 +89,7 @@ PA
   # for the silent microphone's feed.
   local sink
   for sink in speakers silent_feed; do
-    pacat --playback --latency-msec=10 -d "$sink" --rate=32000 --channels=1 --format=s16le \
+    $FEED_NICE pacat --playback --latency-msec=10 -d "$sink" --rate=32000 --channels=1 --format=s16le \
       </dev/zero 2>>"$dir/feed.log" &
     STARTED_PIDS+=($!)
   done
