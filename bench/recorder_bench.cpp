@@ -97,7 +97,7 @@ void AnswerEveryDialog() {
       }
       return ui::DialogAnswer{};
     }
-    std::fprintf(stderr, "message: %s\n", r.text.c_str());
+    std::fprintf(stderr, "message (buttons %d): %s\n", r.buttons, r.text.c_str());
     // The save question at the end: No, the recording is thrown away.
     return ui::DialogAnswer{r.buttons == ui::vbYesNoCancel ? ui::vbNo : ui::vbOK, ""};
   });
