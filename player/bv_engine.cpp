@@ -138,27 +138,14 @@ int32_t PlayerEngine::RefreshBvPlayList() {
 int32_t PlayerEngine::doSetPosBv(int32_t t, bool wait, bool notify) {
   if (state_ < kStateOpen) return 0;
   Terminator();
-  if (pendingW_ > 0 && pendingH_ > 0) {
-    plat::CsLock l(canvasLock_);
-    dcW_ = pendingW_;
-    dcH_ = pendingH_;
-    surface_.assign(static_cast<size_t>(dcW_) * dcH_ * 3, 0);
-    pendingW_ = pendingH_ = 0;
-  }
+  ApplyPendingAreaSize();
   if (host_.invalidate) host_.invalidate(0, 0, dcW_, dcH_);
   if (bvRefreshPending_) {
     bvActive_ = std::move(bvPending_);
     bvPending_ = BvPlayList{};
     bvRefreshPending_ = false;
   }
-  {
-    plat::CsLock l(canvasLock_);
-    screen_.Clear();
-    std::fill(surface_.begin(), surface_.end(), 0);
-  }
-  ClearQueue();
-  camera_.Clear();
-  currentTime_ = t;
+  ClearPicturesFrom(t);
   const int32_t tt = t < 1 ? 0 : static_cast<int32_t>((int64_t{t} + 63) / 64 * 64);
   baseTime_ = tt;
   seek_ = tt;

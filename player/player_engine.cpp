@@ -359,6 +359,29 @@ void PlayerEngine::ClearQueue() {
   lastCx_ = lastCy_ = 0xFF00;
 }
 
+// A new area size is taken once no worker draws any more.
+void PlayerEngine::ApplyPendingAreaSize() {
+  if (pendingW_ > 0 && pendingH_ > 0) {
+    plat::CsLock l(canvasLock_);
+    dcW_ = pendingW_;
+    dcH_ = pendingH_;
+    surface_.assign(static_cast<size_t>(dcW_) * dcH_ * 3, 0);
+    pendingW_ = pendingH_ = 0;
+  }
+}
+
+// Nothing of the last run stays on screen or in the queues; the clock is at t.
+void PlayerEngine::ClearPicturesFrom(int32_t t) {
+  {
+    plat::CsLock l(canvasLock_);
+    screen_.Clear();
+    std::fill(surface_.begin(), surface_.end(), 0);
+  }
+  ClearQueue();
+  camera_.Clear();
+  currentTime_ = t;
+}
+
 int32_t PlayerEngine::doSetPos(int32_t t, bool wait, bool notify) {
   {
     // A live header may be arriving on the download thread.
@@ -368,27 +391,13 @@ int32_t PlayerEngine::doSetPos(int32_t t, bool wait, bool notify) {
   if (bv()) return doSetPosBv(t, wait, notify);
   if (state_ < kStateOpen) return 0;
   Terminator();
-  // A new area size is taken once no worker draws any more.
-  if (pendingW_ > 0 && pendingH_ > 0) {
-    plat::CsLock l(canvasLock_);
-    dcW_ = pendingW_;
-    dcH_ = pendingH_;
-    surface_.assign(static_cast<size_t>(dcW_) * dcH_ * 3, 0);
-    pendingW_ = pendingH_ = 0;
-  }
+  ApplyPendingAreaSize();
   if (refreshPending_) {
     active_ = std::move(pending_);
     pending_ = PlayListSet{};
     refreshPending_ = false;
   }
-  {
-    plat::CsLock l(canvasLock_);
-    screen_.Clear();
-    std::fill(surface_.begin(), surface_.end(), 0);
-  }
-  ClearQueue();
-  camera_.Clear();
-  currentTime_ = t;
+  ClearPicturesFrom(t);
   seekInFrozen_ = false;
   if (!live_) {
     {

@@ -227,6 +227,9 @@ class PlayerEngine {
   // ---- the second build ----
   int32_t InitBv();
   int32_t doSetPosBv(int32_t t, bool wait, bool notify);
+  // Called only while no worker runs.
+  void ApplyPendingAreaSize();
+  void ClearPicturesFrom(int32_t t);
   void DecodeBvLoop(bool notify);
   void BvSeekDone(bool notify);
   int32_t bvQuality_ = 1;
