@@ -1,0 +1,315 @@
+// Every form that takes its captions from the language file finds a text in
+// the shipped res.xml for its title and for each control it localises that a
+// user can see: a key the file lacks leaves a blank label or button.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QRadioButton>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "appbase/frmCapSize.h"
+#include "appbase/frmMsgBox.h"
+#include "appbase/frmMsgLink.h"
+#include "appbase/frmSelectMonitor.h"
+#include "appbase/language.h"
+#include "appbase/msg_box.h"
+#include "editor/frmNewProjDialog.h"
+#include "editor/frmNewProject.h"
+#include "plat/base/paths.h"
+#include "plat/ui/form.h"
+#include "recorder/area/frmAreaSetting.h"
+#include "recorder/area/frmChangeRes.h"
+#include "recorder/frmAbout.h"
+#include "recorder/frmAbstract.h"
+#include "recorder/frmEditTitle.h"
+#include "recorder/bar_menu_tree.h"
+#include "recorder/frmMainBar.h"
+#include "recorder/options/frmConfig.h"
+#include "recorder/options/frmConfigTemplate.h"
+#include "recorder/options/frmDevice.h"
+#include "recorder/options/frmProjectPath.h"
+#include "recorder/options/frmVolMsg.h"
+#include "recorder/options/frmVolSetting.h"
+
+namespace {
+
+// The walk below mirrors the one of LoadFormLang: the same controls, keyed
+// the same way, so that each blank caption names the entry to add.
+bool IsOwnWindow(const QObject* o) {
+  auto* w = qobject_cast<const QWidget*>(o);
+  return w && w->isWindow() && w->windowType() != Qt::Popup && w->windowType() != Qt::ToolTip;
+}
+
+bool BelongsTo(QObject* o, QWidget* form) {
+  if (IsOwnWindow(o)) return false;
+  for (QObject* p = o->parent(); p; p = p->parent()) {
+    if (p == form) return true;
+    if (IsOwnWindow(p)) return false;
+  }
+  return false;
+}
+
+bool OnToolbar(const QAction* a) {
+  for (QObject* o : a->associatedObjects())
+    if (qobject_cast<QToolBar*>(o)) return true;
+  return false;
+}
+
+QString TypeOf(QObject* o) {
+  QVariant given = o->property("brvType");
+  if (given.isValid()) return given.toString();
+  if (qobject_cast<QToolBar*>(o)) return "Toolbar";
+  if (qobject_cast<QLabel*>(o)) return "Label";
+  if (qobject_cast<QCheckBox*>(o)) return "CheckBox";
+  if (qobject_cast<QRadioButton*>(o)) return "OptionButton";
+  if (qobject_cast<QToolButton*>(o)) return "";
+  if (qobject_cast<QAbstractButton*>(o)) return "CommandButton";
+  if (qobject_cast<QGroupBox*>(o)) return "Frame";
+  if (auto* a = qobject_cast<QAction*>(o)) return OnToolbar(a) ? "" : "Menu";
+  if (qobject_cast<QMenu*>(o)) return "Menu";
+  return "";
+}
+
+bool HasCaption(const QString& type) {
+  static const std::set<QString> kTypes = {"ZqLabel",  "OptionButton", "CheckBox",  "Frame",     "Label",        "UniLabel",
+                                           "UniCheck", "UniFrame",     "UniOption", "UniButton", "CommandButton"};
+  return kTypes.count(type) > 0;
+}
+
+QString CaptionOf(QObject* o) {
+  if (auto* label = qobject_cast<QLabel*>(o)) return label->text();
+  if (auto* button = qobject_cast<QAbstractButton*>(o)) return button->text();
+  if (auto* frame = qobject_cast<QGroupBox*>(o)) return frame->title();
+  if (auto* menu = qobject_cast<QMenu*>(o)) return menu->title();
+  if (auto* action = qobject_cast<QAction*>(o)) return action->text();
+  return o->property("Caption").toString();
+}
+
+// Controls a form hides for good (stand-ins, measuring labels): they take no
+// caption.  Each with the reason it is left out.
+struct Exempt {
+  const char* key;
+  const char* reason;
+};
+
+// The caption LoadFormLang sets on each control it localises, by key in
+// the form's section, in the order it visits them.
+std::vector<std::pair<std::string, QString>> Captions(QWidget* form) {
+  std::vector<std::pair<std::string, QString>> out;
+  auto add = [&](const QString& key, const QString& caption) { out.emplace_back(key.toStdString(), caption); };
+  add(form->objectName(), form->windowTitle());
+  for (QObject* o : form->findChildren<QObject*>()) {
+    if (!BelongsTo(o, form)) continue;
+    const QString type = TypeOf(o);
+    if (type == "Toolbar") {
+      if (auto* bar = qobject_cast<QToolBar*>(o))
+        for (QAction* a : bar->actions()) {
+          if (a->isSeparator()) continue;
+          QString key = a->property("Key").toString();
+          if (key.isEmpty()) key = a->objectName();
+          if (!key.isEmpty()) add("Toolbar" + key, a->text());
+        }
+      continue;
+    }
+    const QString name = o->objectName();
+    if (name.isEmpty() || name.startsWith("qt_")) continue;
+    if (type == "Menu") {
+      auto* a = qobject_cast<QAction*>(o);
+      if (a && (a->isSeparator() || a->text() == "-")) continue;
+      add(name, CaptionOf(o));
+    } else if (HasCaption(type)) {
+      add(name, CaptionOf(o));
+    }
+  }
+  return out;
+}
+
+// "section/key" of every blank caption of form, leaving out the exempt keys.
+std::vector<std::string> BlankCaptions(QWidget* form, const std::vector<Exempt>& exempt) {
+  const std::string section = form->objectName().toStdString();
+  std::set<std::string> skip;
+  for (const Exempt& e : exempt) skip.insert(e.key);
+  std::vector<std::string> blank;
+  for (const auto& [key, caption] : Captions(form))
+    if (caption.trimmed().isEmpty() && !skip.count(key) &&
+        std::find(blank.begin(), blank.end(), section + "/" + key) == blank.end())
+      blank.push_back(section + "/" + key);
+  return blank;
+}
+
+std::string Join(const std::vector<std::string>& v) {
+  std::string s;
+  for (const std::string& k : v) s += "\n  " + k;
+  return s;
+}
+
+// The language file of the build's program folder, read afresh.
+class FormCaptions : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    plat::OverrideProgramFolder(BRV_PROGRAM_DIR);
+    modLanguage::ResetLanguageFile();
+    ASSERT_NE(modLanguage::GetLangText("frmMsgBox", "cmdOK", "\x01"), "\x01")
+        << "no res.xml in " << BRV_PROGRAM_DIR;
+  }
+  void TearDown() override {
+    plat::OverrideProgramFolder("");
+    modLanguage::ResetLanguageFile();
+  }
+
+  // Localises the form as its load does (or runs load, when given), then
+  // lists the blank captions.
+  void ExpectCaptions(QWidget& form, const std::vector<Exempt>& exempt = {},
+                      const std::function<void()>& load = {}) {
+    if (load)
+      load();
+    else
+      modLanguage::LoadFormLang(&form);
+    const auto captions = Captions(&form);
+    for (const Exempt& e : exempt)
+      EXPECT_TRUE(std::any_of(captions.begin(), captions.end(), [&](const auto& c) { return c.first == e.key; }))
+          << form.objectName().toStdString() << " has no localised control " << e.key << " (" << e.reason << ")";
+    const std::vector<std::string> blank = BlankCaptions(&form, exempt);
+    EXPECT_TRUE(blank.empty()) << "res.xml lacks the captions (section/key):" << Join(blank);
+  }
+};
+
+}  // namespace
+
+TEST_F(FormCaptions, NewProject) {
+  frmNewProject f;
+  ExpectCaptions(f, {{"lTestLen", "hidden, measures the width of a text"},
+                     {"lProj", "lists the recent projects, written at load"},
+                     {"lMan", "the guide links, written at load from quickStart and onlineTutor"}});
+}
+
+TEST_F(FormCaptions, NewProjDialog) {
+  frmNewProjDialog f;
+  ExpectCaptions(f, {{"ToolbarBack", "picture button, named by its tooltip ToolTipBack"},
+                     {"ToolbarUp", "picture button, named by its tooltip ToolTipUp"},
+                     {"ToolbarNew", "picture button, named by its tooltip ToolTipNew"},
+                     {"ToolbarView", "picture button, named by its tooltip ToolTipView"},
+                     {"lProjExt", "shows the file extension, written at load"}});
+}
+
+TEST_F(FormCaptions, VolMsg) {
+  recorder::frmVolMsg f;
+  ExpectCaptions(f);
+}
+
+TEST_F(FormCaptions, Config) {
+  recorder::frmConfig f;
+  ExpectCaptions(f);
+}
+
+TEST_F(FormCaptions, Device) {
+  recorder::frmDevice f;
+  ExpectCaptions(f, {{"lVideoMsg", "hidden until it shows the camera's state, written by the form"}});
+}
+
+TEST_F(FormCaptions, ProjectPath) {
+  recorder::frmProjectPath f("/tmp");
+  ExpectCaptions(f, {{"lCurProjectPath", "shows the chosen project path, written at load"},
+                     {"lCurDefaultProjectFolder", "shows the chosen folder, written at load"}});
+}
+
+TEST_F(FormCaptions, VolSetting) {
+  recorder::frmVolSetting f;
+  ExpectCaptions(f);
+}
+
+TEST_F(FormCaptions, ConfigTemplate) {
+  recorder::frmConfigTemplate f;
+  ExpectCaptions(f);
+}
+
+TEST_F(FormCaptions, AreaSetting) {
+  frmAreaSetting f;
+  ExpectCaptions(f);
+}
+
+TEST_F(FormCaptions, ChangeRes) {
+  frmChangeRes f;
+  ExpectCaptions(f, {{"lTestLen", "hidden, measures the width of a text"}});
+}
+
+TEST_F(FormCaptions, EditTitle) {
+  recorder::frmEditTitle f;
+  ExpectCaptions(f);
+}
+
+TEST_F(FormCaptions, About) {
+  recorder::frmAbout f;
+  ExpectCaptions(f);
+}
+
+TEST_F(FormCaptions, Abstract) {
+  recorder::frmAbstract f;
+  ExpectCaptions(f);
+}
+
+TEST_F(FormCaptions, MainBar) {
+  recorder::frmMainBar f;
+  // The bar's menu entries keep their own captions when the file has none.
+  ExpectCaptions(f,
+                 {{"frmMainBar", "the bar's load names its window itself"},
+                  {"Toolbarrecord", "picture button, named by its tooltip record_tooltip"},
+                  {"ToolbartxtStatus", "place of the status panel, which covers it"},
+                  {"Toolbaraudio", "picture button, named by its tooltip audio_tooltip"},
+                  {"Toolbarwebcam", "picture button, named by its tooltip webcam_tooltip"},
+                  {"Toolbarwhiteboard", "picture button, named by its tooltip whiteboard_tooltip"},
+                  {"Toolbarpen", "picture button, named by its tooltip pen_tooltip"},
+                  {"Toolbarcut", "picture button, named by its tooltip cut_tooltip"},
+                  {"Toolbarselection", "picture button, named by its tooltip selection_tooltip"},
+                  {"Toolbardropdown", "picture button that opens the menu"},
+                  {"lStatus", "shows the recording's count and time, written by the bar"}},
+                 [&] {
+                   modLanguage::LoadFormLang(&f);
+                   f.Menus().KeepCaptionsWithoutText();
+                 });
+}
+
+TEST_F(FormCaptions, MsgLink) {
+  // Its texts come from the caller and from frmMsgBox: run its own load.
+  modMsgBox::LinkMsgText = "See the help page:";
+  modMsgBox::LinkMsgLink = "https://example.com/help";
+  modMsgBox::LinkMsgTitle = "Help";
+  frmMsgLink f;
+  ExpectCaptions(f, {}, [&] { f.Load(); });
+  f.Unload();
+}
+
+TEST_F(FormCaptions, LargeCapSize) {
+  // The program keeps one of each of these for its whole run.
+  ExpectCaptions(LargeCapSizeForm(), {{"lTestLen", "hidden, measures the width of a text"}});
+}
+
+TEST_F(FormCaptions, DiffCapSize) {
+  ExpectCaptions(DiffCapSizeForm(), {{"lTestLen", "hidden, measures the width of a text"}});
+}
+
+TEST_F(FormCaptions, MsgBox) {
+  frmMsgBox f;
+  ExpectCaptions(f, {{"frmMsgBox", "the title comes from the caller"}, {"lMsg", "the message comes from the caller"}});
+}
+
+TEST_F(FormCaptions, SelectMonitor) {
+  frmSelectMonitor f;
+  ExpectCaptions(f, {{"LblMonitors", "white box behind the monitor pictures, without text"},
+                     {"lblSelectedMonitor", "red box around the chosen monitor, without text"},
+                     {"lblSelectMonitor", "yellow box around the pointed monitor, without text"},
+                     {"lblMonitorRes", "each monitor's size, written by the layout"}});
+}
