@@ -26,11 +26,23 @@ TEST(DeviceList, NamesEverySourceOfTheServerInItsOrder) {
   OwnSource own;
   ASSERT_TRUE(own.module.ok());
   char buffer[1024];
-  ASSERT_EQ(zqQueryAudioDevice(buffer, sizeof buffer), 1);
-  std::vector<plat::audio::SourceInfo> sources;
-  ASSERT_TRUE(plat::audio::ListSources(sources));
-  std::string expected;
-  for (const auto& s : sources) expected += (expected.empty() ? "" : "_&&_") + s.description + "##AUDIO";
+  // Other tests add and remove sources of their own on the shared server:
+  // compare with a list that stood still around the query.
+  auto Listed = [] {
+    std::vector<plat::audio::SourceInfo> sources;
+    std::string text;
+    if (!plat::audio::ListSources(sources)) return std::string("(no list)");
+    for (const auto& s : sources) text += (text.empty() ? "" : "_&&_") + s.description + "##AUDIO";
+    return text;
+  };
+  std::string before, expected;
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    before = Listed();
+    ASSERT_EQ(zqQueryAudioDevice(buffer, sizeof buffer), 1);
+    expected = Listed();
+    if (before == expected) break;
+  }
+  ASSERT_EQ(before, expected) << "the server's sources never stood still";
   EXPECT_EQ(std::string(buffer), expected);
   const auto entries = SplitDeviceList(buffer);
   int found = 0;
