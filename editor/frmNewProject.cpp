@@ -352,7 +352,9 @@ void frmNewProject::Help_MouseUp(int i) {
 void frmNewProject::NewProject() {
   if (!MainBar().AskSave()) return;
   const std::string folder = modGlobal::GetDefaultProjectPath();
-  if (!IsFolder(folder)) ::mkdir(folder.c_str(), 0755);
+  // A fresh account may have no documents folder yet: make the parents too.
+  std::error_code made;
+  if (!IsFolder(folder)) fs::create_directories(folder, made);
   const std::string base = plat::PathJoin(folder, LocalTimeName(std::time(nullptr) - 10));
   // A second project within the same second gets a name of its own
   // instead of opening the first one.
