@@ -8,6 +8,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 import xml.etree.ElementTree as ET
 
@@ -83,6 +84,28 @@ class InstalledLayout(unittest.TestCase):
                     "help/index.html", "inteIndex_type.xml", "zq_customize.ini"):
             self.assertTrue(os.path.isfile(self.program_folder(rel)), rel)
 
+    def test_launcher_runs_the_program_of_the_program_folder(self):
+        launcher = os.path.join(PREFIX, "bin", "Quorvel")
+        with tempfile.TemporaryDirectory() as base:
+            env = fresh_account(base)
+            child = subprocess.Popen([launcher], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            try:
+                exe = ""
+                deadline = time.monotonic() + 20
+                while time.monotonic() < deadline and child.poll() is None:
+                    try:
+                        exe = os.readlink("/proc/%d/exe" % child.pid)
+                    except OSError:
+                        break
+                    if exe == self.program_folder("Quorvel"):
+                        break
+                    time.sleep(0.05)
+                # The launcher's shell is replaced, so no process is left behind it.
+                self.assertEqual(exe, self.program_folder("Quorvel"))
+            finally:
+                child.kill()
+                child.wait()
+
     def test_launcher_starts_the_installed_program_with_its_arguments(self):
         launcher = os.path.join(PREFIX, "bin", "Quorvel")
         self.assertTrue(os.access(launcher, os.X_OK))
@@ -92,8 +115,11 @@ class InstalledLayout(unittest.TestCase):
             # From a link as well, the way a user's own bin folder may hold it.
             link = os.path.join(base, "Quorvel")
             os.symlink(launcher, link)
-            run = subprocess.run([link, "-regpath", project], env=env, timeout=60,
-                                 capture_output=True, text=True)
+            try:
+                run = subprocess.run([link, "-regpath", project], env=env, timeout=30,
+                                     capture_output=True, text=True)
+            except subprocess.TimeoutExpired:
+                self.fail("Quorvel -regpath did not end: the program did not take its command line")
             self.assertEqual(run.returncode, 0, run.stderr)
             xbel = os.path.join(env["XDG_DATA_HOME"], "recently-used.xbel")
             self.assertTrue(os.path.isfile(xbel), "no recent-documents entry written")
