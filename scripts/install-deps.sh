@@ -41,6 +41,9 @@ PACKAGES=(
   libsqlite3-dev libpugixml-dev qt6-base-dev
   # the locale test of the JSON writer builds a decimal-comma locale
   locales
+  # the desktop icon theme's pictures (drawn from SVG), the installation's
+  # desktop entry check and MIME types
+  libqt6svg6 desktop-file-utils shared-mime-info
 )
 
 missing=()
