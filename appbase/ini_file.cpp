@@ -7,6 +7,7 @@
 #include "plat/base/file_io.h"
 #include "plat/base/paths.h"
 #include "plat/base/text.h"
+#include "plat/ui/form.h"
 
 namespace modRegINI {
 namespace {
@@ -148,10 +149,11 @@ namespace modAPI {
 
 void EnableCloseButton(QWidget* window, bool bEnable) {
   if (!window) return;
-  bool visible = window->isVisible();
-  window->setWindowFlag(Qt::WindowCloseButtonHint, bEnable);
-  // Changing window flags hides a shown window.
-  if (visible) window->show();
+  // The user's close requests are refused while the button is off.
+  window->setProperty(ui::kCloseRefusedProperty, !bEnable);
+  // Changing the flags of a shown window unmaps it, which would end a modal
+  // dialog's run: a shown window keeps its frame as it is.
+  if (!window->isVisible()) window->setWindowFlag(Qt::WindowCloseButtonHint, bEnable);
 }
 
 }  // namespace modAPI

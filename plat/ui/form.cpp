@@ -157,6 +157,10 @@ void Form::AddControl(QObject* control, const std::string& name, const char* typ
 }
 
 void Form::closeEvent(QCloseEvent* e) {
+  if (!unloading_ && loaded_ && property(kCloseRefusedProperty).toBool()) {
+    e->ignore();
+    return;
+  }
   if (unloading_ || !loaded_ || Unload(UnloadMode::FormControlMenu))
     e->accept();
   else

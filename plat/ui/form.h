@@ -18,6 +18,10 @@ namespace ui {
 
 class DesignState;
 
+// A window property: while true, the title bar's close is refused (the
+// close button is off; X11 cannot grey it on a shown window).
+inline constexpr const char* kCloseRefusedProperty = "brvCloseRefused";
+
 // Why a form is being unloaded.
 enum class UnloadMode {
   FormControlMenu = 0,  // the title bar's close
