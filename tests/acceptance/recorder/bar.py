@@ -209,3 +209,35 @@ def qvm_files(home):
         dirs[:] = [d for d in dirs if not d.startswith(".")]
         out += [os.path.join(folder, f) for f in files if f.endswith(".qvm")]
     return out
+
+
+def record_short_project(session, program, seconds=2):
+    """New Project and a short recording; returns the bar and the project's
+    path."""
+    b = new_project(session, program)
+    start_recording(session, program, b)
+    record_for(session, program, b, seconds)
+    stop_recording(session, program, b)
+    return b, project_path(program, b)
+
+
+def exit_program(session, program, bar_window):
+    """The menu's Exit; the question whether to save a new project under
+    another name is answered No (it stays where it is).  Returns the
+    program's exit code."""
+    menu = open_menu(session, program, bar_window)
+    choose(session, program, menu, "Exit")
+    a11y = session.a11y
+
+    def ended_or_question():
+        if not program.running():
+            return "ended"
+        for w in program.windows():
+            if a11y.role(w) == "alert" and a11y.find(w, "No", "push button"):
+                return w
+        return None
+
+    state = wait_for(ended_or_question, WAIT, "the recorder to end or ask")
+    if state != "ended":
+        session.click(a11y.find(state, "No", "push button"))
+    return program.wait_exit()
