@@ -7,7 +7,7 @@ import time
 
 
 class Child:
-    def __init__(self, name, argv, env, log_path, stdin=None, stdout=None, pass_fds=()):
+    def __init__(self, name, argv, env, log_path, stdin=None, stdout=None, pass_fds=(), cwd=None):
         self.name = name
         self.argv = argv
         self.log_path = log_path
@@ -15,7 +15,7 @@ class Child:
         self.proc = subprocess.Popen(
             argv, env=env, stdin=stdin if stdin is not None else subprocess.DEVNULL,
             stdout=stdout if stdout is not None else self._log, stderr=self._log,
-            start_new_session=True, pass_fds=pass_fds)
+            start_new_session=True, pass_fds=pass_fds, cwd=cwd)
 
     @property
     def pid(self):

@@ -35,7 +35,8 @@ class Program:
         self.session = session
         self.name = name
         self.path = os.path.join(bin_dir(), name)
-        self.child = Child(name, [self.path, *args], session.env, log_path)
+        # Started as a desktop launcher starts it: in the home folder.
+        self.child = Child(name, [self.path, *args], session.env, log_path, cwd=session.home)
         self._app = None
 
     @property
@@ -117,12 +118,7 @@ class Program:
         a11y = self.session.a11y
 
         def closed():
-            if not self.running():
-                return True
-            try:
-                return not any(w == acc_window for w in self.windows()) or not a11y.showing(acc_window)
-            except Exception:
-                return True
+            return not self.running() or not a11y.showing(acc_window)
 
         wait_for(closed, timeout, f"the window {a11y.name(acc_window)!r} to close")
 
@@ -229,8 +225,19 @@ class Session:
 
     # --- acting as the user ----------------------------------------------
     def click(self, acc):
-        x, y = self.a11y.centre(acc)
-        self.screen.click(x, y)
+        """Clicks the centre of a control once it stands still: a window
+        just mapped moves when the window manager places it."""
+        a11y = self.a11y
+        last = [None]
+
+        def settled():
+            box = a11y.extents(acc)
+            still = box == last[0] and box[2] > 0 and box[3] > 0
+            last[0] = box
+            return box if still else None
+
+        x, y, w, h = wait_for(settled, WAIT, f"{a11y.role(acc)} {a11y.name(acc)!r} to stand still", interval=0.15)
+        self.screen.click(x + w // 2, y + h // 2)
 
     def press(self, key, modifiers=()):
         self.screen.key(key, modifiers)
