@@ -9,6 +9,7 @@
 #include "appbase/encoded_settings.h"
 #include "appbase/ini_file.h"
 #include "appbase/language.h"
+#include "plat/base/install_files.h"
 #include "plat/base/paths.h"
 #include "plat/settings/settings_store.h"
 #include "plat/ui/dialogs.h"
@@ -56,7 +57,7 @@ void ResetConfig() {
 }
 
 std::string DefaultUploadServer() {
-  return modRegINI::ReadIniString("upload", "url", plat::PathJoin(plat::ProgramFolder(), "zq_customize.ini"));
+  return modRegINI::ReadIniString("upload", "url", plat::InstallFileToRead("zq_customize.ini"));
 }
 
 bool GetServerSettings(std::string& Server, std::string& Account, std::string& Password, std::string& FolderID,

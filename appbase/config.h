@@ -14,7 +14,7 @@ bool LoadConfig();
 // or has no such attribute.
 std::optional<std::string> GetConfigVersion();
 // The installation's default upload server: "url" of section "upload" in the
-// program folder's zq_customize.ini, "" when not set.
+// user's zq_customize.ini (the program folder's by default), "" when not set.
 std::string DefaultUploadServer();
 // Fills the five values; true when Account and Password are both non-empty.
 bool GetServerSettings(std::string& Server, std::string& Account, std::string& Password, std::string& FolderID,

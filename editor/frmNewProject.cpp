@@ -26,6 +26,7 @@
 #include "plat/settings/settings_store.h"
 #include "plat/ui/app.h"
 #include "plat/ui/dialogs.h"
+#include "plat/ui/stock_icons.h"
 
 namespace fs = std::filesystem;
 using modGlobal::MediaFile;
@@ -47,11 +48,9 @@ bool IsFolder(const std::string& p) {
   return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-QPixmap Swatch(QColor fill, int w, int h) {
-  QPixmap p(w, h);
-  p.fill(fill);
-  return p;
-}
+// The start screen's pictures: the desktop theme's by name, our own behind.
+QPixmap Stock(const char* theme, const char* own) { return ui::StockPicture({theme, own}, 21, 21); }
+QPixmap Own(const char* own, int w, int h) { return ui::OwnIcon(own).pixmap(QSize(w, h)); }
 
 // Rounds halves to the even neighbour.
 int RoundEven(double v) { return static_cast<int>(std::nearbyint(v)); }
@@ -119,13 +118,12 @@ frmNewProject::frmNewProject()
     line->setFrameShadow(QFrame::Sunken);
   }
 
-  imgList.Add("OldProj", Swatch(QColor(90, 120, 200), 21, 21));
-  imgList.Add("NewProj", Swatch(QColor(80, 170, 80), 21, 21));
-  imgList.Add("OpenProj", Swatch(QColor(220, 170, 60), 21, 21));
-  imgList.Add("Manual", Swatch(QColor(120, 120, 120), 21, 21));
-  imgList.Add("BtnNormal", Swatch(QColor(235, 235, 235), 167, 33));
-  imgList.Add("BtnMouseOver", Swatch(QColor(200, 220, 250), 167, 33));
-  imgList.Add("lt", Swatch(QColor(255, 255, 255), 4, 4));
+  imgList.Add("OldProj", Stock("video-x-generic", "project"));
+  imgList.Add("NewProj", Stock("document-new", "project-new"));
+  imgList.Add("OpenProj", Stock("document-open", "project-open"));
+  imgList.Add("Manual", Stock("help-browser", "help"));
+  imgList.Add("BtnNormal", Own("button", 167, 33));
+  imgList.Add("BtnMouseOver", Own("button-hover", 167, 33));
   imgOpenBtn.SetPicture(imgList.Picture("BtnNormal").toImage());
   imgNewBtn.SetPicture(imgList.Picture("BtnNormal").toImage());
   imgBtn.SetPicture(imgList.Picture("BtnMouseOver").toImage());
@@ -352,7 +350,9 @@ void frmNewProject::Help_MouseUp(int i) {
 void frmNewProject::NewProject() {
   if (!MainBar().AskSave()) return;
   const std::string folder = modGlobal::GetDefaultProjectPath();
-  if (!IsFolder(folder)) ::mkdir(folder.c_str(), 0755);
+  // A fresh account may have no documents folder yet: make the parents too.
+  std::error_code made;
+  if (!IsFolder(folder)) fs::create_directories(folder, made);
   const std::string base = plat::PathJoin(folder, LocalTimeName(std::time(nullptr) - 10));
   // A second project within the same second gets a name of its own
   // instead of opening the first one.

@@ -28,6 +28,27 @@ T LoadAt(const uint8_t* p) {
 constexpr uint32_t kRecordLimit = 32u << 20;
 constexpr uint32_t kMaxCursorSide = 256;
 
+// A recorded cursor picture is a zlib stream of a bottom-up 24-bit picture,
+// rows padded to 4 bytes; the cache holds top-down rows of 4 bytes a pixel.
+bool UnpackCursorPicture(const uint8_t* z, size_t zlen, uint32_t w, uint32_t h, std::vector<uint8_t>& out) {
+  const size_t row = (size_t{w} * 3 + 3) & ~size_t{3};
+  std::vector<uint8_t> packed(row * h);
+  uLongf len = static_cast<uLongf>(packed.size());
+  if (uncompress(packed.data(), &len, z, static_cast<uLong>(zlen)) != Z_OK || len != packed.size()) return false;
+  out.resize(size_t{w} * h * 4);
+  for (uint32_t r = 0; r < h; ++r) {
+    const uint8_t* src = packed.data() + (h - 1 - r) * row;
+    uint8_t* dst = out.data() + size_t{r} * w * 4;
+    for (uint32_t c = 0; c < w; ++c, src += 3, dst += 4) {
+      dst[0] = src[0];
+      dst[1] = src[1];
+      dst[2] = src[2];
+      dst[3] = 0xFF;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 // The decode thread's waits end as soon as the workers are stopped, so that
@@ -437,10 +458,7 @@ void PlayerEngine::HandleCursor(const uint8_t* p, size_t n, int32_t t, bool with
         if (w != zq::kHiddenCursorWidth && w >= 1 && h >= 1 && w <= kMaxCursorSide && h <= kMaxCursorSide) {
           pic.width = w;
           pic.height = h;
-          pic.pixels.resize(size_t{w} * h * 4);
-          uLongf len = static_cast<uLongf>(pic.pixels.size());
-          ok = uncompress(pic.pixels.data(), &len, p + 18, static_cast<uLong>(n - 18)) == Z_OK &&
-               len == pic.pixels.size();
+          ok = UnpackCursorPicture(p + 18, n - 18, w, h, pic.pixels);
         }
       }
       if (!ok) {

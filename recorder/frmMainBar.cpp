@@ -5,10 +5,8 @@
 #include <cmath>
 #include <filesystem>
 
-#include <QColor>
 #include <QGuiApplication>
 #include <QPointer>
-#include <QPixmap>
 
 #include "appbase/capture_monitor.h"
 #include "appbase/config.h"
@@ -27,6 +25,7 @@
 #include "plat/ui/app.h"
 #include "plat/ui/desktop_windows.h"
 #include "plat/ui/dialogs.h"
+#include "plat/ui/stock_icons.h"
 #include "recorder/area/frmAreaSetting.h"
 #include "recorder/area/frmRecRgn.h"
 #include "recorder/auto_hide.h"
@@ -45,11 +44,21 @@ frmMainBar* g_theBar = nullptr;
 constexpr const char* kSection = "frmMainBar";
 constexpr const char* kToken = "tokens\\Brivanta";
 
-QPixmap Swatch(QColor c, int w, int h) {
-  QPixmap p(w, h);
-  p.fill(c);
-  return p;
-}
+// The toolbar's pictures by their image keys: the desktop theme's names,
+// with our own pictures behind them.
+const std::pair<const char*, ui::StockName> kBarPictures[] = {
+    {"record", {"media-record", "record"}},
+    {"recording", {"media-playback-stop", "recording"}},
+    {"audio", {"audio-input-microphone", "audio"}},
+    {"audio_muted", {"microphone-sensitivity-muted", "audio_muted"}},
+    {"webcam", {"camera-disabled", "webcam"}},
+    {"webcam_on", {"camera-web", "webcam_on"}},
+    {"whiteboard", {"x-office-drawing", "whiteboard"}},
+    {"pen", {"document-edit", "pen"}},
+    {"cut", {"edit-cut", "cut"}},
+    {"selection", {"edit-select-all", "selection"}},
+    {"dropdown", {"open-menu", "dropdown"}},
+};
 
 bool IsFile(const std::string& p) {
   struct stat st {};
@@ -97,16 +106,9 @@ frmMainBar::frmMainBar()
       tmrCheckCursor(this, "tmrCheckCursor", 500, false) {
   setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
   MoveTw(0, 0, 4830, 2820);
-  ImageList1.Add("record", Swatch(QColor(200, 40, 40), 24, 24));
-  ImageList1.Add("recording", Swatch(QColor(240, 120, 40), 24, 24));
-  ImageList1.Add("status", Swatch(QColor(240, 240, 240), 120, 24));
-  ImageList1.Add("audio", Swatch(QColor(60, 140, 60), 24, 24));
-  ImageList1.Add("webcam", Swatch(QColor(60, 60, 160), 24, 24));
-  ImageList1.Add("whiteboard", Swatch(QColor(250, 250, 250), 24, 24));
-  ImageList1.Add("pen", Swatch(QColor(220, 30, 30), 24, 24));
-  ImageList1.Add("cut", Swatch(QColor(120, 120, 120), 24, 24));
-  ImageList1.Add("selection", Swatch(QColor(90, 160, 220), 24, 24));
-  ImageList1.Add("dropdown", Swatch(QColor(160, 160, 160), 12, 24));
+  for (const auto& [key, name] : kBarPictures) ImageList1.Add(key, ui::StockPicture(name, 24, 24));
+  // The status field behind the running time is ours on every desktop.
+  ImageList1.Add("status", ui::OwnIcon("status").pixmap(QSize(120, 24)));
   Toolbar1.SetImageList(&ImageList1);
   for (const char* key : {"record", "txtStatus", "audio", "webcam", "whiteboard", "pen", "cut", "selection", "dropdown"})
     Toolbar1.AddButton(key, "", std::string(key) == "txtStatus" ? "status" : key);

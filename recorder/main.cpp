@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QTimer>
 
+#include "appbase/common_text.h"
 #include "appbase/globals.h"
 #include "editor/frmNewProject.h"
 #include "plat/ui/app.h"
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   ui::EnsureApplication();
   modGlobal::AppIdentity = "Quorvel";
+  modGlobal::SetCommandArgs(argc, argv);
   recorder::RegisterOptionForms();
   recorder::RegisterBarForms();
   // A display mode changed by a run that died is put back before anything shows.

@@ -13,8 +13,6 @@
 #include "recorder/recorder_core.h"
 #include "recorder/recorder_state.h"
 
-#include <QPainter>
-
 namespace recorder {
 namespace {
 
@@ -24,17 +22,6 @@ void SettleOverlay() {
     ui::DoEvents();
     plat::Sleep(0);
   }
-}
-
-QPixmap DeviceFace(QColor c, bool crossed) {
-  QPixmap p(24, 24);
-  p.fill(c);
-  if (crossed) {
-    QPainter g(&p);
-    g.setPen(QPen(QColor(220, 30, 30), 3));
-    g.drawLine(3, 3, 20, 20);
-  }
-  return p;
 }
 
 }  // namespace
@@ -107,10 +94,6 @@ void frmMainBar::Toolbar1_ButtonClick(const std::string& key) {
 }
 
 void frmMainBar::UpdateDeviceButtons() {
-  if (ImageList1.Picture("webcam_on").isNull()) {
-    ImageList1.Add("webcam_on", DeviceFace(QColor(90, 90, 230), false));
-    ImageList1.Add("audio_muted", DeviceFace(QColor(60, 140, 60), true));
-  }
   if (QAction* cam = Toolbar1.Button("webcam")) {
     const bool camera = !modGlobal::CurrentProject().videoSize.empty();
     cam->setIcon(QIcon(ImageList1.Picture(camera ? "webcam_on" : "webcam")));

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "plat/base/install_files.h"
 #include "plat/base/paths.h"
 
 namespace plat::settings_db {
@@ -119,7 +120,7 @@ void BindText(Stmt& st, int i, std::string_view v) {
 
 }  // namespace
 
-std::string StoreFolder() { return PathJoin(XdgConfigHome(), "Brivanta5"); }
+std::string StoreFolder() { return UserConfigFolder(); }
 std::string DatabasePath() { return PathJoin(StoreFolder(), "settings.db"); }
 
 bool MakeStoreFolder() { return MakeFolder(StoreFolder()); }

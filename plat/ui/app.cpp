@@ -29,6 +29,9 @@ void EnsureApplication() {
     static char* argv[] = {name, nullptr};
     new QApplication(argc, argv);  // lives for the rest of the process
   }
+  // A program ends through its own exit paths (its main form's unload), never
+  // because a message box or dialog closed while only tool windows remain.
+  QApplication::setQuitOnLastWindowClosed(false);
   InstallMessagePump();
 }
 

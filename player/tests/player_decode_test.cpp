@@ -49,6 +49,36 @@ TEST_F(DecodeTest, SeekStartsAtTheNextMultipleOf64AndShowsTheComposedPicture) {
   }
 }
 
+// The recorder writes cursor pictures as bottom-up 24-bit rows padded to 4
+// bytes; the key frame's picture (8 x 8, hot spot 1,1, top two rows clear)
+// must land black on the screen where the cursor track puts it.
+TEST_F(DecodeTest, TheRecordedCursorIsDrawnAtItsPoint) {
+  PlayerRig rig;
+  PlayerEngine& e = rig.engine();
+  ASSERT_EQ(e.SetFile(path_), zqplayer::kStateOpen);
+  const int before = rig.Count(zqplayer::SeekFinishMessage);
+  ASSERT_EQ(e.SetPos(512), 1);
+  ASSERT_TRUE(rig.PumpUntil([&] { return rig.Count(zqplayer::SeekFinishMessage) > before; }, 10000));
+  const std::vector<uint8_t> shown = rig.Surface();
+  const std::vector<uint8_t>& picture = rec_.pictures.at(512);
+  ASSERT_EQ(shown.size(), picture.size());
+  const int W = shape_.width, H = shape_.height;
+  // The cursor track puts the point at (512 / 64 % W, 5) by then; the hot spot
+  // is taken off and the two clear rows show the picture.
+  const int left = 512 / 64 % W - 1, top = 5 - 1 + 2;
+  for (int y = 0; y < H; ++y) {
+    for (int x = 0; x < W; ++x) {
+      const size_t at = (static_cast<size_t>(H - 1 - y) * W + x) * 3;
+      const bool underCursor = x >= left && x < left + 8 && y >= top && y < top + 6;
+      const uint8_t* px = shown.data() + at;
+      if (underCursor)
+        ASSERT_TRUE(px[0] == 0 && px[1] == 0 && px[2] == 0) << "no cursor at " << x << "," << y;
+      else
+        ASSERT_TRUE(std::memcmp(px, picture.data() + at, 3) == 0) << "picture changed at " << x << "," << y;
+    }
+  }
+}
+
 TEST_F(DecodeTest, ScaledIntoASmallerArea) {
   PlayerRig rig(48, 48);
   PlayerEngine& e = rig.engine();

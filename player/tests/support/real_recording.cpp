@@ -128,9 +128,10 @@ bool BuildRecording(const RecordingShape& s, Recording& out) {
       Record(recs, FRAME, static_cast<uint32_t>(t), Bytes(blk) + coded);
       if (s.keepPictures) out.pictures[t] = pic;
       out.frameTimes.push_back(t);
-      // The key frame's cursor picture: 8 x 8, black with a white (clear) corner.
-      std::vector<uint8_t> cur(8 * 8 * 4, 0);
-      for (int i = 0; i < 16; ++i) std::memset(cur.data() + i * 4, 0xFF, 4);
+      // The key frame's cursor picture as the recorder writes it: 8 x 8,
+      // bottom-up 24-bit rows, black with its top two rows white (clear).
+      std::vector<uint8_t> cur(8 * 24, 0);
+      std::memset(cur.data() + 6 * 24, 0xFF, 2 * 24);
       CursorPicInfo c{static_cast<int16_t>(W / 2), static_cast<int16_t>(H / 2), static_cast<uint16_t>(cursorSlot), 8, 8, 1, 1};
       if (s.cursor) Record(recs, CURSOR_PIC, static_cast<uint32_t>(t), Bytes(c) + Deflate(cur));
     } else if (t % s.frameEveryMs == 0) {
