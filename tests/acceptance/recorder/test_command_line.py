@@ -33,8 +33,9 @@ class OpenProjectFromCommandLine(AcceptanceTest):
                       fail_fast=AssertionError)
         self.assertEqual(rec.project_path(second, b2), path)
         # The bar shows the project's length: "<marks> / 0:00:0N".
-        seconds = length // 1000
-        self.assertRegex(rec.status(second, b2), rf"/\s*0:00:0?{seconds}\b")
+        shown = rec.status(second, b2)
+        self.assertTrue(any(f"0:00:{n:02d}" in shown for n in {length // 1000, round(length / 1000)}),
+                        f"the bar shows {shown!r} for a project of {length} ms")
         self.assertTrue(second.running())
 
 

@@ -40,6 +40,8 @@ ASKED_AGAIN = "asked again after Cancel"
 
 
 class MenusAndDialogs(AcceptanceTest):
+    maxDiff = None
+
     def test_every_entry_opens_and_closes(self):
         s = self.session
         program = rec.start(s)
@@ -57,6 +59,7 @@ class MenusAndDialogs(AcceptanceTest):
         self.assertEqual(problems, [])
 
     def choose(self, program, b, path):
+        self.assertTrue(program.running(), f"the recorder ended ({program.exit_code()}) before {path}")
         menu = rec.open_menu(self.session, program, b)
         item = wait_for(lambda: self.session.a11y.find(menu, path[0], "menu item"), 10, path[0])
         self.assertTrue(item.getState().contains(pyatspi.STATE_ENABLED), f"{path[0]} is disabled after a recording")
@@ -68,8 +71,12 @@ class MenusAndDialogs(AcceptanceTest):
         before = set(program.windows())
         act()
         try:
-            window = wait_for(lambda: next((w for w in program.windows() if w not in before), None), 15,
-                              f"a window for {label}")
+            def opened():
+                new = [w for w in program.windows() if w not in before]
+                # A dialog rather than the frame it draws around an area.
+                return next((w for w in new if a11y.find(w, role_="push button")), new[0] if new else None)
+
+            window = wait_for(opened, 15, f"a window for {label}")
         except AssertionError:
             s.screenshot("nothing-" + re.sub(r"\W+", "_", label))
             return [f"{label}: nothing opened"]

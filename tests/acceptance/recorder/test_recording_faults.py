@@ -47,6 +47,14 @@ class KilledWhileRecording(AcceptanceTest):
         program.kill(signal.SIGKILL)
 
         again = rec.start(s, path)
+        # The project's stored length lags behind the recovered recording:
+        # the user lets the recorder check and repair it.
+        box = alert(again, r"check the recording and repair the project", timeout=60)
+        s.click(s.a11y.find(box, "Yes", "push button"))
+        again.gone(box)
+        box = alert(again, r"repaired successfully", timeout=60)
+        s.click(s.a11y.find(box, "OK", "push button"))
+        again.gone(box)
         b2 = rec.bar(again, timeout=60)
         self.assertEqual(rec.project_path(again, b2), path)
         shown = wait_for(lambda: marks_and_length(rec.status(again, b2)), WAIT, "the bar's marks and length")
