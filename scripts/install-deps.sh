@@ -41,6 +41,10 @@ PACKAGES=(
   libsqlite3-dev libpugixml-dev qt6-base-dev
   # the locale test of the JSON writer builds a decimal-comma locale
   locales
+  # acceptance tests: a desktop session of their own (window manager, session
+  # and accessibility buses, a new account's folders), driven over AT-SPI
+  # with XTest input through Debian's Python
+  python3 python3-pyatspi python3-xlib at-spi2-core dbus xdg-user-dirs
   # the desktop icon theme's pictures (drawn from SVG), the installation's
   # desktop entry check and MIME types
   libqt6svg6 desktop-file-utils shared-mime-info

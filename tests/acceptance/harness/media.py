@@ -1,0 +1,28 @@
+"""The media file as the tests' own reader sees it (zq_inspect)."""
+import json
+import os
+import subprocess
+import tempfile
+
+BLOCK_NAMES = {1: "project", 2: "cursor", 3: "photo", 4: "points"}
+
+
+def inspect(path, extract=True):
+    """A dict of the file's facts (see tools/zq_inspect.cpp); with extract,
+    "blocks" maps the ExtendData block names to their bytes."""
+    tool = os.environ.get("BRV_ZQ_INSPECT")
+    if not tool:
+        raise RuntimeError("BRV_ZQ_INSPECT must name the zq_inspect tool")
+    with tempfile.TemporaryDirectory() as out:
+        r = subprocess.run([tool, path, out] if extract else [tool, path], capture_output=True, text=True,
+                           timeout=120)
+        if r.returncode != 0:
+            raise AssertionError(f"zq_inspect {path} failed: {r.stderr}")
+        facts = json.loads(r.stdout)
+        facts["blocks"] = {}
+        for n, label in BLOCK_NAMES.items():
+            p = os.path.join(out, f"block{n}")
+            if os.path.exists(p):
+                with open(p, "rb") as f:
+                    facts["blocks"][label] = f.read()
+    return facts

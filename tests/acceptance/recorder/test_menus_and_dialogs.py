@@ -1,0 +1,129 @@
+"""Every entry of the bar's menu, and the options, device, area and volume
+dialogs, opened and closed as a user closes them (Esc, else Cancel): the
+recorder keeps running, no box reports an error, and the entries that hand
+over to programs not built yet say which program is missing."""
+import re
+
+import pyatspi
+
+from harness import AcceptanceTest, wait_for
+
+from . import bar as rec
+
+MISSING_PROGRAM = r"Execution failed because .+ does not exist!"
+# Entries answered by a missing-program box while their programs are built
+# by later work.
+HANDS_OVER = {("Edit Presentation",), ("Advanced", "Advanced Editor")}
+# New and Open Project come last: they ask about the unsaved project.
+ENTRIES = [
+    ("File", "Save Project"),
+    ("File", "Abstract"),
+    ("Edit Presentation",),
+    ("Upload",),
+    ("Advanced Compress",),
+    ("Configure",),
+    ("Area Setting",),
+    ("Publish", "Windows Media Video (wmv)"),
+    ("Publish", "MPEG4"),
+    ("Publish", "MP3 Audio"),
+    ("Advanced", "Advanced Editor"),
+    ("Advanced", "Device"),
+    ("Advanced", "YouTube Upload"),
+    ("About Brivanta",),
+    ("File", "New Project"),
+    ("File", "Open Project"),
+]
+# Questions a command asks first (the new project not saved yet): Cancel
+# keeps everything as it is.
+QUESTION_CANCEL = "Cancel"
+ASKED_AGAIN = "asked again after Cancel"
+
+
+class MenusAndDialogs(AcceptanceTest):
+    maxDiff = None
+
+    def test_every_entry_opens_and_closes(self):
+        s = self.session
+        program = rec.start(s)
+        b, _ = rec.record_short_project(s, program)
+        problems = []
+        if not rec.menu_reachable_in_one_click(s, program, b):
+            problems.append("the bar's menu is behind the tool bar's overflow arrow")
+        for path in ENTRIES:
+            problems += self.open_and_close(program, b, path, lambda p=path: self.choose(program, b, p))
+            if any(p.endswith(ASKED_AGAIN) for p in problems):
+                break
+        problems += self.open_and_close(program, b, ("Sound recording button",), lambda: s.click(
+            program.control(role="push button", desc="Sound recording", window=b)))
+        self.assertTrue(program.running())
+        self.assertEqual(problems, [])
+
+    def choose(self, program, b, path):
+        self.assertTrue(program.running(), f"the recorder ended ({program.exit_code()}) before {path}")
+        menu = rec.open_menu(self.session, program, b)
+        item = wait_for(lambda: self.session.a11y.find(menu, path[0], "menu item"), 10, path[0])
+        self.assertTrue(item.getState().contains(pyatspi.STATE_ENABLED), f"{path[0]} is disabled after a recording")
+        rec.choose(self.session, program, menu, *path)
+
+    def open_and_close(self, program, b, path, act):
+        s, a11y = self.session, self.session.a11y
+        label = " > ".join(path)
+        before = set(program.windows())
+        act()
+        try:
+            def opened():
+                new = [w for w in program.windows() if w not in before]
+                # A dialog rather than the frame it draws around an area.
+                return next((w for w in new if a11y.find(w, role_="push button")), new[0] if new else None)
+
+            window = wait_for(opened, 15, f"a window for {label}")
+        except AssertionError:
+            s.screenshot("nothing-" + re.sub(r"\W+", "_", label))
+            return [f"{label}: nothing opened"]
+        problems = [f"{label}: {f}" for f in s.text_faults(window)]
+        texts = s.texts(window)
+        if a11y.role(window) == "alert":
+            if any(re.search(MISSING_PROGRAM, t) for t in texts):
+                if tuple(path) not in HANDS_OVER:
+                    problems.append(f"{label}: missing program {texts}")
+                s.answer_box(program, "OK")
+            elif a11y.find(window, QUESTION_CANCEL, "push button"):
+                s.answer_box(program, QUESTION_CANCEL)
+                try:
+                    wait_for(lambda: next((w for w in program.windows() if a11y.role(w) == "alert"
+                                                   and s.texts(w) == texts), None), 3, "the question again")
+                    s.screenshot("asked-again")
+                    return problems + [f"{label}: {texts[1:2]} {ASKED_AGAIN}"]
+                except AssertionError:
+                    pass
+            else:
+                problems.append(f"{label}: box {texts}")
+                s.press("Return")
+        else:
+            if tuple(path) in HANDS_OVER:
+                problems.append(f"{label}: opened {a11y.name(window)!r} instead of the missing-program box")
+            s.screenshot(re.sub(r"\W+", "_", label))
+            s.press("Escape")
+            try:
+                program.gone(window, timeout=5)
+            except AssertionError:
+                problems.append(f"{label}: Esc does not close {a11y.name(window)!r}")
+                button = next((a11y.find(window, n, "push button") for n in ("Cancel", "Close", "OK")
+                               if a11y.find(window, n, "push button")), None)
+                if button is None:
+                    return problems + [f"{label}: {a11y.name(window)!r} cannot be closed"]
+                s.click(button)
+                program.gone(window, timeout=15)
+        self.assertTrue(program.running(), f"the recorder ended after {label}")
+        try:
+            wait_for(lambda: all(w in before for w in program.windows()), 5, f"every window of {label} to close")
+        except AssertionError:
+            left = [w for w in program.windows() if w not in before]
+            s.screenshot("left-" + re.sub(r"\W+", "_", label))
+            problems += [f"{label}: after closing, {a11y.name(w)!r} shows {s.texts(w)}" for w in left]
+            if any(a11y.find(w, QUESTION_CANCEL, "push button") for w in left):
+                # The program means to end: the walk cannot go on.
+                return problems + [f"{label}: the closing question came after the dialog, {ASKED_AGAIN}"]
+        self.assertTrue(program.running(), f"the recorder ended after {label}")
+        rec.bar(program)
+        return problems
