@@ -256,7 +256,10 @@ void frmLargeCapSize::Form_Load() {
     choice_ = false;
   } else {
     choice_ = true;
-    fill(lLowRes, modGlobal::SizeText(recW_, recH_));
+    // A mode the display did not report (0x0) is never offered.
+    const bool hasRec = recW_ > 0 && recH_ > 0;
+    fill(lLowRes, hasRec ? modGlobal::SizeText(recW_, recH_) : "1024x768");
+    optRcmdRes.setVisible(hasRec);
     std::string curr = optCurrRes.Caption();
     if (currW_ == restoreW_ && currH_ == restoreH_)
       modGlobal::ReplaceAll(curr, "%s", modGlobal::SizeText(currW_, currH_));

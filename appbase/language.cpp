@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "plat/base/paths.h"
+#include "plat/ui/controls.h"
 #include "plat/xml/xml_document.h"
 
 namespace modLanguage {
@@ -89,8 +90,10 @@ bool HasCaption(const QString& type) {
 }
 
 void SetCaption(QObject* o, const QString& text) {
-  if (auto* label = qobject_cast<QLabel*>(o))
-    label->setText(text);
+  if (auto* label = dynamic_cast<ui::Label*>(o))
+    label->SetCaption(text.toStdString());  // its access-key rule
+  else if (auto* plain = qobject_cast<QLabel*>(o))
+    plain->setText(text);
   else if (auto* button = qobject_cast<QAbstractButton*>(o))
     button->setText(text);
   else if (auto* frame = qobject_cast<QGroupBox*>(o))

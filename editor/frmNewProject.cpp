@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <filesystem>
@@ -236,11 +237,15 @@ void frmNewProject::AddRow() {
 void frmNewProject::tmrLayout_Timer() {
   tmrLayout.SetEnabled(false);
   Line1_.setGeometry(0, picTitleBg.height() - 2, picTitleBg.width(), 1);
+  // The etched line follows its heading: it starts after the heading's text,
+  // not under it (the label is no opaque box that would hide it).
   auto etch = [this](QFrame& dark, QFrame& light, const QLabel& label) {
     const int y = label.y() + label.height() / 2;
+    const QFontMetrics fm(label.font());
+    const int left = label.x() + fm.horizontalAdvance(label.text()) + fm.averageCharWidth();
     const int right = imgBtn.geometry().right() + 1 + 3;
-    dark.setGeometry(label.x(), y - 1, right - label.x(), 1);
-    light.setGeometry(label.x(), y, right - label.x(), 1);
+    dark.setGeometry(left, y - 1, std::max(0, right - left), 1);
+    light.setGeometry(left, y, std::max(0, right - left), 1);
   };
   etch(Line3_, Line2_, lRecentProjects);
   etch(lineHoriDark_, lineHoriWhite_, lGetStarted);
@@ -264,7 +269,10 @@ void frmNewProject::tmrLayout_Timer() {
     }
     const std::string date = n <= modEncoder::RecentDates.size() ? modEncoder::RecentDates[n - 1] : "";
     lProj_[n]->setToolTip(QString::fromStdString(text + "  (" + date + ")"));
-    lProj_[n]->SetCaption(contractStr(" &" + std::to_string(n) + ".  " + text, width));
+    // The number is the row's access key; an "&" of the path is shown as it is.
+    std::string shown = text;
+    for (size_t p = shown.find('&'); p != std::string::npos; p = shown.find('&', p + 2)) shown.insert(p, 1, '&');
+    lProj_[n]->SetCaption(contractStr(" &" + std::to_string(n) + ".  " + shown, width));
   }
   if (modEncoder::RecentPaths.empty()) {
     AddRow();

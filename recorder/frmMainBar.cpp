@@ -5,6 +5,9 @@
 #include <cmath>
 #include <filesystem>
 
+#include <QColor>
+#include <QFontMetrics>
+#include <QLayout>
 #include <QGuiApplication>
 #include <QPointer>
 
@@ -105,6 +108,8 @@ frmMainBar::frmMainBar()
       tmrFadeOut(this, "tmrFadeOut", 40, false),
       tmrCheckCursor(this, "tmrCheckCursor", 500, false) {
   setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+  // The bar is hardly ever the active window: its buttons explain themselves anyway.
+  setAttribute(Qt::WA_AlwaysShowToolTips);
   MoveTw(0, 0, 4830, 2820);
   for (const auto& [key, name] : kBarPictures) ImageList1.Add(key, ui::StockPicture(name, 24, 24));
   // The status field behind the running time is ours on every desktop.
@@ -121,6 +126,7 @@ frmMainBar::frmMainBar()
   tmrCheckCursor.OnTimer = [this] { tmrCheckCursor_Timer(); };
   tmrFadeIn.OnTimer = [this] { tmrFadeIn_Timer(); };
   tmrFadeOut.OnTimer = [this] { tmrFadeOut_Timer(); };
+  lStatus.setWordWrap(false);  // one line, as wide as the place it was given
   menus_ = std::make_unique<BarMenuTree>(this, &popMenu);
   ui::SetSkipTaskbar(this, true);  // no task-bar button but while a dialog of its own is open
   InstallStatusDrag(*this);
@@ -144,11 +150,10 @@ void frmMainBar::SetRecordImage(int image) {
 }
 
 int frmMainBar::GetToolbarWidth() const {
-  int px = 3;
-  for (QAction* b : Toolbar1.Buttons())
-    if (b->isVisible())
-      if (QWidget* w = Toolbar1.widgetForAction(b)) px += w->sizeHint().width();
-  return ui::PixelsToTwipsX(px);
+  // The toolbar's own measure, margins and spacing included: any narrower and
+  // its last buttons go behind an overflow arrow.
+  if (QLayout* l = Toolbar1.layout()) l->invalidate();
+  return ui::PixelsToTwipsX(Toolbar1.sizeHint().width());
 }
 
 void frmMainBar::ShowLayout(bool recording) {
@@ -156,25 +161,35 @@ void frmMainBar::ShowLayout(bool recording) {
     if (QAction* b = Toolbar1.Button(key)) b->setVisible(recording);
   for (const char* key : {"selection", "dropdown", "audio", "webcam"})
     if (QAction* b = Toolbar1.Button(key)) b->setVisible(!recording);
-  MoveTw(LeftTw(), TopTw(), GetToolbarWidth(), HeightTw());
+  const int widthTw = GetToolbarWidth();
+  Toolbar1.resize(ui::TwipsToPixelsX(widthTw), Toolbar1.height());
+  MoveTw(LeftTw(), TopTw(), widthTw, HeightTw());
 }
 
 void frmMainBar::LayoutBar() {
   const int px = ui::TwipsPerPixelX();
+  // The status place is as wide as the longest status: a count with the
+  // project's length, or the running time.
+  const QFontMetrics fm(lStatus.font());
+  const int statusW = std::max(fm.horizontalAdvance(" 999 / 88:88:88"), fm.horizontalAdvance(" Rec 88:88:88")) +
+                      2 * fm.averageCharWidth();
   const auto buttons = Toolbar1.Buttons();
   QWidget* first = buttons.size() > 0 ? Toolbar1.widgetForAction(buttons[0]) : nullptr;
   QWidget* second = buttons.size() > 1 ? Toolbar1.widgetForAction(buttons[1]) : nullptr;
-  const int firstW = first ? first->sizeHint().width() : 32;
-  const int secondW = second ? second->sizeHint().width() : 128;
+  if (second) second->setFixedWidth(statusW);
   const int barH = Toolbar1.sizeHint().height();
-  picStatus.setGeometry(firstW, 0, secondW - 1, barH);
-  lStatus.setGeometry(0, 2, picStatus.width(), barH / 2);
-  WaveInVol.setGeometry(1, barH / 2 + 2, lStatus.width() - 2, barH / 2 - 6);
+  const int widthTw = GetToolbarWidth();
+  Toolbar1.setGeometry(0, 0, ui::TwipsToPixelsX(widthTw), barH);
+  if (QLayout* l = Toolbar1.layout()) l->activate();
+  // Over the place the toolbar gave the second button, one text line high.
+  const int left = second ? second->x() : (first ? first->sizeHint().width() : 32);
+  const int textH = std::max(barH / 2, fm.height() + 2);
+  picStatus.setGeometry(left, 0, statusW - 1, barH);
+  lStatus.setGeometry(0, 1, picStatus.width(), textH);
+  WaveInVol.setGeometry(1, textH + 1, lStatus.width() - 2, std::max(3, barH - textH - 5));
   LineWaveInVol.setGeometry(1, barH - 3, WaveInVol.width(), 1);
   ui::SetBackColor(&WaveInVol, 0);
   picStatus.raise();
-  const int widthTw = GetToolbarWidth();
-  Toolbar1.setGeometry(0, 0, ui::TwipsToPixelsX(widthTw), barH);
   MoveTw((modGlobal::GetMonitorWidth(0, 1) - widthTw) / 2, 0, widthTw, (barH + 2) * ui::TwipsPerPixelY());
   (void)px;
 }

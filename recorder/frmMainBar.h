@@ -36,6 +36,8 @@ class frmMainBar : public ::frmMainBar {
 
   void SetToolbarStatus();
   int GetToolbarWidth() const;  // twips
+  // The idle or the recording set of buttons, the bar as wide as they are.
+  void ShowLayout(bool recording);
   void StartLevelMeter(bool bQuiet);
   void StopLevelMeter();
 
@@ -125,7 +127,6 @@ class frmMainBar : public ::frmMainBar {
   void Timer_waveInTest_Timer();
   void Timer_RecStatus_Timer();
   void LayoutBar();
-  void ShowLayout(bool recording);
   bool SaveProjectAsWithDialog();
   bool SaveProjectAs(const std::string& NewPath);
   void RunEditor(const char* program);

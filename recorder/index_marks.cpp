@@ -12,9 +12,10 @@
 namespace recorder {
 
 void frmMainBar::Cut() {
-  ++modGlobal::IndexCounter;
   const int32_t t = CallOr(RecCore().AddKeyFrame, -1);
+  // A mark with no recording to cut (F9 before the recording runs) uses up no number.
   if (t <= 0) return;
+  ++modGlobal::IndexCounter;
   modGlobal::CurrentProject().AddIndex("index " + std::to_string(modGlobal::IndexCounter), std::to_string(t),
                                        modGlobal::GetNowStr(), "", "", "", false, 0);
   modGlobal::RecordStartTick = plat::GetTickCount();

@@ -109,6 +109,31 @@ TEST_F(StartScreenTest, EmptyListShowsOneDisabledRow) {
   EXPECT_FALSE(f.lProj(1).isEnabled());
 }
 
+// The row number is the access key and not shown as "&1"; an "&" of a path
+// is; the etched heading lines run beside the headings' texts.
+TEST_F(StartScreenTest, RowsShowTheirNumberAndPathAndLinesPassBesideTheHeadings) {
+  const std::string rnd = MakeQvm("R&D.qvm");
+  modEncoder::AddRecentProject(rnd);
+  frmNewProject f;
+  LoadAndLayout(f);
+  ASSERT_EQ(f.ProjRows(), 1);
+  const std::string shown = f.lProj(1).text().toStdString();
+  EXPECT_EQ(shown.rfind(" 1.  ", 0), 0u) << shown;
+  EXPECT_NE(shown.find("R&D.qvm"), std::string::npos) << shown;
+  int lines = 0;
+  for (QFrame* line : f.findChildren<QFrame*>()) {
+    if (line->frameShape() != QFrame::HLine || line->width() == 0) continue;
+    for (const ui::Label* heading : {&f.lRecentProjects, &f.lGetStarted}) {
+      const QFontMetrics fm(heading->font());
+      const QRect text(heading->pos(), QSize(fm.horizontalAdvance(heading->text()), heading->height()));
+      EXPECT_FALSE(line->geometry().intersects(text))
+          << "a line through \"" << heading->text().toStdString() << "\"";
+      if (std::abs(line->y() - (heading->y() + heading->height() / 2)) <= 1) ++lines;
+    }
+  }
+  EXPECT_EQ(lines, 4) << "two etched lines beside each heading";
+}
+
 TEST_F(StartScreenTest, NewProjectsInOneSecondGetTwoNamesAndOpen) {
   std::vector<std::string> made;
   for (int i = 0; i < 2; ++i) {

@@ -6,6 +6,7 @@
 #include <QPainter>
 
 #include "plat/ui/form.h"
+#include "plat/ui/text_fit.h"
 
 namespace ui {
 namespace {
@@ -50,20 +51,26 @@ uint32_t BackColorOf(const QWidget* w) { return FromQColor(w->palette().color(QP
 uint32_t ForeColorOf(const QWidget* w) { return FromQColor(w->palette().color(QPalette::WindowText)); }
 
 std::string CaptionOf(const QObject* c) {
+  if (auto* l = dynamic_cast<const Label*>(c)) return l->Caption();
   if (auto* l = qobject_cast<const QLabel*>(c)) return l->text().toStdString();
   if (auto* b = qobject_cast<const QAbstractButton*>(c)) return b->text().toStdString();
   if (auto* g = qobject_cast<const QGroupBox*>(c)) return g->title().toStdString();
-  if (auto* a = qobject_cast<const QAction*>(c)) return a->text().toStdString();
+  if (auto* a = qobject_cast<const QAction*>(c)) return a->isSeparator() ? "-" : a->text().toStdString();
   if (auto* m = qobject_cast<const QMenu*>(c)) return m->title().toStdString();
   if (auto* w = qobject_cast<const QWidget*>(c); w && w->isWindow()) return w->windowTitle().toStdString();
   return {};
 }
 
 void SetCaptionOf(QObject* c, const std::string& text) {
+  if (auto* l = dynamic_cast<Label*>(c)) return l->SetCaption(text);
   if (auto* l = qobject_cast<QLabel*>(c)) return l->setText(Q(text));
   if (auto* b = qobject_cast<QAbstractButton*>(c)) return b->setText(Q(text));
   if (auto* g = qobject_cast<QGroupBox*>(c)) return g->setTitle(Q(text));
-  if (auto* a = qobject_cast<QAction*>(c)) return a->setText(Q(text));
+  if (auto* a = qobject_cast<QAction*>(c)) {
+    // "-" makes a separator, which shows no text beside its line.
+    if (text == "-") a->setSeparator(true);
+    return a->setText(a->isSeparator() ? QString() : Q(text));
+  }
   if (auto* m = qobject_cast<QMenu*>(c)) return m->setTitle(Q(text));
   if (auto* w = qobject_cast<QWidget*>(c); w && w->isWindow()) w->setWindowTitle(Q(text));
 }
@@ -76,8 +83,19 @@ Label::Label(Form* form, const std::string& name, const char* type, QWidget* con
   setWordWrap(true);
   setMouseTracking(true);
 }
-std::string Label::Caption() const { return text().toStdString(); }
-void Label::SetCaption(const std::string& t) { setText(Q(t)); }
+// What code set with QLabel::setText is the caption as it stands.
+std::string Label::Caption() const {
+  return (useMnemonic_ ? ShownText(caption_) : caption_) == text() ? caption_.toStdString() : text().toStdString();
+}
+void Label::SetCaption(const std::string& t) {
+  caption_ = Q(t);
+  setText(useMnemonic_ ? ShownText(caption_) : caption_);
+}
+void Label::SetUseMnemonic(bool on) {
+  const std::string caption = Caption();
+  useMnemonic_ = on;
+  SetCaption(caption);
+}
 void Label::SetBorder(bool single) { setFrameStyle(single ? (QFrame::Box | QFrame::Plain) : QFrame::NoFrame); }
 void Label::SetAlignment(int a) {
   setAlignment((a == 1 ? Qt::AlignRight : a == 2 ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
@@ -183,6 +201,8 @@ PictureBox::PictureBox(Form* form, const std::string& name, const char* type, QW
     : QWidget(Parent(form, container)) {
   Register(form, this, name, type);
   setMouseTracking(true);
+  // A picture box covers what lies under it; an image control does not.
+  setAutoFillBackground(std::string(type) != "Image");
 }
 void PictureBox::SetPicture(const QImage& picture) {
   picture_ = picture;

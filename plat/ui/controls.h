@@ -33,11 +33,16 @@ uint32_t ForeColorOf(const QWidget* w);
 std::string CaptionOf(const QObject* control);
 void SetCaptionOf(QObject* control, const std::string& text);
 
+// A caption's "&" marks the access key and is not shown, "&&" shows one
+// "&" (as on buttons); a label that shows outside text (a path, a message)
+// turns that off.
 class Label : public QLabel {
  public:
   Label(Form* form, const std::string& name, const char* type = "Label", QWidget* container = nullptr);
   std::string Caption() const;
   void SetCaption(const std::string& text);
+  bool UseMnemonic() const { return useMnemonic_; }
+  void SetUseMnemonic(bool on);
   void SetBorder(bool single);
   // 0 left, 1 right, 2 centre
   void SetAlignment(int alignment);
@@ -47,6 +52,10 @@ class Label : public QLabel {
  protected:
   void mouseReleaseEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
+
+ private:
+  QString caption_;
+  bool useMnemonic_ = true;
 };
 
 class CommandButton : public QPushButton {

@@ -12,6 +12,7 @@
 #include "plat/ui/design_state.h"
 #include "plat/ui/dialogs.h"
 #include "plat/ui/keys.h"
+#include "plat/ui/text_fit.h"
 #include "plat/ui/timer_control.h"
 
 namespace ui {
@@ -73,6 +74,8 @@ void Form::Show(bool modal) {
   QPointer<Form> self(this);
   Load();
   if (!self || !loaded_) return;  // the load handler unloaded it
+  // The captions are final once loaded: the font is chosen for them as the form appears.
+  if (!isVisible()) FitFormFont(this);
   show();
   if (!modal || modalLoop_) return;
   setWindowModality(Qt::ApplicationModal);

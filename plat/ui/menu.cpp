@@ -22,14 +22,24 @@ QMenuBar* MenuBarOf(Form* form) {
   return bar;
 }
 
+constexpr const char* kSeparatorCaption = "-";
+
+// A caption "-" makes the entry a separator; the separator keeps no text, which
+// the menu would draw beside its line.
+void ApplyCaption(QAction* a, const std::string& caption) {
+  const bool separator = caption == kSeparatorCaption;
+  a->setSeparator(separator);
+  a->setText(separator ? QString() : QString::fromStdString(caption));
+}
+
 }  // namespace
 
 Menu::Menu(Form* form, const std::string& name, const std::string& caption, Menu* parent)
     : QObject(parent ? static_cast<QObject*>(parent) : form), form_(form) {
   // The action carries the entry's name, so the localiser finds it.
   QWidget* owner = parent ? static_cast<QWidget*>(parent->SubMenu()) : static_cast<QWidget*>(MenuBarOf(form));
-  action_ = new QAction(QString::fromStdString(caption), owner);
-  if (caption == "-") action_->setSeparator(true);
+  action_ = new QAction(owner);
+  ApplyCaption(action_, caption);
   owner->addAction(action_);
   if (form) form->AddControl(action_, name, "Menu");
   connect(action_, &QAction::triggered, this, [this] {
@@ -39,8 +49,8 @@ Menu::Menu(Form* form, const std::string& name, const std::string& caption, Menu
 
 Menu::Menu(Form* form, const std::string& name, const std::string& caption, QMenu* popup)
     : QObject(popup), form_(form) {
-  action_ = new QAction(QString::fromStdString(caption), popup);
-  if (caption == "-") action_->setSeparator(true);
+  action_ = new QAction(popup);
+  ApplyCaption(action_, caption);
   popup->addAction(action_);
   if (form) form->AddControl(action_, name, "Menu");
   connect(action_, &QAction::triggered, this, [this] {
@@ -48,11 +58,13 @@ Menu::Menu(Form* form, const std::string& name, const std::string& caption, QMen
   });
 }
 
-std::string Menu::Caption() const { return action_->text().toStdString(); }
+std::string Menu::Caption() const {
+  return action_->isSeparator() ? kSeparatorCaption : action_->text().toStdString();
+}
 
 void Menu::SetCaption(const std::string& text) {
-  action_->setText(QString::fromStdString(text));
-  if (sub_) sub_->setTitle(QString::fromStdString(text));
+  ApplyCaption(action_, text);
+  if (sub_) sub_->setTitle(action_->text());
 }
 
 void Menu::SetChecked(bool on) {

@@ -124,29 +124,30 @@ void frmChangeRes::Form_Load() {
   rcmdW_ = modGlobal::RecommendedWidth, rcmdH_ = modGlobal::RecommendedHeight;
   maxW_ = modGlobal::MaxModeWidth, maxH_ = modGlobal::MaxModeHeight;
 
-  lLowRes.SetCaption(WithSize(lLowRes.Caption(), rcmdW_, rcmdH_));
+  // A mode the display did not report (0x0) is never offered.
+  const bool hasMax = maxW_ > 0 && maxH_ > 0, hasRcmd = rcmdW_ > 0 && rcmdH_ > 0;
+  const bool atMax = hasMax && startW_ == maxW_ && startH_ == maxH_;
+  const bool atRcmd = hasRcmd && startW_ == rcmdW_ && startH_ == rcmdH_;
+  // The second figure shows a low resolution even where none is recommended.
+  lLowRes.SetCaption(hasRcmd ? WithSize(lLowRes.Caption(), rcmdW_, rcmdH_) : WithSize(lLowRes.Caption(), 1024, 768));
   SetOption(optMaxRes, optMaxRes.Caption(), maxW_, maxH_);
   SetOption(optRcmdRes, optRcmdRes.Caption(), rcmdW_, rcmdH_);
-
-  const int after = lSetRes.x() + lSetRes.width();
-  ui::OptionButton* selected = nullptr;
-  if ((startW_ == maxW_ && startH_ == maxH_) || (startW_ == rcmdW_ && startH_ == rcmdH_)) {
-    optMaxRes.move(after + 25, lSetRes.y());
-    optRcmdRes.move(optMaxRes.x() + optMaxRes.width() + 25, lSetRes.y());
-    optCurrRes.hide();
-    selected = startW_ == maxW_ && startH_ == maxH_ ? &optMaxRes : &optRcmdRes;
-  } else {
-    SetOption(optCurrRes, optCurrRes.Caption(), startW_, startH_);
-    optMaxRes.move(after + 10, lSetRes.y());
-    optRcmdRes.move(optMaxRes.x() + optMaxRes.width() + 15, lSetRes.y());
-    optCurrRes.move(optRcmdRes.x() + optRcmdRes.width() + 15, lSetRes.y());
-    optCurrRes.show();
-    selected = &optCurrRes;
+  optMaxRes.setVisible(hasMax);
+  optRcmdRes.setVisible(hasRcmd);
+  const bool atOffered = atMax || atRcmd;
+  optCurrRes.setVisible(!atOffered && startW_ > 0 && startH_ > 0);
+  if (!atOffered) SetOption(optCurrRes, optCurrRes.Caption(), startW_, startH_);
+  int x = lSetRes.x() + lSetRes.width() + (atOffered ? 25 : 10);
+  for (ui::OptionButton* opt : {&optMaxRes, &optRcmdRes, &optCurrRes}) {
+    if (opt->isHidden()) continue;
+    opt->move(x, lSetRes.y());
+    x += opt->width() + (atOffered ? 25 : 15);
   }
+  ui::OptionButton* selected = atMax ? &optMaxRes : atRcmd ? &optRcmdRes : &optCurrRes;
   selected->setEnabled(false);
   selected->SetValue(true);
   selected->setEnabled(true);
-  lStretchTip.move(optMaxRes.x(), lStretchTip.y());
+  lStretchTip.move((hasMax ? optMaxRes : *selected).x(), lStretchTip.y());
 }
 
 void frmChangeRes::Choose(ui::OptionButton&, int w, int h) {

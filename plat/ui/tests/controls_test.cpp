@@ -207,3 +207,28 @@ TEST(Controls, RealMessageBoxMapsThePressedButton) {
 }
 
 }  // namespace
+
+namespace {
+
+// A separator's text would be drawn beside its line as a heading.
+TEST(Controls, MenuSeparatorsShowNoText) {
+  ui::Form f("frmMenus");
+  QMenu popup;
+  ui::Menu top(&f, "mnuTop", "Top", &popup);
+  ui::Menu sep(&f, "sep0", "-", &top);
+  ui::Menu later(&f, "mnuLater", "Later", &top);
+  ui::Menu topSep(&f, "sep1", "-", &popup);
+  for (ui::Menu* m : {&sep, &topSep}) {
+    EXPECT_TRUE(m->Action()->isSeparator());
+    EXPECT_TRUE(m->Action()->text().isEmpty());
+    EXPECT_EQ(m->Caption(), "-");
+  }
+  later.SetCaption("-");
+  EXPECT_TRUE(later.Action()->isSeparator());
+  EXPECT_TRUE(later.Action()->text().isEmpty());
+  top.SetCaption("Renamed");
+  EXPECT_FALSE(top.Action()->isSeparator());
+  EXPECT_EQ(top.SubMenu()->title().toStdString(), "Renamed");
+}
+
+}  // namespace

@@ -352,3 +352,45 @@ TEST_F(AreaForms, ResolutionDialogPicturesByLanguageFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// A display whose modes give no recommended size (every mode above
+// 1366x768) or none at all: no "0x0" choice is offered.
+TEST_F(AreaForms, ResolutionsTheDisplayDidNotReportAreNotOffered) {
+  struct Case {
+    const char* name;
+    std::pair<int, int> max, rcmd;
+    std::vector<std::string> offered;
+    const char* selected;
+  } cases[] = {
+      {"no recommended size", {1920, 1080}, {0, 0}, {"1920x1080 max", "1024x768 current"}, "optCurrRes"},
+      {"no modes at all", {0, 0}, {0, 0}, {"1024x768 current"}, "optCurrRes"},
+      {"both known", {1920, 1080}, {1366, 768}, {"1920x1080 max", "1366x768 recommended", "1024x768 current"},
+       "optCurrRes"},
+  };
+  for (const Case& c : cases) {
+    Use({Monitor({0, 0, 1024, 768}, {{1920, 1080}, {1024, 768}}, true)});
+    modGlobal::MaxModeWidth = c.max.first, modGlobal::MaxModeHeight = c.max.second;
+    modGlobal::RecommendedWidth = c.rcmd.first, modGlobal::RecommendedHeight = c.rcmd.second;
+    frmChangeRes& f = ChangeResForm();
+    f.Load();
+    std::vector<std::string> offered;
+    for (ui::OptionButton* o : {&f.optMaxRes, &f.optRcmdRes, &f.optCurrRes})
+      if (o->isVisibleTo(&f)) offered.push_back(o->Caption());
+    EXPECT_EQ(offered, c.offered) << c.name;
+    for (ui::OptionButton* o : {&f.optMaxRes, &f.optRcmdRes, &f.optCurrRes})
+      EXPECT_EQ(o->isChecked(), o->objectName().toStdString() == c.selected) << c.name;
+    EXPECT_EQ(f.lLowRes.Caption().find("0x0"), std::string::npos) << c.name << ": " << f.lLowRes.Caption();
+    // The options stand in a row, one after the other.
+    int right = 0;
+    for (ui::OptionButton* o : {&f.optMaxRes, &f.optRcmdRes, &f.optCurrRes})
+      if (o->isVisibleTo(&f)) {
+        EXPECT_GT(o->x(), right) << c.name;
+        right = o->x() + o->width();
+      }
+    f.Unload();
+  }
+}
+
+}  // namespace
