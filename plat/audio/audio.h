@@ -70,6 +70,10 @@ class CaptureStream {
   virtual void Stop() = 0;
   virtual const Format& format() const = 0;
   virtual const std::string& sourceName() const = 0;
+  // True once the stream has ended for good after Start: the server went
+  // away, the source was removed or a read failed.  No block comes any more;
+  // Stop is still safe.  Any thread.
+  virtual bool Lost() const = 0;
 };
 
 // One playback stream into a sink.  Write queues sound (waiting while the
