@@ -144,10 +144,12 @@ TEST_F(DeviceLossBar, SoundServerEndingStopsTheRecordingAndKeepsIt) {
   ASSERT_TRUE(PumpUntil([&] { return modGlobal::IsRecording && bar_->RecordStartDone; }, 15000)) << Messages();
   ASSERT_TRUE(PumpUntil([&] { return bar_->lStatus.Caption().rfind(" Rec ", 0) == 0; }, 2000))
       << bar_->lStatus.Caption();
-  PumpUntil([] { return false; }, 2500);
+  // Just past a status poll, so that the next one is nearly 3 s away.
+  PumpUntil([] { return plat::GetTickCount() - modGlobal::RecordStartTick >= 3150; }, 5000);
   ASSERT_TRUE(messages_.empty()) << Messages();
 
   pulse.Kill();
+  const uint32_t killedAt = plat::GetTickCount();
   // From the moment the library has ended the recording, the bar leaves
   // it at its next display tick, not at the next status poll.
   uint32_t endedAt = 0;
@@ -159,7 +161,7 @@ TEST_F(DeviceLossBar, SoundServerEndingStopsTheRecordingAndKeepsIt) {
       10000))
       << "the bar still records; " << bar_->lStatus.Caption();
   ASSERT_NE(endedAt, 0u);
-  EXPECT_LT(plat::GetTickCount() - endedAt, 1000u);
+  EXPECT_LT(plat::GetTickCount() - endedAt, 1000u) << "the library ended " << endedAt - killedAt << " ms after the kill";
   EXPECT_EQ(bar_->lStatus.Caption().find("Rec"), std::string::npos) << bar_->lStatus.Caption();
 
   const std::string text = modEncoder::StateText(ENCODER_DEVICE_LOST);
