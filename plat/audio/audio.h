@@ -53,7 +53,8 @@ struct CapturedBlock {
 
 // One capture stream from one source.  Blocks of exactly blockBytes reach the
 // callback on the stream's own thread; gaps the server reports are filled
-// with silence so that the capture time keeps pace with the sound.
+// with silence so that the capture time keeps pace with the sound.  The
+// stream stays on its source: when that goes, the stream is lost.
 class CaptureStream {
  public:
   using Callback = std::function<void(const CapturedBlock&)>;

@@ -59,7 +59,10 @@ class PulseCapture final : public CaptureStream {
     filled_ = 0;
     framesDelivered_ = 0;
     lost_ = false;
-    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY);
+    // The user chose this source by name: when it goes away the stream
+    // ends (and says so) rather than being moved to whatever else is there,
+    // a sink's monitor among them.
+    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
     bool ok = pa_stream_connect_record(stream_, name_.c_str(), &attr, flags) >= 0 &&
               client_.WaitFor([this] {
                 return pa_stream_get_state(stream_) == PA_STREAM_READY ||

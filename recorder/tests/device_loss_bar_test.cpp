@@ -196,6 +196,8 @@ struct NoMicrophone {
   bool server;
 };
 
+void PrintTo(const NoMicrophone& c, std::ostream* os) { *os << c.name; }
+
 class NoMicrophoneBar : public DeviceLossBar, public ::testing::WithParamInterface<NoMicrophone> {};
 
 TEST_P(NoMicrophoneBar, StartSaysSoAndTheBarStaysUp) {

@@ -48,6 +48,8 @@ struct Loss {
   std::function<void(testsupport::PrivatePulse&)> cause;
 };
 
+void PrintTo(const Loss& l, std::ostream* os) { *os << l.name; }
+
 // What the recording may take from the loss to its end: the stall bound
 // where that finds the loss, the screen thread's end and the last merge.
 constexpr uint32_t kEndsWithinMs = 6000;
