@@ -393,6 +393,12 @@ void frmMainBar::KeepOnTop() {
 }
 
 void frmMainBar::Timer_RecStatus_Timer() {
+  // "Rec" is never shown over a recording the library has ended: the bar
+  // stops at once rather than at the next status poll.
+  if (!modGlobal::IsStopping && !modEncoder::LibraryRecording()) {
+    modEncoder::LibraryRecordingEnded();
+    return;
+  }
   // The length of the current section, to the nearest second.
   const uint32_t seconds = (plat::GetTickCount() - modGlobal::RecordStartTick + 500) / 1000;
   lStatus.SetCaption(" Rec " + modGlobal::FormatSeconds(seconds));

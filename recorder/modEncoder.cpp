@@ -36,6 +36,10 @@ using recorder::RecorderCoreApi;
 
 constexpr const char* kConfigure = "configure";
 constexpr int32_t kFileError = 3;
+constexpr int32_t kDeviceLost = 14;
+constexpr const char* kDeviceLostText =
+    "The sound or camera device stopped working, so the recording was stopped. What was recorded up to then "
+    "is kept.";
 constexpr int32_t kScreenTrimMs = 400;
 constexpr int32_t kSlideTrimMs = 1200;
 constexpr int kStatusPollMs = 3000;
@@ -226,6 +230,7 @@ std::string StateText(int32_t code) {
     case 11: return "Get cursor icon error!";
     case 12: return std::string(modLanguage::kProductName) + " does not have support for changing screen resolution";
     case 13: return "there is not enough free disk space! (free disk space < 100MB)";
+    case kDeviceLost: return modLanguage::GetLangText("frmMainBar", "msgDeviceLost", kDeviceLostText);
     default: return "";
   }
 }
@@ -301,6 +306,14 @@ bool StopEncoder() {
 }
 
 void StatusTimerProc() {
+  // The stop below lets events run, another poll among them: a code is
+  // acted on once.
+  static bool acting = false;
+  if (acting) return;
+  struct Acting {
+    Acting() { acting = true; }
+    ~Acting() { acting = false; }
+  } guard;
   const int32_t code = CallOr(RecCore().EncoderState, 1);
   if (code == kFileError) {
     g_fileFailureSeen = true;
@@ -311,6 +324,14 @@ void StatusTimerProc() {
     const std::string text = StateText(code);
     if (!text.empty()) ShowMessageIE(text);
   }
+}
+
+bool LibraryRecording() { return CallOr(RecCore().EncoderQueryDevice, 1) > 0; }
+
+void LibraryRecordingEnded() {
+  StatusTimerProc();
+  // Nothing reaches the file any more, whatever the state said.
+  if (modGlobal::IsRecording) MainBar().StopWinRecord();
 }
 
 }  // namespace modEncoder

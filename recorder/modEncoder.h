@@ -14,6 +14,12 @@ bool StartEncoder();
 bool StopEncoder();
 // One poll of the library's state (every 3000 ms while recording).
 void StatusTimerProc();
+// The library's recording still runs; false once the library has ended it
+// by itself (a capture device was lost).
+bool LibraryRecording();
+// The library ended the recording by itself: its state is acted on at once,
+// as at a poll, and the bar stops recording whatever the state says.
+void LibraryRecordingEnded();
 // The recorder never runs a slide show.
 inline bool IsSlideShowViewReady() { return false; }
 

@@ -115,6 +115,8 @@ void CAVDevice::Reset() {
   if (capture_) capture_->Reset();
 }
 
+bool CAVDevice::Lost(uint32_t stallMs) const { return running && capture_ && capture_->Lost(stallMs); }
+
 void CAVDevice::Close() {
   Stop();
   capture_.reset();

@@ -39,6 +39,9 @@ class CAVDevice {
   // Drops what the resample filter collected (a recording starts).
   void Reset();
   void Close();
+  // Started, and a device has ended for good or delivered nothing for
+  // stallMs (0: no bound).  The thread that starts and stops it.
+  bool Lost(uint32_t stallMs) const;
 
   bool audioBound() const { return audioDevice_.has_value(); }
   bool videoBound() const { return videoDevice_ != nullptr; }

@@ -2,6 +2,7 @@
 
 #include "core/core_trace.h"
 #include "core/devices/capture_formats.h"
+#include "plat/base/ticks.h"
 
 namespace {
 
@@ -132,6 +133,7 @@ void CAudioCapture::OnBlock(const uint8_t* pcm, uint32_t bytes, int64_t start, i
   s.hasTime = true;
   s.start = start;
   s.stop = stop;
+  lastSoundTick_ = plat::GetTickCount();
   std::lock_guard lock(flow_);
   if (!m_pDumpAudio) return;
   if (!m_pAudioResample) {
@@ -150,13 +152,22 @@ void CAudioCapture::OnBlock(const uint8_t* pcm, uint32_t bytes, int64_t start, i
 }
 
 int CAudioCapture::Run() {
-  if (!stream_) return 1;  // the DV camera runs its own sound
-  return stream_->Start() ? 1 : 0;
+  lastSoundTick_ = plat::GetTickCount();
+  if (stream_ && !stream_->Start()) return 0;  // without a stream the DV camera runs its own sound
+  soundRunning_ = true;
+  return 1;
 }
 
 int CAudioCapture::Stop() {
+  soundRunning_ = false;
   if (stream_) stream_->Stop();
   return 1;
+}
+
+bool CAudioCapture::Lost(uint32_t stallMs) const {
+  if (!soundRunning_.load()) return false;
+  if ((stream_ && stream_->Lost()) || (dvCamera_ && dvCamera_->Lost())) return true;
+  return stallMs && plat::GetTickCount() - lastSoundTick_.load() > stallMs;
 }
 
 void CAudioCapture::Reset() {
@@ -216,7 +227,9 @@ int CVideoCapture::BuildGraph() {
 int CVideoCapture::Run() {
   if (running_) return 1;
   m_pDumpVideo->Run();
+  lastPictureTick_ = plat::GetTickCount();
   auto pictures = [this](const uint8_t* data, uint32_t bytes) {
+    lastPictureTick_ = plat::GetTickCount();
     MediaSample s;
     s.data = data;
     s.length = static_cast<int32_t>(bytes);
@@ -236,7 +249,12 @@ int CVideoCapture::Run() {
 
 int CVideoCapture::Stop() {
   CAudioCapture::Stop();
-  if (running_) camera_->Stop();
-  running_ = false;
+  if (running_.exchange(false)) camera_->Stop();
   return 1;
+}
+
+bool CVideoCapture::Lost(uint32_t stallMs) const {
+  if (CAudioCapture::Lost(stallMs)) return true;
+  if (!running_.load()) return false;
+  return camera_->Lost() || (stallMs && plat::GetTickCount() - lastPictureTick_.load() > stallMs);
 }

@@ -3,6 +3,7 @@
 // into CDumpAudio, through CAudioResample when the source cannot deliver the
 // requested format; CVideoCapture adds a camera into CDumpVideo.  For a DV
 // camera the camera is also the sound source.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -24,6 +25,10 @@ class CBaseCapture {
   virtual int Run() = 0;
   virtual int Stop() = 0;
   virtual void Reset() {}
+  // While running: a source has ended for good (the sound server or the
+  // source gone, the camera unplugged) or has delivered nothing for stallMs
+  // (0: no bound).  Any thread.
+  virtual bool Lost(uint32_t stallMs) const = 0;
 
  protected:
   virtual int BuildGraph() = 0;
@@ -46,6 +51,7 @@ class CAudioCapture : public CBaseCapture {
   int Run() override;
   int Stop() override;
   void Reset() override;
+  bool Lost(uint32_t stallMs) const override;
 
   uint16_t m_nChannels, m_nSampleSize;
   uint32_t m_nSampleRate;
@@ -70,6 +76,8 @@ class CAudioCapture : public CBaseCapture {
   uint16_t inChannels_ = 0, inBits_ = 0;
   uint32_t inRate_ = 0;
   uint64_t soundBytes_ = 0;
+  std::atomic<bool> soundRunning_{false};
+  std::atomic<uint32_t> lastSoundTick_{0};
 };
 
 class CVideoCapture : public CAudioCapture {
@@ -82,6 +90,7 @@ class CVideoCapture : public CAudioCapture {
 
   int Run() override;
   int Stop() override;
+  bool Lost(uint32_t stallMs) const override;
 
   int32_t width = 0, height = 0;
   double m_dFrameRate = 0;
@@ -99,5 +108,6 @@ class CVideoCapture : public CAudioCapture {
   uint32_t previewWindow_;
   plat::camera::PreviewWindow* preview_ = nullptr;  // the window of previewWindow_, when it is ours
   plat::camera::Capability format_;
-  bool running_ = false;
+  std::atomic<bool> running_{false};
+  std::atomic<uint32_t> lastPictureTick_{0};
 };

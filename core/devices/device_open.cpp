@@ -134,6 +134,10 @@ class AVCaptureDevices final : public CaptureDevices {
     if (ctx_) eyeClose(*ctx_);
     ctx_ = nullptr;
   }
+  bool Lost(uint32_t stallMs) const override {
+    const CAVDevice* av = ctx_ ? RecordingDevice() : nullptr;
+    return av && av->Lost(stallMs);
+  }
 
  private:
   RecorderContext* ctx_ = nullptr;

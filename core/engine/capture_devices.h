@@ -28,6 +28,9 @@ class CaptureDevices {
   virtual int32_t Open(RecorderContext& ctx, const RecorderGlobals& globals) = 0;
   // Stops and releases them; no callback runs afterwards.  Safe to repeat.
   virtual void Close() = 0;
+  // An open device has ended for good (the sound server or the source gone,
+  // the camera unplugged, a read error) or has delivered nothing for stallMs.
+  virtual bool Lost(uint32_t stallMs) const = 0;
 };
 
 using CaptureDevicesFactory = std::unique_ptr<CaptureDevices> (*)();

@@ -19,6 +19,7 @@ struct EngineTimings {
   uint32_t screenEndPolls = 31;     // ... at most this often
   uint32_t keyFramePollMs = 40;     // AddKeyFrame polls for its key frame
   uint32_t closeTrimMs = 700;       // EncoderCloseDevice after a start stops with this trim
+  uint32_t deviceStallMs = 5000;    // a device silent this long while recording is lost
 };
 
 EngineTimings& TheEngineTimings();

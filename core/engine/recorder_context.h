@@ -32,6 +32,7 @@ enum EncoderErrorCode : int {
   ENCODER_CURSOR_PICTURE = 11,    // cursor picture not taken or compressed
   ENCODER_SCREEN_CHANGED = 12,    // monitor size changed or area too large
   ENCODER_DISK_FULL = 13,         // little free space on the target volume
+  ENCODER_DEVICE_LOST = 14,       // a capture device ended during the recording
 };
 
 class CFileStore;

@@ -121,6 +121,14 @@ void RunRecordingLoop(const RecordingLoopEnv& env) {
 
   while (ctx.started.load()) {
     const uint32_t passStart = env.elapsedMs();
+    // Nothing would reach the file any more: the recording ends here as at
+    // a stop, so that what came before is kept, and says why.
+    if (env.devices && ctx.deviceMode.load() > 0 && env.devices->Lost(tm.deviceStallMs)) {
+      TraceMessage("capture device lost at %d ms", mediaTime());
+      SetErrorCode(ENCODER_DEVICE_LOST);
+      ctx.started = 0;
+      break;
+    }
     if (ctx.paused.load()) {
       plat::Sleep(tm.pausePassMs);
       continue;

@@ -53,7 +53,8 @@ struct CapturedBlock {
 
 // One capture stream from one source.  Blocks of exactly blockBytes reach the
 // callback on the stream's own thread; gaps the server reports are filled
-// with silence so that the capture time keeps pace with the sound.
+// with silence so that the capture time keeps pace with the sound.  The
+// stream stays on its source: when that goes, the stream is lost.
 class CaptureStream {
  public:
   using Callback = std::function<void(const CapturedBlock&)>;
@@ -70,6 +71,10 @@ class CaptureStream {
   virtual void Stop() = 0;
   virtual const Format& format() const = 0;
   virtual const std::string& sourceName() const = 0;
+  // True once the stream has ended for good after Start: the server went
+  // away, the source was removed or a read failed.  No block comes any more;
+  // Stop is still safe.  Any thread.
+  virtual bool Lost() const = 0;
 };
 
 // One playback stream into a sink.  Write queues sound (waiting while the

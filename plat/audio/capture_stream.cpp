@@ -1,6 +1,7 @@
 // A record stream on a connection of its own; the connection's event thread
 // is the stream's thread and runs the callback.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -57,7 +58,11 @@ class PulseCapture final : public CaptureStream {
     attr.fragsize = blockBytes_;
     filled_ = 0;
     framesDelivered_ = 0;
-    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY);
+    lost_ = false;
+    // The user chose this source by name: when it goes away the stream
+    // ends (and says so) rather than being moved to whatever else is there,
+    // a sink's monitor among them.
+    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
     bool ok = pa_stream_connect_record(stream_, name_.c_str(), &attr, flags) >= 0 &&
               client_.WaitFor([this] {
                 return pa_stream_get_state(stream_) == PA_STREAM_READY ||
@@ -76,6 +81,7 @@ class PulseCapture final : public CaptureStream {
 
   const Format& format() const override { return format_; }
   const std::string& sourceName() const override { return name_; }
+  bool Lost() const override { return lost_.load() || client_.Broken(); }
 
  private:
   void DropStream() {
@@ -87,8 +93,13 @@ class PulseCapture final : public CaptureStream {
     stream_ = nullptr;
   }
 
-  static void OnState(pa_stream*, void* self) {
-    pa_threaded_mainloop_signal(static_cast<PulseCapture*>(self)->client_.loop(), 0);
+  // A stream ends by itself only when the server kills it (its source was
+  // removed) or the connection fails; our own Stop clears the callback first.
+  static void OnState(pa_stream* s, void* self) {
+    auto* me = static_cast<PulseCapture*>(self);
+    const pa_stream_state_t state = pa_stream_get_state(s);
+    if (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED) me->lost_ = true;
+    pa_threaded_mainloop_signal(me->client_.loop(), 0);
   }
 
   static void OnRead(pa_stream* s, size_t, void* self) {
@@ -96,7 +107,10 @@ class PulseCapture final : public CaptureStream {
     const void* data = nullptr;
     size_t n = 0;
     while (pa_stream_readable_size(s) > 0) {
-      if (pa_stream_peek(s, &data, &n) < 0) return;
+      if (pa_stream_peek(s, &data, &n) < 0) {
+        me->lost_ = true;
+        return;
+      }
       if (n == 0) return;  // nothing more
       me->Append(static_cast<const uint8_t*>(data), n);
       pa_stream_drop(s);
@@ -145,6 +159,7 @@ class PulseCapture final : public CaptureStream {
   std::vector<uint8_t> block_;
   size_t filled_ = 0;
   uint64_t framesDelivered_ = 0;
+  std::atomic<bool> lost_{false};
 };
 
 }  // namespace

@@ -4,12 +4,16 @@ namespace plat::audio {
 
 PulseClient::~PulseClient() { Disconnect(); }
 
-void PulseClient::OnContextState(pa_context*, void* self) {
-  pa_threaded_mainloop_signal(static_cast<PulseClient*>(self)->loop_, 0);
+void PulseClient::OnContextState(pa_context* c, void* self) {
+  auto* me = static_cast<PulseClient*>(self);
+  const pa_context_state_t state = pa_context_get_state(c);
+  if (state == PA_CONTEXT_FAILED || state == PA_CONTEXT_TERMINATED) me->broken_ = true;
+  pa_threaded_mainloop_signal(me->loop_, 0);
 }
 
 bool PulseClient::Connect(const char* appName, std::string* error) {
   Disconnect();
+  broken_ = false;
   loop_ = pa_threaded_mainloop_new();
   if (!loop_) {
     if (error) *error = "cannot create the event loop";

@@ -4,6 +4,7 @@
 // same connection (they would wait for their own thread).
 #include <pulse/pulseaudio.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
 
@@ -21,6 +22,9 @@ class PulseClient {
   bool Connect(const char* appName, std::string* error);
   void Disconnect();
   bool Connected() const { return context_ != nullptr; }
+  // The connection broke after it was made (the server ended or failed).
+  // Any thread.
+  bool Broken() const { return broken_.load(); }
 
   pa_threaded_mainloop* loop() const { return loop_; }
   pa_context* context() const { return context_; }
@@ -52,6 +56,7 @@ class PulseClient {
   static void OnContextState(pa_context* c, void* self);
   pa_threaded_mainloop* loop_ = nullptr;
   pa_context* context_ = nullptr;
+  std::atomic<bool> broken_{false};
 };
 
 }  // namespace plat::audio

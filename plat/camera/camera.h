@@ -74,6 +74,9 @@ class Camera {
   // returns when no callback runs any more.  Control thread only.
   virtual bool Start(PictureCallback pictures, SoundCallback sound = nullptr) = 0;
   virtual void Stop() = 0;
+  // True once the camera has stopped delivering for good after Start: it
+  // was unplugged or a read failed.  Stop is still needed.  Any thread.
+  virtual bool Lost() const = 0;
 
   // An interleaved camera's sound (channels 0 for others).
   virtual SoundFormat Sound() const { return {}; }

@@ -22,6 +22,8 @@ namespace {
 constexpr char kPattern[] = "test:pattern";
 constexpr char kUyvyOnly[] = "test:uyvy";
 constexpr char kDv[] = "test:dv";
+constexpr char kUnplugs[] = "test:unplugs";
+constexpr uint32_t kUnplugAfterMs = 3000;
 constexpr int kBlankPictures = 3;
 constexpr int64_t k30fps = 333333;
 constexpr int64_t k10fps = 1000000;
@@ -116,8 +118,10 @@ bool Convert(const std::vector<uint8_t>& bgr, const Capability& f, std::vector<u
 
 class TestCamera final : public Camera {
  public:
-  TestCamera(std::vector<Capability> caps, SoundFormat sound)
-      : caps_(std::move(caps)), sound_(sound) {
+  // unplugAfterMs > 0: the camera is pulled out after that much picture
+  // time of each start, as a cable is.
+  TestCamera(std::vector<Capability> caps, SoundFormat sound, uint32_t unplugAfterMs = 0)
+      : caps_(std::move(caps)), sound_(sound), unplugAfterMs_(unplugAfterMs) {
     current_ = caps_.front();
     interval_ = current_.minInterval;
   }
@@ -147,11 +151,13 @@ class TestCamera final : public Camera {
     return interval_;
   }
   SoundFormat Sound() const override { return sound_; }
+  bool Lost() const override { return lost_.load(); }
 
   bool Start(PictureCallback pictures, SoundCallback sound) override {
     std::lock_guard lock(m_);
     if (thread_.joinable()) return true;
     run_ = true;
+    lost_ = false;
     thread_ = std::thread([this, pictures = std::move(pictures)] {
       pthread_setname_np(pthread_self(), "test camera");
       try {
@@ -190,8 +196,13 @@ class TestCamera final : public Camera {
     std::vector<uint8_t> bgr, out;
     const uint64_t t0 = plat::GetTickCount64();
     for (int64_t n = 0; run_; ++n) {
-      WaitUntil(t0 + uint64_t(n * interval / 10000));
+      const uint64_t due = uint64_t(n * interval / 10000);
+      WaitUntil(t0 + due);
       if (!run_) break;
+      if (unplugAfterMs_ && due >= unplugAfterMs_) {
+        lost_ = true;
+        return;
+      }
       if (n < kBlankPictures) {
         // Compressed pictures are never blank: a JPEG has its markers.
         if (f.fourcc == kMjpg) continue;
@@ -232,6 +243,8 @@ class TestCamera final : public Camera {
 
   const std::vector<Capability> caps_;
   const SoundFormat sound_;
+  const uint32_t unplugAfterMs_;
+  std::atomic<bool> lost_{false};
   mutable std::mutex m_;
   Capability current_;
   int64_t interval_ = 0;
@@ -245,7 +258,8 @@ class TestCamera final : public Camera {
 std::vector<CameraInfo> TestCameras() {
   return {{"Test pattern camera", kPattern, false},
           {"Test UYVY camera", kUyvyOnly, false},
-          {"Test DV camera", kDv, true}};
+          {"Test DV camera", kDv, true},
+          {"Test camera (unplugs)", kUnplugs, false}};
 }
 
 std::unique_ptr<Camera> OpenTestCamera(const CameraInfo& info) {
@@ -260,6 +274,10 @@ std::unique_ptr<Camera> OpenTestCamera(const CameraInfo& info) {
   if (info.path == kUyvyOnly)
     return std::make_unique<TestCamera>(std::vector<Capability>{{kUyvy, 320, 240, k30fps, k10fps}},
                                         SoundFormat{});
+  if (info.path == kUnplugs)
+    return std::make_unique<TestCamera>(
+        std::vector<Capability>{{kYuyv, 320, 240, k30fps, k10fps}, {kYuyv, 160, 120, k30fps, k10fps}}, SoundFormat{},
+        kUnplugAfterMs);
   if (info.path == kDv)
     return std::make_unique<TestCamera>(
         std::vector<Capability>{{kYuyv, 360, 240, kNtscInterval, kNtscInterval}}, SoundFormat{2, 16, 48000});

@@ -1,6 +1,7 @@
 #pragma once
 // Test-pattern cameras, listed only when BRIVANTA_TEST_DEVICES=1: the
-// machines the suite is tested on have no camera.
+// machines the suite is tested on have no camera.  "Test camera (unplugs)"
+// is pulled out 3 s into each start: it stops and reports itself lost.
 #include <memory>
 #include <string>
 #include <vector>

@@ -142,6 +142,7 @@ class V4l2Camera final : public Camera {
     std::lock_guard lock(m_);
     return interval_;
   }
+  bool Lost() const override { return lost_.load(); }
 
   bool Start(PictureCallback pictures, SoundCallback) override {
     std::lock_guard lock(m_);
@@ -156,11 +157,13 @@ class V4l2Camera final : public Camera {
       return false;
     }
     run_ = true;
+    lost_ = false;
     thread_ = std::thread([this, f = current_, cb = std::move(pictures)] {
       pthread_setname_np(pthread_self(), "v4l2 camera");
       try {
         Run(f, cb);
       } catch (...) {  // no picture more; Stop still unmaps the buffers
+        lost_ = true;
       }
     });
     return true;
@@ -238,19 +241,28 @@ class V4l2Camera final : public Camera {
     Ioctl(fd_, VIDIOC_REQBUFS, &req);
   }
 
-  // The buffers stay mapped until Stop has joined this thread.
+  // The buffers stay mapped until Stop has joined this thread.  An unplugged
+  // camera answers the poll with an error and the dequeue with ENODEV (EIO
+  // for a broken transfer); either ends the stream as lost.
   void Run(const Capability f, const PictureCallback& cb) {
     const uint32_t tight = PictureBytes(f.fourcc, f.width, f.height);
     std::vector<uint8_t> picture;
     while (run_) {
       pollfd p{fd_, POLLIN, 0};
-      if (poll(&p, 1, kPollMs) <= 0) continue;
+      const int ready = poll(&p, 1, kPollMs);
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready < 0 || (ready > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL)) && !(p.revents & POLLIN))) {
+        lost_ = true;
+        break;
+      }
+      if (ready == 0) continue;
       v4l2_buffer b{};
       b.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
       b.memory = V4L2_MEMORY_MMAP;
       if (Ioctl(fd_, VIDIOC_DQBUF, &b) != 0) {
         if (errno == EAGAIN) continue;
-        break;  // the device went away
+        lost_ = true;
+        break;
       }
       if (b.index < buffers_.size() && !(b.flags & V4L2_BUF_FLAG_ERROR)) {
         const auto* data = static_cast<const uint8_t*>(buffers_[b.index].start);
@@ -293,6 +305,7 @@ class V4l2Camera final : public Camera {
   uint32_t stride_ = 0;
   std::vector<Mapped> buffers_;
   std::atomic<bool> run_{false};
+  std::atomic<bool> lost_{false};
   std::thread thread_;
 };
 

@@ -59,10 +59,11 @@ TEST(DeviceList, CamerasWithTheDvCameraInFront) {
   char buffer[1024];
   ASSERT_EQ(zqQueryVideoDevice(buffer, sizeof buffer), 1);
   const auto entries = SplitDeviceList(buffer);
-  ASSERT_GE(entries.size(), 3u);
+  ASSERT_GE(entries.size(), 4u);
   EXPECT_EQ(entries.front(), (std::pair<std::string, std::string>{"Test DV camera", "DV"}));
-  EXPECT_EQ(entries[entries.size() - 2].first, "Test pattern camera");
-  EXPECT_EQ(entries.back(), (std::pair<std::string, std::string>{"Test UYVY camera", "WEBCAM"}));
+  EXPECT_EQ(entries[entries.size() - 3].first, "Test pattern camera");
+  EXPECT_EQ(entries[entries.size() - 2], (std::pair<std::string, std::string>{"Test UYVY camera", "WEBCAM"}));
+  EXPECT_EQ(entries.back(), (std::pair<std::string, std::string>{"Test camera (unplugs)", "WEBCAM"}));
 }
 
 TEST(Binding, OnlyTheWholeNameInItsCaseBinds) {

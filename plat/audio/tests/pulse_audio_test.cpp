@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "private_pulse.h"
 #include "plat/audio/audio.h"
 #include "plat/base/ticks.h"
 #include "temp_dir.h"
@@ -178,4 +179,52 @@ TEST(PulseSources, SilentServerTimesOut) {
   EXPECT_EQ(out, "listed=0\n");
 }
 
+// A stream whose server or source goes away says it is lost, delivers
+// nothing more and still stops at once.
+struct Ending {
+  const char* name;
+  void (*end)(testsupport::PrivatePulse&);
+};
+void PrintTo(const Ending& e, std::ostream* os) { *os << e.name; }
+
+class PulseCaptureEnds : public ::testing::TestWithParam<Ending> {};
+
+TEST_P(PulseCaptureEnds, TheStreamIsLost) {
+  testsupport::PrivatePulse pulse;
+  ASSERT_TRUE(pulse.ok()) << pulse.error();
+  SourceInfo mic;
+  ASSERT_TRUE(FindSourceByDescription(testsupport::PrivatePulse::kMicrophone, mic));
+  std::atomic<int> blocks{0};
+  auto stream = CaptureStream::Open(mic.name, Format{}, 4096, [&](const CapturedBlock&) { ++blocks; });
+  ASSERT_NE(stream, nullptr);
+  ASSERT_TRUE(stream->Start());
+  const uint64_t t0 = plat::GetTickCount64();
+  while (blocks.load() < 5 && plat::GetTickCount64() - t0 < 3000) plat::Sleep(10);
+  ASSERT_GE(blocks.load(), 5);
+  EXPECT_FALSE(stream->Lost());
+  GetParam().end(pulse);
+  const uint64_t t1 = plat::GetTickCount64();
+  while (!stream->Lost() && plat::GetTickCount64() - t1 < 3000) plat::Sleep(10);
+  EXPECT_TRUE(stream->Lost());
+  const int atLoss = blocks.load();
+  plat::Sleep(300);
+  EXPECT_EQ(blocks.load(), atLoss);
+  const uint64_t t2 = plat::GetTickCount64();
+  stream->Stop();
+  stream.reset();
+  EXPECT_LT(plat::GetTickCount64() - t2, 1000u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PulseCaptureEnds,
+    ::testing::Values(Ending{"ServerKilled", [](testsupport::PrivatePulse& p) { p.Kill(); }},
+                      // The microphone goes, the connection stays: the stream is
+                      // not moved to another source.
+                      Ending{"SourceRemoved",
+                             [](testsupport::PrivatePulse&) {
+                               ASSERT_EQ(std::system("pactl unload-module module-remap-source"), 0);
+                             }}),
+    [](const ::testing::TestParamInfo<Ending>& i) { return std::string(i.param.name); });
+
 }  // namespace
+

@@ -149,4 +149,35 @@ TEST(TestCamera, DvCameraInterleavesSound) {
   EXPECT_LE(p.soundBytes.load(), 12u * 12288);
 }
 
+// The unplugging test camera: pictures for 3 s of each start, then none,
+// and it says it is lost until it is started again.
+TEST(TestCamera, UnpluggingCameraEndsAndSaysSo) {
+  TestDevices env("1");
+  const CameraInfo info = Find("Test camera (unplugs)");
+  EXPECT_FALSE(info.interleaved);
+  auto cam = Camera::Open(info);
+  ASSERT_NE(cam, nullptr);
+  ASSERT_TRUE(cam->SetFormat(kYuyv, 160, 120, 1000000));  // 10 per second
+  std::atomic<int> pictures{0};
+  for (int start = 0; start < 2; ++start) {
+    pictures = 0;
+    ASSERT_TRUE(cam->Start([&](const uint8_t*, uint32_t) { ++pictures; }));
+    EXPECT_FALSE(cam->Lost());
+    const uint64_t t0 = plat::GetTickCount64();
+    while (!cam->Lost() && plat::GetTickCount64() - t0 < 6000) plat::Sleep(20);
+    const uint64_t lostAfter = plat::GetTickCount64() - t0;
+    EXPECT_TRUE(cam->Lost());
+    EXPECT_GE(lostAfter, 2900u);
+    EXPECT_LE(lostAfter, 4500u);
+    const int atLoss = pictures.load();
+    EXPECT_GE(atLoss, 25);
+    EXPECT_LE(atLoss, 31);
+    plat::Sleep(300);
+    EXPECT_EQ(pictures.load(), atLoss) << "no picture after the unplug";
+    cam->Stop();
+    EXPECT_TRUE(cam->Lost()) << "until the next start";
+  }
+}
+
 }  // namespace
+
