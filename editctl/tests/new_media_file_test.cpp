@@ -41,7 +41,7 @@ TEST(NewMediaFile, CreatingLeavesTheUmaskOfOtherThreadsAlone) {
   std::atomic<bool> stop{false};
   std::thread pieces([&] {
     editctl::NewMediaFile f;
-    for (int i = 0; i < 3000 && !stop; ++i) {
+    for (int i = 0; i < 20000 && !stop; ++i) {
       f.Create(dir.File("piece.qvm"));
       f.Abandon();
     }

@@ -70,6 +70,15 @@ TEST(XmlDocument, DeepDocumentsAreRefusedWithoutACrash) {
   EXPECT_EQ(plat::NodeText(doc.DocumentElement()), "xyzw");
 }
 
+TEST(XmlDocument, TextOfADeepTreeIsCollectedWithoutRecursion) {
+  // Built in memory: no document that deep passes the loader.
+  pugi::xml_document doc;
+  pugi::xml_node n = doc.append_child("r");
+  for (int i = 0; i < 400000; ++i) n = n.append_child("a");
+  n.append_child(pugi::node_pcdata).set_value("end");
+  EXPECT_EQ(plat::NodeText(doc.document_element()), "end");
+}
+
 TEST(XmlDocument, TextOfANodeIsCollectedInDocumentOrder) {
   XmlDocument doc;
   ASSERT_TRUE(doc.LoadXml("<r>1<a>2<b>3</b><!-- no -->4</a><c/><d>5<e><f>6</f></e></d>7</r>"));
