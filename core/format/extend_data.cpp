@@ -95,9 +95,11 @@ bool ReplaceTail(const std::string& real, int oldFd, uint64_t keep, const ZQ_Hea
                  const std::string& tail) {
   struct stat st {};
   if (::fstat(oldFd, &st) != 0) return false;
-  // One name, locked while in use: a second save waits for none, and a
-  // file a killed save left behind is taken over and replaced.
-  const std::string temp = real + ".save.tmp";
+  // One name, locked while in use: a second save at the same time fails
+  // instead of waiting, and a file a killed save left behind is reused.
+  const size_t slash = real.rfind('/') + 1;
+  // Cut so that the suffix still fits a name (255 bytes).
+  const std::string temp = real.substr(0, slash) + real.substr(slash, 200) + ".save.tmp";
   const int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return false;
   struct stat mine {}, named {};
@@ -107,9 +109,8 @@ bool ReplaceTail(const std::string& real, int oldFd, uint64_t keep, const ZQ_Hea
             ::lstat(temp.c_str(), &named) == 0 && mine.st_dev == named.st_dev && mine.st_ino == named.st_ino;
   const bool locked = ok;
   ok = ok && ::ftruncate(fd, 0) == 0 && ::fchmod(fd, st.st_mode & 07777) == 0;
-  if (ok && ::fchown(fd, st.st_uid, st.st_gid) != 0) {
-    // Another group is kept where we may; the owner stays ours.
-  }
+  // The old owner and group where we may set them; else they are ours.
+  if (ok) (void)!::fchown(fd, st.st_uid, st.st_gid);
   ok = ok && CopyPrefix(oldFd, fd, keep) && WriteAllAt(fd, tail.data(), tail.size(), keep) &&
        ::ftruncate(fd, static_cast<off_t>(keep + tail.size())) == 0 && WriteAllAt(fd, &h, sizeof h, 0) &&
        ::fsync(fd) == 0 && ::rename(temp.c_str(), real.c_str()) == 0;
@@ -117,8 +118,7 @@ bool ReplaceTail(const std::string& real, int oldFd, uint64_t keep, const ZQ_Hea
   ::close(fd);
   if (!ok) return false;
   // The rename itself reaches the disk with its folder.
-  const std::string folder = real.substr(0, real.rfind('/') + 1);
-  const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int dir = ::open(real.substr(0, slash).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     ::fsync(dir);
     ::close(dir);

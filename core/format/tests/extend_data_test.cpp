@@ -190,6 +190,17 @@ TEST_F(ExtendDataTest, ALinkStaysALinkAndTheModeStays) {
   EXPECT_EQ(dir.Read("l.zqp"), dir.Read("project.zqp"));
 }
 
+TEST_F(ExtendDataTest, MediaWithTheLongestNameSaves) {
+  const std::string media = dir.File(std::string(251, 'n') + ".qvm");
+  ASSERT_TRUE(Recording({}).WriteTo(media));
+  ASSERT_EQ(SetExtendDataInProject(media.c_str(), project.c_str(), cursor.c_str(), photo.c_str(), nullptr), 0);
+  Out o = OutPaths("long");
+  ASSERT_EQ(Get(media, o), 0);
+  EXPECT_EQ(dir.Read("long.zqp"), dir.Read("project.zqp"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 8)
+      << "four inputs, three outputs (no points block), the media: no copy left behind";
+}
+
 TEST_CHILD(EmbedOnce) {
   return SetExtendDataInProject(args.at(0).c_str(), args.at(1).c_str(), args.at(2).c_str(), args.at(3).c_str(),
                                 args.at(4).c_str()) == 0
