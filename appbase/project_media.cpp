@@ -90,11 +90,12 @@ bool SaveProject() {
   if (!embed) return false;
   const std::string zqp = plat::PathJoin(ProjectFolder, "project.zqp");
   std::string cursor = plat::PathJoin(plat::PathJoin(ProjectFolder, "icons"), "cursor.gif");
-  std::string photo = plat::PathJoin(ProjectFolder, project.PhotoFile);
+  // The photo the project names, only from inside the working folder.
+  std::string photo = plat::PathInFolder(ProjectFolder, project.PhotoFile);
   const std::string points = plat::PathJoin(ProjectFolder, "inteIndex.txt");
   EmptyStandIn empty;
   if (!FileExists(cursor)) cursor = empty.Path();
-  if (project.PhotoFile.empty() || !FileExists(photo)) photo = empty.Path();
+  if (photo.empty() || !FileExists(photo)) photo = empty.Path();
   return embed(MediaFile.c_str(), zqp.c_str(), cursor.c_str(), photo.c_str(), points.c_str()) == 0;
 }
 

@@ -83,6 +83,7 @@ void RunSplit(benchmark::State& state, uint32_t step) {
     editctl::SplitJob j;
     j.source = zq::StdFile(f.media.c_str(), "rb");
     j.commands = zq::StdFile(cmd.c_str(), "rb");
+    j.commandFolder = f.dir.string();
     const auto t0 = Clock::now();
     editctl::DoSplit(j);
     ::sync();

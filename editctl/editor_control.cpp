@@ -2,6 +2,8 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -11,6 +13,7 @@
 #include "editctl/editor_trace.h"
 #include "editctl/editor_iface.h"
 #include "editctl/job_state.h"
+#include "plat/base/paths.h"
 #include "plat/msg/msg.h"
 
 namespace editctl {
@@ -51,6 +54,8 @@ class CEditor : public IEditor {
     auto job = std::make_shared<SplitJob>();
     job->source = zq::StdFile(filename, "rb");
     job->commands = zq::StdFile(cmdfile, "rb");
+    char real[PATH_MAX];
+    if (job->commands && ::realpath(cmdfile, real)) job->commandFolder = plat::FolderOf(real);
     job->hwnd = window_.hWnd();
     SplitProgress() = 0;
     if (!job->source || !job->commands) {

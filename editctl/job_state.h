@@ -53,6 +53,8 @@ struct AppendJob {
 
 struct SplitJob {
   zq::StdFile source, commands;
+  // The command file's folder: the only one its pieces are written to.
+  std::string commandFolder;
   uint32_t hwnd = 0;
 };
 

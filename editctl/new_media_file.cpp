@@ -1,6 +1,9 @@
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -21,16 +24,32 @@ std::atomic<int32_t>& SplitRunFlag() {
   return v;
 }
 
+namespace {
+
+// A new file beside `target` with a free random suffix, made with the usual
+// mode for media files (0666 less the umask, applied by the kernel: reading
+// the umask would change it for every thread of the host).
+int CreateBeside(const std::string& target, std::string& path) {
+  static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    uint8_t random[6];
+    if (::getentropy(random, sizeof random) != 0) return -1;
+    path = target + ".";
+    for (uint8_t r : random) path += kChars[r % (sizeof kChars - 1)];
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+}  // namespace
+
 bool NewMediaFile::Create(const std::string& target) {
   Abandon();
   if (target.empty()) return false;
-  std::string tmpl = target + ".XXXXXX";
-  const int fd = mkstemp(tmpl.data());
+  std::string tmpl;
+  const int fd = CreateBeside(target, tmpl);
   if (fd < 0) return false;
-  // mkstemp makes the file private; a media file gets the usual mode.
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
   f_ = fdopen(fd, "wb");
   if (!f_) {
     ::close(fd);

@@ -2,6 +2,9 @@
 
 #include <cctype>
 #include <climits>
+#include <cstdlib>
+
+#include "plat/base/paths.h"
 
 namespace editctl {
 namespace {
@@ -47,6 +50,17 @@ bool ReadSplitCommand(FILE* f, SplitCommand& out) {
     if (c == '\n') break;
   }
   return !line.empty() && ParseSplitLine(line, out);
+}
+
+std::string PiecePath(const std::string& commandFolder, const std::string& name) {
+  const plat::PathParts parts = plat::SplitPath(name);
+  if (!parts.folder.empty()) {
+    char named[PATH_MAX], own[PATH_MAX];
+    if (!::realpath(parts.folder.c_str(), named) || !::realpath(commandFolder.c_str(), own) ||
+        std::string(named) != own)
+      return "";
+  }
+  return plat::PathInFolder(commandFolder, parts.name);
 }
 
 }  // namespace editctl

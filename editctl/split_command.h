@@ -27,4 +27,9 @@ bool ParseSplitLine(const std::string& line, SplitCommand& out);
 // list.
 bool ReadSplitCommand(FILE* f, SplitCommand& out);
 
+// Where a line's piece is written: beside the command file, as every host
+// puts it (a plain name goes there too).  "" for a name that would put it in
+// another folder or through a link out of that one: that piece is not made.
+std::string PiecePath(const std::string& commandFolder, const std::string& name);
+
 }  // namespace editctl

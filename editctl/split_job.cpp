@@ -571,8 +571,8 @@ void Splitter::FinishPiece() {
   header_.extendSize = 0;
   header_.indexCount = count;
   std::memset(header_.index, 0, sizeof header_.index);
-  std::memcpy(header_.index, entries_.data(),
-              std::min<size_t>(entries_.size(), kHeaderIndexEntries) * sizeof(zqIndex));
+  // A piece without key frames has no entries (and no data pointer to copy from).
+  std::copy_n(entries_.begin(), std::min<size_t>(entries_.size(), kHeaderIndexEntries), header_.index);
   if (!pieceOpen_) return;
   pieceOpen_ = false;
   if (!piece_.WriteAt(0, &header_, sizeof header_) || !piece_.Commit()) {
@@ -585,7 +585,9 @@ void Splitter::FinishPiece() {
 
 void Splitter::Piece(const SplitCommand& cmd) {
   EditorTrace("DoSplit::begin=%d end=%d name=%s", cmd.begin, cmd.end, cmd.name.c_str());
-  pieceOpen_ = piece_.Create(cmd.name);
+  const std::string path = PiecePath(job_.commandFolder, cmd.name);
+  if (path.empty()) EditorTrace("DoSplit: piece %s refused (not beside the command file)", cmd.name.c_str());
+  pieceOpen_ = !path.empty() && piece_.Create(path);
   begin_ = static_cast<int32_t>((int64_t{cmd.begin} + 63) / 64 * 64);
   end_ = cmd.end;
   Snap(begin_, end_, freeBegin_, freeEnd_);

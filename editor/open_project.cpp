@@ -43,6 +43,10 @@ bool IsFolder(const std::string& p) {
 
 std::string Working(std::string_view name) { return plat::PathJoin(ProjectFolder, name); }
 
+// A file the project names in the working folder; "" (missing) when the name
+// would lead out of it.
+std::string ProjectNamed(std::string_view name) { return plat::PathInFolder(ProjectFolder, name); }
+
 void Message(const std::string& text, const std::string& title = modLanguage::kProductName) {
   ui::MsgBox(text, ui::vbOKOnly, title);
 }
@@ -175,8 +179,8 @@ bool OpenProject(bool bNew) {
 
   CProjectFile& project = modGlobal::CurrentProject();
   if (!project.Load(Working("project.zqp"))) return false;
-  if (!project.PhotoFile.empty() && !IsFile(Working(project.PhotoFile)))
-    modGlobal::MoveFileTo(Working("photo.gif"), Working(project.PhotoFile), true);
+  const std::string photo = ProjectNamed(project.PhotoFile);
+  if (!photo.empty() && !IsFile(photo)) modGlobal::MoveFileTo(Working("photo.gif"), photo, true);
 
   auto isEmpty = appbase::Core().IsEmptyProject;
   if (IsFile(MediaFile) && isEmpty && isEmpty(MediaFile.c_str()) == 0) {
@@ -217,13 +221,13 @@ bool OpenProject(bool bNew) {
 void CopyProjectTemplate() {
   CProjectFile& project = modGlobal::CurrentProject();
   const std::string program = plat::ProgramFolder();
-  const std::string photo = project.PhotoFile.empty() ? "" : Working(project.PhotoFile);
-  const std::string keptPhoto = project.PhotoFile.empty() ? "" : Working("bak." + project.PhotoFile);
-  if (!photo.empty() && IsFile(photo)) modGlobal::MoveFileTo(photo, keptPhoto, true);
+  const std::string photo = ProjectNamed(project.PhotoFile);
+  const std::string keptPhoto = photo.empty() ? "" : ProjectNamed("bak." + project.PhotoFile);
+  if (!keptPhoto.empty() && IsFile(photo)) modGlobal::MoveFileTo(photo, keptPhoto, true);
   CopyFolderInto(plat::PathJoin(program, "encfiles"), ProjectFolder);
-  if (project.template_.empty() || !IsFolder(plat::PathJoin(program, "template/" + project.template_)))
-    project.template_ = "default";
-  CopyFolderInto(plat::PathJoin(program, "template/" + project.template_), ProjectFolder);
+  const std::string templates = plat::PathJoin(program, "template");
+  if (!IsFolder(plat::PathInFolder(templates, project.template_))) project.template_ = "default";
+  CopyFolderInto(plat::PathJoin(templates, project.template_), ProjectFolder);
   if (IsFile(Working("cursor.gif"))) {
     std::error_code ec;
     fs::create_directories(Working("icons"), ec);

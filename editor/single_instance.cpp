@@ -4,7 +4,6 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <map>
 #include <string>
 
@@ -15,12 +14,13 @@ namespace modShell {
 bool PrevInstance(std::string_view program) {
   static std::map<std::string, int, std::less<>> held;  // program -> locked descriptor, kept open
   if (held.count(program)) return false;
-  const std::string folder = plat::PathJoin(plat::XdgRuntimeDir(), "Brivanta5");
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
+  // The folder of the window sockets as well: made private here too, or the
+  // message library would refuse it.
+  const std::string folder = plat::AppRuntimeFolder();
+  // Without a lock file there is no way to tell; let the program run.
+  if (folder.empty()) return false;
   const std::string file = plat::PathJoin(folder, std::string(program) + ".instance");
   const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  // Without a lock file there is no way to tell; let the program run.
   if (fd < 0) return false;
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     ::close(fd);

@@ -122,6 +122,30 @@ TEST_F(ProjectFileTest, NotWellFormedAsksTwiceWithOkAndOnceWithCancel) {
   EXPECT_TRUE(none.shown.empty());
 }
 
+// A title nested 400 000 levels deep (a recursive text walk overflows the
+// stack on it) is a malformed file like any other, and the project beside
+// it in the same shape but flat still loads.
+TEST_F(ProjectFileTest, DeeplyNestedFileIsMalformedNotACrash) {
+  std::string deep;
+  for (int i = 0; i < 400000; ++i) deep += "<b>";
+  deep += "x";
+  for (int i = 0; i < 400000; ++i) deep += "</b>";
+  std::string text = Zqp(ZqpShape{});
+  const std::string flat = text;
+  text.replace(text.find("<title>Lesson</title>"), 21, "<title>" + deep + "</title>");
+  {
+    MessageCapture msgs({ui::vbOK, ui::vbOK});
+    CProjectFile p;
+    EXPECT_FALSE(p.Load(Write(text)));
+    EXPECT_EQ(msgs.shown.size(), 2u) << "asked as for any file that is not well formed";
+  }
+  MessageCapture none;
+  CProjectFile p;
+  ASSERT_TRUE(p.Load(Write(flat)));
+  EXPECT_EQ(p.title, "Lesson");
+  EXPECT_TRUE(none.shown.empty());
+}
+
 TEST_F(ProjectFileTest, ReadsEveryFieldAndTrimsTheProfile) {
   MessageCapture msgs;
   CProjectFile p;

@@ -234,7 +234,10 @@ int32_t RecoverRecordingPieces(const char* mediaPath) {
     if (state == PieceState::Unfinished)
       state = FinishUnfinishedPiece(piece, LandingOffset(target)) ? PieceState::Finished
                                                                   : PieceState::Broken;
-    if (state != PieceState::Finished) {
+    // A finished piece is read whole before it may join: a damaged one
+    // would spoil the target.
+    if (state != PieceState::Finished || !VerifyWholePiece(piece, LandingOffset(target))) {
+      TraceMessage("piece %s does not verify", piece.c_str());
       MoveToDamaged(piece, tempFolder);
       continue;
     }

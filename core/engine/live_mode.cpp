@@ -32,8 +32,7 @@ extern "C" {
 int32_t zqdStart(int32_t arg) {
   TraceMessage("zqLib::zqdStart %d", arg);
   const std::string path = LiveModeLockPath();
-  ::mkdir(plat::FolderOf(path).c_str(), 0700);
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  const int fd = plat::AppRuntimeFolder().empty() ? -1 : ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) {
     DebuggerOutput("CreateMutex fail");
     return 0;

@@ -1,8 +1,16 @@
 // Embedded project data (ExtendData) and the empty-project container.
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -33,9 +41,89 @@ void AppendBlock(std::string& blocks, const std::string& data) {
   blocks += data;
 }
 
-bool WriteHeader(FILE* f, const ZQ_Header& h) {
-  return SeekTo(f, 0) && WriteExact(f, &h, sizeof h) && std::fflush(f) == 0 &&
-         fsync(fileno(f)) == 0;
+// Copies are made in pieces of this size, so that a large recording does
+// not hold the kernel in one call.
+constexpr size_t kCopyChunk = 128 << 10;
+
+bool WriteAllAt(int fd, const void* data, size_t n, uint64_t offset) {
+  const char* p = static_cast<const char*>(data);
+  while (n > 0) {
+    const ssize_t w = ::pwrite(fd, p, n, static_cast<off_t>(offset));
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    p += w;
+    n -= static_cast<size_t>(w);
+    offset += static_cast<uint64_t>(w);
+  }
+  return true;
+}
+
+// Bytes [0, length) of `from` into the empty `to`: shared extents where the
+// file system offers them, else a copy inside the kernel, else read/write.
+bool CopyPrefix(int from, int to, uint64_t length) {
+  if (::ioctl(to, FICLONE, from) == 0) return ::ftruncate(to, static_cast<off_t>(length)) == 0;
+  uint64_t done = 0;
+  bool plain = false;
+  std::string buf;
+  while (done < length) {
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(kCopyChunk, length - done));
+    ssize_t n = -1;
+    if (!plain) {
+      loff_t in = static_cast<loff_t>(done), out = static_cast<loff_t>(done);
+      n = ::copy_file_range(from, &in, to, &out, want, 0);
+      if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+        plain = true;
+        continue;
+      }
+    } else {
+      buf.resize(want);
+      n = ::pread(from, buf.data(), want, static_cast<off_t>(done));
+      if (n > 0 && !WriteAllAt(to, buf.data(), static_cast<size_t>(n), done)) return false;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<uint64_t>(n);
+  }
+  return true;
+}
+
+// Replaces the file at `real` (no link) by its first `keep` bytes with the
+// header h at its start and `tail` behind them.  The new file is made beside
+// it and renamed over it once all of it is on the disk: a kill at any point
+// leaves the old file or the new one.  The replacement keeps the old mode.
+bool ReplaceTail(const std::string& real, int oldFd, uint64_t keep, const ZQ_Header& h,
+                 const std::string& tail) {
+  struct stat st {};
+  if (::fstat(oldFd, &st) != 0) return false;
+  // One name, locked while in use: a second save at the same time fails
+  // instead of waiting, and a file a killed save left behind is reused.
+  const size_t slash = real.rfind('/') + 1;
+  // Cut so that the suffix still fits a name (255 bytes).
+  const std::string temp = real.substr(0, slash) + real.substr(slash, 200) + ".save.tmp";
+  const int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  struct stat mine {}, named {};
+  // Locked, and still the file of that name (not one a save that held the
+  // lock meanwhile renamed into place).
+  bool ok = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &mine) == 0 &&
+            ::lstat(temp.c_str(), &named) == 0 && mine.st_dev == named.st_dev && mine.st_ino == named.st_ino;
+  const bool locked = ok;
+  ok = ok && ::ftruncate(fd, 0) == 0 && ::fchmod(fd, st.st_mode & 07777) == 0;
+  // The old owner and group where we may set them; else they are ours.
+  if (ok) (void)!::fchown(fd, st.st_uid, st.st_gid);
+  ok = ok && CopyPrefix(oldFd, fd, keep) && WriteAllAt(fd, tail.data(), tail.size(), keep) &&
+       ::ftruncate(fd, static_cast<off_t>(keep + tail.size())) == 0 && WriteAllAt(fd, &h, sizeof h, 0) &&
+       ::fsync(fd) == 0 && ::rename(temp.c_str(), real.c_str()) == 0;
+  if (!ok && locked) ::unlink(temp.c_str());
+  ::close(fd);
+  if (!ok) return false;
+  // The rename itself reaches the disk with its folder.
+  const int dir = ::open(real.substr(0, slash).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return true;
 }
 
 bool Exists(const char* path) {
@@ -95,27 +183,20 @@ int32_t SetExtendDataInProject(const char* media, const char* project, const cha
   if (blocks.size() > UINT32_MAX) return -1;
 
   if (!Exists(media) && GenerateEmptyProject(media) != 0) return -1;
-  StdFile f(media, "r+b");
+  // A link to the media file stays a link: the file it names is replaced.
+  char realBuf[PATH_MAX];
+  if (!::realpath(media, realBuf)) return -1;
+  const std::string real = realBuf;
+  StdFile f(real.c_str(), "rb");
   HeaderAndIndex hi;
   if (!f || !LoadHeaderAndIndex(f.get(), hi) || hi.header.version < kVersion) return -1;
   const uint64_t start = ExtendDataOffset(hi.header);
+  if (start > static_cast<uint64_t>(hi.fileSize)) return -1;
 
-  // The old blocks are overwritten below: first mark the file as holding
-  // none, so that a failure in between never leaves a header describing
-  // half-written blocks.
   ZQ_Header h = hi.header;
-  if (h.extendSize != 0) {
-    h.extendSize = 0;
-    if (!WriteHeader(f.get(), h)) return -1;
-  }
-  if (!SeekTo(f.get(), start) || !WriteExact(f.get(), blocks.data(), blocks.size()) ||
-      std::fflush(f.get()) != 0 || ftruncate(fileno(f.get()), static_cast<off_t>(start + blocks.size())) != 0 ||
-      fsync(fileno(f.get())) != 0)
-    return -1;
   h.extendCount = 3;
   h.extendSize = static_cast<uint32_t>(blocks.size());
-  if (!WriteHeader(f.get(), h)) return -1;
-  return f.Close() ? 0 : -1;
+  return ReplaceTail(real, fileno(f.get()), start, h, blocks) ? 0 : -1;
 }
 
 int32_t GetExtendDataFromProject(const char* media, const char* project, const char* cursor,

@@ -2,6 +2,7 @@
 // Record-walking readers behind the frame-time queries and the verifiers.
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "core/format/header_index.h"
 
@@ -17,5 +18,9 @@ int32_t SeekSideFrameTs(const char* path, int32_t timeMs, bool forward);
 // end (endOfData).  On success the file is at the next record.
 int32_t VerifyRecord(FileReader& f, int32_t& lastTime, int32_t maxWidth, int32_t maxHeight,
                      uint64_t limit);
+
+// verifyWholeZqFile for a piece whose index names the places its records
+// take once merged at landsAt of a target (4096: a file standing alone).
+bool VerifyWholePiece(const std::string& path, uint64_t landsAt);
 
 }  // namespace zq

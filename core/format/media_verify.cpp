@@ -118,7 +118,9 @@ bool DelimiterAtEnd(FileReader& f, const ZQ_Header& h, bool hasEntries) {
   return d[0] == EOF_DELIMITER && len == kEofLengthField;
 }
 
-int32_t VerifyFile(const char* path, bool whole) {
+// landsAt: where the records will lie once merged into a target (4096 for
+// a file standing alone); a piece's index names those places.
+int32_t VerifyFile(const char* path, bool whole, uint64_t landsAt = kHeaderSize) {
   StdFile f(path, "rb");
   HeaderAndIndex hi;
   if (!f) return 0;
@@ -127,6 +129,14 @@ int32_t VerifyFile(const char* path, bool whole) {
   if (!LoadHeaderAndIndex(f.get(), hi)) {
     TraceMessage(fail, -1);
     return 0;
+  }
+  const uint64_t shift = landsAt - kHeaderSize;
+  for (zqIndex& e : hi.entries) {
+    if (e.offset < shift) {
+      TraceMessage(fail, static_cast<int32_t>(e.timeMs));
+      return 0;
+    }
+    e.offset = static_cast<uint32_t>(e.offset - shift);
   }
   // The quick check reads a little of each segment: a small buffer suffices.
   FileReader reader(f.get(), whole ? (1u << 20) : (16u << 10));
@@ -144,6 +154,10 @@ int32_t VerifyFile(const char* path, bool whole) {
 }  // namespace
 
 namespace zq {
+
+bool VerifyWholePiece(const std::string& path, uint64_t landsAt) {
+  return landsAt >= kHeaderSize && VerifyFile(path.c_str(), true, landsAt) == 1;
+}
 
 int32_t VerifyRecord(FileReader& f, int32_t& lastTime, int32_t maxWidth, int32_t maxHeight,
                      uint64_t limit) {

@@ -60,4 +60,25 @@ TEST(SplitCommand, LongLinesContinueAsTheNextLine) {
   std::fclose(f);
 }
 
+TEST(SplitCommand, PiecesGoBesideTheCommandFile) {
+  testsupport::TempDir dir, other;
+  const std::string f = dir.path();
+  struct Case {
+    std::string name;
+    std::string path;  // "" refused
+  } cases[] = {
+      {f + "/media1.qvm", f + "/media1.qvm"},
+      {f + "\\media1.qvm", f + "/media1.qvm"},
+      {f + "/./media2.qvm", f + "/media2.qvm"},
+      {"media3.qvm", f + "/media3.qvm"},
+      {f + "/../media1.qvm", ""},
+      {f + "/", ""},
+      {other.File("media1.qvm"), ""},
+      {f + "/missing/media1.qvm", ""},
+      {"..", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(editctl::PiecePath(f, c.name), c.path) << c.name;
+}
+
 }  // namespace

@@ -350,6 +350,30 @@ TEST(Split, TheListEndsAtABadLineOrAtTheEndOfTheSource) {
             Records(zqtest::ReadFileBytes(src)).size());
 }
 
+// The command file names the pieces; they go beside it and nowhere else,
+// and a refused one is a missing piece: the split goes on with the next.
+TEST(Split, PiecesNamedOutsideTheCommandFilesFolderAreNotWritten) {
+  testsupport::TempDir dir, outside;
+  const std::string src = outside.File("src.zq");
+  ASSERT_TRUE(zqtest::Recording({}).WriteTo(src));  // 3 key frames, 384 ms
+  fs::create_directory(dir.File("work"));
+  fs::create_symlink(outside.path(), dir.File("work/link"));
+  fs::create_symlink(outside.File("planted.qvm"), dir.File("work/planted.qvm"));
+  const std::string work = dir.File("work");
+  const std::string lines = "0,64," + work + "/../escaped.qvm\n" +     // up and out
+                            "64,128," + outside.File("far.qvm") + "\n" +  // another folder
+                            "128,192," + work + "/link/linked.qvm\n" +    // a folder link leading out
+                            "192,256," + work + "/planted.qvm\n" +        // a file link leading out
+                            "256,320," + work + "/kept.qvm\n" + "320,384,plain.qvm\n";
+  Host host;
+  ASSERT_TRUE(host.RunSplit(src, dir.Write("work/split.txt", lines)));
+  EXPECT_EQ(FilesIn(outside.path()), (std::vector<std::string>{"src.zq"}));
+  EXPECT_EQ(FilesIn(dir.path()), (std::vector<std::string>{"work"}));
+  EXPECT_EQ(FilesIn(work), (std::vector<std::string>{"kept.qvm", "link", "plain.qvm", "planted.qvm", "split.txt"}));
+  EXPECT_EQ(verifyWholeZqFile(dir.File("work/kept.qvm").c_str()), 1);
+  EXPECT_EQ(verifyWholeZqFile(dir.File("work/plain.qvm").c_str()), 1);
+}
+
 TEST(Split, CancelLeavesAValidPieceAndNoLaterFiles) {
   testsupport::TempDir dir;
   zqtest::RecordingSpec plan;

@@ -5,9 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "appbase/project_file.h"
+#include "appbase/project_media.h"
 #include "appbase/tests/message_capture.h"
 #include "core/engine/tests/leftover_fixtures.h"
 #include "core/format/media_exports.h"
@@ -236,6 +238,110 @@ TEST_F(OpenProjectTest, FailedRecoveryKeepsTheMarker) {
   MessageCapture msgs;
   EXPECT_FALSE(modInit::OpenProject(false));
   EXPECT_TRUE(Exists(modInit::RecordingMarkerFile(modGlobal::MediaFile))) << "tried again next time";
+}
+
+// Every file below root, by its path, without the working folder.
+std::vector<std::string> FilesBelow(const std::string& root, const std::string& except) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    if (it->path().string() == except) {
+      it.disable_recursion_pending();
+      continue;
+    }
+    out.push_back(it->path().string());
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Hostile projects, made as a recording with its project embedded by the
+// core library: the names in them stay inside the working folder.
+class HostileProjectTest : public OpenProjectTest {
+ protected:
+  void SetUp() override {
+    OpenProjectTest::SetUp();
+    // A working folder two levels down, so that "../../x" lands in "a/x".
+    fs::remove_all(modGlobal::ProjectFolder);
+    modGlobal::ProjectFolder = media_.File("a/b/work");
+    fs::create_directories(modGlobal::ProjectFolder);
+    fs::create_directories(media_.File("a/x"));
+  }
+  void WriteHostile(const std::string& photoName, const std::string& templateName = "default") {
+    std::string zqp = Zqp("8.0", Item("Intro", "0"), "00:00.384");
+    zqp.replace(zqp.find(">photo.gif<"), 11, ">" + photoName + "<");
+    zqp.replace(zqp.find(">default<"), 9, ">" + templateName + "<");
+    ASSERT_TRUE(zqtest::Recording({}).WriteTo(modGlobal::MediaFile));
+    const std::string zqpFile = media_.Write("in.zqp", zqp), cursor = media_.Write("in.gif", "GIF89a-own-cursor"),
+                      photo = media_.Write("in.jpg", "embedded photo bytes");
+    ASSERT_EQ(SetExtendDataInProject(modGlobal::MediaFile.c_str(), zqpFile.c_str(), cursor.c_str(), photo.c_str(),
+                                     nullptr),
+              0);
+    for (const std::string& f : {zqpFile, cursor, photo}) fs::remove(f);
+  }
+  std::string EmbeddedPhoto() {
+    const std::string out = media_.File("out");
+    fs::create_directories(out);
+    fs::remove(out + "/photo");
+    EXPECT_EQ(GetExtendDataFromProject(modGlobal::MediaFile.c_str(), (out + "/zqp").c_str(),
+                                       (out + "/cursor").c_str(), (out + "/photo").c_str(), nullptr),
+              0);
+    return Exists(out + "/photo") ? zqtest::ReadFileBytes(out + "/photo") : "";
+  }
+};
+
+TEST_F(HostileProjectTest, PhotoNameLeadingOutWritesNothingOutside) {
+  for (const std::string& name : std::vector<std::string>{"../../x/.bash_aliases", "..\\..\\x\\.bash_aliases",
+                                                         media_.File("a/x/.bash_aliases"), "sub/photo.gif"}) {
+    SCOPED_TRACE(name);
+    fs::remove_all(modGlobal::ProjectFolder);
+    fs::create_directories(modGlobal::ProjectFolder);
+    WriteHostile(name);
+    const auto before = FilesBelow(media_.path(), modGlobal::ProjectFolder);
+    MessageCapture msgs;
+    ASSERT_TRUE(modInit::OpenProject(false)) << "a refused name is a missing photo; the opening goes on";
+    EXPECT_TRUE(msgs.shown.empty());
+    EXPECT_FALSE(Exists(media_.File("a/x/.bash_aliases")));
+    EXPECT_EQ(FilesBelow(media_.path(), modGlobal::ProjectFolder), before);
+    EXPECT_EQ(modGlobal::CurrentProject().IndexItem.size(), 1u);
+    EXPECT_TRUE(Exists(Working("index.html")));
+  }
+}
+
+TEST_F(HostileProjectTest, PhotoNameOfAnOutsideFileEmbedsNothingFromIt) {
+  const std::string secret = media_.Write("a/x/secret.txt", "the user's own file");
+  for (const std::string& name : std::vector<std::string>{"../../x/secret.txt", secret}) {
+    SCOPED_TRACE(name);
+    fs::remove_all(modGlobal::ProjectFolder);
+    fs::create_directories(modGlobal::ProjectFolder);
+    WriteHostile(name);
+    MessageCapture msgs;
+    ASSERT_TRUE(modInit::OpenProject(false));
+    ASSERT_TRUE(modGlobal::SaveProject());
+    EXPECT_EQ(EmbeddedPhoto().find("the user's own file"), std::string::npos);
+    EXPECT_EQ(zqtest::ReadFileBytes(secret), "the user's own file") << "left where it was";
+  }
+}
+
+TEST_F(HostileProjectTest, TemplateNameLeadingOutCopiesNothing) {
+  media_.Write("a/x/private/diary.txt", "private");
+  media_.Write("a/x/private/index.html", "<html>not ours</html>");
+  const std::string templates = program_.dir().File("template");
+  const std::string up = fs::relative(media_.File("a/x/private"), templates).string();
+  ASSERT_EQ(up.compare(0, 3, "../"), 0);
+  for (const std::string& name : {up, media_.File("a/x/private"), std::string("default/../../../") + up}) {
+    SCOPED_TRACE(name);
+    fs::remove_all(modGlobal::ProjectFolder);
+    fs::create_directories(modGlobal::ProjectFolder);
+    WriteHostile("photo.gif", name);
+    MessageCapture msgs;
+    ASSERT_TRUE(modInit::OpenProject(false));
+    EXPECT_FALSE(Exists(Working("diary.txt")));
+    EXPECT_EQ(zqtest::ReadFileBytes(Working("index.html")), "<html></html>") << "the default template";
+    EXPECT_EQ(modGlobal::CurrentProject().template_, "default");
+    EXPECT_EQ(zqtest::ReadFileBytes(Working("photo.gif")), "embedded photo bytes") << "a good name still works";
+  }
 }
 
 }  // namespace

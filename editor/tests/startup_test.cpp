@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <iostream>
 
@@ -14,6 +16,8 @@
 #include "editor/single_instance.h"
 #include "editor_fixture.h"
 #include "plat/base/file_io.h"
+#include "plat/base/ticks.h"
+#include "plat/msg/msg.h"
 #include "plat/xml/xml_document.h"
 #include "tests/support/child_process.h"
 
@@ -225,6 +229,56 @@ TEST(RecentDocuments, AnUnreadableListIsLeftAlone) {
   ASSERT_TRUE(plat::ReadWholeFile(file, back));
   EXPECT_EQ(back, "<xbel><bookmark");
   fs::remove(file);
+}
+
+// Finds the window titled args[0] and sends it a text; prints the answer.
+TEST_CHILD(published_window_sender) {
+  plat::WindowId w = 0;
+  for (const uint64_t end = plat::GetTickCount64() + 5000; !w && plat::GetTickCount64() < end; plat::Sleep(10))
+    w = plat::FindWindow("", args.at(0));
+  if (!w) return 2;
+  std::string text = "slide title";
+  plat::COPYDATASTRUCT cds;
+  cds.dwData = 1;
+  cds.cbData = static_cast<uint32_t>(text.size());
+  cds.lpData = text.data();
+  intptr_t r = 0;
+  if (!plat::SendMessageTimeout(w, plat::WM_COPYDATA, 0, reinterpret_cast<intptr_t>(&cds), 5000, &r)) return 3;
+  std::cout << "result=" << r << std::endl;
+  return 0;
+}
+
+// The instance lock makes the runtime folder that the message library puts
+// its sockets in: the recorder's published window must still work after it.
+TEST_F(RecorderStartupTest, WindowPublishedAfterTheInstanceLockIsReachable) {
+  testsupport::TempDir run;
+  const std::string savedRun = std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "";
+  ::setenv("XDG_RUNTIME_DIR", run.path().c_str(), 1);
+  ASSERT_FALSE(modShell::PrevInstance("zqeditor"));
+  struct stat st {};
+  ASSERT_EQ(::lstat(run.File("Brivanta5").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+  std::string received;
+  plat::WindowId bar = plat::CreateWindow("BrivantaBar", "BrivantaWin",
+                                          [&](plat::WindowId, uint32_t msg, uintptr_t, intptr_t lp) -> intptr_t {
+                                            if (msg != plat::WM_COPYDATA) return 0;
+                                            auto* cds = reinterpret_cast<const plat::COPYDATASTRUCT*>(lp);
+                                            received.assign(static_cast<const char*>(cds->lpData), cds->cbData);
+                                            return 4321;
+                                          });
+  EXPECT_TRUE(plat::PublishWindow(bar));
+  testsupport::Child child;
+  ASSERT_TRUE(child.Start("published_window_sender", {"BrivantaWin"}));
+  plat::Msg m;
+  for (const uint64_t end = plat::GetTickCount64() + 8000; received.empty() && plat::GetTickCount64() < end;)
+    if (plat::GetMessage(&m, 20)) plat::DispatchMessage(m);
+  std::string out;
+  EXPECT_EQ(child.Wait(&out), 0);
+  EXPECT_EQ(out, "result=4321\n");
+  EXPECT_EQ(received, "slide title");
+  plat::DestroyWindow(bar);
+  ::setenv("XDG_RUNTIME_DIR", savedRun.c_str(), 1);
 }
 
 }  // namespace

@@ -1,15 +1,18 @@
 #include "paths.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <vector>
 
 namespace plat {
 namespace {
@@ -85,6 +88,59 @@ std::string PathJoin(std::string_view a, std::string_view b) {
   size_t start = 0;
   while (start < right.size() && right[start] == '/') ++start;
   return left + "/" + right.substr(start);
+}
+
+namespace {
+
+bool IsWithin(const std::string& path, const std::string& root) {
+  if (root == "/") return !path.empty() && path[0] == '/';
+  return path == root || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
+                          path[root.size()] == '/');
+}
+
+// The components of an outside name, or false when its shape is refused.
+bool NameComponents(std::string_view name, NameShape shape, std::vector<std::string>& out) {
+  if (name.empty() || name.find('\0') != std::string_view::npos) return false;
+  const std::string s = NormalizeSeparators(name);
+  if (shape == NameShape::kPlainName && s.find('/') != std::string::npos) return false;
+  if (s[0] == '/') return false;
+  size_t start = 0;
+  while (start <= s.size()) {
+    size_t end = s.find('/', start);
+    if (end == std::string::npos) end = s.size();
+    std::string part = s.substr(start, end - start);
+    if (part == "." || part == "..") return false;
+    if (!part.empty()) out.push_back(std::move(part));
+    start = end + 1;
+  }
+  return !out.empty();
+}
+
+}  // namespace
+
+std::string PathInFolder(std::string_view folderView, std::string_view name, NameShape shape) {
+  std::vector<std::string> parts;
+  if (folderView.empty() || !NameComponents(name, shape, parts)) return "";
+  const std::string folder = StripTrailingSeparator(folderView);
+  std::string path = folder;
+  // Links already on disk are followed the way the later open would follow
+  // them: each must land inside the folder's real place.
+  char real[PATH_MAX];
+  const bool folderExists = ::realpath(folder.c_str(), real) != nullptr;
+  const std::string root = folderExists ? std::string(real) : std::string();
+  bool onDisk = folderExists;
+  for (const std::string& part : parts) {
+    path = PathJoin(path, part);
+    if (!onDisk) continue;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+      if (errno != ENOENT && errno != ENOTDIR) return "";
+      onDisk = false;
+      continue;
+    }
+    if (S_ISLNK(st.st_mode) && (!::realpath(path.c_str(), real) || !IsWithin(real, root))) return "";
+  }
+  return path;
 }
 
 PathParts SplitPath(std::string_view path) {
@@ -170,6 +226,21 @@ std::string XdgRuntimeDir() {
   dir = PathJoin(cache, "brivanta-runtime");
   ::mkdir(dir.c_str(), 0700);
   return dir;
+}
+
+std::string AppRuntimeFolder() {
+  const std::string dir = PathJoin(XdgRuntimeDir(), "Brivanta5");
+  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return "";
+  // Not a link, and ours.  One that others could only read (as an older
+  // version made it) is closed again; one that others may write to (they
+  // could have planted or swapped sockets there) is not used.
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return "";
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 022) == 0;
+  if (ok && (st.st_mode & 077) != 0) ok = ::fchmod(fd, 0700) == 0;
+  ::close(fd);
+  return ok ? dir : "";
 }
 
 std::string DocumentsFolder() {

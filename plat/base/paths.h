@@ -12,6 +12,20 @@ bool IsSeparator(char c);
 // Joins with exactly one '/' between the parts; an empty part is skipped.
 std::string PathJoin(std::string_view a, std::string_view b);
 
+// What a name from outside may hold: a project file, an index item's URL, a
+// split command file or a server reply names a file inside a folder of ours.
+enum class NameShape {
+  kPlainName,     // one name, no separator
+  kRelativePath,  // names below the folder, joined by '/' or '\'
+};
+// The path inside `folder` that such a name stands for, or "" when it would
+// lead elsewhere: empty, "." or "..", an absolute path, a separator in a
+// plain name, a NUL, or an existing link on the way (the name's own one
+// included) that resolves outside the folder or nowhere.  Callers treat ""
+// as a missing file.  Every join of an outside name goes through here.
+std::string PathInFolder(std::string_view folder, std::string_view name,
+                         NameShape shape = NameShape::kPlainName);
+
 // "a/b/c.zq" -> folder "a/b", name "c.zq".  A path without a separator has an
 // empty folder; the root "/x" has folder "/".
 struct PathParts {
@@ -40,6 +54,10 @@ std::string HomeFolder();
 std::string XdgConfigHome();   // $XDG_CONFIG_HOME or ~/.config
 std::string XdgDataHome();     // $XDG_DATA_HOME or ~/.local/share
 std::string XdgRuntimeDir();   // $XDG_RUNTIME_DIR or a private folder under the temp folder
+// XdgRuntimeDir()/Brivanta5, made (or closed again) with mode 0700: the
+// folder of the window sockets, instance locks and shared state files.  ""
+// when the folder is not ours, is a link, or cannot be made private.
+std::string AppRuntimeFolder();
 std::string DocumentsFolder(); // the XDG DOCUMENTS user dir, else ~/Documents
 std::string AppDataFolder();   // XdgDataHome()/Brivanta
 

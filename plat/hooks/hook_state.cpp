@@ -56,8 +56,7 @@ HookState ReadFd(int fd) {
 }
 
 int OpenStateFile(int flags) {
-  std::string dir = PathJoin(XdgRuntimeDir(), "Brivanta5");
-  ::mkdir(dir.c_str(), 0700);
+  if (AppRuntimeFolder().empty()) return -1;
   return ::open(HookStatePath().c_str(), flags | O_CLOEXEC, 0600);
 }
 

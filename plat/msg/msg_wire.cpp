@@ -10,16 +10,7 @@
 
 namespace plat::msgimpl::wire {
 
-std::string RuntimeFolder() {
-  std::string dir = PathJoin(XdgRuntimeDir(), "Brivanta5");
-  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return {};
-  struct stat st;
-  // A folder that is not ours, one others may enter (they could plant or
-  // swap sockets there), or a link in its place is not used.
-  if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0)
-    return {};
-  return dir;
-}
+std::string RuntimeFolder() { return AppRuntimeFolder(); }
 
 bool PeerIsSameUser(int fd) {
   struct ucred cred;

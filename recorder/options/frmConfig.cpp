@@ -626,8 +626,8 @@ void frmConfig::chkCloseGlasswit_Click() {
 }
 
 void frmConfig::LoadPhoto() {
-  std::string path = modGlobal::ProjectFolder + "/" + modGlobal::CurrentProject().PhotoFile;
-  if (modGlobal::CurrentProject().PhotoFile.empty() || !FileExists(path))
+  std::string path = plat::PathInFolder(modGlobal::ProjectFolder, modGlobal::CurrentProject().PhotoFile);
+  if (path.empty() || !FileExists(path))
     path = plat::ProgramFolder() + "/encfiles/photo.gif";
   QImage img(QString::fromStdString(path));
   picPhoto->SetPicture(img.isNull() ? QImage() : img.scaled(picPhoto->size()));
@@ -661,7 +661,8 @@ void frmConfig::picPhoto_Click() {
 
 std::string frmConfig::SavePhoto() {
   CProjectFile& project = modGlobal::CurrentProject();
-  if (PhotoDialogFile == modGlobal::ProjectFolder + "/" + project.PhotoFile) return {};
+  const std::string current = plat::PathInFolder(modGlobal::ProjectFolder, project.PhotoFile);
+  if (!current.empty() && PhotoDialogFile == current) return {};
   const std::string ext = std::filesystem::path(PhotoDialogFile).extension().string();
   const std::string name = "photo" + (ext.empty() ? std::string(".") : ext);
   // A photo that did not arrive in the project must not be named there.

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 
 #include "core/engine/recorder_context.h"
@@ -158,6 +160,60 @@ TEST_F(PieceRecovery, DamagedPiecesNeverSpoilTheTarget) {
   }
   EXPECT_GT(joined, 0);
   EXPECT_GT(keptAside, 0);
+}
+
+// A finished piece (its header written) is read whole before it joins: one
+// whose index or records are damaged is kept aside and the target stays.
+TEST_F(PieceRecovery, FinishedPieceIsVerifiedBeforeItJoins) {
+  const std::string seedTarget = dir.File("seed.zq");
+  enginetest::RecordFinished(seedTarget, 2000);
+  enginetest::RecordKilled(seedTarget, 3000);
+  const std::string seedPiece = seedTarget + "._tmp/TMP0001.zq";
+  const uint64_t landsAt = WalkFile(seedTarget).hi.header.endOfData - zq::kEofDelimiterSize;
+  ASSERT_TRUE(zq::FinishUnfinishedPiece(seedPiece, landsAt));
+  const std::string finished = ReadText(seedPiece), target = ReadText(seedTarget);
+  ASSERT_GE(reinterpret_cast<const ZQ_Header*>(finished.data())->indexCount, 2);
+  const enginetest::Walk walk = WalkFile(seedPiece);
+  ASSERT_TRUE(walk.ok);
+  const uint64_t tornAt = walk.records[walk.records.size() / 2].offset;
+
+  struct Case {
+    const char* what;
+    std::function<void(ZQ_Header& h, std::string& bytes)> damage;
+    bool joins;
+  } cases[] = {
+      {"whole", [](ZQ_Header&, std::string&) {}, true},
+      {"an entry off its key frame", [](ZQ_Header& h, std::string&) { h.index[1].offset += 9; }, false},
+      {"an entry of another time", [](ZQ_Header& h, std::string&) { h.index[1].timeMs += 64; }, false},
+      {"an entry larger than its frame", [](ZQ_Header& h, std::string&) { h.index[0].width += 16; }, false},
+      {"entries for the piece standing alone",
+       [](ZQ_Header& h, std::string&) {
+         const uint32_t base = h.index[0].offset - zq::kHeaderSize;
+         for (int i = 0; i < h.indexCount; ++i) h.index[i].offset -= base;
+       },
+       false},
+      {"a record torn inside",
+       [tornAt](ZQ_Header&, std::string& bytes) { bytes[tornAt] = static_cast<char>(0x7E); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string piece = finished;
+    ZQ_Header h;
+    std::memcpy(&h, piece.data(), sizeof h);
+    c.damage(h, piece);
+    std::memcpy(piece.data(), &h, sizeof h);
+    fs::remove_all(media + "._tmp");
+    fs::create_directories(media + "._tmp");
+    { std::ofstream(media, std::ios::binary | std::ios::trunc) << target; }
+    { std::ofstream(Piece(1), std::ios::binary) << piece; }
+    EXPECT_EQ(RecoverRecordingPieces(media.c_str()), c.joins ? 1 : 0);
+    EXPECT_FALSE(fs::exists(Piece(1)));
+    EXPECT_EQ(verifyWholeZqFile(media.c_str()), 1);
+    if (!c.joins) {
+      EXPECT_EQ(ReadText(media), target) << "the target is untouched";
+      EXPECT_EQ(ReadText(media + "._tmp/damaged/TMP0001.zq"), piece) << "kept aside as it was";
+    }
+  }
 }
 
 }  // namespace

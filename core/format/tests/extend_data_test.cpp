@@ -8,10 +8,13 @@
 #include <csignal>
 
 #include <cstring>
+#include <sstream>
+#include <sys/wait.h>
 
 #include "core/format/media_exports.h"
 #include "child_process.h"
 #include "media_builder.h"
+#include "plat/base/paths.h"
 #include "same_bytes.h"
 #include "temp_dir.h"
 
@@ -152,7 +155,7 @@ TEST_CHILD(EmbedUnderSizeLimit) {
              : 1;
 }
 
-TEST_F(ExtendDataTest, FailedWriteNeverLeavesAHeaderOverHalfBlocks) {
+TEST_F(ExtendDataTest, FailedWriteLeavesTheOldProject) {
   std::string media = dir.File("m.qvm");
   zqtest::MediaBuilder b = Recording({});
   b.Extend("<old project/>", "old cursor", "old photo");
@@ -161,17 +164,134 @@ TEST_F(ExtendDataTest, FailedWriteNeverLeavesAHeaderOverHalfBlocks) {
   const std::string big = dir.Write("big.zqp", std::string(200000, 'p'));
   const std::string limit = std::to_string(before.size() + 1000);
   ASSERT_EQ(testsupport::RunChild("EmbedUnderSizeLimit", {media, big, cursor, photo, points, limit}), 0);
-  const std::string after = zqtest::ReadFileBytes(media);
-  const auto* h = reinterpret_cast<const ZQ_Header*>(after.data());
-  // Either the old state or no embedded data; never a size over other bytes.
-  EXPECT_EQ(+h->extendSize, 0u);
-  EXPECT_EQ(verifyWholeZqFile(media.c_str()), 1);
-  EXPECT_TRUE(zqtest::SameBytes(after.substr(4096, h->endOfData - 4096), before.substr(4096, h->endOfData - 4096)));
+  EXPECT_TRUE(zqtest::SameBytes(zqtest::ReadFileBytes(media), before));
+  EXPECT_FALSE(std::filesystem::exists(media + ".save.tmp")) << "the failed copy is removed";
   Out o = OutPaths("f");
-  EXPECT_EQ(Get(media, o), -1);
+  ASSERT_EQ(Get(media, o), 0);
+  EXPECT_EQ(dir.Read("f.zqp"), "<old project/>");
   // A later embed with room succeeds.
   ASSERT_EQ(SetExtendDataInProject(media.c_str(), project.c_str(), cursor.c_str(), photo.c_str(), nullptr), 0);
   EXPECT_EQ(zqtest::FirstBrokenRule(zqtest::ReadFileBytes(media)), "");
+}
+
+TEST_F(ExtendDataTest, ALinkStaysALinkAndTheModeStays) {
+  std::string media = dir.File("m.qvm");
+  ASSERT_TRUE(Recording({}).WriteTo(media));
+  ASSERT_EQ(::chmod(media.c_str(), 0640), 0);
+  const std::string link = dir.File("link.qvm");
+  std::filesystem::create_symlink(media, link);
+  ASSERT_EQ(SetExtendDataInProject(link.c_str(), project.c_str(), cursor.c_str(), photo.c_str(), nullptr), 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  struct stat st {};
+  ASSERT_EQ(::stat(media.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  Out o = OutPaths("l");
+  ASSERT_EQ(Get(media, o), 0);
+  EXPECT_EQ(dir.Read("l.zqp"), dir.Read("project.zqp"));
+}
+
+TEST_F(ExtendDataTest, MediaWithTheLongestNameSaves) {
+  const std::string media = dir.File(std::string(251, 'n') + ".qvm");
+  ASSERT_TRUE(Recording({}).WriteTo(media));
+  ASSERT_EQ(SetExtendDataInProject(media.c_str(), project.c_str(), cursor.c_str(), photo.c_str(), nullptr), 0);
+  Out o = OutPaths("long");
+  ASSERT_EQ(Get(media, o), 0);
+  EXPECT_EQ(dir.Read("long.zqp"), dir.Read("project.zqp"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 8)
+      << "four inputs, three outputs (no points block), the media: no copy left behind";
+}
+
+TEST_CHILD(EmbedOnce) {
+  return SetExtendDataInProject(args.at(0).c_str(), args.at(1).c_str(), args.at(2).c_str(), args.at(3).c_str(),
+                                args.at(4).c_str()) == 0
+             ? 0
+             : 1;
+}
+
+// The leak check of an address-sanitizer build cannot run under ptrace.
+constexpr char kNoLeakCheck[] = "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 ";
+
+// What an opening takes from a project: the records and index as verified,
+// and the embedded project and photo.  "" when it cannot be opened.
+std::string OpenedState(const std::string& media, const std::string& scratch) {
+  if (IsEmptyProject(media.c_str()) != 1 && verifyWholeZqFile(media.c_str()) != 1) return "";
+  const std::string zqp = scratch + "/o.zqp", gif = scratch + "/o.gif", jpg = scratch + "/o.jpg";
+  std::filesystem::remove(jpg);
+  if (GetExtendDataFromProject(media.c_str(), zqp.c_str(), gif.c_str(), jpg.c_str(), nullptr) != 0) return "";
+  const std::string bytes = zqtest::ReadFileBytes(media);
+  const auto* h = reinterpret_cast<const ZQ_Header*>(bytes.data());
+  return bytes.substr(0, 20) + bytes.substr(4096, h->endOfData - 4096) + "|" + zqtest::ReadFileBytes(zqp) + "|" +
+         zqtest::ReadFileBytes(jpg);
+}
+
+// A child stopped by SIGKILL at the n-th call of each system call that
+// changes a file: the project opens after every one, as the old or the new.
+TEST_F(ExtendDataTest, KillAtAnyCallLeavesTheOldOrTheNewProject) {
+  // A recording of some MB, so that the copy takes many calls, and an
+  // empty project.
+  MediaBuilder large(64, 48);
+  for (uint32_t i = 0; i < 210; ++i) large.KeyFrame(i * 128, 1, 2, i < 48 ? (128u << 10) : 64u).Audio(i * 128).Audio(i * 128 + 64);
+  large.Extend("<old project/>", "old cursor", "old photo", std::string("0\n"));
+  const std::string emptyBytes = [] {
+    ZQ_Header h = zq::MakeEmptyProjectHeader();
+    return std::string(reinterpret_cast<const char*>(&h), sizeof h);
+  }();
+  const std::string media = dir.File("lecture.qvm");
+  int kills = 0;
+  for (const std::string& before : {large.Build(), emptyBytes}) {
+    ASSERT_TRUE(zqtest::WriteFileBytes(media, before));
+    const std::string oldState = OpenedState(media, dir.path());
+    ASSERT_EQ(!oldState.empty(), before.size() > 4096) << "a recording opens; an empty project has no data yet";
+    ASSERT_EQ(SetExtendDataInProject(media.c_str(), project.c_str(), cursor.c_str(), photo.c_str(), points.c_str()), 0);
+    const std::string newState = OpenedState(media, dir.path());
+    ASSERT_NE(newState, "");
+    ASSERT_NE(newState, oldState);
+    for (const char* call : {"write", "pwrite64", "copy_file_range", "ioctl", "ftruncate", "fchmod", "fchown",
+                             "fsync", "fdatasync", "rename", "renameat2", "unlink"}) {
+      for (int n = 1;; ++n) {
+        SCOPED_TRACE(std::string(call) + " " + std::to_string(n));
+        ASSERT_LT(n, 200);
+        ASSERT_TRUE(zqtest::WriteFileBytes(media, before));
+        const std::string cmd = std::string(kNoLeakCheck) + "strace -f -qq -o /dev/null -e trace=" + call +
+                                " -e inject=" + call + ":signal=KILL:when=" + std::to_string(n) + " '" +
+                                plat::ExecutablePath() + "' --child EmbedOnce '" + media + "' '" + project + "' '" +
+                                cursor + "' '" + photo + "' '" + points + "'";
+        const int rc = std::system(cmd.c_str());
+        ASSERT_NE(rc, -1);
+        const std::string now = OpenedState(media, dir.path());
+        if (WIFEXITED(rc) && WEXITSTATUS(rc) == 0) {
+          EXPECT_EQ(now, newState);  // never stopped: the embed is whole
+          EXPECT_FALSE(std::filesystem::exists(media + ".save.tmp"));
+          break;
+        }
+        ASSERT_TRUE(WIFSIGNALED(rc) || (WIFEXITED(rc) && WEXITSTATUS(rc) == 128 + SIGKILL)) << rc;
+        ++kills;
+        if (oldState.empty())
+          EXPECT_TRUE(now == newState || zqtest::ReadFileBytes(media) == before);
+        else
+          EXPECT_TRUE(now == oldState || now == newState) << "unopenable after a kill";
+      }
+    }
+  }
+  EXPECT_GE(kills, 60);
+
+  // The new file is on the disk before its name replaces the old one, and
+  // the rename before the embed reports success.
+  ASSERT_TRUE(zqtest::WriteFileBytes(media, large.Build()));
+  const std::string log = dir.File("calls.txt");
+  const std::string cmd = std::string(kNoLeakCheck) + "strace -f -qq -o '" + log +
+                          "' -e trace=fsync,fdatasync,rename,renameat,renameat2 '" + plat::ExecutablePath() +
+                          "' --child EmbedOnce '" + media + "' '" + project + "' '" + cursor + "' '" + photo + "' '" +
+                          points + "'";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  std::istringstream calls(zqtest::ReadFileBytes(log));
+  std::string sequence;
+  for (std::string line; std::getline(calls, line);) {
+    const size_t at = line.find_first_of("abcdefghijklmnopqrstuvwxyz");
+    if (at == std::string::npos) continue;
+    sequence += line.compare(at, 6, "rename") == 0 ? "R" : "S";
+  }
+  EXPECT_NE(sequence.find("SRS"), std::string::npos) << sequence;
 }
 
 TEST_F(ExtendDataTest, GenerateEmptyProjectReplacesTheFile) {

@@ -68,6 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   editctl::SplitJob job;
   job.source = zq::StdFile(media.c_str(), "rb");
   job.commands = zq::StdFile(cmd.c_str(), "rb");
+  job.commandFolder = Folder();
   editctl::DoSplit(job);
   for (const auto& e : std::filesystem::directory_iterator(Folder())) std::filesystem::remove(e.path());
   return 0;

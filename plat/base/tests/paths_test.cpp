@@ -104,3 +104,86 @@ TEST(Paths, RuntimeFolderFallbackIsPrivate) {
   setenv("HOME", savedHome.c_str(), 1);
   if (oldRun) setenv("XDG_RUNTIME_DIR", savedRun.c_str(), 1); else unsetenv("XDG_RUNTIME_DIR");
 }
+
+TEST(Paths, OutsideNamesStayInTheirFolder) {
+  testsupport::TempDir dir, outside;
+  const std::string f = dir.path();
+  ::mkdir(dir.File("html1").c_str(), 0755);
+  dir.Write("html1/index.html", "page");
+  outside.Write("secret", "s");
+  std::filesystem::create_symlink(outside.File("secret"), dir.File("out.gif"));
+  std::filesystem::create_symlink(outside.path(), dir.File("outdir"));
+  std::filesystem::create_symlink(dir.File("nowhere"), dir.File("dangling.gif"));
+  std::filesystem::create_symlink(dir.File("html1"), dir.File("inner"));
+  std::filesystem::create_symlink(outside.File("new.txt"), dir.File("html1/out.txt"));
+
+  using plat::NameShape;
+  struct Case {
+    const char* name;
+    NameShape shape;
+    std::string expected;  // "" refused
+  } cases[] = {
+      {"photo.gif", NameShape::kPlainName, f + "/photo.gif"},
+      {"..photo", NameShape::kPlainName, f + "/..photo"},
+      {"", NameShape::kPlainName, ""},
+      {".", NameShape::kPlainName, ""},
+      {"..", NameShape::kPlainName, ""},
+      {"../../x/.bash_aliases", NameShape::kPlainName, ""},
+      {"..\\..\\x", NameShape::kPlainName, ""},
+      {"/etc/passwd", NameShape::kPlainName, ""},
+      {"html1/index.html", NameShape::kPlainName, ""},
+      {"out.gif", NameShape::kPlainName, ""},       // a link leading out
+      {"dangling.gif", NameShape::kPlainName, ""},  // a link leading nowhere yet
+      {"inner", NameShape::kPlainName, f + "/inner"},
+      {"html1/index.html", NameShape::kRelativePath, f + "/html1/index.html"},
+      {"html1\\index.html", NameShape::kRelativePath, f + "/html1/index.html"},
+      {"html1//a.pdf", NameShape::kRelativePath, f + "/html1/a.pdf"},
+      {"thumbnails/12.jpg", NameShape::kRelativePath, f + "/thumbnails/12.jpg"},
+      {"html1/../../x", NameShape::kRelativePath, ""},
+      {"html1/./a", NameShape::kRelativePath, ""},
+      {"/html1/a", NameShape::kRelativePath, ""},
+      {"\\html1\\a", NameShape::kRelativePath, ""},
+      {"outdir/secret", NameShape::kRelativePath, ""},
+      {"outdir/not-yet", NameShape::kRelativePath, ""},
+      {"inner/index.html", NameShape::kRelativePath, f + "/inner/index.html"},
+      {"html1/out.txt", NameShape::kRelativePath, ""},
+      {"/", NameShape::kRelativePath, ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(plat::PathInFolder(f, c.name, c.shape), c.expected) << '"' << c.name << '"';
+  EXPECT_EQ(plat::PathInFolder(f, std::string("a\0b", 3)), "");
+  EXPECT_EQ(plat::PathInFolder("", "photo.gif"), "");
+  // A folder not made yet holds nothing that could lead out.
+  EXPECT_EQ(plat::PathInFolder(f + "/new/", "photo.gif"), f + "/new/photo.gif");
+}
+
+TEST(Paths, AppRuntimeFolderIsPrivate) {
+  testsupport::TempDir run;
+  const char* oldRun = getenv("XDG_RUNTIME_DIR");
+  const std::string savedRun = oldRun ? oldRun : "";
+  setenv("XDG_RUNTIME_DIR", run.path().c_str(), 1);
+  const std::string folder = run.File("Brivanta5");
+  struct stat st {};
+  EXPECT_EQ(plat::AppRuntimeFolder(), folder);
+  ASSERT_EQ(::lstat(folder.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  // One an older version left open to others is closed again.
+  ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+  EXPECT_EQ(plat::AppRuntimeFolder(), folder);
+  ASSERT_EQ(::lstat(folder.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  // One others may write to is not used.
+  ASSERT_EQ(::chmod(folder.c_str(), 0733), 0);
+  EXPECT_EQ(plat::AppRuntimeFolder(), "");
+  ASSERT_EQ(::lstat(folder.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0733u);
+  // A link in its place is not used, nor is what it points at changed.
+  std::filesystem::remove(folder);
+  testsupport::TempDir elsewhere;
+  ::chmod(elsewhere.path().c_str(), 0755);
+  std::filesystem::create_symlink(elsewhere.path(), folder);
+  EXPECT_EQ(plat::AppRuntimeFolder(), "");
+  ASSERT_EQ(::stat(elsewhere.path().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0755u);
+  if (oldRun) setenv("XDG_RUNTIME_DIR", savedRun.c_str(), 1); else unsetenv("XDG_RUNTIME_DIR");
+}
