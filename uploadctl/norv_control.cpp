@@ -12,6 +12,7 @@ NorvControl::NorvControl(const Flavour& flavour) : flavour_(flavour) {
 NorvControl::~NorvControl() {
   window_.OnEvent = nullptr;
   shared_->cancel = 1;
+  shared_->closing = 1;
 }
 
 void NorvControl::Advise(InorvEvents* sink) {
