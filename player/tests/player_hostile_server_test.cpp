@@ -139,8 +139,12 @@ TEST(HostileServer, SplitHeaderReadStopsAtTheHeader) {
 // still gives up within its deadline, with the slow-network error.
 TEST(HostileServer, DrippingHeaderEndsWithinItsDeadline) {
   LoopbackServer server;
-  ASSERT_TRUE(server.Start([](const SeenRequest&, ServerConnection& c) {
-    if (!c.Send("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-4095/99999\r\nContent-Length: 4096\r\n\r\n"))
+  ASSERT_TRUE(server.Start([](const SeenRequest& r, ServerConnection& c) {
+    // The asked range announced as asked, for the first read and each resume.
+    const std::string range = r.Header("Range").substr(6);
+    const long from = std::atol(range.c_str());
+    if (!c.Send("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " + std::to_string(from) +
+                "-4095/99999\r\nContent-Length: " + std::to_string(4096 - from) + "\r\n\r\n"))
       return;
     for (int i = 0; i < 60 && !c.stopping() && c.Send("x"); ++i) plat::Sleep(2000);
   }));
