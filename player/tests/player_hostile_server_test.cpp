@@ -39,7 +39,8 @@ int64_t ElapsedMs(std::chrono::steady_clock::time_point t0) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
 }
 
-// Prints what the parent checks: how long, how much memory, what state.
+// Prints what the parent checks: how long, how much memory at the peak,
+// what state.
 int Report(int64_t ms, int64_t grown, int32_t state) {
   std::printf("ms=%lld grown=%lld state=%d\n", static_cast<long long>(ms), static_cast<long long>(grown >> 20), state);
   return 0;
@@ -65,7 +66,7 @@ TEST_CHILD(endless_authorisation) {
   const int64_t rss0 = testsupport::ResidentBytes();
   const auto t0 = std::chrono::steady_clock::now();
   const int32_t state = rig.engine().SetFile(host.Url("/course/media.zq"));
-  return Report(ElapsedMs(t0), testsupport::ResidentBytes() - rss0, state);
+  return Report(ElapsedMs(t0), testsupport::PeakResidentBytes() - rss0, state);
 }
 
 // Without byte ranges the header comes from "0.bin", read from its start; a
@@ -97,7 +98,7 @@ TEST_CHILD(endless_split_header) {
   const int64_t rss0 = testsupport::ResidentBytes();
   const auto t0 = std::chrono::steady_clock::now();
   const int32_t state = rig.engine().SetFile(server.Url("/split/media.zq"));
-  return Report(ElapsedMs(t0), testsupport::ResidentBytes() - rss0, state);
+  return Report(ElapsedMs(t0), testsupport::PeakResidentBytes() - rss0, state);
 }
 
 struct Outcome {
@@ -178,7 +179,7 @@ TEST(HostileServer, LiveStreamAheadOfTheDecoderStaysBounded) {
   ASSERT_EQ(e.SetFile(server.Url("/Brivanta.Live/lesson/media.zq")), zqplayer::kStateOpen);
   int64_t peak = 0;
   const auto t0 = std::chrono::steady_clock::now();
-  while (ElapsedMs(t0) < 3000) {
+  while (ElapsedMs(t0) < 8000) {
     peak = std::max(peak, testsupport::ResidentBytes() - rss0);
     if (peak > (512 << 20)) break;  // failed already; do not page the machine
     plat::Sleep(50);

@@ -16,6 +16,17 @@ int64_t ResidentBytes() {
   return ok ? resident * static_cast<int64_t>(::sysconf(_SC_PAGESIZE)) : -1;
 }
 
+int64_t PeakResidentBytes() {
+  FILE* f = std::fopen("/proc/self/status", "r");
+  if (!f) return -1;
+  char line[256];
+  long long kb = -1;
+  while (std::fgets(line, sizeof line, f))
+    if (std::sscanf(line, "VmHWM: %lld kB", &kb) == 1) break;
+  std::fclose(f);
+  return kb < 0 ? -1 : kb * 1024;
+}
+
 bool LimitAddressSpace(uint64_t bytes) {
   rlimit r{bytes, bytes};
   return ::setrlimit(RLIMIT_AS, &r) == 0;
