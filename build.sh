@@ -15,10 +15,11 @@ export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-8G}"
 source "$ROOT/scripts/services.sh"
 trap stop_services EXIT
 
-# The fuzz targets need clang's libFuzzer: a clang tree of their own, built
-# only as far as they need, each run for a few seconds.
+# The fuzz targets need clang's libFuzzer: a clang tree of their own, every
+# library in it instrumented, built only as far as they need, each run for a
+# few seconds with its corpus.
 build_fuzzers() {
-  CC=clang CXX=clang++ cmake -S "$ROOT" -B "$BUILD_DIR/fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  CC=clang CXX=clang++ cmake -S "$ROOT" -B "$BUILD_DIR/fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRV_FUZZ=ON >/dev/null
   cmake --build "$BUILD_DIR/fuzz" -j "$JOBS" --target fuzzers
 }
 

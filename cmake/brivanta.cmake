@@ -39,6 +39,17 @@ endfunction()
 if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   add_custom_target(fuzzers)
 endif()
+# BRV_FUZZ (build.sh sets it for the fuzz tree): every library the fuzzers
+# link is built with coverage and the sanitizers too, so that the fuzzers
+# steer by and check the code they test, not only their own harness.
+option(BRV_FUZZ "instrument all code for the fuzz targets (clang only)" OFF)
+if(BRV_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "BRV_FUZZ needs clang")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
 function(brv_fuzzer)
   cmake_parse_arguments(F "" "NAME" "SOURCES;LIBS" ${ARGN})
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")

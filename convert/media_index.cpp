@@ -22,6 +22,22 @@ std::unique_ptr<MediaIndex> LoadMediaIndex(FILE* f) {
   return m;
 }
 
+bool CheckedMaxPicture(const MediaIndex& m, int64_t fileSize, int& width, int& height) {
+  int64_t w = m.header().width, h = m.header().height;
+  for (int32_t i = 0; i < m.count(); ++i) {
+    w = std::max<int64_t>(w, m.entries[i].width);
+    h = std::max<int64_t>(h, m.entries[i].height);
+  }
+  if (!zq::PictureFitsFile(w, h, fileSize)) {
+    DebugLog("picture %lldx%lld refused for a file of %lld bytes", static_cast<long long>(w),
+             static_cast<long long>(h), static_cast<long long>(fileSize));
+    return false;
+  }
+  width = static_cast<int>(w);
+  height = static_cast<int>(h);
+  return true;
+}
+
 int32_t GetMaxPictureSize(const char* path, int32_t* width, int32_t* height) {
   zq::StdFile f(path, "rb");
   if (!path || !f) return -1;

@@ -26,6 +26,11 @@ struct MediaIndex {
 // file at offset 4096.
 std::unique_ptr<MediaIndex> LoadMediaIndex(FILE* f);
 
+// The largest width and height over the header and the entries, when the
+// file (fileSize bytes) could hold pictures that large; false, with nothing
+// set, when a size passes the format's limits or the file's own size.
+bool CheckedMaxPicture(const MediaIndex& m, int64_t fileSize, int& width, int& height);
+
 // -1 unreadable; 1 when every entry has the first entry's size, else 2.
 // The largest width and height over the entries (and the header), each on
 // its own.

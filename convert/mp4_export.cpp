@@ -175,11 +175,8 @@ int32_t Mp4Worker::SetUp() {
   const int W = job_.width, H = job_.height;
 
   // Buffers hold the largest picture of the recording and the output.
-  int maxW = h.width, maxH = h.height;
-  for (int32_t i = 0; i < index_->count(); ++i) {
-    maxW = std::max<int>(maxW, index_->entries[i].width);
-    maxH = std::max<int>(maxH, index_->entries[i].height);
-  }
+  int maxW = 0, maxH = 0;
+  if (!CheckedMaxPicture(*index_, fileSize_, maxW, maxH)) return kJobFailed;
   if (maxW <= 0 || maxH <= 0) return kJobFailed;
   const size_t pictureBytes =
       std::max(static_cast<size_t>(maxW) * maxH, static_cast<size_t>(W) * H) * 3 + 16;

@@ -196,6 +196,8 @@ int32_t SwfWorker::PicturePass() {
   const ZQ_Header& hd = index_->header();
   const int count = index_->count();
   if (count <= 0) return kJobFailed;
+  int fitW = 0, fitH = 0;
+  if (!CheckedMaxPicture(*index_, fileSize_, fitW, fitH)) return kJobFailed;
   int W = 0, H = 0, srcMaxW = 0, srcMaxH = 0;
   bool sizesDiffer = false;
   for (int i = 0; i < count; ++i) {

@@ -73,11 +73,8 @@ int32_t WmvWorker::SetUp() {
   const ZQ_Header& h = index_->header();
   const int W = h.width, H = h.height;
   if (W < 2 || H < 2) return kJobFailed;
-  int maxW = W, maxH = H;
-  for (int32_t i = 0; i < index_->count(); ++i) {
-    maxW = std::max<int>(maxW, index_->entries[i].width);
-    maxH = std::max<int>(maxH, index_->entries[i].height);
-  }
+  int maxW = 0, maxH = 0;
+  if (!CheckedMaxPicture(*index_, fileSize_, maxW, maxH)) return kJobFailed;
   const size_t pictureBytes = static_cast<size_t>(maxW) * maxH * 3 + 16;
   bufs_ = std::make_unique<FrameBuffers>(maxW, maxH);
   comp_ = std::make_unique<Mp4Composer>(W, H, pictureBytes, job_.cursorMode == 1);

@@ -221,7 +221,7 @@ int32_t XvidRepacker::Run() {
     maxW = std::max<int32_t>(maxW, e.width);
     maxH = std::max<int32_t>(maxH, e.height);
   }
-  if (maxW > kMaxSide || maxH > kMaxSide) return kJobFailed;
+  if (maxW > kMaxSide || maxH > kMaxSide || !zq::PictureFitsFile(maxW, maxH, fileSize)) return kJobFailed;
   version_ = h.version;
   ZQ_Header header = h;
   header.version = zq::kVersion;

@@ -57,6 +57,8 @@ int32_t AuthoriseMedia(uint32_t lockWord, const std::string& url, const std::fun
   q.userAgent = "zqPlayer";
   q.connectTimeoutMs = 10000;
   q.totalTimeoutMs = 20000;
+  // The answer is one number on a line; a longer reply is no answer.
+  q.maxReplyBytes = 4096;
   q.abort = stop;
   const plat::net::Response r = plat::net::Perform(q);
   if (!r.ok() || r.status != 200) return 0;

@@ -29,7 +29,7 @@ std::string ChapterFileFor(const std::string& media, bool byteRange, const std::
   return media.substr(0, cut + 1) + name;
 }
 
-std::optional<std::string> ReadChapterFile(const std::string& name) {
+std::optional<std::string> ReadChapterFile(const std::string& name, const std::function<bool()>& stop) {
   if (name.find("://") == std::string::npos) {
     FILE* f = std::fopen(name.c_str(), "rb");
     if (!f) return std::nullopt;
@@ -48,9 +48,13 @@ std::optional<std::string> ReadChapterFile(const std::string& name) {
   plat::net::Request req;
   req.url = name;
   req.userAgent = "zqPanel";
+  req.totalTimeoutMs = 30000;
+  req.minBytesPerSecond = 256;
+  req.maxReplyBytes = kMaxChapterFile;
+  req.abort = stop;
   std::string body;
   req.onData = [&body](long status, const uint8_t* data, size_t n) {
-    if (status != 200 || body.size() + n > kMaxChapterFile) return false;
+    if (status != 200) return false;
     body.append(reinterpret_cast<const char*>(data), n);
     return true;
   };

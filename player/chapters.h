@@ -2,6 +2,7 @@
 // The chapters of a media: which chapter file belongs to it, reading it
 // (a local file or a URL) and turning its items into menu texts and times.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,9 +20,10 @@ struct ChapterItem {
 // in the media's folder.
 std::string ChapterFileFor(const std::string& media, bool byteRange, const std::string& ownPath);
 
-// Reads a local file or an http(s) URL whole (up to a sane limit); nullopt
-// when nothing could be read.
-std::optional<std::string> ReadChapterFile(const std::string& name);
+// Reads a local file or an http(s) URL whole (up to a sane limit, a URL
+// within a deadline, stop polled while it runs); nullopt when nothing could
+// be read.  A URL is read on a worker, never on the UI thread.
+std::optional<std::string> ReadChapterFile(const std::string& name, const std::function<bool()>& stop = {});
 
 // The items of a chapter file's text in order; items without a title or a
 // position, or with a negative position, are skipped.

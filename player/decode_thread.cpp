@@ -24,8 +24,6 @@ T LoadAt(const uint8_t* p) {
   return v;
 }
 
-// Largest record taken; longer lengths are damage, not data.
-constexpr uint32_t kRecordLimit = 32u << 20;
 constexpr uint32_t kMaxCursorSide = 256;
 
 // A recorded cursor picture is a zlib stream of a bottom-up 24-bit picture,

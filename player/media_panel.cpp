@@ -3,6 +3,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -86,12 +88,44 @@ void CMediaPanel::mouseMoveEvent(QMouseEvent* e) {
   Move(static_cast<int32_t>(e->buttons()), g.x(), g.y());
 }
 
+CMediaPanel::~CMediaPanel() { StopChapterFetch(); }
+
+void CMediaPanel::StopChapterFetch() {
+  chapterStop_ = true;
+  if (chapterFetch_.joinable()) chapterFetch_.join();
+  chapterStop_ = false;
+}
+
 void CMediaPanel::LoadChapters(const std::string& media, bool byteRange) {
+  StopChapterFetch();
+  const uint32_t load = ++chapterLoad_;
   chapters_.reset();
   current_ = 0;
   delete menu_;
   menu_ = nullptr;
-  const std::optional<std::string> text = ReadChapterFile(ChapterFileFor(media, byteRange, chapterPath_));
+  const std::string name = ChapterFileFor(media, byteRange, chapterPath_);
+  if (name.find("://") == std::string::npos) {
+    ApplyChapters(ReadChapterFile(name));
+    return;
+  }
+  // Posted events die with the panel, and the destructor joins the worker
+  // first: the result never reaches a panel that is gone.
+  chapterFetch_ = std::thread([this, name, load] {
+    pthread_setname_np(pthread_self(), "zqp-chapters");
+    std::optional<std::string> text = ReadChapterFile(name, [this] { return chapterStop_.load(); });
+    QMetaObject::invokeMethod(
+        this,
+        [this, load, text = std::move(text)] {
+          if (load != chapterLoad_) return;
+          ApplyChapters(text);
+          counter_->SetCounter(current_ + 1, static_cast<int32_t>(chapters().size()));
+          Layout();
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void CMediaPanel::ApplyChapters(const std::optional<std::string>& text) {
   if (!text) return;
   chapters_ = ParseChapters(*text);
   menu_ = new QMenu(this);

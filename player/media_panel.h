@@ -7,9 +7,11 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "player/chapters.h"
@@ -22,6 +24,7 @@ class CocxPlayer;
 class CMediaPanel : public QWidget {
  public:
   CMediaPanel(QWidget* parent, CocxPlayer& owner);
+  ~CMediaPanel() override;
 
   // A media was opened: chapters, visibility, duration.
   void InitForMedia(const std::string& media, bool byteRange, int32_t duration, bool withChapters = true);
@@ -65,6 +68,8 @@ class CMediaPanel : public QWidget {
  private:
   void Layout();
   void LoadChapters(const std::string& media, bool byteRange);
+  void ApplyChapters(const std::optional<std::string>& text);
+  void StopChapterFetch();
   bool Move(int32_t keys, int32_t x, int32_t y);
 
   CocxPlayer& owner_;
@@ -80,6 +85,10 @@ class CMediaPanel : public QWidget {
   std::optional<std::vector<ChapterItem>> chapters_;
   int32_t current_ = 0;
   std::string chapterPath_;
+  // A URL's chapter file comes on this worker; only the latest load counts.
+  std::thread chapterFetch_;
+  std::atomic<bool> chapterStop_{false};
+  uint32_t chapterLoad_ = 0;
 };
 
 }  // namespace zqplayer

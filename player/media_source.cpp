@@ -5,6 +5,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -80,6 +82,12 @@ int64_t ReadFile(const FetchContext& c, const std::string& path, int64_t offset,
   return done;
 }
 
+// Slower than this for 15 s is a server that drips, not one that serves.
+constexpr uint32_t kLowestRate = 256;
+// A piece's reads end by this (every retry included): time enough at the
+// lowest rate below, never the server's pace.
+int64_t PieceDeadlineMs(int64_t length) { return 20000 + length / 16; }  // 16 KB/s at least
+
 plat::net::Request BaseRequest(const FetchContext& c, const std::string& url) {
   plat::net::Request q;
   q.url = url;
@@ -87,6 +95,10 @@ plat::net::Request BaseRequest(const FetchContext& c, const std::string& url) {
   q.headers = {"Cache-Control: no-cache", "Pragma: no-cache"};
   q.connectTimeoutMs = 10000;
   q.stallTimeoutMs = 15000;
+  q.minBytesPerSecond = kLowestRate;
+  q.lowSpeedWindowMs = 15000;
+  // The sinks below take the asked bytes and no more.
+  q.maxReplyBytes = 0;
   q.abort = [&c] { return !c.running(); };
   return q;
 }
@@ -102,8 +114,16 @@ int64_t FetchHttp(const FetchContext& c, int32_t piece, int64_t first, int64_t l
   plat::net::HttpClient client;
   int64_t got = 0;
   int openFails = 0, resumes = 0;
+  const uint64_t deadline = plat::GetTickCount64() + static_cast<uint64_t>(PieceDeadlineMs(length));
   while (c.running()) {
+    const uint64_t now = plat::GetTickCount64();
+    if (now >= deadline) {
+      PlayerTrace("[CocxPlayer::fetchHTTP] too slow: piece %d\n", piece);
+      c.postError(kErrNetworkSlow);
+      return -1;
+    }
     plat::net::Request q = BaseRequest(c, url);
+    q.totalTimeoutMs = static_cast<uint32_t>(std::min<uint64_t>(deadline - now, UINT32_MAX));
     const int64_t base = split ? 0 : got;  // a split file is read again whole
     if (!split) {
       q.rangeFirst = first + base;
@@ -123,6 +143,9 @@ int64_t FetchHttp(const FetchContext& c, int32_t piece, int64_t first, int64_t l
         tooLong = true;
         return false;
       }
+      // A split file may hold more than the piece (the header's file holds
+      // its continuation too): the rest is never read.
+      if (split && seen - skip >= length) return false;
       return true;
     };
     const plat::net::Response r = client.Perform(q);

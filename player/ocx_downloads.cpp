@@ -24,6 +24,8 @@ constexpr uint32_t kDownloadDoneMessage = plat::WM_USER + 301;
 constexpr uint32_t kCursorDoneMessage = plat::WM_USER + 302;
 // A cursor picture is small; a reply past this is not one.
 constexpr size_t kMaxCursorBytes = 4u << 20;
+// DownloadFile's files go to the cache folder on disk.
+constexpr uint64_t kMaxDownloadBytes = 4ull << 30;
 
 bool Exists(const std::string& p) {
   struct stat st{};
@@ -95,6 +97,11 @@ int32_t CocxPlayer::DownloadFile(const std::string& uri) {
       if (f) {
         plat::net::Request req;
         req.url = uri;
+        // Any size a cache file may have, at a rate that is still moving.
+        req.totalTimeoutMs = 3600000;
+        req.minBytesPerSecond = 512;
+        req.lowSpeedWindowMs = 30000;
+        req.maxReplyBytes = kMaxDownloadBytes;
         bool written = true;
         req.abort = [self] { return self->abort_.load(); };
         req.onData = [f, &written](long status, const uint8_t* d, size_t n) {
@@ -151,6 +158,9 @@ void CocxPlayer::CursorWorker() {
     try {
       plat::net::Request req;
       req.url = url;
+      req.totalTimeoutMs = 30000;
+      req.minBytesPerSecond = 256;
+      req.maxReplyBytes = kMaxCursorBytes;
       req.abort = [this] { return abort_.load(); };
       std::string& buf = job.bytes;
       buf.reserve(8192);

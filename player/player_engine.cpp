@@ -150,8 +150,9 @@ bool PlayerEngine::ReadHeaderAndIndex() {
       std::memcpy(index_.data() + zq::kHeaderIndexEntries, rest.data(), rest.size());
     }
   }
-  // Entries must move forward through the records; the index ends at the
-  // first one that does not.
+  // Entries must move forward through the records, and the key frame's
+  // picture must be one its segment could hold; the index ends at the first
+  // one that does not.
   const uint64_t end = header_.endOfData & 0xFFFFFFFFu;
   int32_t good = 0;
   uint32_t lastOffset = zq::kHeaderSize;
@@ -159,6 +160,8 @@ bool PlayerEngine::ReadHeaderAndIndex() {
   for (; good < indexCount_; ++good) {
     const zqIndex& e = index_[static_cast<size_t>(good)];
     if (e.offset < lastOffset || e.offset >= end || static_cast<int64_t>(e.timeMs) < lastTime) break;
+    const uint64_t next = good + 1 < indexCount_ ? index_[static_cast<size_t>(good) + 1].offset : end;
+    if (next < e.offset || !zq::PictureFitsFile(e.width, e.height, static_cast<int64_t>(next - e.offset))) break;
     lastOffset = e.offset;
     lastTime = e.timeMs;
   }
@@ -221,8 +224,10 @@ int32_t PlayerEngine::InitFile(bool forceAbsolute) {
   }
   std::memcpy(&header_, stream_.data(), zq::kHeaderSize);
   read_ = zq::kHeaderSize;
-  frameW_ = header_.width;
-  frameH_ = header_.height;
+  // A picture the file could not hold gets no buffer.
+  const bool fits = zq::PictureFitsFile(header_.width, header_.height, static_cast<int64_t>(header_.endOfData));
+  frameW_ = fits ? header_.width : 0;
+  frameH_ = fits ? header_.height : 0;
   frameBpp_ = header_.bitsPerPixel;
 
   const uint16_t v = header_.version;
@@ -286,10 +291,21 @@ int32_t PlayerEngine::StartLive() {
       q.url = url;
       q.userAgent = "zqPlayer";
       q.stallTimeoutMs = 30000;
+      // A live stream lasts until it is stopped; what it keeps is bounded
+      // below, not by its length.
+      q.totalTimeoutMs = 0;
+      q.maxReplyBytes = 0;
       q.abort = [this] { return liveAbort_.load(); };
       q.onData = [this](long status, const uint8_t* d, size_t n) {
         if (status != 200 && status != 206) return false;
-        plat::CsLock l(streamLock_);
+        if (n > kLiveUnreadLimit) return false;
+        std::unique_lock<plat::CriticalSection> l(streamLock_);
+        while (read_ - decode_ + n > kLiveUnreadLimit) {
+          l.unlock();
+          if (liveAbort_.load()) return false;
+          plat::Sleep(10);
+          l.lock();
+        }
         const size_t unread = read_ - decode_;
         if (stream_.size() < read_ + 16 + n) {
           std::memmove(stream_.data(), stream_.data() + decode_, unread);

@@ -71,6 +71,11 @@ inline constexpr size_t kStreamBufferBytes = 10485760;
 inline constexpr size_t kFetchLowWater = 256000;
 inline constexpr size_t kMaxPieceBytes = 256u << 20;
 inline constexpr uint32_t kMaxRecordBytes = 4u << 20;  // the decode thread's record buffer
+// Largest record taken; longer lengths are damage, not data.
+inline constexpr uint32_t kRecordLimit = 32u << 20;
+// A live stream's bytes not yet decoded: the largest record and a margin.  A
+// decoder that does not keep up holds the stream back instead.
+inline constexpr size_t kLiveUnreadLimit = size_t{kRecordLimit} + (1u << 20);
 // Largest recorded picture accepted (frame buffers follow the header up to it).
 inline constexpr int32_t kMaxPictureSide = 4096;
 inline constexpr int32_t kMaxSurfaceSide = 2000;

@@ -48,12 +48,20 @@ class Cnorv2 final : public Inorv2 {
   }
 
   int32_t LoginYouTube(const char* username, const char* password) override {
-    execStatus_ = LoginVideoSite(username ? username : "", password ? password : "", session_);
+    const std::string user = username ? username : "", pw = password ? password : "";
+    const auto shared = core_.shared();
+    int32_t exec = kExecNoReply;
+    VideoSession session = session_;
+    RunWhilePumping([&] { exec = LoginVideoSite(user, pw, session, &shared->closing); });
+    session_ = std::move(session);
+    execStatus_ = exec;
     return S_OK;
   }
   int32_t GetYouTubeCategoryList(std::string* pVal) override {
     int32_t exec = kExecNoReply;
-    std::string doc = FetchCategories(&exec);
+    std::string doc;
+    const auto shared = core_.shared();
+    RunWhilePumping([&] { doc = FetchCategories(&exec, &shared->closing); });
     execStatus_ = exec;
     if (pVal) *pVal = std::move(doc);
     return S_OK;

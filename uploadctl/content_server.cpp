@@ -60,6 +60,7 @@ ExchangeResult Send(const ServerUrl& url, const std::string& object, bool form, 
     x.headers.push_back("Content-Type:");  // the plain request names none
   }
   x.bodyLength = body.Length();
+  if (body.dataLen > 0) x.minBytesPerSecond = 0;
   x.body = [&body](char* b, size_t m) { return body.Read(b, m); };
   if (body.cancel) x.abort = [c = body.cancel] { return c->load() != 0; };
   ExchangeResult r = RunExchange(x);
@@ -74,8 +75,9 @@ bool AppendPairs(std::string& out, const std::vector<Pair>& pairs) {
   return true;
 }
 
-// Folder query, version queries and form post: one request, one reply.
-std::string RunSimple(const Flavour& f, const ServerCall& call) {
+// Folder query, version queries and form post: one request, one reply,
+// ended early when the control is released.
+std::string RunSimple(const Flavour& f, const ServerCall& call, const std::atomic<int32_t>& closing) {
   ReplyRoot root = ReplyRoot::GetVersion;
   if (call.kind == ServerCall::Kind::Folder) root = ReplyRoot::GetFolder;
   if (call.kind == ServerCall::Kind::PostForm) root = ReplyRoot::Post;
@@ -87,6 +89,7 @@ std::string RunSimple(const Flavour& f, const ServerCall& call) {
     return ErrorReply(root, 666);
 
   BodyStream body;
+  body.cancel = &closing;
   bool fieldsFit = true;
   switch (call.kind) {
     case ServerCall::Kind::Folder:
@@ -284,22 +287,21 @@ void RunServerCall(const Flavour& flavour, const ServerCall& call, const std::sh
                    plat::WindowId hwnd) {
   uint32_t msg = kPutFileFinishedMessage;
   try {
-    std::lock_guard<std::mutex> op(NetOperationMutex());
     switch (call.kind) {
       case ServerCall::Kind::Upload:
         Upload(flavour, call, *shared).Run();
         break;
       case ServerCall::Kind::Folder:
         msg = kGetFolderFinishedMessage;
-        shared->SetResponse(RunSimple(flavour, call));
+        shared->SetResponse(RunSimple(flavour, call, shared->closing));
         break;
       case ServerCall::Kind::PostForm:
         msg = kPostFinishedMessage;
-        shared->SetResponse(RunSimple(flavour, call));
+        shared->SetResponse(RunSimple(flavour, call, shared->closing));
         break;
       default:
         msg = kGetVersionFinishedMessage;
-        shared->SetResponse(RunSimple(flavour, call));
+        shared->SetResponse(RunSimple(flavour, call, shared->closing));
         break;
     }
   } catch (...) {

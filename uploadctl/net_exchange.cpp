@@ -1,5 +1,7 @@
 #include "net_exchange.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 #include "plat/settings/settings_store.h"
@@ -16,6 +18,11 @@ ExchangeResult RunExchange(const Exchange& x) {
   req.http10 = x.http10;
   req.followRedirects = false;
   req.stallTimeoutMs = x.stallTimeoutMs;
+  req.totalTimeoutMs = static_cast<uint32_t>(
+      std::min<int64_t>(int64_t{x.totalTimeoutMs} + std::max<int64_t>(x.bodyLength, 0) / 4, UINT32_MAX));
+  req.maxReplyBytes = kMaxReplyBytes;
+  req.minBytesPerSecond = x.minBytesPerSecond;
+  req.lowSpeedWindowMs = 15000;
   req.caFile = plat::SettingsStore::Read(kUploadSection, kCaFileKey);
   req.headers = x.headers;
   req.headers.push_back("Accept:");  // no accepted types
@@ -29,12 +36,7 @@ ExchangeResult RunExchange(const Exchange& x) {
     };
   }
   req.abort = x.abort;
-  bool tooLong = false;
   req.onData = [&](long, const uint8_t* data, size_t n) {
-    if (out.body.size() + n > kMaxReplyBytes) {
-      tooLong = true;
-      return false;
-    }
     out.body.append(reinterpret_cast<const char*>(data), n);
     return true;
   };
@@ -54,7 +56,10 @@ ExchangeResult RunExchange(const Exchange& x) {
       out.kind = K::OpenFailed;
       break;
     case plat::net::Result::Aborted:
-      out.kind = tooLong ? K::SendFailed : K::Aborted;
+      out.kind = K::Aborted;
+      break;
+    case plat::net::Result::TooLarge:
+      out.kind = K::SendFailed;
       break;
     default:
       out.kind = out.written > 0 ? K::SendFailed : K::NotStarted;

@@ -12,6 +12,7 @@ NorvControl::NorvControl(const Flavour& flavour) : flavour_(flavour) {
 NorvControl::~NorvControl() {
   window_.OnEvent = nullptr;
   shared_->cancel = 1;
+  shared_->closing = 1;
 }
 
 void NorvControl::Advise(InorvEvents* sink) {
@@ -48,8 +49,11 @@ void NorvControl::GetFolder(const char* url, const char* account, const char* pa
   ServerCall c;
   c.kind = ServerCall::Kind::Folder;
   if (exParam) exParamFits_ = SetText(exParam_, exParam, flavour_.exParamMax);
-  c.accepted = SetUrl(c, url) & SetText(c.account, account, flavour_.textMax) &
-               SetText(c.password, password, flavour_.textMax) & exParamFits_;
+  // Every field is taken, also after one that does not fit.
+  const bool urlOk = SetUrl(c, url);
+  const bool accountOk = SetText(c.account, account, flavour_.textMax);
+  const bool passwordOk = SetText(c.password, password, flavour_.textMax);
+  c.accepted = urlOk && accountOk && passwordOk && exParamFits_;
   c.exParam = exParam_;
   Start(std::move(c));
 }
@@ -58,9 +62,11 @@ void NorvControl::PutFile(const char* url, const char* account, const char* pass
                           int32_t docId, const char* path) {
   ServerCall c;
   c.kind = ServerCall::Kind::Upload;
-  c.accepted = SetUrl(c, url) & SetText(c.account, account, flavour_.textMax) &
-               SetText(c.password, password, flavour_.textMax) & exParamFits_ &
-               SetText(c.filePath, path, flavour_.filePathMax * 4);
+  const bool urlOk = SetUrl(c, url);
+  const bool accountOk = SetText(c.account, account, flavour_.textMax);
+  const bool passwordOk = SetText(c.password, password, flavour_.textMax);
+  const bool pathOk = SetText(c.filePath, path, flavour_.filePathMax * 4);
+  c.accepted = urlOk && accountOk && passwordOk && exParamFits_ && pathOk;
   if (!c.url.path.empty() && c.url.path.back() == '/') c.url.path.pop_back();
   c.folderId = std::to_string(folderId);
   c.contentId = std::to_string(docId);
@@ -81,9 +87,11 @@ void NorvControl::GetVersion2(const char* url, const char* account, const char* 
                               int32_t docId, const char* ver, const char* exParam) {
   ServerCall c;
   if (exParam) exParamFits_ = SetText(exParam_, exParam, flavour_.exParamMax);
-  c.accepted = SetUrl(c, url) & SetText(c.account, account, flavour_.textMax) &
-               SetText(c.password, password, flavour_.textMax) & SetText(c.ver, ver, flavour_.verMax) &
-               exParamFits_;
+  const bool urlOk = SetUrl(c, url);
+  const bool accountOk = SetText(c.account, account, flavour_.textMax);
+  const bool passwordOk = SetText(c.password, password, flavour_.textMax);
+  const bool verOk = SetText(c.ver, ver, flavour_.verMax);
+  c.accepted = urlOk && accountOk && passwordOk && verOk && exParamFits_;
   c.kind = c.account.empty() ? ServerCall::Kind::PlainVersion : ServerCall::Kind::Version;
   c.folderId = std::to_string(folderId);
   c.contentId = std::to_string(docId);
@@ -94,7 +102,9 @@ void NorvControl::GetVersion2(const char* url, const char* account, const char* 
 void NorvControl::Post(const char* url, const char* param) {
   ServerCall c;
   c.kind = ServerCall::Kind::PostForm;
-  c.accepted = SetUrl(c, url) & ParsePostParams(param ? param : "", flavour_.slotMax, c.postPairs);
+  const bool urlOk = SetUrl(c, url);
+  const bool paramsOk = ParsePostParams(param ? param : "", flavour_.slotMax, c.postPairs);
+  c.accepted = urlOk && paramsOk;
   Start(std::move(c));
 }
 

@@ -1,8 +1,11 @@
 #include "norv_shared.h"
 
+#include <poll.h>
 #include <pthread.h>
 
 #include <thread>
+
+#include "plat/base/ticks.h"
 
 namespace uploadctl {
 
@@ -26,9 +29,30 @@ bool ControlShared::RaiseProgress(int32_t percent) {
   return false;
 }
 
-std::mutex& NetOperationMutex() {
-  static std::mutex* m = new std::mutex;  // never destroyed: workers may outlive main
-  return *m;
+void RunWhilePumping(const std::function<void()>& fn) {
+  std::atomic<bool> done{false};
+  const int wake = plat::ThreadWakeFd();
+  std::thread worker;
+  try {
+    worker = std::thread([&] {
+      pthread_setname_np(pthread_self(), "norv call");
+      try {
+        fn();
+      } catch (...) {
+      }
+      done = true;
+    });
+  } catch (...) {
+    fn();  // no thread to be had: the call itself still runs
+    return;
+  }
+  while (!done.load()) {
+    pollfd p{wake, POLLIN, 0};
+    ::poll(&p, wake >= 0 ? 1 : 0, 10);
+    // A quit kept for the host's own loop leaves the descriptor readable.
+    if (plat::PumpMessages() == 0 && (p.revents & POLLIN)) plat::Sleep(10);
+  }
+  worker.join();
 }
 
 bool StartWorker(const char* name, std::function<void()> fn) {

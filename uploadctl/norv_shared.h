@@ -30,7 +30,8 @@ class ControlShared {
  public:
   // Single values with one writer each.
   std::atomic<int32_t> progress{0};
-  std::atomic<int32_t> cancel{0};
+  std::atomic<int32_t> cancel{0};   // CancelPutFile: the running upload
+  std::atomic<int32_t> closing{0};  // the control was released: every exchange
 
   void SetResponse(std::string r) {
     std::lock_guard<std::mutex> l(mu_);
@@ -57,9 +58,9 @@ class ControlShared {
   std::string videoReply_;
 };
 
-// One network operation at a time in a process: workers and the host's
-// video-site calls hold this for their whole exchange.
-std::mutex& NetOperationMutex();
+// Runs fn on a worker of its own and returns when it has; meanwhile the
+// calling thread (a host's UI thread) keeps handling its messages.
+void RunWhilePumping(const std::function<void()>& fn);
 
 // Starts a detached, named worker thread running fn; false when no thread
 // could be made.  An exception that escapes fn is caught at its entry.

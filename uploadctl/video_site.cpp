@@ -75,7 +75,8 @@ std::string XmlEscape(std::string_view text) {
   return out;
 }
 
-int32_t LoginVideoSite(std::string_view user, std::string_view password, VideoSession& session) {
+int32_t LoginVideoSite(std::string_view user, std::string_view password, VideoSession& session,
+                       const std::atomic<int32_t>* stop) {
   const VideoSiteSettings settings = VideoSiteSettings::Read();
   // The password goes only to a verified TLS peer.
   if (!IsHttps(settings.loginUrl)) return kExecNoReply;
@@ -83,12 +84,12 @@ int32_t LoginVideoSite(std::string_view user, std::string_view password, VideoSe
                            "&service=youtube&source=" + kSourceName;
   if (body.size() > kLoginBodyMax) return kExecNoReply;
 
-  std::lock_guard<std::mutex> op(NetOperationMutex());
   Exchange x;
   x.url = settings.loginUrl;
   x.http10 = false;
   x.stallTimeoutMs = 60000;
   x.headers = {"Content-Type:application/x-www-form-urlencoded", "Expect:"};
+  if (stop) x.abort = [stop] { return stop->load() != 0; };
   x.bodyLength = static_cast<int64_t>(body.size());
   size_t pos = 0;
   x.body = [&](char* buf, size_t max) {
@@ -111,19 +112,19 @@ int32_t LoginVideoSite(std::string_view user, std::string_view password, VideoSe
   return kExecDone;
 }
 
-std::string FetchCategories(int32_t* exec) {
+std::string FetchCategories(int32_t* exec, const std::atomic<int32_t>* stop) {
   const VideoSiteSettings settings = VideoSiteSettings::Read();
   ServerUrl u;
   if (!SplitServerUrl(settings.categoriesUrl, 259, u)) {
     *exec = kExecNoReply;
     return "";
   }
-  std::lock_guard<std::mutex> op(NetOperationMutex());
   Exchange x;
   x.url = settings.categoriesUrl;
   x.method = "GET";
   x.http10 = false;
   x.stallTimeoutMs = 60000;
+  if (stop) x.abort = [stop] { return stop->load() != 0; };
   const ExchangeResult r = RunExchange(x);
   if (r.kind != K::Replied) {
     *exec = kExecNoReply;
@@ -183,6 +184,7 @@ std::string RunVideoUploadReply(const VideoUpload& u, ControlShared& s, bool* ca
   x.url = url.Url(url.path);
   x.http10 = false;
   x.stallTimeoutMs = 300000;
+  x.minBytesPerSecond = 0;
   x.headers = {"Authorization: GoogleLogin auth=" + u.session.token, "X-GData-Key: key=" + u.developerKey,
                "Slug: " + u.slug, std::string("Content-Type: multipart/related; boundary=") + kVideoBoundary,
                "Expect:"};
@@ -246,7 +248,6 @@ void RunVideoUpload(const VideoUpload& u, const std::shared_ptr<ControlShared>& 
   bool cancelled = false;
   std::string reply;
   try {
-    std::lock_guard<std::mutex> op(NetOperationMutex());
     reply = RunVideoUploadReply(u, *shared, &cancelled);
   } catch (...) {
     reply = ErrorReply(ReplyRoot::PutFile, 2105);

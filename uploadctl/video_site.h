@@ -38,11 +38,13 @@ std::string UrlEncodeLogin(std::string_view text);
 // & < > " ' as entities, for texts inside the Atom entry.
 std::string XmlEscape(std::string_view text);
 
-// On the caller's thread; returns the exec status.  A refused login keeps
+// Blocking (the control runs them on a worker of their own); stop polled
+// while they run.  Returns the exec status.  A refused login keeps
 // the session as it was.
-int32_t LoginVideoSite(std::string_view user, std::string_view password, VideoSession& session);
+int32_t LoginVideoSite(std::string_view user, std::string_view password, VideoSession& session,
+                       const std::atomic<int32_t>* stop = nullptr);
 // The categories document (empty on failure) and the exec status.
-std::string FetchCategories(int32_t* exec);
+std::string FetchCategories(int32_t* exec, const std::atomic<int32_t>* stop = nullptr);
 
 struct VideoUpload {
   VideoSession session;

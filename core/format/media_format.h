@@ -298,6 +298,20 @@ constexpr bool IsUnlocked(const ZQ_Header& h) {
   return static_cast<uint32_t>(h.lockWord - h.durationMs) == kUnlockConstant;
 }
 
+// Largest picture side taken from a file (screens are smaller).
+inline constexpr int64_t kMaxPictureSide = 8192;
+// Most pixels one byte of a file may stand for: a coded flat screen shrinks
+// far less than this, so a picture claiming more is not in the file.
+inline constexpr int64_t kMaxPixelsPerFileByte = 4096;
+
+// Whether a w x h picture may be read from `bytes` bytes of a file: sides
+// within the limit and pixels the bytes could describe.  Buffers are sized
+// from sizes that pass this, never from what a header claims alone.
+constexpr bool PictureFitsFile(int64_t w, int64_t h, int64_t bytes) {
+  return w >= 0 && h >= 0 && w <= kMaxPictureSide && h <= kMaxPictureSide && bytes >= 0 &&
+         w * h <= bytes * kMaxPixelsPerFileByte;
+}
+
 // The text the suite's programs pass to the lock exports.  Its value is a
 // setting; this is the default until a program sets what it read.
 inline constexpr char kDefaultLockCallerToken[] = "Brivanta5.Lock.Caller";

@@ -32,6 +32,8 @@ struct Transfer {
   Response* resp = nullptr;
   CURL* easy = nullptr;
   bool sinkStopped = false;
+  bool tooLarge = false;
+  uint64_t bodyBytes = 0;
   // Bytes moved either way, and when they last changed (for the stall limit).
   curl_off_t moved = -1;
   std::chrono::steady_clock::time_point lastMove = std::chrono::steady_clock::now();
@@ -39,10 +41,18 @@ struct Transfer {
   static size_t OnBody(char* p, size_t size, size_t n, void* self) {
     auto* t = static_cast<Transfer*>(self);
     const size_t len = size * n;
+    t->bodyBytes += len;
+    if (t->req->maxReplyBytes > 0 && t->bodyBytes > t->req->maxReplyBytes) {
+      t->tooLarge = true;
+      return CURL_WRITEFUNC_ERROR;
+    }
     if (t->req->onData) {
       long status = 0;
       curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
-      if (!t->req->onData(status, reinterpret_cast<const uint8_t*>(p), len)) {
+      const bool more = t->req->onData(status, reinterpret_cast<const uint8_t*>(p), len);
+      // A sink that held the transfer back (a full buffer) is no stall.
+      t->lastMove = std::chrono::steady_clock::now();
+      if (!more) {
         t->sinkStopped = true;
         return CURL_WRITEFUNC_ERROR;
       }
@@ -125,6 +135,7 @@ const char* ResultName(Result r) {
     case Result::TlsFailed: return "TLS failed";
     case Result::Timeout: return "time-out";
     case Result::Aborted: return "aborted";
+    case Result::TooLarge: return "reply too large";
     case Result::Failed: return "failed";
   }
   return "?";
@@ -189,6 +200,13 @@ Response HttpClient::Perform(const Request& req) {
   if (req.http10) curl_easy_setopt(e, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_0);
   curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(req.connectTimeoutMs));
   curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(req.totalTimeoutMs));
+  if (req.minBytesPerSecond > 0) {
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(req.minBytesPerSecond));
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, static_cast<long>(std::max<uint32_t>(1, req.lowSpeedWindowMs / 1000)));
+  }
+  // A size the server announces up front is refused before any body moves.
+  if (req.maxReplyBytes > 0)
+    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(req.maxReplyBytes));
   curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
   curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
   curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
@@ -270,7 +288,9 @@ Response HttpClient::Perform(const Request& req) {
   curl_multi_remove_handle(impl_->multi, e);
 
   curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &resp.status);
-  if (aborted || t.sinkStopped) {
+  if (t.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+    resp.result = Result::TooLarge;
+  } else if (aborted || t.sinkStopped) {
     resp.result = Result::Aborted;
   } else if (stalled) {
     resp.result = Result::Timeout;

@@ -4,6 +4,10 @@
 // polled every few tens of milliseconds, so that a caller's stop never waits
 // on a slow server.  TLS peers are always verified.
 //
+// Every request is bounded: a total deadline, a reply size limit and a
+// lowest rate have safe defaults; a caller that needs more (a file download,
+// a live stream) says so in its Request.
+//
 // Threads: a Request is performed on the calling thread; its callbacks run
 // on that thread.  Separate HttpClient objects may be used on separate
 // threads at the same time.
@@ -25,6 +29,7 @@ enum class Result {
   TlsFailed,      // the peer's certificate or the TLS handshake failed
   Timeout,        // a time-out below ran out
   Aborted,        // the abort callback or the data sink asked to stop
+  TooLarge,       // the reply body passed Request::maxReplyBytes
   Failed,         // anything else (cut connection, protocol error)
 };
 const char* ResultName(Result r);
@@ -56,9 +61,18 @@ struct Request {
   bool http10 = false;
 
   uint32_t connectTimeoutMs = 10000;
-  uint32_t totalTimeoutMs = 0;       // the whole transfer; 0 no limit
+  // The whole transfer, connect included.  0 (no limit) only for a stream
+  // that ends by abort or its sink.
+  uint32_t totalTimeoutMs = 60000;
   // Gives up when no byte moved for this long; 0 no limit.
   uint32_t stallTimeoutMs = 30000;
+  // Gives up when fewer than minBytesPerSecond moved over lowSpeedWindowMs
+  // (a server that drips a byte every few seconds); 0 no limit.
+  uint32_t minBytesPerSecond = 0;
+  uint32_t lowSpeedWindowMs = 15000;
+  // Reply body bytes at most, counted with onData too; more ends the request
+  // with Result::TooLarge.  0 no limit (a sink that bounds itself).
+  uint64_t maxReplyBytes = 16u << 20;
 
   // Extra trusted certificates (PEM file) besides the system's; for servers
   // of one's own.  Verification itself cannot be switched off.

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,6 +56,11 @@ bool RunCapture(const std::vector<std::string>& args, std::string* out, size_t l
 
 // "file:" keeps a path that looks like an option or a protocol a path.
 std::string Input(const std::string& path) { return "file:" + path; }
+
+// Largest picture side read, and most pixels one byte of the file may stand
+// for (as the suite's own media files).
+constexpr int32_t kMaxSide = 8192;
+constexpr int64_t kMaxPixelsPerByte = 4096;
 
 int32_t ToInt(const std::string& v) {
   char* end = nullptr;
@@ -182,8 +188,13 @@ bool SyncReader::LoadFrameTimes(const Probed& p) {
 
 bool SyncReader::GetVideoFormat(uint16_t stream, VideoFormat* out) {
   const Probed* p = Find(stream);
-  if (!p || p->codecType != "video" || p->width <= 0 || p->height <= 0 || p->width > 16384 ||
-      p->height > 16384)
+  if (!p || p->codecType != "video" || p->width <= 0 || p->height <= 0 || p->width > kMaxSide ||
+      p->height > kMaxSide)
+    return false;
+  // A picture size is the file's word only as far as its bytes could hold it.
+  struct stat st{};
+  if (::stat(path_.c_str(), &st) != 0 ||
+      int64_t{p->width} * p->height > static_cast<int64_t>(st.st_size) * kMaxPixelsPerByte)
     return false;
   if (!LoadFrameTimes(*p)) return false;
   out->width = static_cast<uint32_t>(p->width);

@@ -10,6 +10,7 @@
 #include "loopback_server.h"
 #include "plat/base/ticks.h"
 #include "plat/net/http.h"
+#include "resident_memory.h"
 #include "temp_dir.h"
 #include "web_server.h"
 
@@ -193,6 +194,90 @@ TEST(Http, StreamingSinkGetsDataAndCanStop) {
   ASSERT_GE(got.size(), 5000u);
   EXPECT_EQ(got.substr(0, 2000), std::string(1000, 'a') + std::string(1000, 'b'));
   EXPECT_TRUE(r.body.empty());
+}
+
+// Servers that never stop sending: every request ends by its limits, within
+// its deadline and without the reply piling up in memory.
+void EndlessBody(ServerConnection& c, std::string_view head) {
+  if (!c.Send(head)) return;
+  const bool chunked = head.find("chunked") != std::string_view::npos;
+  const std::string chunk = (chunked ? "10000\r\n" : "") + std::string(64 * 1024, 'x') + (chunked ? "\r\n" : "");
+  while (!c.stopping() && c.Send(chunk)) {
+  }
+}
+
+int64_t ElapsedMs(std::chrono::steady_clock::time_point t0) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+}
+
+TEST(Http, EndlessReplyStopsAtTheSizeLimit) {
+  struct Case {
+    const char* name;
+    const char* head;
+    bool sink;
+  };
+  const Case cases[] = {
+      {"no length, body kept", "HTTP/1.0 200 OK\r\n\r\n", false},
+      {"no length, sink", "HTTP/1.0 200 OK\r\n\r\n", true},
+      {"chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", false},
+  };
+  for (const Case& k : cases) {
+    LoopbackServer server;
+    ASSERT_TRUE(server.Start([&](const SeenRequest&, ServerConnection& c) { EndlessBody(c, k.head); }));
+    Request q;
+    q.url = server.Url("/endless");
+    q.maxReplyBytes = 1u << 20;
+    size_t sunk = 0;
+    if (k.sink) q.onData = [&](long, const uint8_t*, size_t n) { return (sunk += n), true; };
+    const int64_t rss0 = testsupport::ResidentBytes();
+    const auto t0 = std::chrono::steady_clock::now();
+    const Response r = Perform(q);
+    EXPECT_EQ(r.result, Result::TooLarge) << k.name << ": " << r.error;
+    EXPECT_LE(r.body.size(), 1u << 20) << k.name;
+    EXPECT_LE(sunk, 1u << 20) << k.name;
+    EXPECT_LT(ElapsedMs(t0), 10000) << k.name;
+    EXPECT_LT(testsupport::ResidentBytes() - rss0, 64 << 20) << k.name;
+  }
+}
+
+TEST(Http, AnnouncedLengthPastTheLimitIsRefusedUnread) {
+  LoopbackServer server;
+  ASSERT_TRUE(server.Start([](const SeenRequest&, ServerConnection& c) {
+    EndlessBody(c, "HTTP/1.1 200 OK\r\nContent-Length: 46170898432\r\n\r\n");
+  }));
+  Request q;
+  q.url = server.Url("/huge");
+  q.maxReplyBytes = 4096;
+  const Response r = Perform(q);
+  EXPECT_EQ(r.result, Result::TooLarge) << r.error;
+  EXPECT_TRUE(r.body.empty());
+}
+
+// One byte every 300 ms keeps the stall limit happy forever; the lowest rate
+// and the total deadline do not.
+TEST(Http, DrippingServerEndsByRateOrDeadline) {
+  LoopbackServer server;
+  ASSERT_TRUE(server.Start([](const SeenRequest&, ServerConnection& c) {
+    if (!c.Send("HTTP/1.0 200 OK\r\n\r\n")) return;
+    while (!c.stopping() && c.Send("x")) plat::Sleep(300);
+  }));
+  Request byRate;
+  byRate.url = server.Url("/drip");
+  byRate.totalTimeoutMs = 0;
+  byRate.minBytesPerSecond = 100;
+  byRate.lowSpeedWindowMs = 2000;
+  auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(Perform(byRate).result, Result::Timeout);
+  EXPECT_LT(ElapsedMs(t0), 8000);
+
+  Request byDeadline;
+  byDeadline.url = server.Url("/drip");
+  byDeadline.totalTimeoutMs = 1500;
+  t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(Perform(byDeadline).result, Result::Timeout);
+  const int64_t ms = ElapsedMs(t0);
+  EXPECT_GE(ms, 1400);
+  EXPECT_LT(ms, 6000);
 }
 
 TEST(Http, RefusedAndUnusableRequests) {

@@ -1,0 +1,103 @@
+// A small recording whose header and index claim a 65535 x 65535 picture:
+// every export refuses it with its failure value instead of sizing buffers
+// from the claim.  Each export runs in a child whose address space is capped
+// at 1 GB, and whose failed allocations end it, so that an attempt to
+// allocate for the claim shows even where the export would catch it.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <new>
+#include <sstream>
+
+#include "child_process.h"
+#include "convert/optimize_exports.h"
+#include "convert/swf_exports.h"
+#include "convert/wmv_exports.h"
+#include "core/format/media_format.h"
+#include "export_job.h"
+#include "recording_fixture.h"
+#include "resident_memory.h"
+#include "temp_dir.h"
+
+namespace {
+
+using namespace convtest;
+namespace fs = std::filesystem;
+
+constexpr int kAllocationFailed = 3;
+
+// The recording as written, then its picture sizes patched to 65535.
+bool WriteHugeClaim(const std::string& path) {
+  RecordingShape shape;
+  shape.width = 64;
+  shape.height = 48;
+  shape.durationMs = 1000;
+  shape.camera = false;
+  shape.keyEveryMs = 500;
+  if (!WriteRecording(path, shape)) return false;
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  std::string bytes = ss.str();
+  if (bytes.size() < zq::kHeaderSize) return false;
+  ZQ_Header h;
+  std::memcpy(&h, bytes.data(), sizeof h);
+  h.width = h.height = 65535;
+  for (int i = 0; i < h.indexCount && i < zq::kHeaderIndexEntries; ++i) h.index[i].width = h.index[i].height = 65535;
+  std::memcpy(bytes.data(), &h, sizeof h);
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  return true;
+}
+
+TEST_CHILD(huge_claim_export) {
+  if (args.size() != 3) return 2;
+  const std::string& which = args[0];
+  const std::string& media = args[1];
+  const std::string& dir = args[2];
+  if (!testsupport::LimitAddressSpace(1ull << 30)) return 2;
+  std::set_new_handler([] {
+    std::fputs("an allocation failed\n", stdout);
+    std::fflush(stdout);
+    ::_exit(kAllocationFailed);
+  });
+  int32_t end = 0;
+  if (which == "mp4") {
+    const int32_t w = 64, h = 48, profile = 2;
+    if (zq2mp4(media.c_str(), dir.c_str(), dir.c_str(), "", &w, &h, &profile, 1, 0) != 1) return 0;
+    end = PollUntilEnd(getZq2mp4Status).back();
+  } else if (which == "wmv") {
+    if (Zq2WMV(media.c_str(), dir.c_str(), (dir + "/movie.wmv").c_str(), 1) != 1) return 0;
+    end = PollUntilEnd(Zq2WMVTime).back();
+  } else if (which == "swf") {
+    if (Zq2Swf(media.c_str(), (dir + "/movie.swf").c_str(), (dir + "/none.bmp").c_str()) != 1) return 0;
+    end = PollUntilEnd(Zq2SwfFrameTime).back();
+  } else {
+    return 2;
+  }
+  std::printf("end=%d\n", end);
+  return end == convert::kJobFailed ? 0 : 1;
+}
+
+TEST(HostilePicture, EveryExportRefusesAPictureTheFileCannotHold) {
+  testsupport::TempDir dir;
+  const std::string media = dir.File("huge.zq");
+  ASSERT_TRUE(WriteHugeClaim(media));
+  EXPECT_LT(fs::file_size(media), 64u * 1024);  // a few kilobytes claiming 12 GB of picture
+  fs::create_directories(dir.File("icons"));
+  ASSERT_EQ(std::system(("ffmpeg -nostdin -loglevel error -f lavfi -i color=c=0x00FF00:s=8x8 -frames:v 1 '" +
+                         dir.File("icons/cursor.gif") + "'")
+                            .c_str()),
+            0);
+  for (const char* which : {"mp4", "wmv", "swf"}) {
+    std::string out;
+    const int code = testsupport::RunChild("huge_claim_export", {which, media, dir.path()}, &out);
+    EXPECT_EQ(code, 0) << which << ": " << out;
+  }
+}
+
+}  // namespace
