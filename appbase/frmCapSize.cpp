@@ -346,6 +346,7 @@ void frmDiffCapSize::Form_Load() {
   std::string ori = optOriRes.Caption();
   modGlobal::ReplaceAll(ori, "%s", modGlobal::SizeText(recW_, recH_));
   SetOptionText(optOriRes, ori);
+  optOriRes.setVisible(recW_ > 0 && recH_ > 0);  // an unknown size (0x0) is no choice
   PlaceOptions(optCurrRes, optOriRes);
   closingByButton_ = false;
 }
