@@ -108,7 +108,9 @@ void CapSizeDialog::SetOptionText(ui::OptionButton& opt, const std::string& capt
   // smaller; Qt's indicator and its spacing are wider.
   const int indicator = opt.style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, &opt) +
                         opt.style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, &opt);
-  opt.resize(lTestLen.width() + std::max(15, indicator + 4), std::max(opt.height(), lTestLen.height()));
+  // Never narrower than the style needs for the caption on one line.
+  opt.resize(std::max(lTestLen.width() + std::max(15, indicator + 4), opt.sizeHint().width()),
+             std::max(opt.height(), lTestLen.height()));
 }
 
 void CapSizeDialog::PlaceOptions(ui::OptionButton& first, ui::OptionButton& second) {
@@ -346,6 +348,7 @@ void frmDiffCapSize::Form_Load() {
   std::string ori = optOriRes.Caption();
   modGlobal::ReplaceAll(ori, "%s", modGlobal::SizeText(recW_, recH_));
   SetOptionText(optOriRes, ori);
+  optOriRes.setVisible(recW_ > 0 && recH_ > 0);  // an unknown size (0x0) is no choice
   PlaceOptions(optCurrRes, optOriRes);
   closingByButton_ = false;
 }

@@ -37,6 +37,7 @@ frmMsgBox::frmMsgBox()
       cmdOK(this, "cmdOK", "UniButton"),
       cmdCancel(this, "cmdCancel", "UniButton"),
       chkPrompt(this, "chkPrompt", "UniCheck") {
+  lMsg.SetUseMnemonic(false);  // messages may name files
   // Fixed dialog without minimise and maximise, not in the task bar.
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   ui::SetBackColor(&Picture1, ui::RGB(255, 255, 255));

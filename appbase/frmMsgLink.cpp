@@ -20,6 +20,8 @@ frmMsgLink::frmMsgLink()
       lMsg(this, "lMsg", "UniLabel", &Picture1),
       lLink(this, "lLink", "UniLabel", &Picture1),
       cmdOK(this, "cmdOK") {
+  lMsg.SetUseMnemonic(false);  // the caller's message and address, as they are
+  lLink.SetUseMnemonic(false);
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   ui::SetBackColor(&Picture1, ui::RGB(255, 255, 255));
   MoveTw(0, 0, kDesignWidthTw, kDesignHeightTw);

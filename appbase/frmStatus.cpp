@@ -13,6 +13,7 @@ frmStatus::frmStatus() : Form("frmStatus"), Label2(this, "Label2"), lStatus(this
   ui::SetBackColor(&Label2, ui::RGB(192, 255, 192));
   Label2.SetBorder(true);
   ui::MoveTw(&lStatus, 120, 240, 5655, 255);
+  lStatus.SetUseMnemonic(false);  // messages may name files
 }
 
 void frmStatus::Form_Load() {

@@ -90,8 +90,8 @@ bool HasCaption(const QString& type) {
 }
 
 void SetCaption(QObject* o, const QString& text) {
-  if (auto* label = dynamic_cast<ui::Label*>(o))
-    label->SetCaption(text.toStdString());  // its access-key rule
+  if (dynamic_cast<ui::Label*>(o) || dynamic_cast<ui::CheckBox*>(o) || dynamic_cast<ui::OptionButton*>(o))
+    ui::SetCaptionOf(o, text.toStdString());  // the access-key and line-break rules of the controls
   else if (auto* plain = qobject_cast<QLabel*>(o))
     plain->setText(text);
   else if (auto* button = qobject_cast<QAbstractButton*>(o))

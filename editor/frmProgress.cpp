@@ -10,6 +10,7 @@ frmProgress::frmProgress(QWidget* owner)
   setFixedSize(size());
   ProgBar.SetRange(0, 100);
   ui::MoveTw(&lStatus, 120, 60, 4900, 255);
+  lStatus.SetUseMnemonic(false);  // job texts may name files
   ui::MoveTw(&ProgBar, 120, 360, 4900, 255);
   ui::SetForeColor(&lStatus, ui::RGB(0, 128, 128));
   if (owner) {

@@ -108,6 +108,20 @@ TEST_F(MsgBoxTest, ButtonSetsAndResults) {
   }
 }
 
+// A message names files and folders: an "&" in it is shown, not taken as an access key.
+TEST_F(MsgBoxTest, TheMessageShowsItsAmpersands) {
+  std::string shown;
+  Answer([&](frmMsgBox& box) {
+    shown = box.lMsg.text().toStdString();
+    box.cmdOK.click();
+  });
+  bool checked = false;
+  int32_t buttons = 0, w = 0, h = 0;
+  std::string title;
+  modMsgBox::ShowMessageBox("The project /home/R&D/a&&b.qvm", checked, buttons, title, w, h, true, true, 1, "");
+  EXPECT_EQ(shown, "The project /home/R&D/a&&b.qvm");
+}
+
 TEST_F(MsgBoxTest, DefaultsLandInTheCallersVariables) {
   QSize client;
   std::string caption, message;

@@ -4,6 +4,8 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionButton>
 
 #include "plat/ui/form.h"
 #include "plat/ui/text_fit.h"
@@ -29,6 +31,40 @@ void Register(Form* form, W* w, const std::string& name, const char* type) {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
+// The size a check or option box needs for its caption on one line.
+QSize OneLineHint(const QAbstractButton* b, QStyle::ContentsType type, QStyleOptionButton opt, const QString& caption) {
+  opt.text = caption;
+  QSize sz = b->fontMetrics().size(Qt::TextShowMnemonic, caption);
+  if (!opt.icon.isNull()) sz = QSize(sz.width() + opt.iconSize.width() + 4, std::max(sz.height(), opt.iconSize.height()));
+  return b->style()->sizeFromContents(type, &opt, sz, b);
+}
+
+// The caption broken at blanks into lines that fit the box's text room, when
+// it does not fit one line and the box is tall enough for more.
+QString WrappedCaption(const QAbstractButton* b, QStyle::SubElement contents, const QString& caption) {
+  QStyleOptionButton opt;
+  opt.initFrom(b);
+  opt.text = caption;
+  const QRect room = b->style()->subElementRect(contents, &opt, b);
+  const QFontMetrics fm(b->font());
+  auto width = [&](const QString& t) { return fm.horizontalAdvance(ShownText(t)); };
+  if (caption.contains('\n') || width(caption) <= room.width() || room.height() < 2 * fm.lineSpacing()) return caption;
+  QStringList lines;
+  QString line;
+  for (const QString& word : caption.split(' ')) {
+    const QString longer = line.isEmpty() ? word : line + ' ' + word;
+    if (!line.isEmpty() && width(longer) > room.width()) {
+      lines << line;
+      line = word;
+    } else {
+      line = longer;
+    }
+  }
+  lines << line;
+  return lines.join('\n');
+}
+
+
 }  // namespace
 
 void SetForeColor(QWidget* w, uint32_t bgr) {
@@ -52,6 +88,8 @@ uint32_t ForeColorOf(const QWidget* w) { return FromQColor(w->palette().color(QP
 
 std::string CaptionOf(const QObject* c) {
   if (auto* l = dynamic_cast<const Label*>(c)) return l->Caption();
+  if (auto* k = dynamic_cast<const CheckBox*>(c)) return k->Caption();
+  if (auto* o = dynamic_cast<const OptionButton*>(c)) return o->Caption();
   if (auto* l = qobject_cast<const QLabel*>(c)) return l->text().toStdString();
   if (auto* b = qobject_cast<const QAbstractButton*>(c)) return b->text().toStdString();
   if (auto* g = qobject_cast<const QGroupBox*>(c)) return g->title().toStdString();
@@ -63,6 +101,8 @@ std::string CaptionOf(const QObject* c) {
 
 void SetCaptionOf(QObject* c, const std::string& text) {
   if (auto* l = dynamic_cast<Label*>(c)) return l->SetCaption(text);
+  if (auto* k = dynamic_cast<CheckBox*>(c)) return k->SetCaption(text);
+  if (auto* o = dynamic_cast<OptionButton*>(c)) return o->SetCaption(text);
   if (auto* l = qobject_cast<QLabel*>(c)) return l->setText(Q(text));
   if (auto* b = qobject_cast<QAbstractButton*>(c)) return b->setText(Q(text));
   if (auto* g = qobject_cast<QGroupBox*>(c)) return g->setTitle(Q(text));
@@ -130,8 +170,34 @@ CheckBox::CheckBox(Form* form, const std::string& name, const char* type, QWidge
     if (OnClick) OnClick();
   });
 }
-std::string CheckBox::Caption() const { return text().toStdString(); }
-void CheckBox::SetCaption(const std::string& t) { setText(Q(t)); }
+// What code set with setText is the caption as it stands.
+std::string CheckBox::Caption() const {
+  return hasCaption_ && text() == shown_ ? caption_.toStdString() : text().toStdString();
+}
+void CheckBox::SetCaption(const std::string& t) {
+  caption_ = Q(t);
+  hasCaption_ = true;
+  Rewrap();
+}
+void CheckBox::Rewrap() {
+  if (!hasCaption_) return;
+  shown_ = WrappedCaption(this, QStyle::SE_CheckBoxContents, caption_);
+  setText(shown_);
+}
+QSize CheckBox::sizeHint() const {
+  if (!hasCaption_ || shown_ == caption_) return QCheckBox::sizeHint();
+  QStyleOptionButton opt;
+  initStyleOption(&opt);
+  return OneLineHint(this, QStyle::CT_CheckBox, opt, caption_);
+}
+void CheckBox::resizeEvent(QResizeEvent* e) {
+  QCheckBox::resizeEvent(e);
+  Rewrap();
+}
+void CheckBox::changeEvent(QEvent* e) {
+  QCheckBox::changeEvent(e);
+  if (e->type() == QEvent::FontChange) Rewrap();
+}
 int CheckBox::Value() const {
   switch (checkState()) {
     case Qt::Checked: return 1;
@@ -158,8 +224,34 @@ void OptionButton::SetValue(bool v) {
   setChecked(v);
   if (v && !before && isChecked() && OnClick) OnClick();
 }
-std::string OptionButton::Caption() const { return text().toStdString(); }
-void OptionButton::SetCaption(const std::string& t) { setText(Q(t)); }
+// What code set with setText is the caption as it stands.
+std::string OptionButton::Caption() const {
+  return hasCaption_ && text() == shown_ ? caption_.toStdString() : text().toStdString();
+}
+void OptionButton::SetCaption(const std::string& t) {
+  caption_ = Q(t);
+  hasCaption_ = true;
+  Rewrap();
+}
+void OptionButton::Rewrap() {
+  if (!hasCaption_) return;
+  shown_ = WrappedCaption(this, QStyle::SE_RadioButtonContents, caption_);
+  setText(shown_);
+}
+QSize OptionButton::sizeHint() const {
+  if (!hasCaption_ || shown_ == caption_) return QRadioButton::sizeHint();
+  QStyleOptionButton opt;
+  initStyleOption(&opt);
+  return OneLineHint(this, QStyle::CT_RadioButton, opt, caption_);
+}
+void OptionButton::resizeEvent(QResizeEvent* e) {
+  QRadioButton::resizeEvent(e);
+  Rewrap();
+}
+void OptionButton::changeEvent(QEvent* e) {
+  QRadioButton::changeEvent(e);
+  if (e->type() == QEvent::FontChange) Rewrap();
+}
 
 TextBox::TextBox(Form* form, const std::string& name, const char* type, QWidget* container)
     : QLineEdit(Parent(form, container)) {

@@ -67,6 +67,8 @@ class CommandButton : public QPushButton {
   std::function<void()> OnClick;
 };
 
+// Check and option boxes break a caption too long for one line onto the
+// next lines when the box is tall enough for them, at blanks.
 class CheckBox : public QCheckBox {
  public:
   CheckBox(Form* form, const std::string& name, const char* type = "CheckBox", QWidget* container = nullptr);
@@ -77,6 +79,19 @@ class CheckBox : public QCheckBox {
   int Value() const;
   void SetValue(int v);
   std::function<void()> OnClick;
+  // Breaks the caption for the box's present size and font (done on every
+  // resize and font change; a hidden box gets its resize only as it shows).
+  void Rewrap();
+  // The size for the caption on one line, however it is broken now.
+  QSize sizeHint() const override;
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override;
+  void changeEvent(QEvent* e) override;
+
+ private:
+  QString caption_, shown_;
+  bool hasCaption_ = false;
 };
 
 class OptionButton : public QRadioButton {
@@ -89,6 +104,16 @@ class OptionButton : public QRadioButton {
   // Selecting it from code fires OnClick, as a click would.
   void SetValue(bool v);
   std::function<void()> OnClick;
+  void Rewrap();  // as CheckBox::Rewrap
+  QSize sizeHint() const override;  // as CheckBox::sizeHint
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override;
+  void changeEvent(QEvent* e) override;
+
+ private:
+  QString caption_, shown_;
+  bool hasCaption_ = false;
 };
 
 class TextBox : public QLineEdit {

@@ -12,12 +12,33 @@
 #include <QToolButton>
 #include <QVariant>
 
+#include "plat/ui/controls.h"
+
 #include <climits>
 
 namespace ui {
 namespace {
 
 constexpr const char* kDesignedSize = "brvDesignedPointSize";
+
+// A control's text, the size it needs and the rectangle it may take, in the
+// control's coordinates.
+struct Measured {
+  QString text;
+  QSize needed;
+  QRect room;
+};
+
+// The part of w inside each of its containers up to its window.
+QRect VisiblePart(const QWidget* w) {
+  QRect r = w->rect();
+  QPoint offset;
+  for (const QWidget* child = w; !child->isWindow() && child->parentWidget(); child = child->parentWidget()) {
+    offset += child->pos();
+    r &= child->parentWidget()->rect().translated(-offset);
+  }
+  return r;
+}
 constexpr double kFitStep = 0.5;
 
 bool IsOwnWindow(const QWidget* w) {
@@ -40,7 +61,7 @@ QSize ButtonTextSize(const QFontMetrics& fm, const QAbstractButton* b) {
   return s;
 }
 
-bool MeasureLabel(const QLabel* l, TextRoom& out) {
+bool MeasureLabel(const QLabel* l, Measured& out) {
   if (!l->pixmap().isNull() || l->movie()) return false;
   const QFontMetrics fm(l->font());
   QRect cr = l->contentsRect();
@@ -57,11 +78,11 @@ bool MeasureLabel(const QLabel* l, TextRoom& out) {
   const int flags = Qt::TextExpandTabs | (l->wordWrap() ? Qt::TextWordWrap : 0);
   out.text = l->text();
   out.needed = fm.boundingRect(QRect(0, 0, std::max(1, cr.width()), INT_MAX / 2), flags, out.text).size();
-  out.room = cr.size();
+  out.room = cr;
   return true;
 }
 
-bool MeasureCheck(const QAbstractButton* b, QStyle::SubElement contents, TextRoom& out) {
+bool MeasureCheck(const QAbstractButton* b, QStyle::SubElement contents, Measured& out) {
   QStyleOptionButton opt;
   opt.initFrom(b);
   opt.text = b->text();
@@ -70,11 +91,11 @@ bool MeasureCheck(const QAbstractButton* b, QStyle::SubElement contents, TextRoo
   const QRect r = b->style()->subElementRect(contents, &opt, b);
   out.text = ShownText(b->text());
   out.needed = ButtonTextSize(QFontMetrics(b->font()), b);
-  out.room = r.size();
+  out.room = r;
   return true;
 }
 
-bool MeasurePush(const QPushButton* b, TextRoom& out) {
+bool MeasurePush(const QPushButton* b, Measured& out) {
   QStyleOptionButton opt;
   opt.initFrom(b);
   opt.text = b->text();
@@ -86,11 +107,11 @@ bool MeasurePush(const QPushButton* b, TextRoom& out) {
   const QRect r = b->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, b);
   out.text = ShownText(b->text());
   out.needed = ButtonTextSize(QFontMetrics(b->font()), b);
-  out.room = r.size();
+  out.room = r;
   return true;
 }
 
-bool MeasureFrame(const QGroupBox* g, TextRoom& out) {
+bool MeasureFrame(const QGroupBox* g, Measured& out) {
   QStyleOptionGroupBox opt;
   opt.initFrom(g);
   opt.text = g->title();
@@ -103,11 +124,11 @@ bool MeasureFrame(const QGroupBox* g, TextRoom& out) {
   out.text = ShownText(g->title());
   out.needed = fm.size(Qt::TextShowMnemonic, g->title());
   // The title keeps the frame's corner free on the right as on the left.
-  out.room = QSize(g->width() - 2 * std::max(0, label.left()), out.needed.height());
+  out.room = QRect(label.left(), label.top(), g->width() - 2 * std::max(0, label.left()), out.needed.height());
   return true;
 }
 
-bool MeasureTool(const QToolButton* b, TextRoom& out) {
+bool MeasureTool(const QToolButton* b, Measured& out) {
   // A picture button shows no text.
   if (b->text().isEmpty() || b->toolButtonStyle() == Qt::ToolButtonIconOnly) return false;
   const QFontMetrics fm(b->font());
@@ -116,7 +137,7 @@ bool MeasureTool(const QToolButton* b, TextRoom& out) {
   int room = b->width() - 4;
   if (b->toolButtonStyle() == Qt::ToolButtonTextBesideIcon && !b->icon().isNull())
     room -= b->iconSize().width() + 4;
-  out.room = QSize(room, out.needed.height());
+  out.room = QRect(2, 0, room, out.needed.height());
   return true;
 }
 
@@ -138,13 +159,27 @@ QString ShownText(const QString& caption) {
 
 bool MeasureText(const QWidget* w, TextRoom& out) {
   if (!w) return false;
-  if (auto* l = qobject_cast<const QLabel*>(w)) return MeasureLabel(l, out);
-  if (auto* c = qobject_cast<const QCheckBox*>(w)) return MeasureCheck(c, QStyle::SE_CheckBoxContents, out);
-  if (auto* r = qobject_cast<const QRadioButton*>(w)) return MeasureCheck(r, QStyle::SE_RadioButtonContents, out);
-  if (auto* p = qobject_cast<const QPushButton*>(w)) return MeasurePush(p, out);
-  if (auto* t = qobject_cast<const QToolButton*>(w)) return MeasureTool(t, out);
-  if (auto* g = qobject_cast<const QGroupBox*>(w)) return MeasureFrame(g, out);
-  return false;
+  Measured m;
+  bool shows = false;
+  if (auto* l = qobject_cast<const QLabel*>(w))
+    shows = MeasureLabel(l, m);
+  else if (auto* c = qobject_cast<const QCheckBox*>(w))
+    shows = MeasureCheck(c, QStyle::SE_CheckBoxContents, m);
+  else if (auto* r = qobject_cast<const QRadioButton*>(w))
+    shows = MeasureCheck(r, QStyle::SE_RadioButtonContents, m);
+  else if (auto* p = qobject_cast<const QPushButton*>(w))
+    shows = MeasurePush(p, m);
+  else if (auto* t = qobject_cast<const QToolButton*>(w))
+    shows = MeasureTool(t, m);
+  else if (auto* g = qobject_cast<const QGroupBox*>(w))
+    shows = MeasureFrame(g, m);
+  if (!shows) return false;
+  out.text = m.text;
+  out.needed = m.needed;
+  // What the containers leave of the control is all the room there is.
+  const QRect room = m.room.intersected(VisiblePart(w));
+  out.room = QSize(std::max(0, room.width()), std::max(0, room.height()));
+  return true;
 }
 
 std::vector<const QWidget*> CaptionedControls(const QWidget* form) {
@@ -152,6 +187,8 @@ std::vector<const QWidget*> CaptionedControls(const QWidget* form) {
   if (!form) return out;
   for (const QWidget* w : form->findChildren<QWidget*>()) {
     if (!BelongsTo(w, form) || !w->isVisibleTo(form) || w->objectName().startsWith(QLatin1String("qt_"))) continue;
+    // Wholly outside its frame or window: a form hides controls that way too.
+    if (VisiblePart(w).isEmpty()) continue;
     TextRoom t;
     if (MeasureText(w, t)) out.push_back(w);
   }
@@ -166,6 +203,8 @@ void FitFormFont(QWidget* form) {
   if (!kept.isValid()) form->setProperty(kDesignedSize, designed);
   auto allFit = [form] {
     for (const QWidget* c : CaptionedControls(form)) {
+      if (auto* k = dynamic_cast<CheckBox*>(const_cast<QWidget*>(c))) k->Rewrap();
+      if (auto* o = dynamic_cast<OptionButton*>(const_cast<QWidget*>(c))) o->Rewrap();
       TextRoom t;
       if (MeasureText(c, t) && !t.text.trimmed().isEmpty() && !t.Fits()) return false;
     }

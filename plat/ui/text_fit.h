@@ -28,8 +28,9 @@ struct TextRoom {
 // tool buttons do.
 bool MeasureText(const QWidget* control, TextRoom& out);
 
-// The controls of form that a user can see (those of forms it owns left out)
-// and that show a caption, in the order they were made.
+// The controls of form that a user can see (those of forms it owns left out,
+// and those wholly outside their frame or window) and that show a caption,
+// in the order they were made.
 std::vector<const QWidget*> CaptionedControls(const QWidget* form);
 
 // The smallest size a form's font is made to fit its captions.

@@ -1,5 +1,7 @@
 #include "recorder/area/frmChangeRes.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QPainter>
@@ -142,6 +144,16 @@ void frmChangeRes::Form_Load() {
     if (opt->isHidden()) continue;
     opt->move(x, lSetRes.y());
     x += opt->width() + (atOffered ? 25 : 15);
+  }
+  // Choices longer than the frame widen it and the dialog, rather than run out of it.
+  int right = 0;
+  for (ui::OptionButton* opt : {&optMaxRes, &optRcmdRes, &optCurrRes})
+    if (!opt->isHidden()) right = std::max(right, opt->x() + opt->width());
+  const int grow = right + lSetRes.x() - frameSetRes.width();
+  if (grow > 0) {
+    frameSetRes.resize(frameSetRes.width() + grow, frameSetRes.height());
+    setFixedSize(width() + grow, height());
+    cmdExit.move(cmdExit.x() + grow, cmdExit.y());
   }
   ui::OptionButton* selected = atMax ? &optMaxRes : atRcmd ? &optRcmdRes : &optCurrRes;
   selected->setEnabled(false);

@@ -69,6 +69,9 @@ frmProjectPath::frmProjectPath(std::string currentProjectPath)
   cmdChangeProjectPath = button("cmdChangeProjectPath", 16, 64);
   lDefaultProjectFolder = label("lDefaultProjectFolder", 104, 390);
   lCurDefaultProjectFolder = label("lCurDefaultProjectFolder", 128, 390);
+  // Paths, shown as they are: an "&" in them is no access key.
+  lCurProjectPath->SetUseMnemonic(false);
+  lCurDefaultProjectFolder->SetUseMnemonic(false);
   cmdChangeDefaultProjectPath = button("cmdChangeDefaultProjectPath", 16, 152);
   cmdSave = button("cmdSave", 272, 200);
   cmdCancel = button("cmdCancel", 344, 200);

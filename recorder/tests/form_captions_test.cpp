@@ -1,6 +1,10 @@
 // Every form that takes its captions from the language file finds a text in
 // the shipped res.xml for its title and for each control it localises that a
-// user can see: a key the file lacks leaves a blank label or button.
+// user can see: a key the file lacks leaves a blank label or button.  And
+// what the user sees of each form, in the font the form chooses as it
+// appears: every visible text whole in its control, none blank, no "&" shown
+// that was meant as an access key, no menu separator that shows a "-".
+// With BRV_FORM_SHOTS naming a folder, each form is saved there as a picture.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -24,12 +28,20 @@
 #include "appbase/frmMsgBox.h"
 #include "appbase/frmMsgLink.h"
 #include "appbase/frmSelectMonitor.h"
+#include "appbase/frmStatus.h"
+#include "appbase/capture_monitor.h"
+#include "appbase/display_modes.h"
+#include "appbase/globals.h"
 #include "appbase/language.h"
 #include "appbase/msg_box.h"
 #include "editor/frmNewProjDialog.h"
 #include "editor/frmNewProject.h"
+#include "editor/frmProgress.h"
 #include "plat/base/paths.h"
+#include "plat/display/fake_display.h"
 #include "plat/ui/form.h"
+#include "plat/ui/text_fit.h"
+#include "recorder/tests/text_faults.h"
 #include "recorder/area/frmAreaSetting.h"
 #include "recorder/area/frmChangeRes.h"
 #include "recorder/frmAbout.h"
@@ -62,11 +74,7 @@ bool BelongsTo(QObject* o, QWidget* form) {
   return false;
 }
 
-bool OnToolbar(const QAction* a) {
-  for (QObject* o : a->associatedObjects())
-    if (qobject_cast<QToolBar*>(o)) return true;
-  return false;
-}
+using formtest::OnToolbar;
 
 QString TypeOf(QObject* o) {
   QVariant given = o->property("brvType");
@@ -168,12 +176,31 @@ class FormCaptions : public ::testing::Test {
   void TearDown() override {
     plat::OverrideProgramFolder("");
     modLanguage::ResetLanguageFile();
+    plat::display::UseDisplay(nullptr);
+  }
+  // One monitor at 1024x768 that can also run 1366x768 and 1920x1080, for
+  // the forms that lay out their choices of resolution as they load.
+  static void UseMonitor() {
+    namespace pd = plat::display;
+    pd::FakeMonitor m;
+    m.deviceName = "DISPLAY1";
+    m.rect = {0, 0, 1024, 768};
+    m.primary = true;
+    for (auto [w, h] : {std::pair{1920, 1080}, std::pair{1366, 768}, std::pair{1024, 768}})
+      m.modes.push_back({w, h, 32, 60});
+    m.current = {1024, 768, 32, 60};
+    pd::UseDisplay(std::make_unique<pd::FakeDisplay>(std::vector<pd::FakeMonitor>{m}));
+    modGlobal::CaptureMonitor = modGlobal::MonitorFromPoint(0, 0);
+    modGlobal::CaptureMode = 0;
+    modGlobal::MaxModeWidth = 1920, modGlobal::MaxModeHeight = 1080;
+    modGlobal::RecommendedWidth = 1366, modGlobal::RecommendedHeight = 768;
   }
 
   // Localises the form as its load does (or runs load, when given), then
   // lists the blank captions.
+  enum class Layout { AsDesigned, ByLoad };
   void ExpectCaptions(QWidget& form, const std::vector<Exempt>& exempt = {},
-                      const std::function<void()>& load = {}) {
+                      const std::function<void()>& load = {}, Layout layout = Layout::AsDesigned) {
     if (load)
       load();
     else
@@ -184,6 +211,14 @@ class FormCaptions : public ::testing::Test {
           << form.objectName().toStdString() << " has no localised control " << e.key << " (" << e.reason << ")";
     const std::vector<std::string> blank = BlankCaptions(&form, exempt);
     EXPECT_TRUE(blank.empty()) << "res.xml lacks the captions (section/key):" << Join(blank);
+    if (layout == Layout::ByLoad) return;
+    // The font the form takes as it appears (Form::Show).
+    ui::FitFormFont(&form);
+    formtest::SaveShot(&form);
+    std::vector<QString> blankOk;
+    for (const Exempt& e : exempt) blankOk.push_back(e.key);
+    const std::vector<std::string> faults = formtest::TextFaults(&form, blankOk);
+    EXPECT_TRUE(faults.empty()) << "texts a user cannot read whole:" << Join(faults);
   }
 };
 
@@ -217,7 +252,10 @@ TEST_F(FormCaptions, Config) {
 
 TEST_F(FormCaptions, Device) {
   recorder::frmDevice f;
-  ExpectCaptions(f, {{"lVideoMsg", "hidden until it shows the camera's state, written by the form"}});
+  // Its load lays the dialog out for the devices it finds: the bar's walk
+  // (bar_texts_test) checks its texts as it is shown.
+  ExpectCaptions(f, {{"lVideoMsg", "hidden until it shows the camera's state, written by the form"}}, {},
+                 Layout::ByLoad);
 }
 
 TEST_F(FormCaptions, ProjectPath) {
@@ -242,8 +280,11 @@ TEST_F(FormCaptions, AreaSetting) {
 }
 
 TEST_F(FormCaptions, ChangeRes) {
+  UseMonitor();
   frmChangeRes f;
-  ExpectCaptions(f, {{"lTestLen", "hidden, measures the width of a text"}});
+  // Its load writes the sizes into the choices and lays them out.
+  ExpectCaptions(f, {{"lTestLen", "hidden, measures the width of a text"}}, [&] { f.Load(); });
+  f.Unload();
 }
 
 TEST_F(FormCaptions, EditTitle) {
@@ -293,12 +334,22 @@ TEST_F(FormCaptions, MsgLink) {
 }
 
 TEST_F(FormCaptions, LargeCapSize) {
+  UseMonitor();
   // The program keeps one of each of these for its whole run.
-  ExpectCaptions(LargeCapSizeForm(), {{"lTestLen", "hidden, measures the width of a text"}});
+  frmLargeCapSize& f = LargeCapSizeForm();
+  ExpectCaptions(f, {{"lTestLen", "hidden, measures the width of a text"}}, [&] { f.Load(); });
+  f.Unload();
 }
 
 TEST_F(FormCaptions, DiffCapSize) {
-  ExpectCaptions(DiffCapSizeForm(), {{"lTestLen", "hidden, measures the width of a text"}});
+  UseMonitor();
+  // From the presentation program the size to offer is the recommended one.
+  modGlobal::HostMode = "PPT";
+  frmDiffCapSize& f = DiffCapSizeForm();
+  ExpectCaptions(f, {{"lTestLen", "hidden, measures the width of a text"}}, [&] { f.Load(); });
+  EXPECT_TRUE(f.optOriRes.isVisibleTo(&f));
+  f.Unload();
+  modGlobal::HostMode.clear();
 }
 
 TEST_F(FormCaptions, MsgBox) {
@@ -307,9 +358,33 @@ TEST_F(FormCaptions, MsgBox) {
 }
 
 TEST_F(FormCaptions, SelectMonitor) {
+  // Shown only where there are two monitors to choose from.
+  namespace pd = plat::display;
+  std::vector<pd::FakeMonitor> monitors(2);
+  for (int i = 0; i < 2; ++i) {
+    monitors[i].deviceName = "DISPLAY" + std::to_string(i + 1);
+    monitors[i].rect = {i * 1920, 0, i * 1920 + 1920, 1080};
+    monitors[i].primary = i == 0;
+    monitors[i].modes = {{1920, 1080, 32, 60}};
+    monitors[i].current = {1920, 1080, 32, 60};
+  }
+  pd::UseDisplay(std::make_unique<pd::FakeDisplay>(monitors));
+  ASSERT_TRUE(modGlobal::EnumMonitors());
   frmSelectMonitor f;
   ExpectCaptions(f, {{"LblMonitors", "white box behind the monitor pictures, without text"},
                      {"lblSelectedMonitor", "red box around the chosen monitor, without text"},
                      {"lblSelectMonitor", "yellow box around the pointed monitor, without text"},
-                     {"lblMonitorRes", "each monitor's size, written by the layout"}});
+                     {"lblMonitorRes", "each monitor's size, written by the layout"}},
+                 [&] { f.Load(); });
+  f.Unload();
+}
+
+TEST_F(FormCaptions, Status) {
+  ExpectCaptions(StatusForm(), {{"frmStatus", "no title bar"}, {"Label2", "green panel behind the status line"}});
+}
+
+TEST_F(FormCaptions, Progress) {
+  // Its texts come from the job that shows it.
+  frmProgress f;
+  ExpectCaptions(f, {}, [&] { f.Init("Progress", "Converting the recording ..."); });
 }

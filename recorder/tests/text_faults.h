@@ -22,6 +22,8 @@ namespace formtest {
 
 // An "&" the control shows as it stands, where the caption meant an access key.
 inline bool ShowsLiteralAmpersand(const QWidget* w, const QString& shown) {
+  // A label of outside text (a path, a message) shows its "&" on purpose.
+  if (auto* l = dynamic_cast<const ui::Label*>(w); l && !l->UseMnemonic()) return false;
   return shown.contains('&') && !QString::fromStdString(ui::CaptionOf(w)).contains("&&");
 }
 

@@ -63,17 +63,23 @@ TEST(TextFit, ACaptionWiderOrTallerThanItsControlIsCutOff) {
       {&label, "two\nlines", {textW, lineH + 2}, {textW, 2 * lineH + 4}},
       {&wrapped, kLong, {textW / 2, lineH + 2}, {textW / 2, 4 * lineH}},
       {&button, kLong, {textW / 2, 26}, {textW + 20, 26}},
-      {&check, kLong, {textW, 20}, {textW + 40, 20}},
-      {&option, kLong, {textW / 2, 20}, {textW + 40, 20}},
+      {&check, kLong, {textW, lineH + 2}, {textW + 40, lineH + 4}},
+      {&option, kLong, {textW / 2, lineH + 2}, {textW + 40, lineH + 4}},
       {&frame, kLong, {textW / 2, 60}, {textW + 40, 60}},
+  };
+  // A hidden box gets its resize as it shows: break its caption for the new size now.
+  auto resize = [](QWidget* w, QSize s) {
+    w->resize(s);
+    if (auto* k = dynamic_cast<ui::CheckBox*>(w)) k->Rewrap();
+    if (auto* o = dynamic_cast<ui::OptionButton*>(w)) o->Rewrap();
   };
   for (const Case& c : cases) {
     ui::SetCaptionOf(c.control, c.caption.toStdString());
     ui::TextRoom t;
-    c.control->resize(c.small);
+    resize(c.control, c.small);
     ASSERT_TRUE(ui::MeasureText(c.control, t)) << c.control->objectName().toStdString();
     EXPECT_FALSE(t.Fits()) << c.control->objectName().toStdString() << " " << c.caption.toStdString();
-    c.control->resize(c.large);
+    resize(c.control, c.large);
     ASSERT_TRUE(ui::MeasureText(c.control, t));
     EXPECT_TRUE(t.Fits()) << c.control->objectName().toStdString() << " " << c.caption.toStdString() << " needs "
                           << t.needed.width() << "x" << t.needed.height() << " in " << t.room.width() << "x"
@@ -159,11 +165,77 @@ TEST(TextFit, OnlyTheFormsOwnVisibleCaptionsAreWalked) {
   ui::Frame frame(&f, "frameBox");
   ui::Label inFrame(&f, "lInFrame", "Label", &frame);
   ui::TextBox box(&f, "txtBox");
+  ui::Label outside(&f, "lOutside", "Label", &frame);  // beyond the frame's bottom: hidden by it
+  outside.SetCaption("cut away");
+  frame.setGeometry(0, 0, 100, 50);
+  outside.setGeometry(5, 60, 80, 20);
   ui::Form owned("frmOwned", &f);
   ui::Label other(&owned, "lOther");
   std::vector<std::string> names;
   for (const QWidget* w : ui::CaptionedControls(&f)) names.push_back(w->objectName().toStdString());
   EXPECT_EQ(names, (std::vector<std::string>{"lShown", "frameBox", "lInFrame"}));
+}
+
+}  // namespace
+
+namespace {
+
+// A caption too long for one line goes onto the next where the box is tall
+// enough, as the forms were designed for; the caption stays as set.
+TEST(TextFit, CheckAndOptionBoxesBreakALongCaptionWhereTheyAreTallEnough) {
+  ui::Form f("frmWrap");
+  ui::CheckBox check(&f, "chkPrompt");
+  ui::OptionButton option(&f, "optMode");
+  const QFontMetrics fm(f.font());
+  const char* caption = "Don't prompt this dialog next time";
+  const int half = fm.horizontalAdvance(caption) / 2 + 40;
+  for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{&check, &option}) {
+    const std::string name = b->objectName().toStdString();
+    ui::SetCaptionOf(b, caption);
+    b->resize(half, fm.lineSpacing() * 2 + 8);
+    ui::FitFormFont(&f);  // the font as the form appears: unchanged, it fits
+    EXPECT_TRUE(b->text().contains('\n')) << name;
+    EXPECT_EQ(ui::CaptionOf(b), caption) << name;
+    ui::TextRoom t;
+    ASSERT_TRUE(ui::MeasureText(b, t));
+    EXPECT_TRUE(t.Fits()) << name;
+    EXPECT_EQ(f.font().pointSizeF(), QFont().pointSizeF()) << name;
+    // One line high: no second line to go to.
+    b->resize(half, fm.lineSpacing() + 2);
+    if (auto* k = dynamic_cast<ui::CheckBox*>(b)) k->Rewrap();
+    if (auto* o = dynamic_cast<ui::OptionButton*>(b)) o->Rewrap();
+    EXPECT_FALSE(b->text().contains('\n')) << name;
+    ASSERT_TRUE(ui::MeasureText(b, t));
+    EXPECT_FALSE(t.Fits()) << name;
+    b->hide();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A control that runs out of its frame or window is cut where they end.
+TEST(TextFit, TheContainersOfAControlCutItsRoom) {
+  ui::Form f("frmClip");
+  f.resize(300, 200);
+  ui::Frame frame(&f, "frameBox");
+  frame.setGeometry(10, 10, 200, 80);
+  ui::OptionButton inside(&f, "optInside", "OptionButton", &frame);
+  inside.SetCaption("Short");
+  const int w = QFontMetrics(inside.font()).horizontalAdvance("Short") + 40;
+  inside.setGeometry(20, 20, w, 24);
+  ui::TextRoom t;
+  ASSERT_TRUE(ui::MeasureText(&inside, t));
+  EXPECT_TRUE(t.Fits());
+  inside.move(200 - w / 2, 20);  // half of it past the frame's right edge
+  ASSERT_TRUE(ui::MeasureText(&inside, t));
+  EXPECT_FALSE(t.Fits());
+  ui::Label label(&f, "lEdge");
+  label.SetCaption("Short");
+  label.setGeometry(300 - w / 3, 150, w, 24);  // past the window's edge
+  ASSERT_TRUE(ui::MeasureText(&label, t));
+  EXPECT_FALSE(t.Fits());
 }
 
 }  // namespace
