@@ -38,8 +38,7 @@ constexpr const char* kConfigure = "configure";
 constexpr int32_t kFileError = 3;
 constexpr int32_t kDeviceLost = 14;
 constexpr const char* kDeviceLostText =
-    "The sound or camera device stopped working, so the recording was stopped. What was recorded up to then "
-    "is kept.";
+    "A recording device stopped working, so the recording was stopped. What was recorded is kept.";
 constexpr int32_t kScreenTrimMs = 400;
 constexpr int32_t kSlideTrimMs = 1200;
 constexpr int kStatusPollMs = 3000;
