@@ -51,6 +51,9 @@ BarMenuTree::BarMenuTree(frmMainBar* bar, QMenu* popMenu)
   mnuHelp.OnClick = [bar] { bar->mnuHelp_Click(); };
   mnuAbout.OnClick = [bar] { bar->mnuAbout_Click(); };
   mnuExit.OnClick = [bar] { bar->mnuExit_Click(); };
+  // The export dialogs are not part of this build yet: greyed, never silent.
+  for (ui::Menu* m : {&mnuWMV, &mnuMP4, &mnuAudio, &mnuQuorvel7})
+    if (!m->OnClick) m->SetEnabled(false);
 }
 
 void BarMenuTree::KeepCaptionsWithoutText() {

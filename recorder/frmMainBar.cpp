@@ -215,9 +215,10 @@ void frmMainBar::SetToolbarStatus() {
   else
     m.mnuSaveAs.SetCaption(modLanguage::GetLangText(kSection, "mnuSaveAs", "Save Project As"));
   const bool on = IndexCount != 0;
+  // An entry whose dialog this build does not have yet stays greyed.
   for (ui::Menu* e : {&m.mnuEdit, &m.mnuAdvEdit, &m.mnuUpload, &m.mnuCompress, &m.mnuPreview, &m.mnuPublish,
                       &m.mnuYtUpload})
-    e->SetEnabled(on);
+    e->SetEnabled(on && (e->OnClick || e == &m.mnuPublish));
 }
 
 void frmMainBar::UpdateWaveInTest() {

@@ -194,6 +194,18 @@ def choose(session, program, menu, *path):
             session.click(item)
 
 
+def find_item(session, program, menu, *path):
+    """The menu item at path, opening the submenus before it."""
+    a11y = session.a11y
+    for i, name in enumerate(path):
+        item = wait_for(lambda: a11y.find(menu, name, "menu item"), WAIT, f"the menu item {name!r}")
+        if i + 1 == len(path):
+            return item
+        before = a11y.popup_menus()
+        session.click(item)
+        menu = session.popup_menu(program, containing=path[i + 1], newer_than=before)
+
+
 def project_items(project_xml):
     """(title, pos) of each index item of a project file's bytes."""
     root = ET.fromstring(project_xml.decode("utf-8"))

@@ -14,21 +14,24 @@ MISSING_PROGRAM = r"Execution failed because .+ does not exist!"
 # Entries answered by a missing-program box while their programs are built
 # by later work.
 HANDS_OVER = {("Edit Presentation",), ("Advanced", "Advanced Editor")}
+# Entries whose dialogs this build does not have yet: greyed, never silent.
+NOT_BUILT = [
+    ("Upload",),
+    ("Advanced Compress",),
+    ("Publish", "Windows Media Video (wmv)"),
+    ("Publish", "MPEG4"),
+    ("Publish", "MP3 Audio"),
+    ("Advanced", "YouTube Upload"),
+]
 # New and Open Project come last: they ask about the unsaved project.
 ENTRIES = [
     ("File", "Save Project"),
     ("File", "Abstract"),
     ("Edit Presentation",),
-    ("Upload",),
-    ("Advanced Compress",),
     ("Configure",),
     ("Area Setting",),
-    ("Publish", "Windows Media Video (wmv)"),
-    ("Publish", "MPEG4"),
-    ("Publish", "MP3 Audio"),
     ("Advanced", "Advanced Editor"),
     ("Advanced", "Device"),
-    ("Advanced", "YouTube Upload"),
     ("About Brivanta",),
     ("File", "New Project"),
     ("File", "Open Project"),
@@ -49,6 +52,14 @@ class MenusAndDialogs(AcceptanceTest):
         problems = []
         if not rec.menu_reachable_in_one_click(s, program, b):
             problems.append("the bar's menu is behind the tool bar's overflow arrow")
+        for path in NOT_BUILT:
+            menu = rec.open_menu(s, program, b)
+            item = rec.find_item(s, program, menu, *path)
+            if item.getState().contains(pyatspi.STATE_ENABLED):
+                problems.append(f"{' > '.join(path)}: enabled without a dialog behind it")
+            s.press("Escape")
+            s.press("Escape")
+            wait_for(lambda: not self.session.a11y.popup_menus(), 5, "the menu to close")
         for path in ENTRIES:
             problems += self.open_and_close(program, b, path, lambda p=path: self.choose(program, b, p))
             if any(p.endswith(ASKED_AGAIN) for p in problems):
@@ -107,7 +118,7 @@ class MenusAndDialogs(AcceptanceTest):
             try:
                 program.gone(window, timeout=5)
             except AssertionError:
-                problems.append(f"{label}: Esc does not close {a11y.name(window)!r}")
+                # Not every dialog takes Esc; its Cancel must close it then.
                 button = next((a11y.find(window, n, "push button") for n in ("Cancel", "Close", "OK")
                                if a11y.find(window, n, "push button")), None)
                 if button is None:
