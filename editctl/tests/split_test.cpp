@@ -374,6 +374,24 @@ TEST(Split, PiecesNamedOutsideTheCommandFilesFolderAreNotWritten) {
   EXPECT_EQ(verifyWholeZqFile(dir.File("work/plain.qvm").c_str()), 1);
 }
 
+// A source without a key frame: its first piece has no index entries (the
+// empty index was once copied from a null pointer), a later one begins with
+// a rebuilt key frame.
+TEST(Split, SourceWithoutKeyFramesGivesPiecesWithoutEntries) {
+  testsupport::TempDir dir;
+  zqtest::MediaBuilder b(64, 48);
+  for (uint32_t t = 0; t < 512; t += 64) b.Audio(t);
+  const std::string src = dir.Write("src.zq", b.Build());
+  Host host;
+  ASSERT_TRUE(host.RunSplit(src, dir.Write("split.txt", "0,256," + dir.File("a") + "\n256,512," + dir.File("b") + "\n")));
+  for (const char* p : {"a", "b"}) {
+    const std::string piece = zqtest::ReadFileBytes(dir.File(p));
+    ASSERT_GE(piece.size(), 4096u) << p;
+    EXPECT_EQ(HeaderOf(piece).indexCount, p[0] == 'a' ? 0 : 1) << p;
+    EXPECT_EQ(zqtest::FirstBrokenRule(piece), "") << p;
+  }
+}
+
 TEST(Split, CancelLeavesAValidPieceAndNoLaterFiles) {
   testsupport::TempDir dir;
   zqtest::RecordingSpec plan;

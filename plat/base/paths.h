@@ -20,7 +20,7 @@ enum class NameShape {
 };
 // The path inside `folder` that such a name stands for, or "" when it would
 // lead elsewhere: empty, "." or "..", an absolute path, a separator in a
-// plain name, a NUL, or an existing link on the way (the name's own one
+// plain name, a NUL, or an existing link on the way (its last part
 // included) that resolves outside the folder or nowhere.  Callers treat ""
 // as a missing file.  Every join of an outside name goes through here.
 std::string PathInFolder(std::string_view folder, std::string_view name,
