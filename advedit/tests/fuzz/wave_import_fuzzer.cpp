@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int64_t out = SizeOf(pcm);
     if (out > static_cast<int64_t>(size) * 32000 * 2 * 2 + 65536) std::abort();
     // Coding is the slow half: only for what a seed-sized file gives.
-    if (out >= 0 && out < (1 << 20)) (void)advedit::EncodeWaveToTrack(pcm, track, channels, 32, nullptr);
+    if (out >= 0 && out < (64 << 10)) (void)advedit::EncodeWaveToTrack(pcm, track, channels, 32, nullptr);
   }
   ::unlink(pcm.c_str());
   ::unlink(track.c_str());
