@@ -25,6 +25,18 @@ DynLib& DynLib::operator=(DynLib&& other) noexcept {
   return *this;
 }
 
+namespace {
+
+// Under the fuzzers a library's coverage counters must outlive its use: the
+// fuzzer reads them after every input, so an unloaded one stays mapped.
+#ifdef BRV_FUZZ_BUILD
+constexpr int kOpenFlags = RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE;
+#else
+constexpr int kOpenFlags = RTLD_NOW | RTLD_LOCAL;
+#endif
+
+}  // namespace
+
 BindStatus DynLib::Load(std::string_view name) {
   Unload();
   name_ = std::string(name);
@@ -32,9 +44,9 @@ BindStatus DynLib::Load(std::string_view name) {
   std::string path = NormalizeSeparators(name);
   if (path.find('/') == std::string::npos) {
     std::string beside = PathJoin(ProgramFolder(), path);
-    handle_ = dlopen(beside.c_str(), RTLD_NOW | RTLD_LOCAL);
+    handle_ = dlopen(beside.c_str(), kOpenFlags);
   }
-  if (!handle_) handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle_) handle_ = dlopen(path.c_str(), kOpenFlags);
   if (!handle_) {
     const char* e = dlerror();
     error_ = e ? e : "cannot load";

@@ -50,8 +50,12 @@ size_t ReadFull(int fd, uint8_t* p, size_t n) {
 
 // The whole output of a program (at most limit bytes) and whether it ended
 // with exit code 0.
+// A crafted file can keep ffprobe busy for as long as it likes: the probes
+// end by a deadline long enough for a big real file's packet list.
+constexpr int kProbeDeadlineMs = 120000;
+
 bool RunCapture(const std::vector<std::string>& args, std::string* out, size_t limit = 64u << 20) {
-  return ReadProgramOutput(args, *out, limit, -1);
+  return ReadProgramOutput(args, *out, limit, kProbeDeadlineMs);
 }
 
 // "file:" keeps a path that looks like an option or a protocol a path.

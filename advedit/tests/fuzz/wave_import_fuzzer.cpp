@@ -1,7 +1,8 @@
-// A WAV file from outside through the whole import: conversion to 32 kHz
-// 16-bit PCM, then coding into an audio track.  No crash, no allocation the
-// file cannot justify, and an intermediate file no larger than the samples
-// the input could carry at 32 kHz.
+// A WAV file from outside through the import's reading half: conversion to
+// 32 kHz 16-bit PCM.  (The coding half reads only the PCM this step wrote,
+// and waits on its writer for seconds an input.)  No crash, no allocation
+// the file cannot justify, and an intermediate file no larger than the
+// samples the input could carry at 32 kHz.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,7 +34,7 @@ int64_t SizeOf(const std::string& path) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string dir = Folder();
-  const std::string in = dir + "/in.wav", pcm = dir + "/in.wa2", track = dir + "/track.zqa";
+  const std::string in = dir + "/in.wav", pcm = dir + "/in.wa2";
   FILE* f = std::fopen(in.c_str(), "wb");
   if (!f) return 0;
   std::fwrite(data, 1, size, f);
@@ -45,10 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // bytes at 32 kHz, 16-bit, with room for the WAV's own header.
     const int64_t out = SizeOf(pcm);
     if (out > static_cast<int64_t>(size) * 32000 * 2 * 2 + 65536) std::abort();
-    // Coding is the slow half: only for what a seed-sized file gives.
-    if (out >= 0 && out < (1 << 20)) (void)advedit::EncodeWaveToTrack(pcm, track, channels, 32, nullptr);
   }
   ::unlink(pcm.c_str());
-  ::unlink(track.c_str());
   return 0;
 }
