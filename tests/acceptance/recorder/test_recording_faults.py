@@ -100,6 +100,21 @@ class SoundServerLost(AcceptanceTest):
         rec.start_recording(s, program, b)
         rec.record_for(s, program, b, 4)
         s.sound.kill_server()
+        # The recording ends as a stop does: its title question first, then
+        # the message that says why.
+        a11y = s.a11y
+
+        def title_or_alert():
+            for w in program.windows():
+                if a11y.role(w) == "alert":
+                    return w
+                if a11y.find(w, "Presentation Title", "label") and a11y.find(w, "OK", "push button"):
+                    return w
+            return None
+
+        first = wait_for(title_or_alert, WAIT, "the recording to end")
+        if a11y.role(first) != "alert":
+            s.click(program.control("OK", "push button", window=first))
         box = alert(program, r"\S", timeout=WAIT)
         texts = s.texts(box)
         s.screenshot("device-lost")

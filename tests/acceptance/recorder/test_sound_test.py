@@ -10,8 +10,9 @@ class DeviceSoundTest(AcceptanceTest):
         s = self.session
         program = rec.start(s)
         b = rec.new_project(s, program)
-        menu = rec.open_menu(s, program, b)
-        rec.choose(s, program, menu, "Advanced", "Device")
+        # The bar's sound button opens the dialog's sound form, the one with
+        # the test (the menu's Device form leaves the test out of view).
+        s.click(program.control(role="push button", desc="Sound recording", window=b))
         dialog = program.window("Device Settings")
         s.click(program.control("Rec", "push button", window=dialog))
         stop = program.control("Stop", "push button", window=dialog)
