@@ -32,7 +32,7 @@ ENTRIES = [
     ("Area Setting",),
     ("Advanced", "Advanced Editor"),
     ("Advanced", "Device"),
-    ("About Brivanta",),
+    ("About Quorvel",),
     ("File", "New Project"),
     ("File", "Open Project"),
 ]
@@ -82,8 +82,13 @@ class MenusAndDialogs(AcceptanceTest):
         before = set(program.windows())
         act()
         try:
+            def on_screen(w):
+                # The run window of a child program sits 1 x 1 above the screen.
+                x, y, width, height = a11y.extents(w)
+                return width > 1 and height > 1 and y + height > 0
+
             def opened():
-                new = [w for w in program.windows() if w not in before]
+                new = [w for w in program.windows() if w not in before and on_screen(w)]
                 # A dialog rather than the frame it draws around an area.
                 return next((w for w in new if a11y.find(w, role_="push button")), new[0] if new else None)
 
@@ -122,9 +127,14 @@ class MenusAndDialogs(AcceptanceTest):
                 button = next((a11y.find(window, n, "push button") for n in ("Cancel", "Close", "OK")
                                if a11y.find(window, n, "push button")), None)
                 if button is None:
+                    # A window without such a button closes by its title bar.
+                    s.press("F4", ("Alt_L",))
+                else:
+                    s.click(button)
+                try:
+                    program.gone(window, timeout=15)
+                except AssertionError:
                     return problems + [f"{label}: {a11y.name(window)!r} cannot be closed"]
-                s.click(button)
-                program.gone(window, timeout=15)
         self.assertTrue(program.running(), f"the recorder ended after {label}")
         try:
             wait_for(lambda: all(w in before for w in program.windows()), 5, f"every window of {label} to close")

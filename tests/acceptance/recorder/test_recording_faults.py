@@ -104,21 +104,29 @@ class SoundServerLost(AcceptanceTest):
         # the message that says why.
         a11y = s.a11y
 
-        def title_or_alert():
+        device_text = r"(?i)device|sound|microphone"
+
+        def device_message():
+            # The recorder's own message window, not a system alert.
             for w in program.windows():
-                if a11y.role(w) == "alert":
-                    return w
-                if a11y.find(w, "Presentation Title", "label") and a11y.find(w, "OK", "push button"):
+                if w != b and a11y.find(w, "OK", "push button") and \
+                        any(re.search(device_text, t) for t in s.texts(w)):
                     return w
             return None
 
-        first = wait_for(title_or_alert, WAIT, "the recording to end")
-        if a11y.role(first) != "alert":
+        def title_or_message():
+            for w in program.windows():
+                if a11y.find(w, "Presentation Title", "label") and a11y.find(w, "OK", "push button"):
+                    return w
+            return device_message()
+
+        first = wait_for(title_or_message, WAIT, "the recording to end")
+        if a11y.find(first, "Presentation Title", "label"):
             s.click(program.control("OK", "push button", window=first))
-        box = alert(program, r"\S", timeout=WAIT)
+        box = wait_for(device_message, WAIT, "the device message")
         texts = s.texts(box)
         s.screenshot("device-lost")
-        self.assertTrue(any(re.search(r"(?i)device|sound|microphone", t) for t in texts), texts)
+        self.assertTrue(any(re.search(device_text, t) for t in texts), texts)
         wait_for(lambda: rec.recorded_seconds(program, b) is None, WAIT, "the bar to leave the recording state")
         s.click(next(s.a11y.find(box, n, "push button") for n in ("OK", "Close")
                      if s.a11y.find(box, n, "push button")))
