@@ -5,46 +5,18 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <vector>
 
-#include "loopback_server.h"
+#include "fixed_reply_server.h"
 #include "player/authorise_media.h"
 #include "player/chapters.h"
 #include "player/media_source.h"
 
-namespace {
-
-std::mutex g_lock;
-std::string g_reply;
-
-testsupport::LoopbackServer& Server() {
-  static testsupport::LoopbackServer* s = [] {
-    auto* server = new testsupport::LoopbackServer;  // lives as long as the fuzzer
-    if (!server->Start([](const testsupport::SeenRequest&, testsupport::ServerConnection& c) {
-          std::string reply;
-          {
-            std::lock_guard<std::mutex> l(g_lock);
-            reply = g_reply;
-          }
-          c.Send(reply);
-        }))
-      std::abort();
-    return server;
-  }();
-  return *s;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  testsupport::LoopbackServer& server = Server();
-  {
-    std::lock_guard<std::mutex> l(g_lock);
-    // Mutations keep a status line, so that most replies get past it.
-    g_reply = "HTTP/1.1 " + std::string(reinterpret_cast<const char*>(data), size);
-  }
+  testsupport::FixedReplyServer& server = testsupport::FixedReplyServer::Instance();
+  // Mutations keep a status line, so that most replies get past it.
+  server.SetReply("HTTP/1.1 " + std::string(reinterpret_cast<const char*>(data), size));
   zqplayer::FetchContext c;
   c.uri = server.Url("/course/media.zq");
   c.local = false;

@@ -6,43 +6,15 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <string>
 
-#include "loopback_server.h"
+#include "fixed_reply_server.h"
 #include "net_exchange.h"
 #include "norv_form.h"
 
-namespace {
-
-std::mutex g_lock;
-std::string g_reply;
-
-testsupport::LoopbackServer& Server() {
-  static testsupport::LoopbackServer* s = [] {
-    auto* server = new testsupport::LoopbackServer;  // lives as long as the fuzzer
-    if (!server->Start([](const testsupport::SeenRequest&, testsupport::ServerConnection& c) {
-          std::string reply;
-          {
-            std::lock_guard<std::mutex> l(g_lock);
-            reply = g_reply;
-          }
-          c.Send(reply);
-        }))
-      std::abort();
-    return server;
-  }();
-  return *s;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  testsupport::LoopbackServer& server = Server();
-  {
-    std::lock_guard<std::mutex> l(g_lock);
-    g_reply = "HTTP/1.0 " + std::string(reinterpret_cast<const char*>(data), size);
-  }
+  testsupport::FixedReplyServer& server = testsupport::FixedReplyServer::Instance();
+  server.SetReply("HTTP/1.0 " + std::string(reinterpret_cast<const char*>(data), size));
   static const std::string kBody = "account=teacher&password=pw";
   uploadctl::Exchange x;
   x.url = server.Url("/norv/getfolder/");
