@@ -1,5 +1,7 @@
 """The sound test of the device dialog: Rec records the microphone, Play
 plays it to the speakers; the recorder keeps running throughout."""
+import pyatspi
+
 from harness import WAIT, AcceptanceTest, wait_for
 
 from . import bar as rec
@@ -36,7 +38,10 @@ class DeviceSoundTest(AcceptanceTest):
                  "the test to play into the speakers")
         s.screenshot("playing")
         self.assertTrue(program.running())
-        s.click(program.control("Cancel", "push button", window=dialog))
+        # The dialog's buttons wait while the test plays; it ends by itself.
+        cancel = program.control("Cancel", "push button", window=dialog)
+        wait_for(lambda: cancel.getState().contains(pyatspi.STATE_ENABLED), WAIT, "the test to finish playing")
+        s.click(cancel)
         program.gone(dialog)
         rec.bar(program)
         self.assertTrue(program.running())
