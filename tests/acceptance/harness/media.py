@@ -1,4 +1,4 @@
-"""The media file as the tests' own reader sees it (zq_inspect)."""
+"""The media file as the tests' own reader sees it (zq_probe)."""
 import json
 import os
 import subprocess
@@ -7,17 +7,17 @@ import tempfile
 BLOCK_NAMES = {1: "project", 2: "cursor", 3: "photo", 4: "points"}
 
 
-def inspect(path, extract=True):
-    """A dict of the file's facts (see tools/zq_inspect.cpp); with extract,
+def probe(path, extract=True):
+    """A dict of the file's facts (see tools/zq_probe.cpp); with extract,
     "blocks" maps the ExtendData block names to their bytes."""
-    tool = os.environ.get("BRV_ZQ_INSPECT")
+    tool = os.environ.get("BRV_ZQ_PROBE")
     if not tool:
-        raise RuntimeError("BRV_ZQ_INSPECT must name the zq_inspect tool")
+        raise RuntimeError("BRV_ZQ_PROBE must name the zq_probe tool")
     with tempfile.TemporaryDirectory() as out:
         r = subprocess.run([tool, path, out] if extract else [tool, path], capture_output=True, text=True,
                            timeout=120)
         if r.returncode != 0:
-            raise AssertionError(f"zq_inspect {path} failed: {r.stderr}")
+            raise AssertionError(f"zq_probe {path} failed: {r.stderr}")
         facts = json.loads(r.stdout)
         facts["blocks"] = {}
         for n, label in BLOCK_NAMES.items():

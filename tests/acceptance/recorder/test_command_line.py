@@ -6,7 +6,7 @@ import urllib.parse
 import xml.etree.ElementTree as ET
 
 from harness import AcceptanceTest, wait_for
-from harness.media import inspect
+from harness.media import probe
 
 from . import bar as rec
 
@@ -16,7 +16,7 @@ class OpenProjectFromCommandLine(AcceptanceTest):
         s = self.session
         first = rec.start(s)
         b, path = rec.record_short_project(s, first)
-        length = inspect(path, extract=False)["duration_ms"]
+        length = probe(path, extract=False)["duration_ms"]
         self.assertGreater(length, 1000)
         self.assertEqual(rec.exit_program(s, first, b), 0)
 

@@ -4,7 +4,7 @@ file holds all of it.  The same on an account without ~/Documents."""
 import os
 
 from harness import AcceptanceTest
-from harness.media import inspect
+from harness.media import probe
 
 from . import bar as rec
 
@@ -38,7 +38,7 @@ class NewProjectRecording(AcceptanceTest):
         self.assertTrue(program.running(), "the recorder ended after the recording")
 
         self.assertEqual(rec.qvm_files(s.home), [path], "the recording went to another file than the bar names")
-        m = inspect(path)
+        m = probe(path)
         self.assertEqual(m["core_verify"], 1, "the core library's verify refuses the project")
         self.assertEqual(m["reader_rule"], "", "the test reader finds a broken rule")
         self.assertGreaterEqual(m["duration_ms"], (RECORD_SECONDS - 1) * 1000)

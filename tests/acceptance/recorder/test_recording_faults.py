@@ -5,7 +5,7 @@ import re
 import signal
 
 from harness import WAIT, AcceptanceTest, wait_for
-from harness.media import inspect
+from harness.media import probe
 
 from . import bar as rec
 
@@ -60,7 +60,7 @@ class KilledWhileRecording(AcceptanceTest):
         shown = wait_for(lambda: marks_and_length(rec.status(again, b2)), WAIT, "the bar's marks and length")
         self.assertEqual(shown[0], 3, f"index marks after the restart: {rec.status(again, b2)!r}")
         self.assertGreaterEqual(shown[1], 7, "more than 3 s of the recording lost")
-        m = inspect(path, extract=False)
+        m = probe(path, extract=False)
         self.assertEqual(m["core_verify"], 1)
         self.assertEqual(m["reader_rule"], "")
         self.assertGreaterEqual(m["duration_ms"], 7000)
@@ -131,7 +131,7 @@ class SoundServerLost(AcceptanceTest):
         s.click(next(s.a11y.find(box, n, "push button") for n in ("OK", "Close")
                      if s.a11y.find(box, n, "push button")))
         self.assertTrue(program.running())
-        m = inspect(path, extract=False)
+        m = probe(path, extract=False)
         self.assertEqual(m["core_verify"], 1)
         self.assertEqual(m["reader_rule"], "")
         self.assertGreaterEqual(m["duration_ms"], 3000, "the seconds before the loss are gone")

@@ -1,4 +1,4 @@
-// zq_inspect MEDIA [OUTDIR]: what an acceptance test checks in a recorded
+// zq_probe MEDIA [OUTDIR]: what an acceptance test checks in a recorded
 // media file, as one JSON object on stdout.  Two independent verdicts: the
 // core library's verifyWholeZqFile and the test reader's FirstBrokenRule.
 // With OUTDIR, the embedded ExtendData blocks are written there as block1..4
@@ -57,7 +57,7 @@ std::string JsonText(const std::string& s) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: zq_inspect MEDIA [OUTDIR]\n");
+    std::fprintf(stderr, "usage: zq_probe MEDIA [OUTDIR]\n");
     return 2;
   }
   const std::string path = argv[1];
