@@ -316,6 +316,13 @@ void CGrid::ShiftPos(int row, int32_t delta) {
   if (!InRange(row) || !IsMediaByPos(row)) return;
   ctrl->SetCellText(row, kPos, Num(int64_t{CellNumber(Cell(row, kPos))} + delta));
   ctrl->SetCellText(row, kEnd, Num(int64_t{CellNumber(Cell(row, kEnd))} + delta));
+  // The new range may hold other removed pieces than the old one.
+  if (!m_RemoveSegment.item.empty()) UpdateRowLen(row);
+}
+
+void CGrid::UpdateAllRowLens() {
+  for (int r = 1; r <= Rows(); ++r)
+    if (!Cell(r, kEnd).empty()) UpdateRowLen(r);
 }
 
 void CGrid::UpdatePos() {

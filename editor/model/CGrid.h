@@ -127,6 +127,8 @@ class CGrid {
   void SwapRows(int row1, int row2);
   void DeleteRow(int row);
   void ShiftRowsFrom(int first, int32_t delta);
+  // A removed piece may touch more rows than the one it was cut from.
+  void UpdateAllRowLens();
 
   IndexAction Snapshot(std::string_view Action, int row, int32_t nBeginSeg = 0, int32_t nEndSeg = 0,
                        int32_t nInsertAfter = -1) const;

@@ -122,7 +122,7 @@ bool CGrid::UndoAction() {
     MoveUp(a.row + 1);
   } else if (kind == "removeseg") {
     if (!m_RemoveSegment.item.empty()) m_RemoveSegment.item.pop_back();
-    UpdateRowLen(a.row);
+    UpdateAllRowLens();
   } else if (kind == "move") {
     if (a.row < a.nInsertAfter)
       Move(a.nInsertAfter, a.row - 1);
@@ -155,7 +155,7 @@ void CGrid::RedoAction() {
     MoveDown(a.row);
   } else if (kind == "removeseg") {
     m_RemoveSegment.item.push_back(a.Segment);
-    UpdateRowLen(a.row);
+    UpdateAllRowLens();
   } else if (kind == "move") {
     Move(a.row, a.nInsertAfter);
   }

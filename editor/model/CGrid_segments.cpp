@@ -28,7 +28,7 @@ void CGrid::RemoveSeg(int32_t nBeginSeg, int32_t nEndSeg) {
   s.m_nEndSeg = nEndSeg;
   m_RemoveSegment.item.push_back(s);
   AddAction(std::move(snap));
-  UpdateRowLen(CurrIndex);
+  UpdateAllRowLens();
 }
 
 void CGrid::GenerateSegInfo(int row, std::vector<bool>& SegmentStatus, std::vector<int32_t>& SplitSeg) const {
