@@ -27,6 +27,8 @@ frmEditor::frmEditor()
   ListView.setSelectionBehavior(QAbstractItemView::SelectRows);
   for (int c : {CGrid::kPos, CGrid::kEnd, CGrid::kType}) ListView.setColumnHidden(c - 1, true);
   ListView.horizontalHeader()->setStretchLastSection(true);
+  // The titles carry their numbers themselves when numbering is on.
+  ListView.verticalHeader()->hide();
   lTitle.SetUseMnemonic(false);
   lMedia.SetUseMnemonic(false);
   QFont big = lTitle.font();

@@ -10,7 +10,6 @@
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   ui::EnsureApplication();
-  QApplication::setApplicationDisplayName(basMain::kProgramTitle);
   modGlobal::SetCommandArgs(argc, argv);
   if (!basMain::Main()) return 0;
   frmEditor editor;
