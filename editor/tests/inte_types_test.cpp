@@ -5,6 +5,7 @@
 #include "editor/frmInteType.h"
 #include "editor/modEditor.h"
 #include "editor_fixture.h"
+#include "plat/base/file_io.h"
 #include "plat/base/install_files.h"
 
 using namespace editortest;
@@ -123,6 +124,33 @@ TEST_F(InteTypesTest, AFailedWriteKeepsTheDialogAndItsChanges) {
   EXPECT_EQ(msgs.shown[0].title, "WriteInteType");
   EXPECT_TRUE(f.IsLoaded());
   EXPECT_EQ(f.TypeNames().size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(InteTypesTest, CaptionsFitTheirControls) {
+  // The installed texts.
+  std::string texts;
+  ASSERT_TRUE(plat::ReadWholeFile(std::string(BRV_BIN_DIR) + "/res.xml", texts));
+  program_.dir().Write("res.xml", texts);
+  modLanguage::ResetLanguageFile();
+  frmInteType f;
+  f.Load();
+  f.show();
+  for (QWidget* w : {static_cast<QWidget*>(&f.lType), static_cast<QWidget*>(&f.lKeywords),
+                     static_cast<QWidget*>(&f.cmdAdd), static_cast<QWidget*>(&f.cmdRemove),
+                     static_cast<QWidget*>(&f.cmdOK), static_cast<QWidget*>(&f.cmdCancel)}) {
+    const QString text = w->property("text").toString().remove('&');
+    EXPECT_FALSE(text.isEmpty()) << w->objectName().toStdString();
+    EXPECT_LE(w->fontMetrics().horizontalAdvance(text), w->width() - 4) << text.toStdString();
+  }
+  const QRect tip = f.lTip.fontMetrics().boundingRect(QRect(0, 0, f.lTip.width(), 1000), Qt::TextWordWrap,
+                                                       f.lTip.text());
+  EXPECT_LE(tip.height(), f.lTip.height()) << "the hint shows whole";
+  for (QWidget* w : {static_cast<QWidget*>(&f.cmdOK), static_cast<QWidget*>(&f.txtKeywords), static_cast<QWidget*>(&f.lTip)})
+    EXPECT_TRUE(f.rect().contains(w->geometry())) << w->objectName().toStdString();
 }
 
 }  // namespace
