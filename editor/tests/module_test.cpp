@@ -1,6 +1,9 @@
 #include "editor/modEditor.h"
 
 #include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QWidget>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -155,6 +158,23 @@ TEST_F(ModuleTest, TextAfterFirstBlankAndXmlElements) {
   std::ostringstream out;
   doc.save(out, "", pugi::format_raw | pugi::format_no_declaration);
   EXPECT_EQ(out.str(), "<file><name>a&amp;b</name><link href=\"\"/></file>");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ModuleTest, EnableFormsSwitchesTheWindowAndOneHourglass) {
+  ui::EnsureApplication();
+  QWidget form;
+  modEditor::EnableForms(&form, false);
+  modEditor::EnableForms(&form, false);  // a second seek while one runs
+  EXPECT_FALSE(form.isEnabled());
+  ASSERT_NE(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+  modEditor::EnableForms(&form, true);
+  EXPECT_TRUE(form.isEnabled());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the normal pointer again";
 }
 
 }  // namespace
