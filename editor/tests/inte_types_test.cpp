@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include "appbase/tests/message_capture.h"
 #include "editor/frmInteType.h"
 #include "editor/modEditor.h"
@@ -116,10 +118,10 @@ TEST_F(InteTypesTest, AFailedWriteKeepsTheDialogAndItsChanges) {
   f.cmdAdd.click();
   ui::SetDialogScript({});
   // A folder where the file should be cannot be replaced by it.
-  ASSERT_EQ(::mkdir(UserFile().c_str(), 0700), 0);
+  std::filesystem::create_directories(UserFile());
   MessageCapture msgs;
   f.cmdOK.click();
-  ::rmdir(UserFile().c_str());
+  std::filesystem::remove(UserFile());
   ASSERT_EQ(msgs.shown.size(), 1u);
   EXPECT_EQ(msgs.shown[0].title, "WriteInteType");
   EXPECT_TRUE(f.IsLoaded());

@@ -4,6 +4,7 @@ recorder keeps running, no box reports an error, and the entries that hand
 over to programs not built yet say which program is missing; Edit
 Presentation opens the project in the editor, and the bar comes back once
 the editor is closed."""
+import os
 import re
 
 import pyatspi
@@ -86,6 +87,7 @@ class MenusAndDialogs(AcceptanceTest):
         """Edit Presentation starts the editor on the bar's project; closing
         the editor brings the bar back."""
         s, a11y = self.session, self.session.a11y
+        before = set(program.windows())
         self.choose(program, b, ("Edit Presentation",))
 
         def editor_window():
@@ -93,13 +95,13 @@ class MenusAndDialogs(AcceptanceTest):
                 try:
                     for w in a11y.top_windows(app):
                         if a11y.name(w).endswith(EDITOR_TITLE):
-                            return w
+                            return app.get_process_id(), w
                 except Exception:
                     continue
             return None
 
         try:
-            window = wait_for(editor_window, 60, "the editor's window")
+            pid, window = wait_for(editor_window, 60, "the editor's window")
         except AssertionError:
             s.screenshot("no-editor")
             return ["Edit Presentation: no editor window"]
@@ -112,9 +114,14 @@ class MenusAndDialogs(AcceptanceTest):
         s.click(path_label)
         s.press("F4", ("Alt_L",))
         try:
-            wait_for(lambda: editor_window() is None, 30, "the editor to close")
+            # The bar shows again once the editor has ended, not before.
+            wait_for(lambda: not os.path.exists(f"/proc/{pid}"), 30, "the editor to end")
         except AssertionError:
-            return problems + ["Edit Presentation: the editor does not close"]
+            return problems + ["Edit Presentation: the editor does not end"]
+        try:
+            wait_for(lambda: all(w in before for w in program.windows()), 15, "the run window to close")
+        except AssertionError:
+            problems.append("Edit Presentation: the recorder's run window stays after the editor ended")
         rec.bar(program)
         return problems
 
