@@ -31,12 +31,13 @@ NOT_BUILT = [
 ENTRIES = [
     ("File", "Save Project"),
     ("File", "Abstract"),
-    ("Edit Presentation",),
     ("Configure",),
     ("Area Setting",),
     ("Advanced", "Advanced Editor"),
     ("Advanced", "Device"),
     ("About Quorvel",),
+    # Hands the bar over to the editor and takes it back.
+    ("Edit Presentation",),
     ("File", "New Project"),
     ("File", "Open Project"),
 ]
