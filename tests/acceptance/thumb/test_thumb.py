@@ -42,6 +42,12 @@ def mean_colour(size_and_pixels, x0, y0, x1, y1):
     return tuple(s / n for s in sums)
 
 
+def lightest(size_and_pixels, x0, y0, x1, y1):
+    """The least of R, G, B of the lightest pixel in the box."""
+    w, _, raw = size_and_pixels
+    return max(min(raw[(y * w + x) * 3:(y * w + x) * 3 + 3]) for y in range(y0, y1) for x in range(x0, x1))
+
+
 def near(colour, want, tolerance=24):
     return all(abs(a - b) <= tolerance for a, b in zip(colour, want))
 
@@ -134,10 +140,31 @@ class PageThumbnail(ThumbTest):
         # Below the heading the page is its solid colour.
         below = mean_colour(shot, 10, 40, 150, 115)
         self.assertTrue(near(below, PAGE_COLOUR), f"the picture shows {below}, the page is {PAGE_COLOUR}")
-        # The heading (white text) shows in the top rows.
-        heading = mean_colour(shot, 0, 0, 80, 12)
-        self.assertGreater(sum(heading), sum(below) + 20, "no heading in the picture")
+        # The heading's white letters show in the top rows, and only there.
+        self.assertGreater(lightest(shot, 0, 0, 100, 12), 150, "no heading in the picture")
+        self.assertLess(lightest(shot, 0, 40, 160, 120), 150, "light pixels below the heading")
         self.assertEqual(self.stray_bitmaps(), [])
+
+    def test_picture_paths_keep_what_is_there(self):
+        self.write_page("index.html", SOLID_PAGE)
+        server = WebServer(self.session, self.site)
+        # A bitmap of the user's own where the intermediate one would go.
+        mine = os.path.join(self.pictures, "slide.bmp")
+        with open(mine, "wb") as f:
+            f.write(b"my own picture")
+        cases = [os.path.join(self.pictures, "slide.JPG"),  # capitals: still the intermediate's name
+                 os.path.join(self.pictures, "slide")]      # no ".jpg": the result stays under its name
+        for out in cases:
+            with self.subTest(out=out):
+                status, err, _ = self.run_thumb(server.url("/index.html"), out.replace(" ", ","),
+                                                "800", "600", "64", "48", "300")
+                self.assertEqual(status, 0, err)
+                shot = picture(out)
+                self.assertEqual(shot[:2], (64, 48))
+                self.assertTrue(near(mean_colour(shot, 4, 20, 60, 46), PAGE_COLOUR))
+        with open(mine, "rb") as f:
+            self.assertEqual(f.read(), b"my own picture")
+        self.assertEqual(sorted(os.listdir(self.pictures)), ["slide", "slide.JPG", "slide.bmp"])
 
     def test_dialogs_and_new_windows_do_not_hold_the_capture(self):
         self.write_page("busy.html", SOLID_PAGE.replace(
@@ -252,3 +279,9 @@ class CommandLineAndFailedLoads(ThumbTest):
                 self.assertIn(message, err)
                 self.assertFalse(os.path.exists(out))
         self.assertEqual(self.stray_bitmaps(), [])
+        # A picture folder that does not exist fails the capture itself.
+        missing = os.path.join(self.pictures, "no such folder", "x.jpg")
+        status, err, _ = self.run_thumb(web.url("/index.html"), missing.replace(" ", ","),
+                                        "800", "600", "160", "120", "300")
+        self.assertNotEqual(status, 0)
+        self.assertIn("Error 2 (No such file or directory) in procedure cmdsaveAsBmp_Click of Form frmMain", err)
