@@ -175,9 +175,10 @@ void PlayerEngine::DecodeLoop(bool notify) {
   }
   // A live stream's header, with the sound's format, arrives in the stream.
   if (live_) {
-    while (running_ && !liveHeader_.Wait(50)) {
+    // A download that ended without a header brings none.
+    while (running_ && !liveHeader_.Wait(50) && !dataEnded_) {
     }
-    if (!running_) return;
+    if (!running_ || !liveHeader_.IsSet()) return;
     seek_ = baseTime_.load();
     PlayerTrace("[CocxPlayer::DecodeToFrame] m_tSeek=%d\n", seek_.load());
   }
@@ -332,7 +333,8 @@ void PlayerEngine::DecodeLoop(bool notify) {
         break;  // CMD
     }
     if (stop) break;
-    if (++counter % 30 == 0 && seek_ < 0) Nap(20);
+    // The sound a start waits for is decoded without pause.
+    if (++counter % 30 == 0 && seek_ < 0 && decodedFrameTime_ >= currentTime_ + 4000) Nap(20);
   }
   if (list && running_) {
     // Frozen stretches behind the source's end still sound.

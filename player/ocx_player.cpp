@@ -508,10 +508,12 @@ void CocxPlayer::resizeEvent(QResizeEvent*) {
   volume_->Place();
   rate_->Place();
   if (engine_->state() > 0 && uiMode_ != 0 && uiMode_ != 5) {
+    // A Play still waiting for its seek is taken up again after this one.
+    const bool starting = engine_->playPending();
     doResizeTo(w, h);
     engine_->SetPos(engine_->currentTime());
     const int32_t ps = engine_->playState();
-    if (ps == PS_PLAY || ps == PS_PAUSE) engine_->Play();
+    if (ps == PS_PLAY || ps == PS_PAUSE || starting) engine_->Play();
   }
 }
 
@@ -695,8 +697,9 @@ int32_t CocxPlayer::EnterFullScreen() {
 int32_t CocxPlayer::LeaveFullScreen() {
   if (fullScreen_) {
     leaveRequest_ = true;
+    const bool starting = engine_->playPending();
     ToggleFullScreen();
-    if (engine_->playState() == PS_PLAY) engine_->Play();
+    if (engine_->playState() == PS_PLAY || starting) engine_->Play();
   }
   return S_OK;
 }

@@ -142,6 +142,8 @@ class PlayerEngine {
   int32_t duration() const;
   int32_t speed() const { return speed_.load(); }
   bool running() const { return running_.load(); }
+  // A Play waits for its seek to start the playback (UI thread).
+  bool playPending() const { return playPending_; }
   // The decode thread of the last seek has ended.
   bool decodeEnded() const { return decodeDone_.load(); }
   const std::string& uri() const { return uri_; }
@@ -169,6 +171,15 @@ class PlayerEngine {
     int32_t width = 0, height = 0, hotX = 0, hotY = 0;
     std::vector<uint8_t> pixels;  // width x height x 4, top-down rows
   };
+
+  // ---- a Play that waits for its seek (UI thread) ----
+  // True once the pending start has been made or given up.
+  bool TryPendingPlay();
+  void CancelPendingPlay();
+  // Opens the output and starts the sound and presentation threads.
+  int32_t StartPlayback();
+  plat::WindowId uiWindow_ = 0;  // the engine's own: timer of the pending start
+  bool playPending_ = false;
 
   // ---- threads ----
   void DecodeToFrame(bool notify);
@@ -343,6 +354,7 @@ class PlayerEngine {
   // Live download.
   std::thread liveThread_;
   std::atomic<bool> liveAbort_{false};
+  std::atomic<bool> liveHeaderLate_{false};
 
   // Play lists.
   PlayListSet pending_, active_;

@@ -320,7 +320,7 @@ TEST_F(ControlTest, BarDrawsItsPartsAndChaptersSeek) {
   EXPECT_EQ(menu->actions()[1]->text().toStdString(), "2. Two");
   menu->actions()[1]->trigger();
   EXPECT_GE(player->GetPos(), 2048);
-  EXPECT_EQ(player->get_PlayState(), PS_PLAY);
+  EXPECT_TRUE(PumpUntil([&] { return player->get_PlayState() == PS_PLAY; }, 3000));
   ASSERT_TRUE(PumpUntil([&] { return bar->counter()->text() == "2/2" && bar->button(BT_PREV)->state() == 1; }, 3000));
   EXPECT_EQ(bar->PrevChapterTime(), 0);
   EXPECT_EQ(bar->NextChapterTime(), -1);
@@ -340,7 +340,7 @@ TEST_F(ControlTest, BarDrawsItsPartsAndChaptersSeek) {
   ASSERT_TRUE(PumpUntil([&] { return bar->barState() == 3; }, 3000));
   const int32_t held = player->GetPos();
   Click(bar->button(BT_PLAY), QPoint(5, 5));
-  EXPECT_EQ(player->get_PlayState(), PS_PLAY);
+  EXPECT_TRUE(PumpUntil([&] { return player->get_PlayState() == PS_PLAY; }, 3000));
   EXPECT_GE(player->GetPos(), held);
   player->Stop();
 }
