@@ -318,6 +318,8 @@ intptr_t CocxPlayer::WndProc(uint32_t msg, uintptr_t w, intptr_t l) {
       Fire([](_IocxPlayerEvents* s) { s->OnSeekFinish(); });
       return 0;
     case LoadingFinishMessage:
+      // The live header has come with the stream's open-ended duration.
+      if (panel_ && panel_->barState() >= 0) panel_->SetDuration(engine_->duration(), engine_->currentTime());
       Fire([](_IocxPlayerEvents* s) { s->OnLoadingFinish(); });
       return 0;
     case DataFinishMessage:
@@ -488,7 +490,10 @@ void CocxPlayer::DrawPicture(QPainter& p, const QRect& target) {
     }
   }
   if (engine_->state() == kStateWrongPassword) {
-    p.setPen(Qt::white);
+    // Dark text on its own light box, readable on any picture.
+    p.setPen(Qt::black);
+    p.setBackgroundMode(Qt::OpaqueMode);
+    p.setBackground(Qt::white);
     p.drawText(target, Qt::AlignCenter | Qt::TextSingleLine, QString::fromStdString(engine_->openErrorText()));
   }
 }
