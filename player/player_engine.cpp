@@ -46,7 +46,10 @@ PlayerEngine::PlayerEngine(PlayerHost host) : host_(std::move(host)) {
   surface_.assign(static_cast<size_t>(dcW_) * dcH_ * 3, 0xFF);
   // The JPEG component is bound once, on the UI thread, so that its missing-
   // component message has a thread that may show it.
-  if (jpeg_.Load(zqcore::JpegComponent::Side::Decompress) == plat::BindStatus::Ok) screen_.SetJpeg(&jpeg_);
+  if (jpeg_.Load(zqcore::JpegComponent::Side::Decompress) == plat::BindStatus::Ok) {
+    screen_.SetJpeg(&jpeg_);
+    jpegUsable_ = true;
+  }
   uiWindow_ = plat::CreateWindow("zqplayer-engine", "", [this](plat::WindowId, uint32_t m, uintptr_t w, intptr_t) {
     if (m == plat::WM_TIMER && w == kPendingPlayTimer) {
       plat::CsLock l(controlLock_);

@@ -30,6 +30,7 @@
 #include "player/play_list.h"
 #include "player/player_types.h"
 #include "player/screen_decoder.h"
+#include "player/seek_plan.h"
 #include "player/vring_buffer.h"
 
 namespace zqplayer {
@@ -297,6 +298,11 @@ class PlayerEngine {
   int32_t pendingW_ = 0, pendingH_ = 0;
   std::vector<uint8_t> surface_;
   ScreenDecoder screen_;
+  bool jpegUsable_ = false;
+  // The blocks a seek need not decode (decode thread), and whether the
+  // record in hand is one of them.
+  SeekPlan seekPlan_;
+  bool skipCompose_ = false;
   Placement place_;
   std::vector<CursorPicture> cursorCache_;
   int32_t placeholderPic_ = -1;
