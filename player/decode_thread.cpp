@@ -247,7 +247,11 @@ void PlayerEngine::DecodeLoop(bool notify) {
         damaged = true;
       if (!damaged && !planned) {
         if (nextPiece_ > seekPiece || fetchFailed_ || nextPiece_ >= indexCount_) {
-          seekPlan_.Make(stream_.data() + decode_, read_ - decode_, seek_, frameW_, frameH_, jpegUsable_);
+          // The key frame may bring the picture size of its piece.
+          const zqIndex& key = index_[static_cast<size_t>(std::min(seekPiece, indexCount_))];
+          const bool sized = seekPiece < indexCount_ && key.width > 0 && key.height > 0;
+          seekPlan_.Make(stream_.data() + decode_, read_ - decode_, seek_, sized ? key.width : frameW_,
+                         sized ? key.height : frameH_, jpegUsable_);
           planned = true;
         } else {
           waitPiece = true;
@@ -351,8 +355,9 @@ void PlayerEngine::DecodeLoop(bool notify) {
         break;  // CMD
     }
     if (stop) break;
-    // The sound a start waits for is decoded without pause.
-    if (++counter % 30 == 0 && seek_ < 0 && decodedFrameTime_ >= currentTime_ + 4000) Nap(20);
+    // Until the playback runs, nothing waits on this thread's pauses but
+    // the start itself.
+    if (++counter % 30 == 0 && seek_ < 0 && showRunning_) Nap(20);
   }
   if (list && running_) {
     // Frozen stretches behind the source's end still sound.

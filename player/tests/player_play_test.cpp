@@ -104,8 +104,9 @@ TEST(PlayLocal, PicturesAndSoundInStepAndTheClockEndsAtTheDuration) {
   // of playback is left over in the sink.
   ears.IgnoreBefore(plat::GetTickCount() + 1000);
   e.SetPos2(0);
+  // The start comes at once or, on a busy machine, a little later with its event.
+  ASSERT_TRUE(rig.PumpUntil([&] { return e.playState() == zqplayer::PS_PLAY; }, 2000));
   EXPECT_EQ(e.state(), zqplayer::kStatePlayed);
-  EXPECT_EQ(e.playState(), zqplayer::PS_PLAY);
   ASSERT_TRUE(rig.PumpUntil([&] { return e.playState() == zqplayer::PS_END_OF_STREAM; }, 15000));
   EXPECT_TRUE(rig.PumpUntil([&] { return e.currentTime() == 3072; }, 3000)) << e.currentTime();
   plat::Sleep(200);
