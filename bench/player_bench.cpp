@@ -1,8 +1,8 @@
 // The player engine by hand: decode-and-present throughput of a 1920 x 1080
 // recording (frames per CPU second against the recording's own frame rate,
 // drawn into an 800 x 600 control, so the scaling runs), and the time of a
-// seek to random points of a one-hour recording.  Targets: 20 x real time,
-// seeks under 50 ms.
+// seek to random points of a 1- and a 60-minute recording with the
+// recorder's key-frame spacing.  Targets: 20 x real time, seeks under 50 ms.
 #include <time.h>
 
 #include <algorithm>
@@ -77,24 +77,27 @@ int Throughput() {
   return 0;
 }
 
-int Seeks() {
+// Seeks to random points of a recording whose key frames are as far apart
+// as the recorder's (35 to 49 s): each seek reads its key frame's piece and
+// decodes what of it the target still shows.
+bool SeekCase(int32_t minutes, double& median, double& worst) {
   playertest::RecordingShape s;
   s.width = static_cast<uint16_t>(std::getenv("ZQP_BENCH_SEEK_W") ? std::atoi(std::getenv("ZQP_BENCH_SEEK_W")) : 1280);
   s.height = static_cast<uint16_t>(s.width * 9 / 16);
-  s.durationMs = 3600 * 1000 / 64 * 64;
-  s.keyEveryMs = 4096;
+  s.durationMs = minutes * 60 * 1000 / 64 * 64;
+  s.keyEveryMs = 40960;
   s.frameEveryMs = 256;
   s.keepPictures = false;
   playertest::Recording rec;
   const double b0 = WallMs();
-  if (!playertest::BuildRecording(s, rec)) return 1;
-  std::printf("one-hour recording %dx%d: %.1f MB, built in %.0f ms\n", s.width, s.height, rec.bytes.size() / 1e6,
-              WallMs() - b0);
-  const std::string path = WriteTemp("zqp-bench-hour.zq", rec.bytes);
+  if (!playertest::BuildRecording(s, rec)) return false;
+  std::printf("%d-minute recording %dx%d, key frames every %.1f s: %.1f MB, built in %.0f ms\n", minutes, s.width,
+              s.height, s.keyEveryMs / 1000.0, rec.bytes.size() / 1e6, WallMs() - b0);
+  const std::string path = WriteTemp("zqp-bench-seek.zq", rec.bytes);
   rec = playertest::Recording{};
-  if (path.empty()) return 1;
+  if (path.empty()) return false;
   auto e = Engine();
-  if (e->SetFile(path) != zqplayer::kStateOpen) return 1;
+  if (e->SetFile(path) != zqplayer::kStateOpen) return false;
   std::mt19937 rng(7);
   std::vector<double> ms;
   for (int i = 0; i < 40; ++i) {
@@ -106,8 +109,30 @@ int Seeks() {
   e->Terminator();
   std::remove(path.c_str());
   std::sort(ms.begin(), ms.end());
-  std::printf("seek to a random point: median %.1f ms, worst %.1f ms over %zu seeks (target 50)\n", ms[ms.size() / 2],
-              ms.back(), ms.size());
+  median = ms[ms.size() / 2];
+  worst = ms.back();
+  return true;
+}
+
+// The machine's load beside the figures: timings on a busy machine run long.
+void PrintLoad() {
+  char text[64] = {0};
+  if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+    if (!std::fgets(text, sizeof text, f)) text[0] = 0;
+    std::fclose(f);
+  }
+  std::printf("load average: %s", text[0] ? text : "unknown\n");
+}
+
+int Seeks() {
+  constexpr double kTargetMs = 50;
+  PrintLoad();
+  for (const int32_t minutes : {1, 60}) {
+    double median = 0, worst = 0;
+    if (!SeekCase(minutes, median, worst)) return 1;
+    std::printf("seek in %d min: median %.1f ms, worst %.1f ms over 40 seeks (target under %.0f ms at every point): %s\n",
+                minutes, median, worst, kTargetMs, worst < kTargetMs ? "PASS" : "MISS");
+  }
   return 0;
 }
 

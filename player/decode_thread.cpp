@@ -175,9 +175,10 @@ void PlayerEngine::DecodeLoop(bool notify) {
   }
   // A live stream's header, with the sound's format, arrives in the stream.
   if (live_) {
-    while (running_ && !liveHeader_.Wait(50)) {
+    // A download that ended without a header brings none.
+    while (running_ && !liveHeader_.Wait(50) && !dataEnded_) {
     }
-    if (!running_) return;
+    if (!running_ || !liveHeader_.IsSet()) return;
     seek_ = baseTime_.load();
     PlayerTrace("[CocxPlayer::DecodeToFrame] m_tSeek=%d\n", seek_.load());
   }
@@ -228,18 +229,39 @@ void PlayerEngine::DecodeLoop(bool notify) {
   }
   std::vector<uint8_t> rec;
   int counter = 0;
+  // A seek in a file plans its blocks once the key frame's piece is in.
+  const int32_t seekPiece = nextPiece_.load();
+  bool planned = live_ || list || seek_ < 0;
+  size_t seekRecord = 0;
+  seekPlan_.Clear();
   while (running_) {
     if (pcmRing_.Fill() >= kPcmHighWater || (qWrite_ + 1) % kPresentSlots == qRead_ || (cam && camera_.QueueFull())) {
       Nap(150);
       continue;
     }
-    bool got = false, eof = false, damaged = false;
+    bool got = false, eof = false, damaged = false, waitPiece = false;
     {
       plat::CsLock l(streamLock_);
       if (!live_ && read_ - decode_ <= kFetchLowWater && !fetchPending_ && nextPiece_ < indexCount_ && !fetchFailed_ &&
           !StartFetchLocked())
         damaged = true;
-      if (!damaged) got = TakeRecord(rec, eof, damaged);
+      if (!damaged && !planned) {
+        if (nextPiece_ > seekPiece || fetchFailed_ || nextPiece_ >= indexCount_) {
+          // The key frame may bring the picture size of its piece.
+          const zqIndex& key = index_[static_cast<size_t>(std::min(seekPiece, indexCount_))];
+          const bool sized = seekPiece < indexCount_ && key.width > 0 && key.height > 0;
+          seekPlan_.Make(stream_.data() + decode_, read_ - decode_, seek_, sized ? key.width : frameW_,
+                         sized ? key.height : frameH_, jpegUsable_);
+          planned = true;
+        } else {
+          waitPiece = true;
+        }
+      }
+      if (!damaged && !waitPiece) got = TakeRecord(rec, eof, damaged);
+    }
+    if (waitPiece) {
+      Nap(fetchPending_ ? 1 : 5);
+      continue;
     }
     if (damaged) {
       PlayerTrace("[CocxPlayer::DecodeToFrame] damaged record\n");
@@ -268,6 +290,7 @@ void PlayerEngine::DecodeLoop(bool notify) {
       PlayerTrace("[CocxPlayer::DecodeToFrame] EOF_DELIMITER\n");
       break;
     }
+    skipCompose_ = seek_ >= 0 && seekPlan_.Skip(seekRecord++);
     const uint8_t tag = rec[0];
     const uint8_t* payload = rec.data() + 5;
     const size_t plen = rec.size() - 5;
@@ -332,7 +355,9 @@ void PlayerEngine::DecodeLoop(bool notify) {
         break;  // CMD
     }
     if (stop) break;
-    if (++counter % 30 == 0 && seek_ < 0) Nap(20);
+    // Until the playback runs, nothing waits on this thread's pauses but
+    // the start itself.
+    if (++counter % 30 == 0 && seek_ < 0 && showRunning_) Nap(20);
   }
   if (list && running_) {
     // Frozen stretches behind the source's end still sound.
@@ -409,6 +434,11 @@ void PlayerEngine::HandleFrame(const uint8_t* p, size_t n, int32_t t) {
   }
   if (screen_.width() == 0) return;
   if (seek_ >= 0) {
+    // Painted over before the seek's target: its time counts, its pixels not.
+    if (skipCompose_) {
+      lastComposedTime_ = t;
+      return;
+    }
     PlayerTrace("[CocxPlayer::DecodeToFrame] m_Decoder.decoder2: %d %d\n", b.left, b.top);
     plat::CsLock l(canvasLock_);
     if (screen_.Compose(b, data, size)) lastComposedTime_ = t;

@@ -130,11 +130,17 @@ void CMediaPanel::ApplyChapters(const std::optional<std::string>& text) {
   chapters_ = ParseChapters(*text);
   menu_ = new QMenu(this);
   for (size_t i = 0; i < chapters_->size(); ++i) {
-    QAction* a = menu_->addAction(QString::fromStdString((*chapters_)[i].text));
+    // A menu takes "&" for its mnemonic sign: a title's own is doubled.
+    QAction* a = menu_->addAction(QString::fromStdString((*chapters_)[i].text).replace('&', "&&"));
     connect(a, &QAction::triggered, this, [this, i] {
       if (chapters_ && i < chapters_->size()) SeekByByte((*chapters_)[i].pos);
     });
   }
+}
+
+void CMediaPanel::SetDuration(int32_t duration, int32_t t) {
+  duration_ = duration;
+  Position(t);
 }
 
 void CMediaPanel::InitForMedia(const std::string& media, bool byteRange, int32_t duration, bool withChapters) {

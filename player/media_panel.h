@@ -30,6 +30,8 @@ class CMediaPanel : public QWidget {
   void InitForMedia(const std::string& media, bool byteRange, int32_t duration, bool withChapters = true);
   void SetPlayState(int32_t playState);
   void Position(int32_t t);
+  // A live stream's duration is known once its header has come.
+  void SetDuration(int32_t duration, int32_t t);
   void MovePanel(int32_t x, int32_t y, int32_t width);
   void MoveInto(QWidget* parent);
   void ShowFullScreenButtons(bool fullScreen);

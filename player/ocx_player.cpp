@@ -318,6 +318,8 @@ intptr_t CocxPlayer::WndProc(uint32_t msg, uintptr_t w, intptr_t l) {
       Fire([](_IocxPlayerEvents* s) { s->OnSeekFinish(); });
       return 0;
     case LoadingFinishMessage:
+      // The live header has come with the stream's open-ended duration.
+      if (panel_ && panel_->barState() >= 0) panel_->SetDuration(engine_->duration(), engine_->currentTime());
       Fire([](_IocxPlayerEvents* s) { s->OnLoadingFinish(); });
       return 0;
     case DataFinishMessage:
@@ -488,7 +490,10 @@ void CocxPlayer::DrawPicture(QPainter& p, const QRect& target) {
     }
   }
   if (engine_->state() == kStateWrongPassword) {
-    p.setPen(Qt::white);
+    // Dark text on its own light box, readable on any picture.
+    p.setPen(Qt::black);
+    p.setBackgroundMode(Qt::OpaqueMode);
+    p.setBackground(Qt::white);
     p.drawText(target, Qt::AlignCenter | Qt::TextSingleLine, QString::fromStdString(engine_->openErrorText()));
   }
 }
@@ -508,10 +513,12 @@ void CocxPlayer::resizeEvent(QResizeEvent*) {
   volume_->Place();
   rate_->Place();
   if (engine_->state() > 0 && uiMode_ != 0 && uiMode_ != 5) {
+    // A Play still waiting for its seek is taken up again after this one.
+    const bool starting = engine_->playPending();
     doResizeTo(w, h);
     engine_->SetPos(engine_->currentTime());
     const int32_t ps = engine_->playState();
-    if (ps == PS_PLAY || ps == PS_PAUSE) engine_->Play();
+    if (ps == PS_PLAY || ps == PS_PAUSE || starting) engine_->Play();
   }
 }
 
@@ -695,8 +702,9 @@ int32_t CocxPlayer::EnterFullScreen() {
 int32_t CocxPlayer::LeaveFullScreen() {
   if (fullScreen_) {
     leaveRequest_ = true;
+    const bool starting = engine_->playPending();
     ToggleFullScreen();
-    if (engine_->playState() == PS_PLAY) engine_->Play();
+    if (engine_->playState() == PS_PLAY || starting) engine_->Play();
   }
   return S_OK;
 }

@@ -30,6 +30,8 @@ CPasswordDlg::CPasswordDlg(QWidget* owner) : Form("CPasswordDlg", owner) {
   ok_->setGeometry(Dx(82), Dy(19), Dx(29), Dy(12));
   ok_->setDefault(true);
   ok_->OnClick = [this] { OnOk(); };
+  // Enter in the field is the default button's click.
+  connect(edit_, &QLineEdit::returnPressed, this, [this] { OnOk(); });
 }
 
 void CPasswordDlg::OnOk() {

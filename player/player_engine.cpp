@@ -18,9 +18,16 @@ namespace zqplayer {
 
 namespace {
 
-// Longest a UI-thread wait on a worker may take (the Parts wait without
-// limit; a stuck worker must not hang the host).
-constexpr uint32_t kUiWaitLimitMs = 30000;
+// Longest a host's call waits for the workers: about a frame.  A seek or a
+// start that takes longer finishes later and reports through the events.
+constexpr uint32_t kHostWaitMs = 40;
+// Longest wait for a local seek (a stuck worker must not hang the host).
+constexpr uint32_t kLocalSeekWaitMs = 30000;
+// How often a pending start looks whether its seek is ready.
+constexpr uint32_t kPendingPlayTimer = 1;
+constexpr uint32_t kPendingPlayPollMs = 20;
+// Longest a live open waits for the stream's header.
+constexpr uint64_t kLiveHeaderWaitMs = 15000;
 
 template <typename T>
 T LoadAt(const uint8_t* p) {
@@ -39,12 +46,23 @@ PlayerEngine::PlayerEngine(PlayerHost host) : host_(std::move(host)) {
   surface_.assign(static_cast<size_t>(dcW_) * dcH_ * 3, 0xFF);
   // The JPEG component is bound once, on the UI thread, so that its missing-
   // component message has a thread that may show it.
-  if (jpeg_.Load(zqcore::JpegComponent::Side::Decompress) == plat::BindStatus::Ok) screen_.SetJpeg(&jpeg_);
+  if (jpeg_.Load(zqcore::JpegComponent::Side::Decompress) == plat::BindStatus::Ok) {
+    screen_.SetJpeg(&jpeg_);
+    jpegUsable_ = true;
+  }
+  uiWindow_ = plat::CreateWindow("zqplayer-engine", "", [this](plat::WindowId, uint32_t m, uintptr_t w, intptr_t) {
+    if (m == plat::WM_TIMER && w == kPendingPlayTimer) {
+      plat::CsLock l(controlLock_);
+      TryPendingPlay();
+    }
+    return intptr_t{0};
+  });
 }
 
 PlayerEngine::~PlayerEngine() {
   StopLive();
   Terminator();
+  if (uiWindow_) plat::DestroyWindow(uiWindow_);
   for (FILE* f : trackFiles_)
     if (f) std::fclose(f);
   PlayerTrace("[CocxPlayer::~CocxPlayer] ~CocxPlayer\n");
@@ -283,6 +301,7 @@ int32_t PlayerEngine::StartLive() {
     liveBytes_ = 0;
   }
   liveAbort_ = false;
+  liveHeaderLate_ = false;
   const std::string url = fileName_ + "," + ".zqdcs";
   liveThread_ = std::thread([this, url] {
     pthread_setname_np(pthread_self(), "zqp-live");
@@ -295,7 +314,17 @@ int32_t PlayerEngine::StartLive() {
       // below, not by its length.
       q.totalTimeoutMs = 0;
       q.maxReplyBytes = 0;
-      q.abort = [this] { return liveAbort_.load(); };
+      // A server that sends no header in time is a dead one: the decode
+      // thread waiting for it is told so below.
+      const uint64_t headerBy = plat::GetTickCount64() + kLiveHeaderWaitMs;
+      q.abort = [this, headerBy] {
+        if (liveAbort_.load()) return true;
+        if (liveState_ == kLiveWaiting && plat::GetTickCount64() > headerBy) {
+          liveHeaderLate_ = true;
+          return true;
+        }
+        return false;
+      };
       q.onData = [this](long status, const uint8_t* d, size_t n) {
         if (status != 200 && status != 206) return false;
         if (n > kLiveUnreadLimit) return false;
@@ -341,7 +370,14 @@ int32_t PlayerEngine::StartLive() {
         }
         return true;
       };
-      plat::net::Perform(q);
+      const plat::net::Response r = plat::net::Perform(q);
+      if (liveState_ == kLiveWaiting && !liveAbort_.load()) {
+        const bool status = r.status >= 100 && r.status != 200 && r.status != 206;
+        const int32_t code = status ? static_cast<int32_t>(r.status)
+                             : liveHeaderLate_ || r.result == plat::net::Result::Timeout ? kErrNetworkSlow
+                                                                                       : kErrNetworkLoad;
+        PostToHost(PlayerErrorMessage, static_cast<uintptr_t>(code));
+      }
     } catch (...) {
     }
     dataEnded_ = true;
@@ -360,6 +396,7 @@ void PlayerEngine::StopLive() {
 
 void PlayerEngine::Terminator() {
   PlayerTrace("[CocxPlayer::Terminator] Terminator\n");
+  CancelPendingPlay();
   running_ = false;
   StopAudioThread();
   if (decodeThread_.joinable()) decodeThread_.join();
@@ -443,8 +480,10 @@ int32_t PlayerEngine::doSetPos(int32_t t, bool wait, bool notify) {
   // run's end as this one's.
   decodeDone_ = false;
   decodeThread_ = std::thread([this, notify] { DecodeToFrame(notify); });
-  if (wait) {
-    const uint64_t until = plat::GetTickCount64() + kUiWaitLimitMs;
+  // Only a local seek is waited for: it takes a few milliseconds from the
+  // nearest key frame.  One over the network ends with its seek event.
+  if (wait && local_) {
+    const uint64_t until = plat::GetTickCount64() + kLocalSeekWaitMs;
     while (!ready_.Wait(20) && running_ && plat::GetTickCount64() < until) plat::PumpMessages();
   }
   return 1;
@@ -467,21 +506,56 @@ int32_t PlayerEngine::Play() {
   return doPlay();
 }
 
+// Playback starts once the seek has shown its picture and a few seconds of
+// sound are decoded.  The host waits about a frame for that; a seek over a
+// slow link, or a live stream whose header has not come, starts later from
+// the engine's timer and reports its start as a play-state change.
 int32_t PlayerEngine::doPlay() {
-  if (state_ < kStateOpen) return 0;
-  const uint64_t until = plat::GetTickCount64() + kUiWaitLimitMs;
-  while (!ready_.Wait(20)) {
-    if (!running_ || plat::GetTickCount64() >= until) return 0;
-    plat::PumpMessages();
+  if (state_ < kStateOpen || !running_) return 0;
+  playPending_ = true;
+  const uint64_t until = plat::GetTickCount64() + kHostWaitMs;
+  while (!TryPendingPlay()) {
+    if (plat::GetTickCount64() >= until) {
+      if (uiWindow_ && plat::SetTimer(uiWindow_, kPendingPlayTimer, kPendingPlayPollMs)) return 1;
+      // Without a timer the start can only be waited for.
+      while (!TryPendingPlay()) plat::Sleep(20);
+      break;
+    }
+    plat::Sleep(2);
+  }
+  return running_ ? 1 : 0;
+}
+
+void PlayerEngine::CancelPendingPlay() {
+  if (!playPending_) return;
+  playPending_ = false;
+  if (uiWindow_) plat::KillTimer(uiWindow_, kPendingPlayTimer);
+}
+
+bool PlayerEngine::TryPendingPlay() {
+  if (!playPending_) return true;
+  if (!running_) {
+    CancelPendingPlay();
+    return true;
+  }
+  if (!ready_.IsSet()) return false;
+  if (live_ && !liveHeader_.IsSet()) {
+    // The stream ended before its header: nothing to play.
+    CancelPendingPlay();
+    return true;
   }
   const int32_t n = live_ ? currentTime_ + 2000 : std::min(currentTime_ + 4000, timelineEnd() - 64);
-  while (decodedFrameTime_ < n) {
-    // A decoder that has ended brings no more audio.
-    if (!running_ || !decodeThread_.joinable() || decodeDone_) break;
+  // A decoder that has ended brings no more audio.
+  if (decodedFrameTime_ < n && decodeThread_.joinable() && !decodeDone_) {
     PlayerTrace("[CocxPlayer::doPlay] Play wait m_lDecodedFrameTime=%d < n=%d\n", decodedFrameTime_.load(), n);
-    plat::PumpMessages();
-    plat::Sleep(150);
+    return false;
   }
+  CancelPendingPlay();
+  StartPlayback();
+  return true;
+}
+
+int32_t PlayerEngine::StartPlayback() {
   if (!running_) return 0;
   if (playState_ == PS_PAUSE && wave_) {
     ResumePlayback();
@@ -520,6 +594,12 @@ int32_t PlayerEngine::StopPlayback() {
 
 int32_t PlayerEngine::PausePlayback() {
   plat::CsLock l(controlLock_);
+  if (playPending_) {
+    // Paused before it started: the start is dropped.
+    CancelPendingPlay();
+    UpdatePlayState(PS_PAUSE);
+    return 1;
+  }
   if (state_ < kStatePlayed) return 0;
   {
     std::lock_guard<std::mutex> w(waveLock_);

@@ -30,6 +30,7 @@
 #include "player/play_list.h"
 #include "player/player_types.h"
 #include "player/screen_decoder.h"
+#include "player/seek_plan.h"
 #include "player/vring_buffer.h"
 
 namespace zqplayer {
@@ -142,6 +143,8 @@ class PlayerEngine {
   int32_t duration() const;
   int32_t speed() const { return speed_.load(); }
   bool running() const { return running_.load(); }
+  // A Play waits for its seek to start the playback (UI thread).
+  bool playPending() const { return playPending_; }
   // The decode thread of the last seek has ended.
   bool decodeEnded() const { return decodeDone_.load(); }
   const std::string& uri() const { return uri_; }
@@ -169,6 +172,15 @@ class PlayerEngine {
     int32_t width = 0, height = 0, hotX = 0, hotY = 0;
     std::vector<uint8_t> pixels;  // width x height x 4, top-down rows
   };
+
+  // ---- a Play that waits for its seek (UI thread) ----
+  // True once the pending start has been made or given up.
+  bool TryPendingPlay();
+  void CancelPendingPlay();
+  // Opens the output and starts the sound and presentation threads.
+  int32_t StartPlayback();
+  plat::WindowId uiWindow_ = 0;  // the engine's own: timer of the pending start
+  bool playPending_ = false;
 
   // ---- threads ----
   void DecodeToFrame(bool notify);
@@ -286,6 +298,11 @@ class PlayerEngine {
   int32_t pendingW_ = 0, pendingH_ = 0;
   std::vector<uint8_t> surface_;
   ScreenDecoder screen_;
+  bool jpegUsable_ = false;
+  // The blocks a seek need not decode (decode thread), and whether the
+  // record in hand is one of them.
+  SeekPlan seekPlan_;
+  bool skipCompose_ = false;
   Placement place_;
   std::vector<CursorPicture> cursorCache_;
   int32_t placeholderPic_ = -1;
@@ -343,6 +360,7 @@ class PlayerEngine {
   // Live download.
   std::thread liveThread_;
   std::atomic<bool> liveAbort_{false};
+  std::atomic<bool> liveHeaderLate_{false};
 
   // Play lists.
   PlayListSet pending_, active_;

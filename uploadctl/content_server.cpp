@@ -229,6 +229,13 @@ class Upload {
         s_.SetResponse(ErrorReply(ReplyRoot::PutFileBare, 0));
         return false;
       case K::SendFailed:
+        // The first version does not check the end of a request whose data
+        // all went out: no readable status and no reply, a sent block.
+        if (!f_.v2 && r.written == body.Length()) {
+          if (finish.empty()) tag_.clear();
+          s_.SetResponse(std::string());
+          return true;
+        }
         if (f_.v2) NorvTrace("httpEndRequest failed");
         s_.SetResponse(ErrorReply(ReplyRoot::PutFileBare, 1003));
         return false;
@@ -236,8 +243,14 @@ class Upload {
         break;
     }
     if (!StatusOk(f_, r.status)) {
-      if (f_.v2) NorvTrace("GetContentLength Error");
       s_.SetResponse(ErrorReply(ReplyRoot::PutFile, r.status));
+      // The first version counts a refused block as sent and reads the tag
+      // from the error reply, which has none.
+      if (!f_.v2) {
+        if (finish.empty()) tag_.clear();
+        return true;
+      }
+      NorvTrace("GetContentLength Error");
       return false;  // refused: sent again, never counted
     }
     std::string reply = DecodeReply(r.body);

@@ -53,7 +53,9 @@ ExchangeResult RunExchange(const Exchange& x) {
       out.kind = K::Replied;
       break;
     case plat::net::Result::BadRequest:
-      out.kind = K::OpenFailed;
+      // Once body bytes went out the request was open: what came back was
+      // no HTTP reply, a failure to end the request.
+      out.kind = out.written > 0 ? K::SendFailed : K::OpenFailed;
       break;
     case plat::net::Result::Aborted:
       out.kind = K::Aborted;

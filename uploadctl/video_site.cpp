@@ -189,7 +189,9 @@ std::string RunVideoUploadReply(const VideoUpload& u, ControlShared& s, bool* ca
                "Slug: " + u.slug, std::string("Content-Type: multipart/related; boundary=") + kVideoBoundary,
                "Expect:"};
   x.bodyLength = static_cast<int64_t>(head.size() + fileSize + closing.size());
-  x.abort = [&s] { return s.cancel.load() != 0; };
+  // The cancel is heeded only while file data is still to go: once all of
+  // it was written the site's reply comes with its event.
+  x.abort = [&] { return pos < head.size() + fileSize && s.cancel.load() != 0; };
   x.body = [&](char* buf, size_t max) -> size_t {
     if (pos < head.size()) {
       const size_t n = std::min<size_t>(max, head.size() - pos);
@@ -223,7 +225,7 @@ std::string RunVideoUploadReply(const VideoUpload& u, ControlShared& s, bool* ca
   };
   const ExchangeResult r = RunExchange(x);
   std::fclose(file);
-  if (r.kind == K::Aborted && !readFailed && s.cancel.load()) {
+  if (r.kind == K::Aborted && !readFailed && s.cancel.load() && pos < head.size() + fileSize) {
     *cancelled = true;
     return "";
   }

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
 #include "plat/base/paths.h"
@@ -60,21 +61,79 @@ int OpenStateFile(int flags) {
   return ::open(HookStatePath().c_str(), flags | O_CLOEXEC, 0600);
 }
 
+// Rewritten in place: the lock lives on this inode, and a rename would hand
+// the next writer another file.  A cut write parses as the initial state,
+// which is what a fresh login has.
+bool WriteState(int fd, const HookState& s) {
+  const std::string text = Format(s);
+  return pwrite(fd, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size()) &&
+         ftruncate(fd, static_cast<off_t>(text.size())) == 0;
+}
+
+void LockWait(int fd, int op) {
+  while (flock(fd, op) != 0 && errno == EINTR) {
+  }
+}
+
+// The state lives as long as some process uses it.  Each user holds a
+// shared lock on the users file from its first use until it ends, however
+// it ends (the kernel drops the lock of a crashed process too).  A process
+// that finds no other holder is the first user since the last one went,
+// and starts from the initial state.
+struct Users {
+  std::mutex lock;
+  std::string path;  // of the users file this process holds
+  int fd = -1;
+};
+
+Users& ThisProcess() {
+  static Users u;
+  return u;
+}
+
+void JoinUsers() {
+  Users& u = ThisProcess();
+  std::lock_guard<std::mutex> g(u.lock);
+  const std::string folder = AppRuntimeFolder();
+  if (folder.empty()) return;
+  const std::string path = PathJoin(folder, "hook.users");
+  if (u.fd >= 0 && u.path == path) return;
+  if (u.fd >= 0) ::close(u.fd);
+  u.fd = -1;
+  // Joins are made one at a time under the state file's own lock, so no
+  // other process can slip in between the test and the shared lock.
+  const int stateFd = OpenStateFile(O_RDWR | O_CREAT);
+  if (stateFd < 0) return;
+  LockWait(stateFd, LOCK_EX);
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      // Should the write fail, the old state stays: no worse than before.
+      [[maybe_unused]] const bool reset = WriteState(stateFd, HookState{});
+    }
+    LockWait(fd, LOCK_SH);
+    u.fd = fd;
+    u.path = path;
+  }
+  ::close(stateFd);
+}
+
 }  // namespace
 
 std::string HookStatePath() { return PathJoin(PathJoin(XdgRuntimeDir(), "Brivanta5"), "hook.state"); }
 
 HookState ReadHookState() {
+  JoinUsers();
   int fd = OpenStateFile(O_RDONLY);
   if (fd < 0) return HookState{};
-  while (flock(fd, LOCK_SH) != 0 && errno == EINTR) {
-  }
+  LockWait(fd, LOCK_SH);
   HookState s = ReadFd(fd);
   ::close(fd);
   return s;
 }
 
 bool UpdateHookStateRaw(bool (*fn)(HookState&, void*), void* ctx) {
+  JoinUsers();
   int fd = OpenStateFile(O_RDWR | O_CREAT);
   if (fd < 0) return false;
   while (flock(fd, LOCK_EX) != 0) {
@@ -85,14 +144,7 @@ bool UpdateHookStateRaw(bool (*fn)(HookState&, void*), void* ctx) {
   }
   HookState s = ReadFd(fd);
   bool ok = true;
-  if (fn(s, ctx)) {
-    // Rewritten in place: the lock lives on this inode, and a rename would
-    // hand the next writer another file.  A cut write parses as the initial
-    // state, which is what a fresh login has.
-    std::string text = Format(s);
-    ok = pwrite(fd, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size()) &&
-         ftruncate(fd, static_cast<off_t>(text.size())) == 0;
-  }
+  if (fn(s, ctx)) ok = WriteState(fd, s);
   ::close(fd);  // drops the lock
   return ok;
 }

@@ -23,6 +23,10 @@ struct HookState {
 // $XDG_RUNTIME_DIR/Brivanta5/hook.state
 std::string HookStatePath();
 
+// The state lasts while any process that used it runs: the first read or
+// update of a process that finds no other user left starts from the
+// initial state, so that a crash cannot leave the hot keys off for good.
+
 // Reads the state; a missing or unreadable file gives the initial state.
 HookState ReadHookState();
 

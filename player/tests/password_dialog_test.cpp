@@ -48,4 +48,26 @@ TEST(PasswordDialog, OnlyOkEndsItAndTakesTwentyCharacters) {
   }
 }
 
+TEST(PasswordDialog, EnterInTheFieldTakesThePassword) {
+  ui::EnsureApplication();
+  bool closedByEnter = false;
+  ui::SetDialogScript([&](const ui::DialogRequest& r) {
+    auto* dlg = dynamic_cast<zqplayer::CPasswordDlg*>(r.form);
+    if (r.kind != ui::DialogKind::ModalForm || !dlg) return ui::DialogAnswer{};
+    dlg->edit()->SetText("typed");
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(dlg->edit(), &enter);
+    closedByEnter = !dlg->IsLoaded();
+    if (!closedByEnter) {
+      dlg->edit()->SetText("");  // so that a dialog Enter left open still ends
+      dlg->ok()->click();
+    }
+    return ui::DialogAnswer{};
+  });
+  const std::string got = zqplayer::AskPassword(nullptr);
+  ui::SetDialogScript(nullptr);
+  EXPECT_TRUE(closedByEnter);
+  EXPECT_EQ(got, "typed");
+}
+
 }  // namespace

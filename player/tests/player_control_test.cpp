@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <thread>
 
@@ -22,6 +23,9 @@
 #include "player/panel_controls.h"
 #include "real_recording.h"
 #include "temp_dir.h"
+#include "loopback_server.h"
+#include "plat/ui/dialogs.h"
+#include "player/password_dialog.h"
 #include "web_server.h"
 
 extern "C" int32_t DllRegisterServer();
@@ -320,7 +324,7 @@ TEST_F(ControlTest, BarDrawsItsPartsAndChaptersSeek) {
   EXPECT_EQ(menu->actions()[1]->text().toStdString(), "2. Two");
   menu->actions()[1]->trigger();
   EXPECT_GE(player->GetPos(), 2048);
-  EXPECT_EQ(player->get_PlayState(), PS_PLAY);
+  EXPECT_TRUE(PumpUntil([&] { return player->get_PlayState() == PS_PLAY; }, 3000));
   ASSERT_TRUE(PumpUntil([&] { return bar->counter()->text() == "2/2" && bar->button(BT_PREV)->state() == 1; }, 3000));
   EXPECT_EQ(bar->PrevChapterTime(), 0);
   EXPECT_EQ(bar->NextChapterTime(), -1);
@@ -340,8 +344,97 @@ TEST_F(ControlTest, BarDrawsItsPartsAndChaptersSeek) {
   ASSERT_TRUE(PumpUntil([&] { return bar->barState() == 3; }, 3000));
   const int32_t held = player->GetPos();
   Click(bar->button(BT_PLAY), QPoint(5, 5));
-  EXPECT_EQ(player->get_PlayState(), PS_PLAY);
+  EXPECT_TRUE(PumpUntil([&] { return player->get_PlayState() == PS_PLAY; }, 3000));
   EXPECT_GE(player->GetPos(), held);
+  player->Stop();
+}
+
+TEST_F(ControlTest, ChapterTitlesKeepTheirAmpersands) {
+  dir.Write("project.zqp",
+            "<project><item><title>Q &amp; A</title><pos>0</pos></item>"
+            "<item><title>Tips &amp;&amp; tricks</title><pos>1024</pos></item></project>");
+  player->put_SRC(MakeMedia());
+  player->put_AutoStart(0);
+  Create();
+  CMediaPanel* bar = control->panel();
+  ASSERT_TRUE(bar->hasChapters());
+  bar->ChapterMenu(10);
+  QMenu* menu = bar->chapterMenu();
+  ASSERT_TRUE(menu);
+  ASSERT_EQ(menu->actions().size(), 2);
+  // What the menu shows: its text without the mnemonic signs.
+  EXPECT_EQ(menu->actions()[0]->iconText().toStdString(), "1. Q & A");
+  EXPECT_EQ(menu->actions()[1]->iconText().toStdString(), "2. Tips && tricks");
+  menu->close();
+}
+
+TEST_F(ControlTest, WrongPasswordTextIsDarkOnLight) {
+  playertest::RecordingShape shape;
+  shape.password = "right";
+  shape.keepPictures = false;
+  playertest::Recording rec;
+  ASSERT_TRUE(playertest::BuildRecording(shape, rec));
+  player->put_SRC(dir.Write("locked.zq", rec.bytes));
+  player->put_AutoStart(0);
+  ui::SetDialogScript([](const ui::DialogRequest& r) {
+    auto* dlg = dynamic_cast<CPasswordDlg*>(r.form);
+    if (r.kind == ui::DialogKind::ModalForm && dlg) {
+      dlg->edit()->SetText("wrong");
+      dlg->ok()->click();
+    }
+    return ui::DialogAnswer{};
+  });
+  Create();
+  ui::SetDialogScript(nullptr);
+  ASSERT_EQ(control->engine().state(), kStateWrongPassword);
+  const QImage img = control->grab().toImage();
+  // The text's line across the middle: dark strokes beside light ground.
+  int dark = 0, light = 0;
+  for (int y = img.height() / 2 - 12; y < img.height() / 2 + 12; ++y)
+    for (int x = 0; x < img.width(); ++x) {
+      const int v = qGray(img.pixel(x, y));
+      dark += v < 80;
+      light += v > 200;
+    }
+  EXPECT_GT(dark, 100);
+  EXPECT_GT(light, 100);
+}
+
+TEST_F(ControlTest, LiveStreamShowsItsTime) {
+  REQUIRE_SOUND();
+  playertest::RecordingShape shape;
+  shape.durationMs = 4096;
+  shape.keepPictures = false;
+  playertest::Recording rec;
+  ASSERT_TRUE(playertest::BuildRecording(shape, rec));
+  std::string header = rec.bytes.substr(0, zq::kHeaderSize);
+  ZQ_Header h;
+  std::memcpy(&h, header.data(), sizeof h);
+  h.durationMs = 0;  // a live header carries the start time here
+  std::memcpy(header.data(), &h, sizeof h);
+  const std::string records = rec.bytes.substr(zq::kHeaderSize, h.endOfData - zq::kHeaderSize - zq::kEofDelimiterSize);
+  testsupport::LoopbackServer server;
+  ASSERT_TRUE(server.Start([&](const testsupport::SeenRequest&, testsupport::ServerConnection& c) {
+    if (!c.Send("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + header)) return;
+    // A second of records at a time, in real time.
+    for (size_t at = 0; at < records.size() && !c.stopping(); at += records.size() / 4) {
+      if (!c.Send(std::string_view(records).substr(at, records.size() / 4))) return;
+      plat::Sleep(1000);
+    }
+  }));
+  player->put_SRC(server.Url("/Brivanta.Live/lesson/media.zq"));
+  Create();  // AutoStart -2: plays
+  ASSERT_TRUE(PumpUntil([&] { return sink.Index("loading") != SIZE_MAX; }, 10000));
+  // An open-ended stream: its time runs against the open-ended duration.
+  const std::string end = " / " + ClockText(INT32_MAX);
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        const std::string t = control->panel()->timeLabel()->text();
+        return t.size() > end.size() && t.compare(t.size() - end.size(), end.size(), end) == 0 &&
+               t.rfind("0:00:00 ", 0) != 0;
+      },
+      8000))
+      << control->panel()->timeLabel()->text() << " at " << player->GetPos();
   player->Stop();
 }
 

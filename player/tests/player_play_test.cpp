@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <set>
 
@@ -103,8 +104,9 @@ TEST(PlayLocal, PicturesAndSoundInStepAndTheClockEndsAtTheDuration) {
   // of playback is left over in the sink.
   ears.IgnoreBefore(plat::GetTickCount() + 1000);
   e.SetPos2(0);
+  // The start comes at once or, on a busy machine, a little later with its event.
+  ASSERT_TRUE(rig.PumpUntil([&] { return e.playState() == zqplayer::PS_PLAY; }, 2000));
   EXPECT_EQ(e.state(), zqplayer::kStatePlayed);
-  EXPECT_EQ(e.playState(), zqplayer::PS_PLAY);
   ASSERT_TRUE(rig.PumpUntil([&] { return e.playState() == zqplayer::PS_END_OF_STREAM; }, 15000));
   EXPECT_TRUE(rig.PumpUntil([&] { return e.currentTime() == 3072; }, 3000)) << e.currentTime();
   plat::Sleep(200);
@@ -283,6 +285,82 @@ TEST(PlayLive, PlaysWhileTheStreamGrows) {
   for (const auto& s : shots) beforeEnd += static_cast<int32_t>(s.tick - sentAllTick.load()) < 0;
   EXPECT_GT(beforeEnd, 5) << "nothing was shown while the stream was still growing";
   e.StopPlayback();
+}
+
+// Serves the bytes with byte ranges at about bytesPerSecond, in 1 KB sends.
+void ServeSlowly(const testsupport::SeenRequest& r, testsupport::ServerConnection& c, const std::string& bytes,
+                 size_t bytesPerSecond) {
+  const std::string reply = testsupport::ServeBytes(r, bytes);
+  const uint64_t start = plat::GetTickCount64();
+  for (size_t at = 0; at < reply.size() && !c.stopping(); at += 1024) {
+    const uint64_t due = start + at * 1000 / bytesPerSecond;
+    while (plat::GetTickCount64() < due && !c.stopping()) plat::Sleep(5);
+    if (!c.Send(std::string_view(reply).substr(at, 1024))) return;
+  }
+}
+
+// Seek and play where the piece needs seconds to come: the host's calls
+// answer at once, the start follows as a play-state event, and a stop in
+// the middle of the download is prompt too.
+TEST(PlayHttp, SeekAndPlayOverASlowLinkAnswerAtOnceAndStartLater) {
+  REQUIRE_SOUND();
+  RecordingShape shape;
+  shape.durationMs = 8192;
+  shape.keyEveryMs = 8192;  // one piece: everything up to the target must come first
+  shape.keepPictures = false;
+  Recording rec;
+  ASSERT_TRUE(BuildRecording(shape, rec));
+  const size_t rate = rec.bytes.size() / 3;  // the piece takes about 3 s
+  testsupport::LoopbackServer server;
+  ASSERT_TRUE(server.Start([&](const testsupport::SeenRequest& r, testsupport::ServerConnection& c) {
+    ServeSlowly(r, c, rec.bytes, rate);
+  }));
+  PlayerRig rig;
+  PlayerEngine& e = rig.engine();
+  ASSERT_EQ(e.SetFile(server.Url("/slow/media.zq")), zqplayer::kStateOpen);
+  struct Call {
+    const char* what;
+    std::function<void()> call;
+  } calls[] = {
+      {"seek and play", [&] { e.SetPos2(6000); }},
+      {"seek", [&] { e.SetPos(3000); }},
+      {"play", [&] { e.Play(); }},
+  };
+  for (const auto& c : calls) {
+    const uint64_t t0 = plat::GetTickCount64();
+    c.call();
+    EXPECT_LT(plat::GetTickCount64() - t0, 200u) << c.what;
+  }
+  EXPECT_NE(e.playState(), zqplayer::PS_PLAY);
+  ASSERT_TRUE(rig.PumpUntil([&] { return e.playState() == zqplayer::PS_PLAY; }, 15000));
+  EXPECT_GE(e.currentTime(), 3000);
+  EXPECT_EQ(rig.Count(zqplayer::PlayStateChangeMessage), 1);
+  // A seek to the end needs its bytes again: stopping in the middle of them
+  // does not wait for them.
+  e.SetPos2(8000);
+  const uint64_t t1 = plat::GetTickCount64();
+  EXPECT_EQ(e.StopPlayback(), 1);
+  EXPECT_LT(plat::GetTickCount64() - t1, 300u);
+}
+
+// A live server that takes the request and sends nothing: Play answers at
+// once and the player reports the dead server instead of waiting on it.
+TEST(PlayLive, SilentServerAnswersAtOnceAndEndsWithAnError) {
+  testsupport::LoopbackServer server;
+  ASSERT_TRUE(server.Start([](const testsupport::SeenRequest&, testsupport::ServerConnection& c) {
+    for (int i = 0; i < 800 && !c.stopping(); ++i) plat::Sleep(50);
+  }));
+  PlayerRig rig;
+  PlayerEngine& e = rig.engine();
+  ASSERT_EQ(e.SetFile(server.Url("/Brivanta.Live/lesson/media.zq")), zqplayer::kStateOpen);
+  const uint64_t t0 = plat::GetTickCount64();
+  e.SetPos2(0);
+  EXPECT_LT(plat::GetTickCount64() - t0, 200u);
+  ASSERT_TRUE(rig.PumpUntil([&] { return !rig.errorTexts.empty(); }, 25000));
+  EXPECT_EQ(rig.errorTexts[0], "Error: Network access\nerror or too slow.");
+  EXPECT_TRUE(rig.PumpUntil([&] { return e.decodeEnded(); }, 2000));
+  EXPECT_NE(e.playState(), zqplayer::PS_PLAY);
+  EXPECT_EQ(rig.Count(zqplayer::PlayStateChangeMessage), 0);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "player/play_list.h"
 #include "player/player_types.h"
 #include "player/screen_decoder.h"
+#include "player/seek_plan.h"
 #include "player/vring_buffer.h"
 
 using namespace zqplayer;
@@ -199,4 +200,84 @@ TEST(ErrorText, CodesAndStatuses) {
   EXPECT_STREQ(ErrorText(4, buf, sizeof buf), "Error: No Audio Device.");
   EXPECT_STREQ(ErrorText(77, buf, sizeof buf), "Error: Not enough memory.");
   EXPECT_STREQ(ErrorText(404, buf, sizeof buf), "Error: HTTP Status Code 404");
+}
+
+namespace {
+
+// One block of a seek's stretch: kind, combine mode and rectangle (rows
+// counted as the blocks count them), or a sound record when kind < 0.
+struct Piece {
+  int kind;
+  uint8_t combine;
+  uint16_t left, top, right, bottom;
+};
+constexpr int kSound = -1;
+
+std::vector<uint8_t> Records(const std::vector<Piece>& pieces) {
+  std::vector<uint8_t> out;
+  uint32_t t = 0;
+  for (const Piece& p : pieces) {
+    std::vector<uint8_t> rec;
+    if (p.kind == kSound) {
+      rec.assign(9 + 8, 0);
+      rec[0] = AUDIO;
+    } else {
+      ScreenBlock b{24, p.combine, static_cast<uint8_t>(p.kind), 0, p.left, p.top, p.right, p.bottom};
+      rec.assign(9 + sizeof b + 4, 0);
+      rec[0] = FRAME;
+      std::memcpy(rec.data() + 9, &b, sizeof b);
+    }
+    const uint32_t len = static_cast<uint32_t>(rec.size());
+    std::memcpy(rec.data() + 1, &len, 4);
+    std::memcpy(rec.data() + 5, &t, 4);
+    out.insert(out.end(), rec.begin(), rec.end());
+    t += 64;
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(SeekPlan, OnlyBlocksTheTargetStillShowsAreDecoded) {
+  constexpr uint8_t kPlain = 0, kAdd = zq::kCombineAdd;
+  const Piece full{ZQ_COMPRESS_ZLIB, kPlain, 0, 0, 7, 7}, left{ZQ_COMPRESS_ZLIB, kPlain, 0, 0, 3, 7},
+      right{ZQ_COMPRESS_ZLIB, kPlain, 4, 0, 7, 7}, sound{kSound, 0, 0, 0, 0, 0};
+  struct Case {
+    const char* what;
+    std::vector<Piece> pieces;
+    int32_t target;
+    bool jpeg;
+    std::vector<bool> skipped;  // per record up to the sound that ends the seek
+  } cases[] = {
+      {"a whole picture painted over", {full, full, sound}, 128, true, {true, false}},
+      {"covered by two halves", {full, left, right, sound}, 192, true, {true, false, false}},
+      {"half covered", {full, left, sound}, 128, true, {false, false}},
+      {"covered again and again", {left, right, full, left, sound}, 256, true, {true, true, false, false}},
+      {"an added block shows what lies beneath", {full, {ZQ_COMPRESS_ZLIB, kAdd, 0, 0, 7, 7}, sound}, 128, true,
+       {false, false}},
+      {"a raw block is never decoded", {full, {ZQ_COMPRESS_RAW, kPlain, 0, 0, 7, 7}, sound}, 128, true,
+       {false, false}},
+      {"JPEG covers only where it decodes", {full, {ZQ_COMPRESS_JPEG, kPlain, 0, 0, 7, 7}, sound}, 128, false,
+       {false, false}},
+      {"JPEG that decodes covers", {full, {ZQ_COMPRESS_JPEG, kPlain, 0, 0, 7, 7}, sound}, 128, true, {true, false}},
+      {"MPEG-4 blocks predict from each other", {{ZQ_COMPRESS_XVID, kPlain, 0, 0, 7, 7}, full, sound}, 128, true,
+       {false, false}},
+      {"a block outside the picture covers nothing", {full, {ZQ_COMPRESS_ZLIB, kPlain, 0, 0, 8, 7}, sound}, 128, true,
+       {false, false}},
+      // Sound before the target does not end the seek; blocks after the
+      // sound that does are played, not planned.
+      {"only up to the sound of the target", {full, sound, full, sound, full}, 192, true, {true, false, false}},
+  };
+  SeekPlan plan;
+  for (const Case& c : cases) {
+    const std::vector<uint8_t> bytes = Records(c.pieces);
+    plan.Make(bytes.data(), bytes.size(), c.target, 8, 8, c.jpeg);
+    ASSERT_EQ(plan.records(), c.skipped.size()) << c.what;
+    for (size_t i = 0; i < c.skipped.size(); ++i) EXPECT_EQ(plan.Skip(i), c.skipped[i]) << c.what << ", record " << i;
+  }
+  // A cut record ends the plan where the decoder would stop.
+  std::vector<uint8_t> bytes = Records({full, full, sound});
+  plan.Make(bytes.data(), bytes.size() - 30, 128, 8, 8, true);
+  EXPECT_EQ(plan.records(), 1u);
+  EXPECT_FALSE(plan.Skip(0));
 }

@@ -1,7 +1,10 @@
 // Folder and version queries, form posts and their error replies, for both
 // versions of the control, against the tests' content server.
 #include <gtest/gtest.h>
+
 #include <pugixml.hpp>
+
+#include <ctime>
 
 #include "norv_host.h"
 #include "plat/base/dynlib.h"
@@ -203,30 +206,62 @@ TEST_F(FirstVersion, OnlyStatus200IsSuccess) {
   EXPECT_EQ(site.server.Requests().size(), 1u);
 }
 
-TEST_F(FirstVersion, UploadRetriesRefusedBlocksAndGoesOnWithoutTag) {
+TEST_F(FirstVersion, UploadCountsARefusedOrUnreadableBlockAsSentAndGoesOn) {
   using F = ContentSite::Fault;
-  // A refused block is sent again and counted once.
-  site.SetFaults([](int seq, int a) { return seq == 0 && a == 0 ? F::Status500 : F::None; });
   std::string data(1100000, 'z');
   for (size_t i = 0; i < data.size(); i += 997) data[i] = static_cast<char>('a' + i % 26);
   const std::string path = files.Write("course.zip", data);
+  const std::string rest = data.substr(524288);
+  struct Case {
+    const char* what;
+    ContentSite::FaultScript script;
+    std::string stored;    // what the server keeps of the finished session
+  } cases[] = {
+      {"first block refused", [](int seq, int a) { return seq == 0 && a == 0 ? F::Status500 : F::None; }, rest},
+      {"first block answered with no HTTP reply", [](int seq, int a) { return seq == 0 && a == 0 ? F::NotHttp : F::None; },
+       rest},
+  };
+  size_t requestsBefore = 0, finishedBefore = 0;
+  for (const auto& c : cases) {
+    // The session id counts seconds: each case gets a session of its own.
+    const std::time_t start = std::time(nullptr);
+    while (std::time(nullptr) == start) plat::Sleep(20);
+    site.SetFaults(c.script);
+    const int before = events.putFile;
+    ctl->PutFile(site.Url("/norv/putFile/").c_str(), "teacher", "pw", 12, 34, path.c_str());
+    ASSERT_TRUE(PumpUntil([&] { return events.putFile == before + 1; })) << c.what;
+    // Three blocks, each sent once: nothing is sent again.
+    const auto reqs = site.server.Requests();
+    EXPECT_EQ(reqs.size() - requestsBefore, 3u) << c.what;
+    const auto fin = site.Finished();
+    ASSERT_EQ(fin.size() - finishedBefore, 1u) << c.what << ": " << Response();
+    const std::string stored = site.Stored(fin.back());
+    EXPECT_TRUE(stored == c.stored) << c.what << ": " << stored.size() << " bytes kept";
+    EXPECT_EQ(fin.back().size(), 10u);  // seconds since 1970, nothing after them
+    EXPECT_NE(Response().find("<contentID>77</contentID>"), std::string::npos) << c.what << ": " << Response();
+    std::vector<FormField> f;
+    ASSERT_TRUE(ParseForm(reqs.back().body, kFormBoundary, f));
+    std::vector<std::string> names;
+    for (auto& x : f) names.push_back(x.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"account", "password", "folderID", "contentID", "sessID", "sessFinish",
+                                               "norvfile"}));
+    int32_t p = 0;
+    ctl->get_UploadingProgress(&p);
+    EXPECT_EQ(p, 100);
+    requestsBefore = reqs.size();
+    finishedBefore = fin.size();
+  }
+}
+
+TEST_F(FirstVersion, RefusedLastBlockLeavesItsErrorReply) {
+  using F = ContentSite::Fault;
+  const std::string path = files.Write("course.zip", std::string(600000, 'q'));
+  site.SetFaults([](int seq, int) { return seq == 1 ? F::Status500 : F::None; });
   ctl->PutFile(site.Url("/norv/putFile/").c_str(), "teacher", "pw", 12, 34, path.c_str());
   ASSERT_TRUE(PumpUntil([&] { return events.putFile == 1; }));
-  ASSERT_EQ(site.Finished().size(), 1u) << Response();
-  const std::string sess = site.Finished()[0];
-  EXPECT_EQ(site.Stored(sess), data);
-  EXPECT_EQ(sess.size(), 10u);  // seconds since 1970, nothing after them
-  const auto reqs = site.server.Requests();
-  ASSERT_EQ(reqs.size(), 4u);  // the refused attempt, then three blocks
-  std::vector<FormField> f;
-  ASSERT_TRUE(ParseForm(reqs[1].body, kFormBoundary, f));
-  std::vector<std::string> names;
-  for (auto& x : f) names.push_back(x.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"account", "password", "folderID", "contentID", "sessID", "sessFinish",
-                                             "norvfile"}));
-  int32_t p = 0;
-  ctl->get_UploadingProgress(&p);
-  EXPECT_EQ(p, 100);
+  EXPECT_EQ(site.server.Requests().size(), 2u);
+  EXPECT_TRUE(site.Finished().empty());
+  EXPECT_EQ(Response(), std::string(kDecl) + "<putFile ver=\"2.0\"><errInfo>500</errInfo></putFile>");
 }
 
 }  // namespace

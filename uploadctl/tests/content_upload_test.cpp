@@ -164,6 +164,9 @@ TEST_F(ContentUpload, FailedAttemptsAreRetriedAndNeverCountedAsSent) {
        "<putFile ver=\"2.0\"><errInfo>500</errInfo></putFile>"},
       {"three replies without tag: the server's reply stays", [](int seq, int) { return seq == 0 ? F::NoTag : F::None; },
        3, false, "<putFile><errInfo></errInfo></putFile>"},
+      // The request was open and its block went out: a failure to end it.
+      {"three replies that are not HTTP", [](int seq, int) { return seq == 1 ? F::NotHttp : F::None; }, 4, false,
+       "<PutFile><errInfo>1003</errInfo></PutFile>"},
   };
   const std::string data = Pattern(1200000);
   const std::string path = files.Write("course.zip", data);

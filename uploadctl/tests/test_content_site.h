@@ -24,8 +24,9 @@ inline constexpr char kVersionReply[] =
 class ContentSite {
  public:
   // What to do with one attempt of a block: reply normally, answer with a
-  // status, or reply without the URL tag.
-  enum class Fault { None, Status500, NoTag, Empty };
+  // status, reply without the URL tag or empty, or answer with bytes that
+  // are no HTTP reply.
+  enum class Fault { None, Status500, NoTag, Empty, NotHttp };
   using FaultScript = std::function<Fault(int seqno, int attempt)>;
   // The server's threads use the members below: they stop first.
   ~ContentSite() { server.Stop(); }
@@ -96,6 +97,7 @@ class ContentSite {
     const Fault fault = faults_ ? faults_(seq, attempt) : Fault::None;
     if (fault == Fault::Status500) return TestServer::Reply(500, "refused");
     if (fault == Fault::Empty) return TestServer::Reply(200, "");
+    if (fault == Fault::NotHttp) return "SSH-2.0-nothing here\r\n";
     std::string data;
     for (const auto& x : f)
       if (x.isFile) data = x.value;

@@ -1,6 +1,8 @@
 // The video-site members against a test site on 127.0.0.1: login over TLS,
 // the categories document, and the Atom entry with the video.
 #include <gtest/gtest.h>
+
+#include <atomic>
 #include <pugixml.hpp>
 
 #include "norv_host.h"
@@ -41,8 +43,12 @@ class VideoSite : public ::testing::Test {
     if (r.target == "/youtube/accounts/ClientLogin")
       return TestServer::Reply(200, r.body.find("Passwd=wrong") != std::string::npos ? "Error=BadAuthentication\n"
                                                                                       : "Auth=TOKEN42\nLSID=other\n");
-    if (r.target == "/feeds/api/users/default/uploads")
+    if (r.target == "/feeds/api/users/default/uploads") {
+      // The whole body is in; the reply may wait for the test.
+      replyHeld = true;
+      for (int i = 0; i < 2000 && holdReply; ++i) plat::Sleep(5);
       return TestServer::Reply(uploadStatus, "<entry><id>video:9</id></entry>");
+    }
     return TestServer::Reply(404, "");
   }
   int32_t Login(const char* user, const char* pw) {
@@ -69,6 +75,7 @@ class VideoSite : public ::testing::Test {
   Events events;
   std::unique_ptr<Inorv2> ctl;
   int uploadStatus = 201;
+  std::atomic<bool> holdReply{false}, replyHeld{false};
 };
 
 TEST_F(VideoSite, LoginCategoriesAndUpload) {
@@ -162,6 +169,25 @@ TEST_F(VideoSite, CancelledUploadFiresNothingAndSurvivesItsControl) {
   for (int i = 0; i < 50; ++i) plat::PumpMessages(), plat::Sleep(2);
   EXPECT_EQ(events.putFile, 0);
   EXPECT_TRUE(site.Requests().size() == 1u);  // the login only
+}
+
+TEST_F(VideoSite, CancelAfterTheLastByteStillBringsTheReplyAndItsEvent) {
+  EXPECT_EQ(Login("ann", "right"), 1);
+  const std::string video = files.Write("short.wmv", std::string(300000, 's'));
+  holdReply = true;
+  ASSERT_EQ(ctl->PutYouTubeFile("Education", "t", "k", "d", video.c_str(), 0), uploadctl::S_OK);
+  ASSERT_TRUE(PumpUntil([&] { return replyHeld.load(); }));
+  int32_t p = 0;
+  ctl->get_UploadingProgress(&p);
+  EXPECT_EQ(p, 100);
+  ctl->CancelPutFile();
+  for (int i = 0; i < 50; ++i) plat::PumpMessages(), plat::Sleep(2);
+  holdReply = false;
+  ASSERT_TRUE(PumpUntil([&] { return events.putFile == 1; }));
+  std::string r;
+  ctl->get_YouTubeReponse(&r);
+  EXPECT_NE(r.find("video:9"), std::string::npos) << r;
+  EXPECT_EQ(site.CutCount(), 0);
 }
 
 }  // namespace

@@ -91,4 +91,60 @@ TEST_F(State, HolderIsAliveOnlyWhileItsProcessRuns) {
   EXPECT_FALSE(plat::hooks::HolderAlive(HookState{}));
 }
 
+// A process that uses the state: switches the hot keys off, tells the
+// parent through `ready`, then ends when `go` brings a byte, or at once.
+pid_t UserThatSwitchesOff(int ready, int go) {
+  pid_t child = fork();
+  if (child != 0) return child;
+  bool ok = plat::hooks::UpdateHookState([](HookState& s) {
+    s.holderPid = getpid();
+    s.holderStart = plat::hooks::ProcessStartTime(getpid());
+    s.target = 42;
+    s.hotKeysEnabled = 0;
+    ++s.generation;
+    return true;
+  });
+  char c = ok ? 'y' : 'n';
+  if (ready >= 0 && write(ready, &c, 1) != 1) _exit(2);
+  if (go >= 0 && read(go, &c, 1) < 0) _exit(3);
+  // No clean-up of any kind, as after a crash.
+  _exit(ok ? 0 : 1);
+}
+
+TEST_F(State, TheNextUserAfterTheLastOneEndedStartsFromTheInitialState) {
+  // This process has not used the state in this folder yet.
+  pid_t child = UserThatSwitchesOff(-1, -1);
+  ASSERT_GT(child, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  HookState s = plat::hooks::ReadHookState();
+  EXPECT_EQ(s.hotKeysEnabled, 1);
+  EXPECT_EQ(s.holderPid, 0);
+  EXPECT_EQ(s.target, 0u);
+  EXPECT_EQ(s.mode, 0);
+}
+
+TEST_F(State, TheStateLastsWhileAnyUserRuns) {
+  int ready[2], go[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(go), 0);
+  pid_t child = UserThatSwitchesOff(ready[1], go[0]);
+  ASSERT_GT(child, 0);
+  char c = 0;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  ASSERT_EQ(c, 'y');
+  // The other user still runs: its switch holds for this one.
+  HookState s = plat::hooks::ReadHookState();
+  EXPECT_EQ(s.hotKeysEnabled, 0);
+  EXPECT_EQ(s.target, 42u);
+  ASSERT_EQ(write(go[1], "x", 1), 1);
+  ASSERT_EQ(waitpid(child, nullptr, 0), child);
+  // This process is a user now: the state stays with it.
+  s = plat::hooks::ReadHookState();
+  EXPECT_EQ(s.hotKeysEnabled, 0);
+  EXPECT_EQ(s.generation, 1u);
+  for (int fd : {ready[0], ready[1], go[0], go[1]}) ::close(fd);
+}
+
 }  // namespace

@@ -1,0 +1,91 @@
+#include "player/seek_plan.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/format/header_index.h"
+
+namespace zqplayer {
+namespace {
+
+struct FrameRef {
+  size_t record;
+  ScreenBlock block;
+};
+
+bool Decodable(uint8_t kind, bool jpegUsable) {
+  switch (kind) {
+    case ZQ_COMPRESS_ZLIB:
+    case ZQ_COMPRESS_LZMA:
+    case ZQ_COMPRESS_XVID:
+    case ZQ_COMPRESS_XVID2:
+      return true;
+    case ZQ_COMPRESS_JPEG:
+      return jpegUsable;
+    default:
+      return false;  // raw, JPEG XR (its component may be missing), unknown
+  }
+}
+
+// MPEG-4 blocks predict from the ones before them: each must be decoded.
+bool Predicted(uint8_t kind) { return kind == ZQ_COMPRESS_XVID || kind == ZQ_COMPRESS_XVID2; }
+
+}  // namespace
+
+void SeekPlan::Make(const uint8_t* p, size_t n, int32_t seekTime, int32_t w, int32_t h, bool jpegUsable) {
+  skip_.clear();
+  std::vector<FrameRef> frames;
+  size_t at = 0, record = 0;
+  while (n - at >= zq::kRecordHeadSize) {
+    const uint8_t tag = p[at];
+    if (tag == EOF_DELIMITER) break;
+    uint32_t length = 0, time = 0;
+    std::memcpy(&length, p + at + 1, 4);
+    std::memcpy(&time, p + at + 5, 4);
+    if (!zq::IsKnownTag(tag) || length < zq::MinRecordLength(tag) || length < zq::kRecordHeadSize || length > n - at)
+      break;
+    if ((tag == AUDIO || tag == AUDIO_MEND) && static_cast<int64_t>(time) >= seekTime) break;
+    if (tag == FRAME && length >= zq::kRecordHeadSize + sizeof(ScreenBlock)) {
+      FrameRef f;
+      f.record = record;
+      std::memcpy(&f.block, p + at + zq::kRecordHeadSize, sizeof f.block);
+      frames.push_back(f);
+    }
+    at += length;
+    ++record;
+  }
+  skip_.assign(record, 0);
+  if (frames.size() < 2 || w <= 0 || h <= 0) return;
+  covered_.assign(static_cast<size_t>(w) * h, 0);
+  const size_t all = static_cast<size_t>(w) * h;
+  size_t coveredCount = 0;
+  for (size_t k = frames.size(); k-- > 0;) {
+    const ScreenBlock& b = frames[k].block;
+    const int32_t bw = zq::BlockWidth(b), bh = zq::BlockHeight(b);
+    // Blocks the decoder refuses change nothing either way.
+    if (bw <= 0 || bh <= 0 || b.right >= w || b.bottom >= h) continue;
+    const bool predicted = Predicted(b.compressionKind);
+    if (coveredCount == all) {
+      if (!predicted) skip_[frames[k].record] = 1;
+      continue;
+    }
+    bool whollyCovered = true;
+    for (int32_t r = 0; r < bh && whollyCovered; ++r)
+      whollyCovered = std::memchr(covered_.data() + static_cast<size_t>(b.top + r) * w + b.left, 0,
+                                  static_cast<size_t>(bw)) == nullptr;
+    if (whollyCovered) {
+      if (!predicted) skip_[frames[k].record] = 1;
+      continue;
+    }
+    // An added block shows what lies beneath it; a block that may not
+    // decode leaves it showing.
+    if (b.combineMode == zq::kCombineAdd || !Decodable(b.compressionKind, jpegUsable)) continue;
+    for (int32_t r = 0; r < bh; ++r) {
+      uint8_t* row = covered_.data() + static_cast<size_t>(b.top + r) * w + b.left;
+      coveredCount += static_cast<size_t>(bw) - static_cast<size_t>(std::count(row, row + bw, uint8_t{1}));
+      std::memset(row, 1, static_cast<size_t>(bw));
+    }
+  }
+}
+
+}  // namespace zqplayer

@@ -1,0 +1,31 @@
+#pragma once
+// A seek decodes the records from the key frame before its target.  Most
+// screen blocks of that stretch are painted over again before the target:
+// walking back from the target, a block wholly covered by later opaque
+// blocks need not be decoded at all.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "core/format/media_format.h"
+
+namespace zqplayer {
+
+class SeekPlan {
+ public:
+  // Reads the records of p[0, n) up to the first sound record at or after
+  // seekTime (the one that ends the seek) and marks the FRAME records that
+  // later blocks cover.  The picture is w x h; jpegUsable says whether JPEG
+  // blocks decode here (a block that may fail to decode covers nothing).
+  void Make(const uint8_t* p, size_t n, int32_t seekTime, int32_t w, int32_t h, bool jpegUsable);
+  void Clear() { skip_.clear(); }
+  // Whether record number i (counted from p) may be left undecoded.
+  bool Skip(size_t i) const { return i < skip_.size() && skip_[i] != 0; }
+  size_t records() const { return skip_.size(); }
+
+ private:
+  std::vector<uint8_t> skip_;
+  std::vector<uint8_t> covered_;  // one byte a pixel, rows as the blocks count them
+};
+
+}  // namespace zqplayer
