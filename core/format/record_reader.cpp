@@ -55,12 +55,13 @@ bool RecordReader::Next(RecordInfo& r) {
   return true;
 }
 
-bool RecordReader::ReadPayload(void* dst, size_t n) {
-  return haveRecord_ && n <= payloadSize() && ReadAt(current_.offset + kRecordHeadSize, dst, n);
-}
+bool RecordReader::ReadPayload(void* dst, size_t n) { return ReadRecordBytes(kRecordHeadSize, dst, n); }
 
-bool RecordReader::ReadRecord(void* dst) {
-  return haveRecord_ && ReadAt(current_.offset, dst, current_.length);
+bool RecordReader::ReadRecord(void* dst) { return ReadRecordBytes(0, dst, current_.length); }
+
+bool RecordReader::ReadRecordBytes(size_t from, void* dst, size_t n) {
+  return haveRecord_ && from <= current_.length && n <= current_.length - from &&
+         ReadAt(current_.offset + from, dst, n);
 }
 
 const uint8_t* RecordReader::payload() const {

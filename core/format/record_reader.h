@@ -37,6 +37,8 @@ class RecordReader {
   bool ReadPayload(void* dst, size_t n);
   // The whole record Next gave, head included (its length in bytes).
   bool ReadRecord(void* dst);
+  // n bytes of that record from byte `from` of it (0 is the tag).
+  bool ReadRecordBytes(size_t from, void* dst, size_t n);
   // In memory: the record's payload, which lies in the walked bytes.
   const uint8_t* payload() const;
   uint32_t payloadSize() const { return current_.length - kRecordHeadSize; }
