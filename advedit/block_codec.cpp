@@ -8,6 +8,7 @@
 
 #include "advedit/adv_trace.h"
 #include "advedit/lzma_pack.h"
+#include "core/format/lzma_unpack.h"
 #include "core/format/pixel_convert.h"
 #include "core/picture/key_frame_picture.h"
 #include "plat/ext/zqtj/zqtj.h"
@@ -171,7 +172,7 @@ bool BlockCodec::DecodeBlock(ScreenBlock& b, uint8_t* dst, size_t capacity, size
     case ZQ_COMPRESS_LZMA: {
       // The stream has no end mark: the room is the block's own size.
       size_t n = expected;
-      if (expected == 0 || expected > capacity || picture::LzmaUnpackBlock(dst, &n, src, srcLength) != 0 || n != expected)
+      if (expected == 0 || expected > capacity || zq::LzmaUnpackBlock(dst, &n, src, srcLength) != 0 || n != expected)
         return false;
       length = n;
       break;

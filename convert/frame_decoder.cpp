@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/format/lzma_unpack.h"
 #include "core/format/pixel_convert.h"
 #include "core/picture/key_frame_picture.h"
 
@@ -88,7 +89,7 @@ int FrameDecoder::Load() {
   Free();
   jpeg_.Load(zqcore::JpegComponent::Side::Decompress);
   jxr_ = CreateJxrFactories();
-  xvid_ = new advedit::CXvidDecoder;
+  xvid_ = new CXvidDecoder;
   return xvid_->Initialize();
 }
 
@@ -142,7 +143,7 @@ bool FrameDecoder::Decode(BlockPicture& blk, const uint8_t* payload, size_t leng
     case ZQ_COMPRESS_LZMA: {
       if (raw == 0 || raw > blk.capacity) return false;
       size_t got = raw;
-      return picture::LzmaUnpackBlock(blk.pixels, &got, payload, length) == 0 && got == raw;
+      return zq::LzmaUnpackBlock(blk.pixels, &got, payload, length) == 0 && got == raw;
     }
     default:
       return false;

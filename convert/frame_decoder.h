@@ -11,10 +11,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "advedit/xvid_decoder.h"
+#include "core/devices/xvid_decoder.h"
 #include "core/format/media_format.h"
-#include "core/picture/jxr_glue.h"
-#include "core/screen/jpeg_component.h"
+#include "core/format/jxr_glue.h"
+#include "core/format/jpeg_component.h"
 
 namespace convert {
 
@@ -82,7 +82,7 @@ class FrameDecoder {
 
   zqcore::JpegComponent jpeg_;
   ZqJxrFactories* jxr_ = nullptr;
-  advedit::CXvidDecoder* xvid_ = nullptr;
+  CXvidDecoder* xvid_ = nullptr;
   std::vector<uint8_t> convert_;
 };
 

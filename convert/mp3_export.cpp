@@ -15,7 +15,7 @@
 #include "convert/optimize_exports.h"
 #include "convert/sound_decoder.h"
 #include "core/core_guard.h"
-#include "core/screen/component_message.h"
+#include "core/format/component_message.h"
 #include "plat/base/dynlib.h"
 #include "plat/ext/zqMP3/zqMP3.h"
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "advedit/gen_video.h"
-#include "advedit/xvid_decoder.h"
+#include "core/devices/xvid_decoder.h"
 #include "convert/frame_decoder.h"
 #include "core/devices/capture_formats.h"
 #include "core/devices/xvid_encoder.h"
@@ -103,7 +103,7 @@ class Splitter {
   std::vector<uint8_t> encodeBuf_;
   std::unique_ptr<convert::FrameBuffers> pics_;
   convert::PictureFormat geometry_;
-  std::unique_ptr<advedit::CXvidDecoder> camDecoder_;
+  std::unique_ptr<CXvidDecoder> camDecoder_;
   std::array<std::unique_ptr<CXvidEncoder>, 3> camEncoders_;
   std::vector<uint8_t> camPicture_;
   int camWidth_ = 0, camHeight_ = 0;
@@ -143,7 +143,7 @@ bool Splitter::Setup() {
   geometry_ = {h.version, h.bitsPerPixel, h.width, h.height};
   convert::LoadFrameDecoder();
   if (h.attributes & kAttrCameraMask) {
-    camDecoder_ = std::make_unique<advedit::CXvidDecoder>();
+    camDecoder_ = std::make_unique<CXvidDecoder>();
     camPicture_.assign(kCameraPicture, 0);
     if (camDecoder_->Initialize()) {
       const struct {
@@ -234,10 +234,10 @@ void Splitter::DecodeCamera(const Record& r) {
   if (!camDecoder_) return;
   const uint8_t* p = payload();
   int left = static_cast<int>(r.length - kRecordHeadSize);
-  advedit::XvidDecodeStats st;
+  XvidDecodeStats st;
   do {
     const int used = camDecoder_->Decode(p, left, camPicture_.data(), camPicture_.size(), &st);
-    if (st.type == advedit::kXvidTypeVol && (st.width != camWidth_ || st.height != camHeight_)) {
+    if (st.type == kXvidTypeVol && (st.width != camWidth_ || st.height != camHeight_)) {
       EditorTrace("XDIM=%d YDIM=%d", st.width, st.height);
       camWidth_ = st.width;
       camHeight_ = st.height;

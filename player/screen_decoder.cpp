@@ -6,7 +6,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "advedit/xvid_decoder.h"
+#include "core/devices/xvid_decoder.h"
+#include "core/format/lzma_unpack.h"
 #include "core/format/pixel_convert.h"
 #include "core/picture/key_frame_picture.h"
 #include "player/player_trace.h"
@@ -118,7 +119,7 @@ bool ScreenDecoder::Decode(const ScreenBlock& b, const uint8_t* data, size_t siz
         uLongf len = static_cast<uLongf>(want);
         if (uncompress(raw_.data(), &len, data, static_cast<uLong>(size)) != Z_OK) return false;
         got = len;
-      } else if (picture::LzmaUnpackBlock(raw_.data(), &got, data, size) != 0) {
+      } else if (zq::LzmaUnpackBlock(raw_.data(), &got, data, size) != 0) {
         return false;
       }
       if (got != want) return false;
@@ -150,7 +151,7 @@ bool ScreenDecoder::Decode(const ScreenBlock& b, const uint8_t* data, size_t siz
     case ZQ_COMPRESS_XVID2: {
       if (!xvidTried_) {
         xvidTried_ = true;
-        auto x = std::make_unique<advedit::CXvidDecoder>();
+        auto x = std::make_unique<CXvidDecoder>();
         if (x->Initialize()) xvid_ = std::move(x);
       }
       // Pictures may be coded a little wider and higher than their block.

@@ -8,12 +8,10 @@
 #include <vector>
 
 #include "core/format/media_format.h"
-#include "core/picture/jxr_glue.h"
-#include "core/screen/jpeg_component.h"
+#include "core/format/jxr_glue.h"
+#include "core/format/jpeg_component.h"
 
-namespace advedit {
 class CXvidDecoder;
-}
 
 namespace zqplayer {
 
@@ -75,7 +73,7 @@ class ScreenDecoder {
   zqcore::JpegComponent* jpeg_ = nullptr;
   ZqJxrFactories* jxr_ = nullptr;
   bool jxrTried_ = false;
-  std::unique_ptr<advedit::CXvidDecoder> xvid_;  // the screen blocks' own instance
+  std::unique_ptr<CXvidDecoder> xvid_;  // the screen blocks' own instance
   bool xvidTried_ = false;
   int32_t w_ = 0, h_ = 0;
   Placement place_;

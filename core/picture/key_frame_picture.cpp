@@ -7,29 +7,10 @@
 #include <memory>
 #include <new>
 
-#include <lzma/LzmaDec.h>
-
+#include "core/format/lzma_unpack.h"
 #include "core/format/pixel_convert.h"
 
 namespace picture {
-namespace {
-
-void* LzmaAlloc(void*, size_t size) { return std::malloc(size); }
-void LzmaFree(void*, void* p) { std::free(p); }
-ISzAlloc g_lzmaAlloc = {LzmaAlloc, LzmaFree};
-
-}  // namespace
-
-int LzmaUnpackBlock(uint8_t* dst, size_t* dstLen, const uint8_t* src, size_t srcLen) {
-  if (!dst || !dstLen || !src || srcLen < LZMA_PROPS_SIZE) return SZ_ERROR_INPUT_EOF;
-  SizeT outLen = *dstLen;
-  SizeT inLen = srcLen - LZMA_PROPS_SIZE;
-  ELzmaStatus status;
-  const SRes r = LzmaDecode(dst, &outLen, src + LZMA_PROPS_SIZE, &inLen, src, LZMA_PROPS_SIZE,
-                            LZMA_FINISH_ANY, &status, &g_lzmaAlloc);
-  *dstLen = outLen;
-  return r;
-}
 
 DecodeResult DecodeKeyFramePicture(FILE* media, const zq::HeaderAndIndex& hi, int32_t t,
                                    const KeyFrameDecoders& dec, KeyFramePicture& out) {
@@ -81,7 +62,7 @@ DecodeResult DecodeKeyFramePicture(FILE* media, const zq::HeaderAndIndex& hi, in
       } else {
         // Streams need not carry an end mark: ask for exactly the block.
         got = want;
-        if (LzmaUnpackBlock(pixels, &got, data, size) != SZ_OK) return DecodeResult::Skip;
+        if (zq::LzmaUnpackBlock(pixels, &got, data, size) != 0) return DecodeResult::Skip;
       }
       if (got != want) return DecodeResult::Skip;
       // LZMA blocks too, so that every picture reaches the writer as B, G, R.
