@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "convert/frame_decoder.h"
-#include "core/format/header_index.h"
+#include "core/format/record_reader.h"
 #include "plat/base/paths.h"
 #include "player/screen_decoder.h"
 #include "real_recording.h"
@@ -39,13 +39,11 @@ bool LoadFrames(const std::string& path, std::vector<Frame>& out, int& w, int& h
   if (!f || !zq::LoadHeaderAndIndex(f.get(), hi)) return false;
   w = hi.header.width;
   h = hi.header.height;
-  zq::FileReader r(f.get());
-  r.Seek(zq::kHeaderSize);
-  zq::RecordInfo info;
-  while (zq::ReadRecordHead(r, hi.header.endOfData, info) && !info.IsEof()) {
-    std::vector<uint8_t> rec(info.length - zq::kRecordHeadSize);
-    if (!r.Read(rec.data(), rec.size())) return false;
+  zq::RecordReader r(f.get(), zq::kHeaderSize, hi.header.endOfData);
+  for (zq::RecordInfo info; r.Next(info);) {
     if (info.tag != FRAME) continue;
+    std::vector<uint8_t> rec(r.payloadSize());
+    if (!r.ReadPayload(rec.data(), rec.size())) return false;
     Frame fr;
     std::copy_n(rec.data(), sizeof fr.block, reinterpret_cast<uint8_t*>(&fr.block));
     fr.timeMs = static_cast<uint32_t>(info.timeMs);
