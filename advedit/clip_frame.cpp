@@ -14,6 +14,7 @@
 #include "advedit/block_codec.h"
 #include "core/format/header_index.h"
 #include "core/format/media_format.h"
+#include "core/format/pixel_convert.h"
 
 namespace advedit {
 namespace {
@@ -130,7 +131,10 @@ class ClipWorker {
     if (ol > orr || ot > ob || sb.right < sb.left || sb.bottom < sb.top) return true;  // outside: dropped
     const int32_t w = zq::BlockWidth(sb), hgt = zq::BlockHeight(sb);
     const size_t pixels = size_t(w) * hgt * 3;
-    if (decoded_.size() < pixels) decoded_.resize(pixels);
+    // The payload unpacks at the block's own depth (32-bit in real
+    // recordings) before it becomes 24-bit.
+    const size_t room = std::max(pixels, zq::BlockPixelBytes(sb.bitsPerPixel, w, hgt));
+    if (decoded_.size() < room) decoded_.resize(room);
     ScreenBlock b = sb;
     b.flags &= static_cast<uint8_t>(~kBlockCodecPassed);
     size_t len = 0;

@@ -230,21 +230,19 @@ int32_t WmvParser::ExportCameraTrack(int32_t* sizeCode, const std::string& path,
   header.pictureHeight = static_cast<uint16_t>(height);
   if (!out.WriteAt(&header, sizeof header, 0) || !reader_.SelectStream(video_)) return -1;
   uint64_t pos = sizeof header, lastKey = sizeof header;
-  std::vector<uint8_t> sample, scaled(static_cast<size_t>(width) * height * 3), flipped(scaled.size());
+  std::vector<uint8_t> sample, scaled(static_cast<size_t>(width) * height * 3);
   std::vector<uint8_t> rec(zq::kRecordHeadSize + scaled.size() + 65536);
   int64_t t = 0;
   uint32_t timeMs = 0;
   bool first = true;
-  const size_t row = static_cast<size_t>(width) * 3;
   while (reader_.GetNextSample(sample, &t)) {
     timeMs = first ? 0 : static_cast<uint32_t>(std::max<int64_t>(t / 10000, 0));
     first = false;
     ResizeBilinear24(scaled.data(), width, height, sample.data(), sw, sh);
-    for (int32_t y = 0; y < height; ++y)
-      std::memcpy(flipped.data() + (height - 1 - y) * row, scaled.data() + y * row, row);
+    // The reader's rows come top row first, as the camera's do when recorded.
     RecordHead head{};
     const int32_t n = genVideo(encoder, rec.data() + zq::kRecordHeadSize, rec.size() - zq::kRecordHeadSize,
-                               flipped.data(), pos - lastKey > 0x200000, &head);
+                               scaled.data(), pos - lastKey > 0x200000, &head);
     if (n > 0) {
       head.timeMs = timeMs;
       std::memcpy(rec.data(), &head, sizeof head);

@@ -67,6 +67,7 @@ std::string HtmlEncode(std::string_view text) {
 }
 
 void SetCommandLine(std::string_view commandLine) { g_commandLine = commandLine; }
+const std::string& CommandLine() { return g_commandLine; }
 
 void SetCommandArgs(int argc, char** argv) {
   std::string line;

@@ -18,6 +18,8 @@ std::string HtmlEncode(std::string_view text);
 // the text as given or built from argv, quoting arguments that hold blanks.
 void SetCommandLine(std::string_view commandLine);
 void SetCommandArgs(int argc, char** argv);
+// The whole command line as set.
+const std::string& CommandLine();
 // Argument n (1-based): blanks separate, a leading double quote runs to the
 // next one; quotes are never part of the result; "" past the last.
 std::string GetCommandArg(int n);

@@ -105,14 +105,19 @@ std::string FfmpegProgram(const std::string& programFolder) {
   return !programFolder.empty() && std::filesystem::exists(own, ec) ? own : "ffmpeg";
 }
 
+// The encoder's stream carries its own times; a ".v" file is a bare H.264
+// stream at the export's picture rate.
+enum class VideoInput { Timed, Raw };
+
 // Muxes into a temporary name beside media.mp4 and renames it over once
 // ffmpeg has succeeded.  True when media.mp4 was written.
-bool Mux(const Mp4Job& job, const std::string& video, const std::string& wav, int aacKbps) {
+bool Mux(const Mp4Job& job, const std::string& video, VideoInput kind, const std::string& wav, int aacKbps) {
   const std::string mp4 = job.out + "/media.mp4", part = job.out + "/media.mp4.part";
-  std::vector<std::string> argv = {FfmpegProgram(job.program), "-nostdin", "-loglevel", "error", "-y",
-                                   "-framerate", std::to_string(kFps), "-f", "h264", "-i", video, "-i", wav,
+  std::vector<std::string> argv = {FfmpegProgram(job.program), "-nostdin", "-loglevel", "error", "-y"};
+  if (kind == VideoInput::Raw) argv.insert(argv.end(), {"-framerate", std::to_string(kFps), "-f", "h264"});
+  argv.insert(argv.end(), {"-i", video, "-i", wav,
                                    "-vcodec", "copy", "-strict", "experimental", "-acodec", "aac", "-ac", "1",
-                                   "-ab", std::to_string(aacKbps) + "k", "-ar", "32000", "-f", "mp4", part};
+                                   "-ab", std::to_string(aacKbps) + "k", "-ar", "32000", "-f", "mp4", part});
   int code = -1;
   const std::string dir = job.program.empty() ? job.out : job.program;
   const int started = RunProgramHidden(argv, dir, &code, &gJob.run);
@@ -123,7 +128,11 @@ bool Mux(const Mp4Job& job, const std::string& video, const std::string& wav, in
     return false;
   }
   std::filesystem::rename(part, mp4, ec);
-  return !ec;
+  if (!ec) return true;
+  // A folder of that name, say: the finished movie must not stay behind.
+  DebugLog("media.mp4 cannot be written: %s", ec.message().c_str());
+  std::filesystem::remove(part, ec);
+  return false;
 }
 
 class Mp4Worker {
@@ -375,7 +384,7 @@ int32_t Mp4Worker::Finish(bool mux) {
     DebugLog("intermediate files incomplete: encoder %d, wav %d", closed, wavOk);
     return kJobFailed;
   }
-  const bool muxed = Mux(job_, videoPath_, wavPath_, aacKbps_);
+  const bool muxed = Mux(job_, videoPath_, VideoInput::Timed, wavPath_, aacKbps_);
   if (gJob.run.load() == 0 && !muxed) return kJobEnded;  // stopped while muxing
   std::error_code ec;
   std::filesystem::remove(wavPath_, ec);
@@ -470,7 +479,7 @@ int32_t RunMiddle(const Mp4Job& job, const std::string& a, const std::string& v)
   f.Close();
   sound.Close();
   if (!wav.Finish()) return kJobFailed;
-  if (!Mux(job, v, wavPath, aac)) return gJob.run.load() == 0 ? kJobEnded : kJobFailed;
+  if (!Mux(job, v, VideoInput::Raw, wavPath, aac)) return gJob.run.load() == 0 ? kJobEnded : kJobFailed;
   std::error_code ec;
   std::filesystem::remove(wavPath, ec);
   std::filesystem::remove(a, ec);
@@ -494,6 +503,12 @@ void WorkerMain(Mp4Job job) {
 
 void StopWorker() { gJob.Stop(); }
 
+std::string AbsolutePath(const char* path) {
+  std::error_code ec;
+  const std::filesystem::path whole = std::filesystem::absolute(path, ec);
+  return ec ? std::string(path) : whole.lexically_normal().string();
+}
+
 }  // namespace
 }  // namespace convert
 
@@ -510,7 +525,10 @@ extern "C" int32_t zq2mp4(const char* source, const char* iconsFolder, const cha
       gStatus = kJobFailed;
       return 0;
     }
-    Mp4Job job{source, iconsFolder, outFolder, programFolder ? programFolder : "", *width, *height, *profile,
+    // The muxer runs in the program folder: paths relative to the caller's
+    // current folder are made whole while that folder is still the caller's.
+    Mp4Job job{AbsolutePath(source), AbsolutePath(iconsFolder), AbsolutePath(outFolder),
+               programFolder && *programFolder ? AbsolutePath(programFolder) : "", *width, *height, *profile,
                realCursor, endTimeMs};
     gStatus = 0;
     gJob.Start([job = std::move(job)]() mutable { WorkerMain(std::move(job)); });

@@ -31,7 +31,9 @@ void DumpIndex(const char* label, const HeaderAndIndex& h) {
 // Runs the append; false when the job failed (progress -2, no event).
 bool RunAppend(AppendJob& job) {
   HeaderAndIndex h1, h2;
-  if (!LoadHeaderAndIndex(job.in1.get(), h1) || !LoadHeaderAndIndex(job.in2.get(), h2)) return false;
+  // The second file may be cut short (no delimiter, its end-of-data past
+  // the file): its readable part is appended.
+  if (!LoadHeaderAndIndex(job.in1.get(), h1) || !LoadReadableIndex(job.in2.get(), h2)) return false;
   DumpIndex("zqh", h1);
   DumpIndex("zqh2", h2);
   const uint64_t d1 = DataBytes(h1.header);
@@ -58,7 +60,9 @@ bool RunAppend(AppendJob& job) {
 
   // The second file's records, each moved behind the first's duration.  A
   // record that does not fit its file ends them like the delimiter does.
-  RecordReader records(job.in2.get(), kHeaderSize, h2.header.endOfData);
+  const uint64_t size2 = static_cast<uint64_t>(h2.fileSize);
+  const uint64_t limit = h2.header.endOfData >= kHeaderSize && h2.header.endOfData <= size2 ? h2.header.endOfData : size2;
+  RecordReader records(job.in2.get(), kHeaderSize, limit);
   for (int n = 1;; ++n) {
     RecordInfo r;
     if (!records.Next(r) || r.length > kRecordBuffer) break;

@@ -38,7 +38,9 @@ bool ParseSplitLine(const std::string& line, SplitCommand& out) {
   size_t stop = line.find_first_of("\r\n", c2 + 1);
   if (stop == std::string::npos) stop = line.size();
   out.name = line.substr(c2 + 1, stop - c2 - 1);
-  return out.begin >= 0 && out.begin < out.end && out.name.size() <= kSplitNameBytes;
+  // The piece begins at the begin rounded up to 64 ms, which must stay a time.
+  constexpr int32_t kLastBegin = INT32_MAX / 64 * 64;
+  return out.begin >= 0 && out.begin <= kLastBegin && out.begin < out.end && out.name.size() <= kSplitNameBytes;
 }
 
 bool ReadSplitCommand(FILE* f, SplitCommand& out) {

@@ -20,7 +20,8 @@ inline constexpr size_t kSplitLineBytes = 4094;
 inline constexpr size_t kSplitNameBytes = 259;
 
 // Parses one line.  False when it ends the list: no second comma, a negative
-// begin, a begin not below the end, or a name longer than 259 bytes.
+// begin, a begin past the last multiple of 64 ms, a begin not below the end,
+// or a name longer than 259 bytes.
 bool ParseSplitLine(const std::string& line, SplitCommand& out);
 
 // Reads the next line and parses it; false at the end of the file or of the

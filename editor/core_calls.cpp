@@ -14,6 +14,7 @@ struct Bound {
     lib.Bind("GenerateEmptyProject", api.GenerateEmptyProject);
     lib.Bind("GetFileFormatVersion", api.GetFileFormatVersion);
     lib.Bind("RecoverRecordingPieces", api.RecoverRecordingPieces);
+    lib.Bind("GetFileHeaderDim", api.GetFileHeaderDim);
   }
 };
 

@@ -12,6 +12,7 @@ struct OpenCoreApi {
   int32_t (*GenerateEmptyProject)(const char* path) = nullptr;
   int32_t (*GetFileFormatVersion)(const char* path) = nullptr;
   int32_t (*RecoverRecordingPieces)(const char* mediaPath) = nullptr;
+  int32_t (*GetFileHeaderDim)(const char* path, int32_t* width, int32_t* height) = nullptr;
 };
 
 const OpenCoreApi& OpenCore();

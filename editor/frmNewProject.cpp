@@ -383,7 +383,7 @@ void frmNewProject::OpenProjectFile() {
     ui::MsgBox(modLanguage::GetLangText(kSection, "msgNoProject"), ui::vbOKOnly, modLanguage::kProductName);
     return;
   }
-  if (plat::ExtensionOf(opts.fileName) == "zqp") {
+  if (plat::ExtensionOf(opts.fileName) == ".zqp") {
     const std::string upgraded = UpgradeOldProject(opts.fileName);
     if (!upgraded.empty()) openProj(upgraded, false);
     return;

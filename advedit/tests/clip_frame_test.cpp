@@ -29,11 +29,14 @@ uint8_t Pix(int x, int row, int c, int frame) {
   return static_cast<uint8_t>(((x / 16) * 7 + (row / 16) * 13 + c * 50 + frame * 17) & 0xFF);
 }
 
-std::vector<uint8_t> Pixels(int l, int t, int r, int b, int frame) {
+// 24-bit B, G, R, or 32-bit with a fourth byte, as real recordings store.
+std::vector<uint8_t> Pixels(int l, int t, int r, int b, int frame, int depth = 24) {
   std::vector<uint8_t> p;
   for (int row = t; row <= b; ++row)
-    for (int x = l; x <= r; ++x)
+    for (int x = l; x <= r; ++x) {
       for (int c = 0; c < 3; ++c) p.push_back(Pix(x, row, c, frame));
+      if (depth == 32) p.push_back(0);
+    }
   return p;
 }
 
@@ -46,11 +49,11 @@ struct Source {
 
 // One coded block as a FRAME record.
 void AddFrame(BlockCodec& codec, std::string& body, uint32_t time, int l, int t, int r, int b, int frame,
-              bool key) {
-  const auto px = Pixels(l, t, r, b, frame);
+              bool key, int depth) {
+  const auto px = Pixels(l, t, r, b, frame, depth);
   CodecBlock in;
   in.time = time;
-  in.head = ScreenBlock{24, 0, 0, static_cast<uint8_t>(key ? zq::kBlockKeyFrame : 0), static_cast<uint16_t>(l),
+  in.head = ScreenBlock{static_cast<uint8_t>(depth), 0, 0, static_cast<uint8_t>(key ? zq::kBlockKeyFrame : 0), static_cast<uint16_t>(l),
                         static_cast<uint16_t>(t), static_cast<uint16_t>(r), static_cast<uint16_t>(b)};
   in.data = px.data();
   ASSERT_EQ(codec.EncodeRawBlock(in, px.size()), 1);
@@ -76,35 +79,36 @@ std::string Cursor(int16_t x, int16_t y) {
   return p;
 }
 
-void MakeSource(Source& s) {
+void MakeSource(Source& s, int depth) {
   ZQ_Header& h = s.header;
   h.version = zq::kVersion;
-  h.bitsPerPixel = 24;
+  h.bitsPerPixel = static_cast<uint8_t>(depth);
   h.width = W;
   h.height = H;
   h.durationMs = 256;
   BlockCodec codec;
   ASSERT_TRUE(codec.OpenBlockCodec(h));
-  ASSERT_TRUE(codec.SetBlockCodecFrame(24, W, H));
+  ASSERT_TRUE(codec.SetBlockCodecFrame(static_cast<uint8_t>(depth), W, H));
   std::string body;
   const uint32_t keyOffset = zq::kHeaderSize;
-  ASSERT_NO_FATAL_FAILURE(AddFrame(codec, body, 0, 0, 0, W - 1, H - 1, 0, true));
+  ASSERT_NO_FATAL_FAILURE(AddFrame(codec, body, 0, 0, 0, W - 1, H - 1, 0, true, depth));
   // The key frame's full cursor picture: hidden, at 600,300.
   const CursorPicInfo hidden{600, 300, 0, zq::kHiddenCursorWidth, 0, 0, 0};
   AddRecord(body, CURSOR_PIC, 0, std::string(reinterpret_cast<const char*>(&hidden), sizeof hidden));
   AddRecord(body, CURSOR, 0, Cursor(5, 5));
   AddRecord(body, AUDIO, 64, std::string(30, 'a'));
   // Rows 0..99 from the bottom lie below the rectangle's rows: dropped.
-  ASSERT_NO_FATAL_FAILURE(AddFrame(codec, body, 64, 100, 0, 400, 99, 1, false));
+  ASSERT_NO_FATAL_FAILURE(AddFrame(codec, body, 64, 100, 0, 400, 99, 1, false, depth));
   AddRecord(body, 0x42, 64, std::string(40, 'u'));  // unknown: skipped by its length
-  ASSERT_NO_FATAL_FAILURE(AddFrame(codec, body, 128, 1500, 900, 1700, 1000, 2, false));  // straddles
+  ASSERT_NO_FATAL_FAILURE(AddFrame(codec, body, 128, 1500, 900, 1700, 1000, 2, false, depth));  // straddles
   AddRecord(body, CURSOR, 128, Cursor(1700, 900));
   AddRecord(body, AUDIO, 128, std::string(30, 'b'));
   Put(body, zq::kEofDelimiter, zq::kEofDelimiterSize);
   h.endOfData = zq::kHeaderSize + body.size();
   h.indexCount = 2;
-  h.index[0] = zqIndex{0, keyOffset, 0, 0, 0, 24, W, H, 5, 5};
-  h.index[1] = zqIndex{192, keyOffset, 0, 0, 0, 24, W, H, 0, 0};  // no key block at 192
+  const auto d = static_cast<uint8_t>(depth);
+  h.index[0] = zqIndex{0, keyOffset, 0, 0, 0, d, W, H, 5, 5};
+  h.index[1] = zqIndex{192, keyOffset, 0, 0, 0, d, W, H, 0, 0};  // no key block at 192
   s.bytes.assign(reinterpret_cast<const char*>(&h), sizeof h);
   s.bytes += body;
 }
@@ -118,10 +122,14 @@ int32_t Poll() {
   return 0;
 }
 
-TEST(ClipFrame, FullHdTo720) {
+// 24-bit sources and the 32-bit ones every real recording is; the output is
+// 24-bit either way.
+class ClipFrameDepth : public ::testing::TestWithParam<int> {};
+
+TEST_P(ClipFrameDepth, FullHdTo720) {
   testsupport::TempDir dir;
   Source src;
-  ASSERT_NO_FATAL_FAILURE(MakeSource(src));
+  ASSERT_NO_FATAL_FAILURE(MakeSource(src, GetParam()));
   const std::string in = dir.Write("in.zqm", src.bytes), out = dir.File("out.zqm");
   // Rectangle (top-down) 320,100 .. 1599,819: block rows 260..979.
   ASSERT_EQ(ZqClipFrame(in.c_str(), out.c_str(), 320, 100, 1599, 819), 0);
@@ -198,13 +206,15 @@ TEST(ClipFrame, FullHdTo720) {
   EXPECT_EQ(seen, expect);
 }
 
+INSTANTIATE_TEST_SUITE_P(Depths, ClipFrameDepth, ::testing::Values(24, 32));
+
 TEST(ClipFrame, RefusalsAndBadSources) {
   testsupport::TempDir dir;
   EXPECT_EQ(ZqClipFrame("a", "b", 10, 0, 10, 100), -3);
   EXPECT_EQ(ZqClipFrame("a", "b", 0, 50, 100, 20), -3);
   EXPECT_EQ(CancelZqClipFrame(), -1);
   Source src;
-  ASSERT_NO_FATAL_FAILURE(MakeSource(src));
+  ASSERT_NO_FATAL_FAILURE(MakeSource(src, 24));
   const std::string in = dir.Write("in.zqm", src.bytes), out = dir.File("out.zqm");
   struct Case {
     const char* what;

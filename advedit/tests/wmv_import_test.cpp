@@ -103,6 +103,31 @@ TEST(WmvImport, VideoWithSoundGivesCameraRecordsAndSound) {
   EXPECT_EQ(q.records.size(), audio);
 }
 
+// The camera picture stays the right way up: a red top half and a blue
+// bottom half come out of the camera records the same.
+TEST(WmvImport, CameraPictureKeepsItsTopAtTheTop) {
+  testsupport::TempDir dir;
+  const std::string wmv = dir.File("halves.wmv"), track = dir.File("out.zqa");
+  ASSERT_TRUE(Ffmpeg("-f lavfi -i color=c=red:size=320x120:rate=15 -f lavfi -i color=c=blue:size=320x120:rate=15 "
+                     "-f lavfi -i sine=frequency=800:sample_rate=44100 -filter_complex '[0][1]vstack[v]' -map '[v]' "
+                     "-map 2 -t 2 -c:v wmv2 -b:v 2M -c:a wmav2 '" + wmv + "'"));
+  ASSERT_EQ(ImportWmvFile(wmv, track, false, 32, {}), 0);
+  Parsed p;
+  ASSERT_NO_FATAL_FAILURE(Parse(track, p));
+  ASSERT_FALSE(p.cameraStream.empty());
+  const std::string m4v = dir.Write("camera.m4v", p.cameraStream), rgb = dir.File("first.rgb");
+  ASSERT_TRUE(Ffmpeg("-f m4v -i '" + m4v + "' -frames:v 1 -f rawvideo -pix_fmt rgb24 '" + rgb + "'"));
+  std::string px;
+  ASSERT_TRUE(plat::ReadWholeFile(rgb, px));
+  const int w = p.header.pictureWidth, h = p.header.pictureHeight;
+  ASSERT_EQ(px.size(), static_cast<size_t>(w) * h * 3);
+  auto at = [&](int x, int y, int c) { return static_cast<uint8_t>(px[(static_cast<size_t>(y) * w + x) * 3 + c]); };
+  EXPECT_GT(at(w / 2, h / 8, 0), 180);  // red near the top
+  EXPECT_LT(at(w / 2, h / 8, 2), 80);
+  EXPECT_GT(at(w / 2, h * 7 / 8, 2), 180);  // blue near the bottom
+  EXPECT_LT(at(w / 2, h * 7 / 8, 0), 80);
+}
+
 TEST(WmvImport, SoundOnlyFileAndShortFile) {
   testsupport::TempDir dir;
   struct Case {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "convert/mp4_compose.h"
 #include "core/format/media_format.h"
@@ -132,6 +133,48 @@ TEST_F(Mp4ExportTest, PictureCountFollowsTheDurationAndTheLastIsKey) {
 
 // The short path: the sound of "<name>.a" muxed with the H.264 stream of
 // "<name>.v", both deleted afterwards.
+// The dialog's default profile codes pictures out of display order: every
+// picture is still shown in order, 50 ms apart, the first at 0.
+TEST_F(Mp4ExportTest, PicturesAreShownInOrderFromTheStart) {
+  const std::string media = dir.File("media.zq");
+  RecordingShape shape;
+  shape.camera = false;
+  shape.durationMs = 6000;
+  shape.keyEveryMs = 20000;
+  ASSERT_TRUE(WriteRecording(media, shape));
+  ASSERT_EQ(Export(media, 320, 240).back(), convert::kJobEnded);
+  std::istringstream times(Probe(out + "/media.mp4", "frame=best_effort_timestamp_time", "v:0"));
+  std::vector<double> shown;
+  for (std::string line; std::getline(times, line);) shown.push_back(std::stod(line));
+  ASSERT_EQ(shown.size(), 119u);
+  EXPECT_DOUBLE_EQ(shown.front(), 0.0);
+  for (size_t i = 1; i < shown.size(); ++i) ASSERT_NEAR(shown[i] - shown[i - 1], 0.05, 1e-6) << "picture " << i;
+}
+
+// Paths relative to the caller's current folder, and an output name taken by
+// a folder: the first gives a movie, the second fails and leaves no part file.
+TEST_F(Mp4ExportTest, RelativePathsWorkAndATakenNameLeavesNothing) {
+  RecordingShape shape;
+  shape.camera = false;
+  shape.durationMs = 1000;
+  ASSERT_TRUE(WriteRecording(dir.File("media.zq"), shape));
+  const fs::path before = fs::current_path();
+  fs::current_path(dir.path());
+  int w = 320, h = 240;
+  const int32_t profile = 2;
+  EXPECT_EQ(zq2mp4("media.zq", ".", "out", "", &w, &h, &profile, 1, 0), 1);
+  const int32_t status = PollUntilEnd(getZq2mp4Status).back();
+  fs::current_path(before);
+  EXPECT_EQ(status, convert::kJobEnded);
+  EXPECT_EQ(Probe(out + "/media.mp4", "stream=codec_name", "v:0"), "h264\n");
+
+  fs::remove(out + "/media.mp4");
+  fs::create_directories(out + "/media.mp4/inside");
+  EXPECT_EQ(Export(dir.File("media.zq"), 320, 240).back(), convert::kJobFailed);
+  EXPECT_FALSE(fs::exists(out + "/media.mp4.part"));
+  EXPECT_TRUE(fs::exists(out + "/media.mp4/inside"));
+}
+
 TEST_F(Mp4ExportTest, AudioAndVideoFilesBesideTheRecordingAreMuxed) {
   RecordingShape shape;
   shape.camera = false;

@@ -316,6 +316,15 @@ const std::map<std::string, std::function<void(QPainter&)>>& Icons() {
          g.setBrush(kRed);
          g.drawEllipse(QRectF(17, 13, 14, 14));
        }},
+      // The editor's icon: the recorder's screen with a pencil across it.
+      {"zqeditor",
+       [](QPainter& g) {
+         Monitor(g);
+         g.setPen(Stroke(kBlue.darker(150), 5));
+         g.drawLine(QPointF(16, 30), QPointF(32, 12));
+         g.setPen(Stroke(kInk, 2));
+         g.drawLine(QPointF(14, 32), QPointF(17, 29));
+       }},
       {"up", [](QPainter& g) { Arrow(g, 90); }},
       {"folder-new",
        [](QPainter& g) {

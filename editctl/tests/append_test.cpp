@@ -132,6 +132,38 @@ TEST(Append, EmptyProjectsAndEmptySecondFiles) {
   EXPECT_EQ(o2.substr(4096), recBytes.substr(4096, HeaderOf(recBytes).endOfData - 4096));
 }
 
+// A second file cut short: with no end delimiter, and cut inside its last
+// record.  What is there is copied and the append finishes as a whole file.
+TEST(Append, SecondFileWithoutItsDelimiterIsCopiedAsFarAsItGoes) {
+  testsupport::TempDir dir;
+  const std::string a = dir.File("a.zq"), b = dir.File("b.zq");
+  ASSERT_TRUE(zqtest::Recording({}).WriteTo(a));
+  ASSERT_TRUE(zqtest::Recording({}).WriteTo(b));
+  const std::string fa = zqtest::ReadFileBytes(a), fb = zqtest::ReadFileBytes(b);
+  const uint64_t e2 = HeaderOf(fb).endOfData, d1 = HeaderOf(fa).endOfData - 4101;
+  struct Case {
+    const char* what;
+    size_t keep;  // bytes of the second file kept
+  } cases[] = {
+      {"no delimiter", static_cast<size_t>(e2 - 5)},
+      {"cut inside the last record", static_cast<size_t>(e2 - 9)},
+  };
+  Host host;
+  for (const Case& k : cases) {
+    const std::string cut = dir.Write(std::string("cut-") + std::to_string(k.keep) + ".zq", fb.substr(0, k.keep));
+    const std::string o = dir.File(std::string("o-") + std::to_string(k.keep) + ".zq");
+    ASSERT_TRUE(host.RunAppend(a, cut, o)) << k.what;
+    const std::string out = zqtest::ReadFileBytes(o);
+    EXPECT_EQ(zqtest::FirstBrokenRule(out), "") << k.what;
+    EXPECT_EQ(verifyWholeZqFile(o.c_str()), 1) << k.what;
+    EXPECT_EQ(out.substr(4096, d1), fa.substr(4096, d1)) << k.what;
+    // Every whole record of the second file is there.
+    const size_t secondRecords = zqtest::ReadFileBytes(o).size() - 4096 - d1 - 5;
+    EXPECT_GT(secondRecords, 0u) << k.what;
+    EXPECT_LE(secondRecords, k.keep - 4096) << k.what;
+  }
+}
+
 // Both values in a process that has run no job yet.
 const bool kFreshValues = testsupport::RegisterChild("fresh_values", [](const std::vector<std::string>&) {
   Host host;

@@ -33,6 +33,10 @@ TEST(SplitCommand, LinesAndTheirFields) {
       {"6000,5000,n", false, 6000, 5000, "n"},
       {"0,10," + std::string(260, 'p'), false, 0, 10, std::string(260, 'p')},  // name too long
       {"0,10," + std::string(259, 'p'), true, 0, 10, std::string(259, 'p')},
+      // The begin is rounded up to 64 ms: one that would pass the largest
+      // time is a bad line; the last multiple of 64 below it is not.
+      {"2147483600,2147483647,n", false, 2147483600, INT32_MAX, "n"},
+      {"2147483584,2147483647,n", true, 2147483584, INT32_MAX, "n"},
   };
   for (const Case& k : cases) {
     SplitCommand c;

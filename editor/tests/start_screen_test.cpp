@@ -246,3 +246,35 @@ TEST_F(StartScreenTest, OlderProjectIsConvertedBesideItsFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+// Choosing an older edition's "project.zqp" in the open dialog offers the
+// upgrade instead of opening the description as a single-file project.
+TEST_F(StartScreenTest, OpenDialogOffersTheUpgradeForAnOlderProjectFile) {
+  const std::string old = projects_.File("old.zqp");
+  fs::create_directory(old);
+  zqtest::WriteFileBytes(old + "/project.zqp", Zqp("8.0"));
+  std::vector<std::string> titles;
+  ui::SetDialogScript([&](const ui::DialogRequest& r) {
+    ui::DialogAnswer a;
+    if (r.kind == ui::DialogKind::OpenFile) {
+      a.path = old + "/project.zqp";
+      a.result = ui::vbOK;
+    } else if (r.kind == ui::DialogKind::MessageBox) {
+      titles.push_back(r.title);
+      a.result = ui::vbNo;
+    }
+    return a;
+  });
+  frmNewProject f;
+  f.Load();
+  f.lOpenProj.OnClick();
+  ui::SetDialogScript({});
+  ASSERT_EQ(titles.size(), 1u);
+  EXPECT_EQ(titles[0], "Version Incompatible");
+  EXPECT_TRUE(f.IsLoaded()) << "declined: the start screen stays";
+  EXPECT_TRUE(modGlobal::ProjectFolder.empty());
+}
+
+}  // namespace

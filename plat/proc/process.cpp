@@ -39,6 +39,11 @@ Process& Process::operator=(Process&& o) noexcept {
 }
 
 bool Process::Start(const std::vector<std::string>& argv, const StartOptions& opts) {
+  return Start(argv, opts, {});
+}
+
+bool Process::Start(const std::vector<std::string>& argv, const StartOptions& opts,
+                    const std::vector<PassFd>& passFds) {
   if (pid_ > 0 && !ended_) {
     error_ = "a child is still running";
     return false;
@@ -64,6 +69,21 @@ bool Process::Start(const std::vector<std::string>& argv, const StartOptions& op
     posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
   }
+  // dup2 clears close-on-exec on the child's copy only.  A parent number
+  // that is also a child number would be overwritten by an earlier dup2:
+  // such a one is passed through a spare copy above them all.
+  std::vector<int> spares;
+  for (const PassFd& f : passFds) {
+    int from = f.parent;
+    for (const PassFd& g : passFds) {
+      if (g.child == f.parent && &g != &f) {
+        from = ::fcntl(f.parent, F_DUPFD_CLOEXEC, 64);
+        if (from >= 0) spares.push_back(from);
+        break;
+      }
+    }
+    posix_spawn_file_actions_adddup2(&fa, from, f.child);
+  }
   if (!opts.workDir.empty()) posix_spawn_file_actions_addchdir_np(&fa, opts.workDir.c_str());
   // Default signal handling in the child, whatever the parent ignores.
   sigset_t all, none;
@@ -80,6 +100,7 @@ bool Process::Start(const std::vector<std::string>& argv, const StartOptions& op
                       : posix_spawn(&pid, args[0], &fa, &attr, args.data(), environ);
   posix_spawn_file_actions_destroy(&fa);
   posix_spawnattr_destroy(&attr);
+  for (int fd : spares) ::close(fd);
   if (rc != 0) {
     error_ = argv[0] + ": " + std::strerror(rc);
     return false;

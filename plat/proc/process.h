@@ -17,6 +17,14 @@ struct StartOptions {
   std::string workDir;  // empty: the caller's current folder
 };
 
+// A descriptor the child gets besides its standard ones: the parent's
+// descriptor appears in the child under the given number (a pipe to a
+// program that talks over descriptors 3 and 4, for one).
+struct PassFd {
+  int child;
+  int parent;
+};
+
 class Process {
  public:
   Process() = default;
@@ -29,6 +37,7 @@ class Process {
   // argv[0] is the program: a path, or a name looked up in PATH.  False
   // when it cannot be started; Error() then says why.
   bool Start(const std::vector<std::string>& argv, const StartOptions& opts = {});
+  bool Start(const std::vector<std::string>& argv, const StartOptions& opts, const std::vector<PassFd>& passFds);
   bool Started() const { return pid_ > 0; }
   pid_t Pid() const { return pid_; }
   const std::string& Error() const { return error_; }

@@ -5,6 +5,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QStringList>
@@ -17,6 +19,7 @@ namespace ui {
 namespace {
 
 DialogScript g_script;
+std::string g_programTitle;
 
 // "Text|*.txt|All|*.*" -> Qt's "Text (*.txt);;All (*.*)"
 QString QtFilter(const std::string& filter, int index, QString* selected) {
@@ -69,7 +72,11 @@ bool RunFileDialog(FileDialogOptions& opts, bool save) {
 void SetDialogScript(DialogScript script) { g_script = std::move(script); }
 bool HasDialogScript() { return static_cast<bool>(g_script); }
 
-int MsgBox(const std::string& prompt, int buttons, const std::string& title) {
+void SetProgramTitle(const std::string& title) { g_programTitle = title; }
+const std::string& ProgramTitle() { return g_programTitle; }
+
+int MsgBox(const std::string& prompt, int buttons, const std::string& givenTitle) {
+  const std::string& title = givenTitle.empty() ? g_programTitle : givenTitle;
   if (g_script) {
     DialogRequest r;
     r.kind = DialogKind::MessageBox;
@@ -109,6 +116,21 @@ int MsgBox(const std::string& prompt, int buttons, const std::string& title) {
     case B::No: return vbNo;
     default: return (set == vbOKOnly) ? vbOK : vbCancel;  // closed by the title bar
   }
+}
+
+std::string InputBox(const std::string& prompt, const std::string& title) {
+  if (g_script) {
+    DialogRequest r;
+    r.kind = DialogKind::InputBox;
+    r.title = title;
+    r.text = prompt;
+    return g_script(r).path;
+  }
+  EnsureApplication();
+  bool ok = false;
+  const QString text = QInputDialog::getText(nullptr, QString::fromStdString(title), QString::fromStdString(prompt),
+                                             QLineEdit::Normal, QString(), &ok);
+  return ok ? text.toStdString() : std::string();
 }
 
 bool ShowOpen(FileDialogOptions& opts) { return RunFileDialog(opts, false); }

@@ -38,7 +38,7 @@ struct FileDialogOptions {
   bool overwritePrompt = true;
 };
 
-enum class DialogKind { MessageBox, OpenFile, SaveFile, Folder, ModalForm, PopupMenu };
+enum class DialogKind { MessageBox, OpenFile, SaveFile, Folder, ModalForm, PopupMenu, InputBox };
 
 struct DialogRequest {
   DialogKind kind = DialogKind::MessageBox;
@@ -52,7 +52,9 @@ struct DialogRequest {
 
 struct DialogAnswer {
   int result = 0;    // MessageBox: vbOK...; ignored otherwise
-  std::string path;  // chosen file or folder, or the name of the menu item; empty = cancelled
+  // chosen file or folder, the name of the menu item, or the input box's
+  // text; empty = cancelled
+  std::string path;
 };
 
 using DialogScript = std::function<DialogAnswer(const DialogRequest&)>;
@@ -63,7 +65,14 @@ using DialogScript = std::function<DialogAnswer(const DialogRequest&)>;
 void SetDialogScript(DialogScript script);
 bool HasDialogScript();
 
+// The program's title, the caption of a message box that names none ("" until
+// a program sets it).
+void SetProgramTitle(const std::string& title);
+const std::string& ProgramTitle();
+
 int MsgBox(const std::string& prompt, int buttons = vbOKOnly, const std::string& title = "");
+// The text typed into a one-line input box; "" when cancelled.
+std::string InputBox(const std::string& prompt, const std::string& title);
 bool ShowOpen(FileDialogOptions& opts);
 bool ShowSave(FileDialogOptions& opts);
 bool BrowseForFolder(const std::string& prompt, std::string& folder);

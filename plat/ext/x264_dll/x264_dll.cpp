@@ -1,8 +1,11 @@
-// libx264_dll.so: one H.264 encoder per process writing a raw Annex B stream.
+// libx264_dll.so: one H.264 encoder per process writing its pictures with
+// their decode and display times (flv_stream.h says why).
 #include "plat/ext/x264_dll/x264_dll.h"
 
 #include <cstdio>
+#include <cmath>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -15,6 +18,7 @@ extern "C" {
 #include "plat/base/debug_out.h"
 #include "plat/base/text.h"
 #include "plat/ext/x264_dll/bgr_to_i420.h"
+#include "plat/ext/x264_dll/flv_stream.h"
 
 #define X264_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -35,6 +39,7 @@ struct Encoder {
   bool picAllocated = false;
   int64_t pts = 0;
   bool writeFailed = false;
+  std::unique_ptr<FlvStream> flv;
 
   int codedW() const { return width & ~1; }
   int codedH() const { return height & ~1; }
@@ -44,6 +49,7 @@ struct Encoder {
     enc = nullptr;
     if (picAllocated) x264_picture_clean(&pic);
     picAllocated = false;
+    flv.reset();
     if (out) std::fclose(out);
     out = nullptr;
     opened = false;
@@ -52,12 +58,33 @@ struct Encoder {
     writeFailed = false;
   }
 
-  bool Write(x264_nal_t* nals, int n) {
-    for (int i = 0; i < n; ++i)
-      if (std::fwrite(nals[i].p_payload, 1, static_cast<size_t>(nals[i].i_payload), out) !=
-          static_cast<size_t>(nals[i].i_payload))
-        writeFailed = true;
+  int64_t Milliseconds(int64_t ticks) const { return std::llround(static_cast<double>(ticks) * 1000.0 / fps); }
+
+  // The NAL units of one coded picture lie one after another in x264's buffer.
+  bool Write(x264_nal_t* nals, int n, const x264_picture_t& coded) {
+    if (n <= 0) return !writeFailed;
+    const uint8_t* first = nals[0].p_payload;
+    const uint8_t* end = nals[n - 1].p_payload + nals[n - 1].i_payload;
+    if (!flv->WritePicture(first, static_cast<size_t>(end - first), Milliseconds(coded.i_dts),
+                           Milliseconds(coded.i_pts), coded.b_keyframe != 0))
+      writeFailed = true;
     return !writeFailed;
+  }
+
+  bool WriteStart() {
+    x264_nal_t* nals = nullptr;
+    int n = 0;
+    if (x264_encoder_headers(enc, &nals, &n) < 0) return false;
+    std::vector<uint8_t> sps, pps;
+    for (int i = 0; i < n; ++i) {
+      // Without Annex B each unit starts with its 4-byte length.
+      const uint8_t* p = nals[i].p_payload + 4;
+      const size_t len = static_cast<size_t>(nals[i].i_payload) - 4;
+      if (nals[i].i_type == NAL_SPS) sps.assign(p, p + len);
+      if (nals[i].i_type == NAL_PPS) pps.assign(p, p + len);
+    }
+    flv = std::make_unique<FlvStream>(out);
+    return flv->WriteStart(sps, pps);
   }
 
   // Applies "--name value" pairs; a flag without a value gets "1".
@@ -70,8 +97,8 @@ struct Encoder {
     p.i_fps_num = static_cast<uint32_t>(fps * 1000 + 0.5);
     p.i_fps_den = 1000;
     p.b_vfr_input = 0;
-    p.b_repeat_headers = 1;
-    p.b_annexb = 1;
+    p.b_repeat_headers = 0;
+    p.b_annexb = 0;
     p.i_log_level = X264_LOG_NONE;
     std::string profile;
     std::istringstream in(options);
@@ -94,6 +121,7 @@ struct Encoder {
     if (!enc) return kEncoderFailed;
     if (x264_picture_alloc(&pic, X264_CSP_I420, codedW(), codedH()) < 0) return kEncoderFailed;
     picAllocated = true;
+    if (!WriteStart()) return kWriteFailed;
     return kOk;
   }
 };
@@ -154,7 +182,7 @@ X264_EXPORT int32_t h264_encodeFrame(const uint8_t* bgr, int32_t, int32_t type, 
   int n = 0;
   x264_picture_t outPic;
   if (x264_encoder_encode(gEnc.enc, &nals, &n, &pic, &outPic) < 0) return kEncoderFailed;
-  return gEnc.Write(nals, n) ? kOk : kWriteFailed;
+  return gEnc.Write(nals, n, outPic) ? kOk : kWriteFailed;
 }
 
 X264_EXPORT int32_t h264_close() {
@@ -169,7 +197,7 @@ X264_EXPORT int32_t h264_close() {
         r = kEncoderFailed;
         break;
       }
-      gEnc.Write(nals, n);
+      gEnc.Write(nals, n, outPic);
     }
   }
   if (gEnc.writeFailed) r = kWriteFailed;

@@ -15,7 +15,8 @@ extern "C" {
 typedef int32_t (*X264SetOptionsFn)(const char* options);
 // Ordinal 2: picture size, two values the library does not use, frame rate.
 typedef int32_t (*X264OpenFn)(int32_t width, int32_t height, int32_t, int32_t, double fps);
-// Ordinal 3: the raw stream's file (UTF-16 path), created at once.
+// Ordinal 3: the stream's file (UTF-16 path), created at once; it holds
+// the pictures in an FLV wrapper with their decode and display times.
 typedef int32_t (*X264SetOutputFn)(const char16_t* path);
 // Ordinal 4: kept for the callers' order; nothing to set.
 typedef int32_t (*X264SetupFn)(int32_t);

@@ -1,7 +1,9 @@
 #include "plat/proc/process.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -98,6 +100,50 @@ TEST(Process, PathWithBlanksStaysOneArgument) {
   ASSERT_TRUE(p.Wait(5000));
   EXPECT_EQ(p.ExitCode(), 0u);
   EXPECT_EQ(dir.Read("args.txt"), "1 " + dir.path() + "/a file.txt\n");
+}
+
+// The child talks over descriptors 3 and 4 while the parent holds the two
+// pipe ends under each other's numbers: a naive dup2 order would hand the
+// child one pipe twice.
+TEST(Process, PassedDescriptorsReachTheChildUnderTheirNumbers) {
+  testsupport::TempDir dir;
+  int toChild[2], fromChild[2];
+  ASSERT_EQ(::pipe2(toChild, O_CLOEXEC), 0);
+  ASSERT_EQ(::pipe2(fromChild, O_CLOEXEC), 0);
+  // Out of the way of 3 and 4 first, which the pipes may have been given.
+  for (int* fd : {&toChild[0], &toChild[1], &fromChild[0], &fromChild[1]}) {
+    const int high = ::fcntl(*fd, F_DUPFD_CLOEXEC, 20);
+    ASSERT_GE(high, 0);
+    ::close(*fd);
+    *fd = high;
+  }
+  // In the parent, 4 is what the child must read on 3, and 3 what it must
+  // write on 4.  Whatever this process had on 3 and 4 is put back below.
+  const int saved3 = ::fcntl(3, F_DUPFD_CLOEXEC, 110), saved4 = ::fcntl(4, F_DUPFD_CLOEXEC, 110);
+  ASSERT_GE(::dup3(toChild[0], 4, O_CLOEXEC), 0);
+  ASSERT_GE(::dup3(fromChild[1], 3, O_CLOEXEC), 0);
+  std::string script = MakeScript(dir, "echo3.sh", "read line <&3; echo \"got $line\" >&4\n");
+  Process p;
+  const bool started = p.Start({script}, {}, {{3, 4}, {4, 3}});
+  for (auto [saved, fd] : {std::pair{saved3, 3}, std::pair{saved4, 4}}) {
+    if (saved >= 0) {
+      ::dup3(saved, fd, 0);
+      ::close(saved);
+    } else {
+      ::close(fd);
+    }
+  }
+  ::close(toChild[0]);
+  ::close(fromChild[1]);
+  ASSERT_TRUE(started) << p.Error();
+  ASSERT_EQ(::write(toChild[1], "ping\n", 5), 5);
+  ::close(toChild[1]);
+  ASSERT_TRUE(p.Wait(5000));
+  char buf[64] = {};
+  const ssize_t n = ::read(fromChild[0], buf, sizeof buf - 1);
+  ::close(fromChild[0]);
+  EXPECT_EQ(std::string(buf, n > 0 ? n : 0), "got ping\n");
+  EXPECT_EQ(p.ExitCode(), 0u);
 }
 
 TEST(Process, OpenableTargets) {

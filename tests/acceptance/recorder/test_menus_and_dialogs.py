@@ -1,7 +1,10 @@
 """Every entry of the bar's menu, and the options, device, area and volume
 dialogs, opened and closed as a user closes them (Esc, else Cancel): the
 recorder keeps running, no box reports an error, and the entries that hand
-over to programs not built yet say which program is missing."""
+over to programs not built yet say which program is missing; Edit
+Presentation opens the project in the editor, and the bar comes back once
+the editor is closed."""
+import os
 import re
 
 import pyatspi
@@ -13,7 +16,8 @@ from . import bar as rec
 MISSING_PROGRAM = r"Execution failed because .+ does not exist!"
 # Entries answered by a missing-program box while their programs are built
 # by later work.
-HANDS_OVER = {("Edit Presentation",), ("Advanced", "Advanced Editor")}
+HANDS_OVER = {("Advanced", "Advanced Editor")}
+EDITOR_TITLE = " - Quorvel Editor"
 # Entries whose dialogs this build does not have yet: greyed, never silent.
 NOT_BUILT = [
     ("Upload",),
@@ -27,12 +31,13 @@ NOT_BUILT = [
 ENTRIES = [
     ("File", "Save Project"),
     ("File", "Abstract"),
-    ("Edit Presentation",),
     ("Configure",),
     ("Area Setting",),
     ("Advanced", "Advanced Editor"),
     ("Advanced", "Device"),
     ("About Quorvel",),
+    # Hands the bar over to the editor and takes it back.
+    ("Edit Presentation",),
     ("File", "New Project"),
     ("File", "Open Project"),
 ]
@@ -48,7 +53,7 @@ class MenusAndDialogs(AcceptanceTest):
     def test_every_entry_opens_and_closes(self):
         s = self.session
         program = rec.start(s)
-        b, _ = rec.record_short_project(s, program)
+        b, project = rec.record_short_project(s, program)
         problems = []
         if not rec.menu_reachable_in_one_click(s, program, b):
             problems.append("the bar's menu is behind the tool bar's overflow arrow")
@@ -61,6 +66,9 @@ class MenusAndDialogs(AcceptanceTest):
             s.press("Escape")
             wait_for(lambda: not self.session.a11y.popup_menus(), 5, "the menu to close")
         for path in ENTRIES:
+            if path == ("Edit Presentation",):
+                problems += self.edit_in_the_editor(program, b, project)
+                continue
             problems += self.open_and_close(program, b, path, lambda p=path: self.choose(program, b, p))
             if any(p.endswith(ASKED_AGAIN) for p in problems):
                 break
@@ -75,6 +83,48 @@ class MenusAndDialogs(AcceptanceTest):
         item = wait_for(lambda: self.session.a11y.find(menu, path[0], "menu item"), 10, path[0])
         self.assertTrue(item.getState().contains(pyatspi.STATE_ENABLED), f"{path[0]} is disabled after a recording")
         rec.choose(self.session, program, menu, *path)
+
+    def edit_in_the_editor(self, program, b, project):
+        """Edit Presentation starts the editor on the bar's project; closing
+        the editor brings the bar back."""
+        s, a11y = self.session, self.session.a11y
+        before = set(program.windows())
+        self.choose(program, b, ("Edit Presentation",))
+
+        def editor_window():
+            for app in a11y.applications():
+                try:
+                    for w in a11y.top_windows(app):
+                        if a11y.name(w).endswith(EDITOR_TITLE):
+                            return app.get_process_id(), w
+                except Exception:
+                    continue
+            return None
+
+        try:
+            pid, window = wait_for(editor_window, 60, "the editor's window")
+        except AssertionError:
+            s.screenshot("no-editor")
+            return ["Edit Presentation: no editor window"]
+        s.screenshot("editor")
+        problems = [f"Edit Presentation: {f}" for f in s.text_faults(window)]
+        path_label = a11y.find(window, project, "label")
+        if path_label is None:
+            problems.append(f"Edit Presentation: the editor does not show {project!r}: {s.texts(window)}")
+            path_label = a11y.find(window, role_="label")
+        s.click(path_label)
+        s.press("F4", ("Alt_L",))
+        try:
+            # The bar shows again once the editor has ended, not before.
+            wait_for(lambda: not os.path.exists(f"/proc/{pid}"), 30, "the editor to end")
+        except AssertionError:
+            return problems + ["Edit Presentation: the editor does not end"]
+        try:
+            wait_for(lambda: all(w in before for w in program.windows()), 15, "the run window to close")
+        except AssertionError:
+            problems.append("Edit Presentation: the recorder's run window stays after the editor ended")
+        rec.bar(program)
+        return problems
 
     def open_and_close(self, program, b, path, act):
         s, a11y = self.session, self.session.a11y

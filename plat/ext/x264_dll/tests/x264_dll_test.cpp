@@ -81,6 +81,54 @@ TEST(X264DllTest, StreamKeepsSizeProfileAndRowOrder) {
   EXPECT_GT(static_cast<uint8_t>(rgb[(W * (H - 1)) * 3 + 2]), 180);
 }
 
+// Pictures coded ahead of the ones shown before them (B-frames) keep their
+// display order through the muxer; the first picture is shown at 0.
+TEST(X264DllTest, ReorderedPicturesKeepTheirDisplayTimesThroughTheMuxer) {
+  struct Case {
+    const char* options;
+  } cases[] = {
+      {"--profile main --level 3 --bframes 1 --qpmin 26 --qpmax 26 --keyint 120"},
+      {"--profile high --bframes 3 --b-pyramid normal --keyint 30"},
+      {"--profile baseline --level 3 --keyint 120"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.options);
+    testsupport::TempDir dir;
+    Component c;
+    ASSERT_TRUE(c.close);
+    const int W = 96, H = 64, kPictures = 60;
+    const std::string path = dir.File("media.x264"), mp4 = dir.File("media.mp4");
+    ASSERT_EQ(c.open(W, H, 1, 1, 20.0), kOk);
+    ASSERT_EQ(c.output(plat::Utf8ToUtf16(path).c_str()), kOk);
+    c.setup(0);
+    ASSERT_EQ(c.options(k.options), kOk);
+    // A bar moving across a grey screen: B-frames pay off.
+    std::vector<uint8_t> pic(W * H * 3);
+    for (int i = 0; i < kPictures; ++i) {
+      for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+          uint8_t* p = &pic[(y * W + x) * 3];
+          p[0] = p[1] = p[2] = (x >= i && x < i + 12) ? 240 : 60;
+        }
+      ASSERT_EQ(c.encode(pic.data(), i * 50, i == 0 ? kTypeKey : kTypeNew, 0, 0), kOk);
+    }
+    ASSERT_EQ(c.close(), kOk);
+    ASSERT_EQ(Shell("ffmpeg -nostdin -v error -y -i '" + path + "' -vcodec copy -f mp4 '" + mp4 + "' && echo ok"),
+              "ok\n");
+    const std::string times = Shell("ffprobe -v error -select_streams v -show_entries frame=best_effort_timestamp_time "
+                                    "-of csv=p=0 '" + mp4 + "'");
+    std::vector<double> shown;
+    for (size_t at = 0; at < times.size();) {
+      const size_t nl = times.find('\n', at);
+      shown.push_back(std::stod(times.substr(at, nl - at)));
+      at = nl == std::string::npos ? times.size() : nl + 1;
+    }
+    ASSERT_EQ(shown.size(), static_cast<size_t>(kPictures));
+    EXPECT_DOUBLE_EQ(shown[0], 0.0);
+    for (int i = 1; i < kPictures; ++i) EXPECT_NEAR(shown[i] - shown[i - 1], 0.05, 1e-6) << "picture " << i;
+  }
+}
+
 TEST(X264DllTest, CallsOutOfOrderAndBadOptionsFail) {
   testsupport::TempDir dir;
   Component c;

@@ -1,0 +1,138 @@
+#include "editor/program/basMain.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "appbase/common_text.h"
+#include "appbase/project_index.h"
+#include "appbase/tests/message_capture.h"
+#include "core/format/media_exports.h"
+#include "editor/program/frmEditor.h"
+#include "editor/program/heartbeat.h"
+#include "editor_fixture.h"
+#include "media_builder.h"
+
+namespace fs = std::filesystem;
+using namespace editortest;
+
+namespace {
+
+class EditorStartupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    PrivateUserFolders();
+    ui::EnsureApplication();
+    ResetGlobals();
+    modGlobal::AppIdentity.clear();
+  }
+  void TearDown() override {
+    modGlobal::SetCommandLine("");
+    if (!modGlobal::ProjectFolder.empty()) fs::remove_all(modGlobal::ProjectFolder);
+    ResetGlobals();
+  }
+  std::string MakeQvm(const std::string& name) {
+    const std::string path = projects_.File(name);
+    // The project's duration is the recording's, so the opening asks nothing.
+    EXPECT_TRUE(zqtest::Recording({}).WriteTo(path));
+    const std::string duration = CTime::GetString(GetLength(path.c_str()), "ms");
+    zqtest::MediaBuilder b = zqtest::Recording({});
+    b.Extend(Zqp("8.0", Item("Welcome", "0"), duration), "c", "p");
+    EXPECT_TRUE(b.WriteTo(path));
+    return path;
+  }
+  static size_t WorkingFolders() {
+    size_t n = 0;
+    for (const auto& e : fs::directory_iterator(plat::TempFolder()))
+      n += e.path().filename().string().rfind("_zqproj_", 0) == 0;
+    return n;
+  }
+  ProgramFolder program_;
+  testsupport::TempDir projects_;
+};
+
+TEST_F(EditorStartupTest, TheWholeCommandLineIsThePathWithoutQuotes) {
+  const std::pair<std::string, std::optional<std::string>> cases[] = {
+      {"\"/home/u/My Lessons/a b.qvm\"", "/home/u/My Lessons/a b.qvm"},
+      {"/home/u/My Lessons/a b.qvm", "/home/u/My Lessons/a b.qvm"},
+      {"/x/a.qvm -d", "/x/a.qvm -d"},
+      {"\"/x/\"a\".qvm\"", "/x/a.qvm"},
+      {"a.qvm", std::nullopt},
+      {"\"lesson\"", std::nullopt},
+  };
+  for (const auto& [line, path] : cases) EXPECT_EQ(basMain::ProjectPathOf(line), path) << line;
+}
+
+TEST_F(EditorStartupTest, ABareNameEndsSilentlyWithoutAWorkingFolder) {
+  modGlobal::SetCommandLine("lesson.qvm");
+  MessageCapture msgs;
+  const size_t before = WorkingFolders();
+  EXPECT_FALSE(basMain::Main());
+  EXPECT_TRUE(msgs.shown.empty());
+  EXPECT_EQ(WorkingFolders(), before);
+  EXPECT_EQ(ui::ProgramTitle(), "Quorvel Editor");
+}
+
+TEST_F(EditorStartupTest, AMissingProjectIsReportedOnceAndEnds) {
+  modGlobal::SetCommandLine(projects_.File("gone.qvm"));
+  MessageCapture msgs;
+  const size_t before = WorkingFolders();
+  EXPECT_FALSE(basMain::Main());
+  EXPECT_EQ(msgs.shown.size(), 1u);
+  EXPECT_EQ(WorkingFolders(), before);
+}
+
+TEST_F(EditorStartupTest, AProjectWithBlanksOpensInItsOwnWorkingFolderEachRun) {
+  const std::string path = MakeQvm("my lesson.qvm");
+  std::vector<std::string> folders;
+  for (const std::string& line : {"\"" + path + "\"", path}) {
+    modGlobal::SetCommandLine(line);
+    MessageCapture msgs;
+    ASSERT_TRUE(basMain::Main());
+    EXPECT_TRUE(msgs.shown.empty());
+    EXPECT_EQ(modGlobal::MediaFile, path);
+    EXPECT_EQ(modGlobal::MediaFolder, projects_.path());
+    EXPECT_TRUE(Exists(plat::PathJoin(modGlobal::ProjectFolder, "project.zqp")));
+    folders.push_back(modGlobal::ProjectFolder);
+    modGlobal::ProjectFolder.clear();
+  }
+  EXPECT_NE(folders[0], folders[1]);
+  for (const std::string& f : folders) fs::remove_all(f);
+}
+
+TEST_F(EditorStartupTest, TheWindowShowsTheProjectAndClosingRemovesTheWorkingFolder) {
+  modGlobal::SetCommandLine(MakeQvm("shown.qvm"));
+  MessageCapture msgs;
+  ASSERT_TRUE(basMain::Main());
+  EXPECT_TRUE(msgs.shown.empty());
+  const std::string work = modGlobal::ProjectFolder;
+  {
+    frmEditor f;
+    f.Show();
+    EXPECT_EQ(f.Caption(), "T - Quorvel Editor");
+    EXPECT_EQ(f.lTitle.Caption(), "T");
+    ASSERT_EQ(f.Grid().Rows(), 1);
+    EXPECT_EQ(f.Grid().GetTitle(1), "Welcome");
+    EXPECT_EQ(f.ListView.item(0, 0)->text().toStdString(), "1. Welcome");
+    const std::string beat = plat::SettingsStore::Read("configure", "touchTime", "");
+    EXPECT_EQ(beat, modEditorHeartbeat::HeartbeatText(std::time(nullptr)));
+    EXPECT_TRUE(f.Unload());
+  }
+  EXPECT_FALSE(Exists(work));
+  const std::string aged = plat::SettingsStore::Read("configure", "touchTime", "");
+  EXPECT_EQ(aged, modEditorHeartbeat::HeartbeatText(std::time(nullptr) - 10));
+}
+
+TEST_F(EditorStartupTest, HeartbeatTextIsTheFixedLocalForm) {
+  std::tm tm{};
+  tm.tm_year = 2026 - 1900;
+  tm.tm_mon = 0;
+  tm.tm_mday = 2;
+  tm.tm_hour = 3;
+  tm.tm_min = 4;
+  tm.tm_sec = 5;
+  tm.tm_isdst = -1;
+  EXPECT_EQ(modEditorHeartbeat::HeartbeatText(std::mktime(&tm)), "2026-01-02 03:04:05");
+}
+
+}  // namespace
