@@ -3,7 +3,7 @@
 #include <mutex>
 
 #include "advedit/adv_trace.h"
-#include "core/screen/component_message.h"
+#include "core/format/component_message.h"
 
 namespace advedit {
 namespace {

@@ -9,7 +9,6 @@
 #include "advedit/adv_trace.h"
 #include "advedit/lzma_pack.h"
 #include "core/format/pixel_convert.h"
-#include "core/picture/key_frame_picture.h"
 #include "plat/ext/zqtj/zqtj.h"
 
 namespace advedit {
@@ -52,11 +51,7 @@ size_t ZlibPack(uint8_t* dst, size_t capacity, const uint8_t* src, size_t n) {
 
 void PasteBlock(int32_t frameWidth, int32_t frameHeight, const ScreenBlock& b,
                 const uint8_t* pixels, uint8_t* picture) {
-  const int32_t w = zq::BlockWidth(b), h = zq::BlockHeight(b);
-  if (w <= 0 || h <= 0 || b.right >= frameWidth || b.bottom >= frameHeight) return;
-  for (int32_t r = 0; r < h; ++r)
-    std::memcpy(picture + (size_t(b.top + r) * frameWidth + b.left) * 3, pixels + size_t(r) * w * 3,
-                size_t(w) * 3);
+  zq::PasteBlock24(b, pixels, picture, frameWidth, frameHeight);
 }
 
 bool BlockCodec::OpenBlockCodec(const ZQ_Header& header, bool jpegRequired) {
@@ -94,8 +89,7 @@ bool BlockCodec::OpenBlockCodec(const ZQ_Header& header, bool jpegRequired) {
       return false;
     }
   }
-  jxr_ = CreateJxrFactories();
-  xvid_.Initialize();
+  decoders_.SetJpeg(&jpegD_);
   open_ = true;
   return true;
 }
@@ -129,74 +123,13 @@ bool BlockCodec::DecodeBlock(ScreenBlock& b, uint8_t* dst, size_t capacity, size
                              const uint8_t* reference) {
   length = 0;
   if (!open_ || !InFrame(b) || !src) return false;
-  const int32_t w = zq::BlockWidth(b), h = zq::BlockHeight(b);
-  const size_t raw24 = size_t(w) * h * 3;
-  const size_t expected = zq::BlockPixelBytes(b.bitsPerPixel, w, h);
-  bool is24 = false;
-  switch (kind) {
-    case ZQ_COMPRESS_ZLIB: {
-      uLongf n = capacity;
-      if (expected == 0 || uncompress(dst, &n, src, srcLength) != Z_OK || n != expected) return false;
-      length = n;
-      break;
-    }
-    case ZQ_COMPRESS_JPEG:
-      if (!JpegBack(src, srcLength, dst, capacity, w, h)) return false;
-      length = raw24;
-      is24 = true;
-      break;
-    case ZQ_COMPRESS_RAW:
-      if (expected == 0 || srcLength < expected || expected > capacity) return false;
-      std::memcpy(dst, src, expected);
-      length = expected;
-      break;
-    case ZQ_COMPRESS_JPEGXR: {
-      int32_t jw = 0, jh = 0;
-      if (!jxr_ || DecodeJxrBlock(jxr_, src, srcLength, dst, capacity, &jw, &jh) !=
-                       static_cast<int64_t>(raw24) || jw != w || jh != h)
-        return false;
-      length = raw24;
-      is24 = true;
-      break;
-    }
-    case ZQ_COMPRESS_XVID:
-    case ZQ_COMPRESS_XVID2:
-      if (srcLength > INT32_MAX || raw24 > capacity ||
-          xvid_.DecodeBgr(src, static_cast<int>(srcLength), dst, capacity) != static_cast<int>(raw24) ||
-          xvid_.width() != w || xvid_.height() != h)
-        return false;
-      length = raw24;
-      is24 = true;
-      break;
-    case ZQ_COMPRESS_LZMA: {
-      // The stream has no end mark: the room is the block's own size.
-      size_t n = expected;
-      if (expected == 0 || expected > capacity || picture::LzmaUnpackBlock(dst, &n, src, srcLength) != 0 || n != expected)
-        return false;
-      length = n;
-      break;
-    }
-    default:
-      return false;
-  }
-  if (is24) b.bitsPerPixel = 24;
-  if (b.bitsPerPixel != 24) {
-    if (!zq::PixelsTo24Bit(dst, length, b.bitsPerPixel, w, h, converted_) ||
-        converted_.size() > capacity)
-      return false;
-    std::memcpy(dst, converted_.data(), converted_.size());
-    length = converted_.size();
-    b.bitsPerPixel = 24;
-  }
-  if (b.combineMode == zq::kCombineAdd) {
-    for (int32_t r = 0; r < h; ++r) {
-      const uint8_t* ref = (reference ? reference : reference_.data()) +
-                           (size_t(b.top + r) * width_ + b.left) * 3;
-      uint8_t* row = dst + size_t(r) * w * 3;
-      for (size_t i = 0; i < size_t(w) * 3; ++i) row[i] = static_cast<uint8_t>(row[i] + ref[i]);
-    }
-    b.combineMode = zq::kCombineReplace;
-  }
+  ScreenBlock coded = b;
+  coded.compressionKind = kind;
+  const zq::CombineBase base{reference ? reference : reference_.data(), width_, height_, depth_, nullptr, 0};
+  if (!zq::DecodeBlockTo24(decoders_, coded, src, srcLength, dst, capacity, base, converted_)) return false;
+  length = size_t(zq::BlockWidth(b)) * zq::BlockHeight(b) * 3;
+  b.bitsPerPixel = 24;
+  b.combineMode = zq::kCombineReplace;
   return true;
 }
 
@@ -447,9 +380,7 @@ void BlockCodec::CloseBlockCodec() {
     LogMessage("block size: %d(avg:%d) => %d(avg:%d)", static_cast<int>(maxBefore_),
                static_cast<int>(totalBefore_ / subBlockings_), static_cast<int>(maxAfter_),
                static_cast<int>(totalAfter_ / subBlockings_));
-  xvid_.Destroy();
-  if (jxr_) ReleaseJxrFactories(jxr_);
-  jxr_ = nullptr;
+  decoders_.Free();
   jpegC_.Unload();
   jpegD_.Unload();
   for (auto* v : {&reference_, &diff_, &spare_, &workData_, &bufA_, &bufB_, &bufC_, &converted_}) {

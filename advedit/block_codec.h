@@ -11,10 +11,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "advedit/xvid_decoder.h"
+#include "core/format/block_decoder.h"
+#include "core/format/jpeg_component.h"
 #include "core/format/media_format.h"
-#include "core/picture/jxr_glue.h"
-#include "core/screen/jpeg_component.h"
 
 namespace advedit {
 
@@ -113,8 +112,7 @@ class BlockCodec {
 
   zqcore::JpegComponent jpegC_;
   zqcore::JpegComponent jpegD_;
-  ZqJxrFactories* jxr_ = nullptr;
-  CXvidDecoder xvid_;
+  zq::BlockDecoders decoders_;  // JPEG through jpegD_
 
   int subBlockings_ = 0;
   size_t maxBefore_ = 0, totalBefore_ = 0, maxAfter_ = 0, totalAfter_ = 0;

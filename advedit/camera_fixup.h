@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "advedit/xvid_decoder.h"
+#include "core/devices/xvid_decoder.h"
 #include "core/devices/xvid_encoder.h"
 
 namespace advedit {

@@ -172,7 +172,7 @@ class ClipWorker {
       zqIndex ne = e[next_];
       ne.offset = static_cast<uint32_t>(pos_);
       ne.reserved0 = 0;
-      ne.cameraFlags &= static_cast<uint8_t>(~(0x20 | 0x40 | 0x80));
+      ne.cameraFlags &= static_cast<uint8_t>(~(zq::kIndexXvidKey | zq::kIndexXvidScreen | zq::kIndexRecompressed));
       ne.bitsPerPixel = 24;
       ne.width = static_cast<uint16_t>(newW_);
       ne.height = static_cast<uint16_t>(newH_);
@@ -200,7 +200,7 @@ class ClipWorker {
     hi_.SyncHeaderIndex();
     std::memcpy(h.index, hi_.header.index, sizeof h.index);
     h.indexCount = static_cast<int32_t>(index_.size());
-    h.attributes &= static_cast<uint16_t>(~(0x40 | 0x80));
+    h.attributes &= static_cast<uint16_t>(~(zq::kAttrCarried | zq::kAttrRecompressed));
     h.width = static_cast<uint16_t>(newW_);
     h.height = static_cast<uint16_t>(newH_);
     h.bitsPerPixel = 24;

@@ -1,6 +1,6 @@
 #pragma once
 // Screen-block payloads of compression kind 6: 5 bytes of LZMA properties,
-// then the LZMA stream.  The inverse is picture::LzmaUnpackBlock.
+// then the LZMA stream.  The inverse is zq::LzmaUnpackBlock.
 #include <cstddef>
 #include <cstdint>
 

@@ -2,24 +2,26 @@
 
 namespace advedit {
 
-RecordStream::RecordStream(FILE* f, uint64_t start) : reader_(f) {
+uint64_t RecordStream::SizeOf(FILE* f) {
   const int64_t n = zq::FileSize(f);
-  size_ = n > 0 ? static_cast<uint64_t>(n) : 0;
-  reader_.Seek(start);
+  return n > 0 ? static_cast<uint64_t>(n) : 0;
 }
 
+RecordStream::RecordStream(FILE* f, uint64_t start) : reader_(f, start, SizeOf(f)) {}
+
 RecordStream::Next RecordStream::ReadHead(zq::RecordInfo& info) {
-  if (reader_.Tell() >= size_) return Next::End;
-  if (!zq::ReadRecordHead(reader_, size_, info)) return Next::Bad;
-  if (info.IsEof()) return Next::End;
+  if (reader_.position() >= reader_.limit()) return Next::End;
+  if (!reader_.Next(info)) {
+    // A few bytes too short for a head are damage, not the end.
+    return reader_.end() == zq::RecordReader::End::Delimiter ? Next::End : Next::Bad;
+  }
   return info.length > kMaxRecordBytes ? Next::Bad : Next::Record;
 }
 
 bool RecordStream::ReadBody(const zq::RecordInfo& info, std::vector<uint8_t>& body) {
   if (info.length < zq::kRecordHeadSize || info.length > kMaxRecordBytes) return false;
   body.resize(info.length - zq::kEofDelimiterSize);
-  reader_.Seek(info.offset + zq::kEofDelimiterSize);
-  return reader_.Read(body.data(), body.size());
+  return reader_.ReadRecordBytes(zq::kEofDelimiterSize, body.data(), body.size());
 }
 
 }  // namespace advedit

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "core/format/header_index.h"
+#include "core/format/record_reader.h"
 
 namespace advedit {
 
@@ -19,16 +19,19 @@ class RecordStream {
   // The next record's head; the delimiter, the end of the file or a record
   // whose head is unreadable end the records.
   Next ReadHead(zq::RecordInfo& info);
-  // The record from its time word on (length - 5 bytes) into body.
+  // The record whose head was just read, from its time word on (length - 5
+  // bytes) into body.
   bool ReadBody(const zq::RecordInfo& info, std::vector<uint8_t>& body);
-  void SkipBody(const zq::RecordInfo& info) { reader_.Seek(info.offset + info.length); }
+  // The next head is the next record's whatever was read of this one.
+  void SkipBody(const zq::RecordInfo&) {}
   // Back to the start of a record whose head was read.
   void Unread(const zq::RecordInfo& info) { reader_.Seek(info.offset); }
-  uint64_t Tell() const { return reader_.Tell(); }
+  uint64_t Tell() const { return reader_.position(); }
 
  private:
-  zq::FileReader reader_;
-  uint64_t size_;
+  static uint64_t SizeOf(FILE* f);
+
+  zq::RecordReader reader_;
 };
 
 }  // namespace advedit

@@ -25,7 +25,7 @@
 #include "appbase/frmMsgBox.h"
 #include "bench/scripted_screen.h"
 #include "core/engine/tests/media_walk.h"
-#include "core/format/header_index.h"
+#include "core/format/record_reader.h"
 #include "core/format/media_format.h"
 #include "editor/frmNewProject.h"
 #include "editor/tests/editor_fixture.h"
@@ -73,12 +73,10 @@ bool HasFrame(const std::string& media) {
   struct stat st {};
   if (::stat(media.c_str(), &st) != 0 || st.st_size <= static_cast<off_t>(zq::kHeaderSize)) return false;
   zq::StdFile f(media.c_str(), "rb");
-  if (!f || !zq::SeekTo(f.get(), zq::kHeaderSize)) return false;
-  zq::RecordInfo r;
-  while (zq::ReadRecordHead(f.get(), static_cast<uint64_t>(st.st_size), r) && !r.IsEof()) {
+  if (!f) return false;
+  zq::RecordReader records(f.get(), zq::kHeaderSize, static_cast<uint64_t>(st.st_size));
+  for (zq::RecordInfo r; records.Next(r);)
     if (r.tag == FRAME) return true;
-    if (!zq::SeekTo(f.get(), r.offset + r.length)) return false;
-  }
   return false;
 }
 

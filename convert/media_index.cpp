@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "convert/optimize_exports.h"
+#include "core/format/record_reader.h"
 
 namespace convert {
 
@@ -64,19 +65,10 @@ extern "C" int32_t GetFrameCount(const char* path) {
   zq::StdFile f(path, "rb");
   if (!f) return -1;
   const int64_t size = zq::FileSize(f.get());
-  zq::FileReader r(f.get());
-  uint64_t pos = zq::kHeaderSize;
+  zq::RecordReader r(f.get(), zq::kHeaderSize, static_cast<uint64_t>(std::max<int64_t>(size, 0)));
   int32_t n = 0;
-  for (;;) {
-    uint8_t head[5];
-    r.Seek(pos);
-    if (!r.Read(head, sizeof head) || head[0] == EOF_DELIMITER) break;
-    uint32_t len;
-    std::memcpy(&len, head + 1, 4);
-    if (len < sizeof head || pos + len > static_cast<uint64_t>(size)) break;
-    if (head[0] == FRAME) ++n;
-    pos += len;
-  }
+  for (zq::RecordInfo info; r.Next(info);)
+    if (info.tag == FRAME) ++n;
   return n;
 }
 

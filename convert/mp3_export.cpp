@@ -15,7 +15,8 @@
 #include "convert/optimize_exports.h"
 #include "convert/sound_decoder.h"
 #include "core/core_guard.h"
-#include "core/screen/component_message.h"
+#include "core/format/component_message.h"
+#include "core/format/record_reader.h"
 #include "plat/base/dynlib.h"
 #include "plat/ext/zqMP3/zqMP3.h"
 
@@ -56,21 +57,16 @@ int32_t Convert(Mp3Job& job) {
 
   FILE* out = job.out.get();
   const int64_t size = zq::FileSize(job.source.get());
-  zq::FileReader r(job.source.get());
-  uint64_t pos = zq::kHeaderSize;
+  zq::RecordReader r(job.source.get(), zq::kHeaderSize, static_cast<uint64_t>(std::max<int64_t>(size, 0)));
   std::vector<uint8_t> record, pcm(kPcmBuffer), mp3Out(kMaxRecord);
   size_t pending = 0;
-  while (gJob.run.load()) {
-    uint8_t head[5];
-    r.Seek(pos);
-    if (!r.Read(head, sizeof head) || head[0] == EOF_DELIMITER) break;
-    uint32_t len;
-    std::memcpy(&len, head + 1, 4);
-    if (len < 5 || pos + len > static_cast<uint64_t>(size)) break;
-    pos += len;
-    if (head[0] != AUDIO || len - 5 > kMaxRecord) continue;
+  zq::RecordInfo info;
+  while (gJob.run.load() && r.Next(info)) {
+    const uint32_t len = info.length;
+    if (info.tag != AUDIO || len - 5 > kMaxRecord) continue;
+    // The record behind its tag and length: the time, then the packet.
     record.resize(len - 5);
-    if (record.size() < 4 || !r.Read(record.data(), record.size())) continue;
+    if (record.size() < 4 || !r.ReadRecordBytes(5, record.data(), record.size())) continue;
     const int n = sound.Decode(record.data() + 4, record.size() - 4);
     if (n <= 0 || pending + static_cast<size_t>(n) > pcm.size()) continue;
     uint32_t t;

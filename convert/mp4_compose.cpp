@@ -143,7 +143,7 @@ void Mp4Composer::SetUpCamera(const ZQ_Header& header, const VideoAreaSetting& a
   // The area is drawn from a buffer of its own: one larger than that is left out.
   if (area.width <= 0 || area.height <= 0 || static_cast<size_t>(area.width) * area.height * 3 > kCameraBuffer)
     return;
-  auto dec = std::make_unique<advedit::CXvidDecoder>();
+  auto dec = std::make_unique<CXvidDecoder>();
   if (!dec->Initialize()) return;
   xvid_ = std::move(dec);
   camPic_.assign(kCameraBuffer, 0);

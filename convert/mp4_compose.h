@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "advedit/xvid_decoder.h"
+#include "core/devices/xvid_decoder.h"
 #include "convert/frame_decoder.h"
 #include "core/format/header_index.h"
 #include "plat/base/dynlib.h"
@@ -105,7 +105,7 @@ class Mp4Composer {
   bool forced_ = false;
   int x_ = 0, y_ = 0;
 
-  std::unique_ptr<advedit::CXvidDecoder> xvid_;
+  std::unique_ptr<CXvidDecoder> xvid_;
   std::vector<uint8_t> camPic_, camArea_, camTmp_;
   int camW_ = 0, camH_ = 0;  // 0: no camera picture
   VideoAreaSetting area_;

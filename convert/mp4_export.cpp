@@ -20,7 +20,7 @@
 #include "convert/picture_ops.h"
 #include "convert/sound_decoder.h"
 #include "core/core_guard.h"
-#include "core/screen/component_message.h"
+#include "core/format/component_message.h"
 #include "plat/base/dynlib.h"
 #include "plat/base/paths.h"
 #include "plat/base/text.h"

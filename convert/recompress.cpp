@@ -14,6 +14,7 @@
 #include "convert/media_rewrite.h"
 #include "convert/recompress_exports.h"
 #include "core/core_guard.h"
+#include "core/format/record_reader.h"
 
 namespace convert {
 namespace {
@@ -89,26 +90,28 @@ Recompressor::End Recompressor::WriteFrame(const zqIndex& e, uint32_t t, size_t 
 Recompressor::End Recompressor::ReencodeSegment(const zqIndex& e, uint64_t begin, uint64_t end, bool last) {
   if (!codec_.SetBlockCodecFrame(e.bitsPerPixel, e.width, e.height)) return End::Damaged;
   keyTime_ = kNoKeyTime;
-  in_->Seek(begin);
-  for (uint64_t pos = begin; pos < end;) {
+  zq::RecordReader records(src_.get(), begin, end);
+  for (;;) {
     if (!Running()) return End::Stopped;
-    uint8_t head[zq::kEofDelimiterSize];
-    if (end - pos < sizeof head || !in_->Read(head, sizeof head)) return End::Damaged;
-    uint32_t len;
-    std::memcpy(&len, head + 1, 4);
-    if (head[0] == EOF_DELIMITER) {
-      // Records end only where the header says they do.
-      if (!last) return End::Damaged;
-      delimiter_ = true;
-      if (!out_.Write(zq::kEofDelimiter, zq::kEofDelimiterSize)) writeFailed_ = true;
-      return writeFailed_ ? End::Damaged : End::Done;
+    zq::RecordInfo r;
+    if (!records.Next(r)) {
+      if (records.end() == zq::RecordReader::End::Delimiter) {
+        // Records end only where the header says they do.
+        if (!last) return End::Damaged;
+        delimiter_ = true;
+        if (!out_.Write(zq::kEofDelimiter, zq::kEofDelimiterSize)) writeFailed_ = true;
+        return writeFailed_ ? End::Damaged : End::Done;
+      }
+      // The segment's records fill it exactly, or it is damaged.
+      return records.end() == zq::RecordReader::End::Limit && records.position() == end ? End::Done
+                                                                                        : End::Damaged;
     }
-    if (!zq::IsKnownTag(head[0]) || len < zq::kRecordHeadSize || len > end - pos || len > kMaxRecord)
-      return End::Damaged;
-    const size_t bodyBytes = len - sizeof head;
+    if (r.length > kMaxRecord) return End::Damaged;
+    uint8_t head[zq::kEofDelimiterSize] = {r.tag};
+    std::memcpy(head + 1, &r.length, 4);
+    const size_t bodyBytes = r.length - sizeof head;
     body_.resize(bodyBytes);
-    if (!in_->Read(body_.data(), bodyBytes)) return End::Damaged;
-    pos += len;
+    if (!records.ReadRecordBytes(sizeof head, body_.data(), bodyBytes)) return End::Damaged;
     uint32_t t;
     std::memcpy(&t, body_.data(), 4);
     if (head[0] == AUDIO) {
@@ -122,14 +125,13 @@ Recompressor::End Recompressor::ReencodeSegment(const zqIndex& e, uint64_t begin
       Position(t);
     }
     if (head[0] == FRAME) {
-      const End r = WriteFrame(e, t, bodyBytes);
-      if (r != End::Done) return r;
+      const End written = WriteFrame(e, t, bodyBytes);
+      if (written != End::Done) return written;
     } else if (!out_.Write(head, sizeof head) || !out_.Write(body_.data(), bodyBytes)) {
       writeFailed_ = true;
       return End::Damaged;
     }
   }
-  return End::Done;
 }
 
 int32_t Recompressor::Run() {

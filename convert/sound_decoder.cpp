@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/screen/component_message.h"
+#include "core/format/component_message.h"
 
 namespace convert {
 

@@ -20,7 +20,8 @@
 #include "convert/sound_decoder.h"
 #include "convert/swf_exports.h"
 #include "core/core_guard.h"
-#include "core/screen/component_message.h"
+#include "core/format/component_message.h"
+#include "core/format/record_reader.h"
 #include "plat/base/dynlib.h"
 #include "plat/base/paths.h"
 #include "plat/ext/zq2swf/zq2swf.h"
@@ -152,24 +153,19 @@ int32_t SwfWorker::SoundPass() {
   mp3Path_ = temp_ + "/_zq2swf.mp3";
   zq::StdFile out(mp3Path_.c_str(), "wb");
   if (!out) return kJobFailed;
-  zq::FileReader r(src_.get());
-  uint64_t pos = zq::kHeaderSize;
+  zq::RecordReader r(src_.get(), zq::kHeaderSize, static_cast<uint64_t>(std::max<int64_t>(fileSize_, 0)));
   std::vector<uint8_t> record, pcm(64 * 1024), mp3Out(kOutBytes);
   size_t pending = 0;
   auto write = [&](int n) {
     return n <= 0 || std::fwrite(mp3Out.data(), 1, static_cast<size_t>(n), out.get()) == static_cast<size_t>(n);
   };
-  while (gJob.run.load()) {
-    uint8_t head[5];
-    r.Seek(pos);
-    if (!r.Read(head, sizeof head) || head[0] == EOF_DELIMITER) break;
-    uint32_t len;
-    std::memcpy(&len, head + 1, 4);
-    if (len < 5 || pos + len > static_cast<uint64_t>(fileSize_)) break;
-    pos += len;
-    if (head[0] != AUDIO || len < 9 || len - 5 > kMaxSoundRecord) continue;
+  zq::RecordInfo info;
+  while (gJob.run.load() && r.Next(info)) {
+    const uint32_t len = info.length;
+    if (info.tag != AUDIO || len - 5 > kMaxSoundRecord) continue;
+    // The record behind its tag and length: the time, then the packet.
     record.resize(len - 5);
-    if (!r.Read(record.data(), record.size())) break;
+    if (!r.ReadRecordBytes(5, record.data(), record.size())) break;
     uint32_t t;
     std::memcpy(&t, record.data(), 4);
     gAudioTime = static_cast<int32_t>(t);
@@ -239,27 +235,19 @@ int32_t SwfWorker::PicturePass() {
   PictureFormat srcFmt{hd.version, 24, 0, 0}, dstFmt{hd.version, 24, 0, 0};
   int nextEntry = 0, cursorEntry = 0, lastCursorFrame = -1;
   bool formatSet = false;
-  zq::FileReader r(src_.get());
-  uint64_t pos = zq::kHeaderSize;
+  zq::RecordReader r(src_.get(), zq::kHeaderSize, static_cast<uint64_t>(std::max<int64_t>(fileSize_, 0)));
   std::vector<uint8_t> payload;
   const std::string jpgPath = temp_ + "/_zq.jpg", bmpPath = temp_ + "/_zq.bmp";
-  while (gJob.run.load()) {
-    uint8_t head[9];
-    r.Seek(pos);
-    if (!r.Read(head, 5) || head[0] == EOF_DELIMITER) break;
-    uint32_t len;
-    std::memcpy(&len, head + 1, 4);
-    if (len < 5 || pos + len > static_cast<uint64_t>(fileSize_)) break;
-    const uint8_t tag = head[0];
-    pos += len;
+  zq::RecordInfo info;
+  while (gJob.run.load() && r.Next(info)) {
+    const uint8_t tag = info.tag;
+    const uint32_t len = info.length;
     if (tag != FRAME && tag != CURSOR && tag != CURSOR_PIC) continue;
-    if (len < 13 || !r.Read(head + 5, 4)) break;
-    int32_t t;
-    std::memcpy(&t, head + 5, 4);
+    const int32_t t = info.timeMs;
     gFrameTime = t;
     if (tag != FRAME) {
       int16_t xy[2];
-      if (!r.Read(xy, sizeof xy)) break;
+      if (!r.ReadPayload(xy, sizeof xy)) break;
       while (cursorEntry + 1 < count && static_cast<uint32_t>(t) >= index_->entries[cursorEntry + 1].timeMs)
         ++cursorEntry;
       const zqIndex& e = index_->entries[cursorEntry];
@@ -275,13 +263,12 @@ int32_t SwfWorker::PicturePass() {
       }
       continue;
     }
-    if (len < zq::kFrameMinLength) break;
     BlockPicture& blk = bufs.block;
-    if (!r.Read(&blk.block, sizeof blk.block)) break;
+    if (!r.ReadPayload(&blk.block, sizeof blk.block)) break;
     const size_t n = len - zq::kFrameMinLength;
     if (n == 0 || n > kMaxPayload) break;
     payload.resize(n);
-    if (!r.Read(payload.data(), n)) break;
+    if (!r.ReadRecordBytes(zq::kFrameMinLength, payload.data(), n)) break;
     blk.timeMs = static_cast<uint32_t>(t);
     if (nextEntry < count &&
         zq::BlockMatchesIndexEntry(blk.block, static_cast<uint32_t>(t), index_->entries[nextEntry])) {

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <string>
 
-#include "advedit/xvid_decoder.h"
+#include "core/devices/xvid_decoder.h"
 #include "convert/job_thread.h"
 #include "convert/media_index.h"
 #include "convert/wmv_exports.h"
@@ -41,7 +41,7 @@ void TrackSize(int code, int& w, int& h) {
 }
 
 int32_t RunCamera(const CameraJob& job) {
-  advedit::CXvidDecoder xvid;
+  CXvidDecoder xvid;
   const bool haveDecoder = xvid.Initialize() == 1;
   zq::StdFile src(job.source.c_str(), "rb");
   if (!src) return kJobFailed;

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/format/record_reader.h"
 #include "editctl/editor_trace.h"
 #include "editctl/editor_iface.h"
 #include "editctl/job_state.h"
@@ -59,15 +60,15 @@ bool RunAppend(AppendJob& job) {
 
   // The second file's records, each moved behind the first's duration.  A
   // record that does not fit its file ends them like the delimiter does.
-  if (!SeekTo(job.in2.get(), kHeaderSize)) return false;
   const uint64_t size2 = static_cast<uint64_t>(h2.fileSize);
   const uint64_t limit = h2.header.endOfData >= kHeaderSize && h2.header.endOfData <= size2 ? h2.header.endOfData : size2;
+  RecordReader records(job.in2.get(), kHeaderSize, limit);
   for (int n = 1;; ++n) {
     RecordInfo r;
-    if (!ReadRecordHead(job.in2.get(), limit, r) || r.IsEof() || r.length > kRecordBuffer) break;
+    if (!records.Next(r) || r.length > kRecordBuffer) break;
     RecordHead head{r.tag, r.length, static_cast<uint32_t>(r.timeMs) + t1};
     const size_t rest = r.length - kRecordHeadSize;
-    if (!ReadExact(job.in2.get(), buf.data(), rest)) break;
+    if (!records.ReadPayload(buf.data(), rest)) break;
     if (!out.Write(&head, sizeof head) || !out.Write(buf.data(), rest)) return false;
     AppendProgress() = static_cast<int32_t>(head.timeMs);
     if (n % 61 == 0) std::this_thread::yield();

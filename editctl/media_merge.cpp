@@ -29,7 +29,7 @@ HeaderAndIndex MergeMediaHeaders(const HeaderAndIndex& first, const HeaderAndInd
     h.width = std::max(uint16_t{a.width}, uint16_t{b.width});
     h.height = std::max(uint16_t{a.height}, uint16_t{b.height});
     h.attributes = static_cast<uint16_t>(MergeAttributes(a.attributes, b.attributes) |
-                                         (a.attributes & b.attributes & 0x80));
+                                         (a.attributes & b.attributes & zq::kAttrRecompressed));
     h.optimizeLevel = static_cast<uint16_t>(a.optimizeLevel & b.optimizeLevel);
   }
   const CameraParams cam = CameraParamsForCode(h.attributes & kAttrCameraMask);

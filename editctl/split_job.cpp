@@ -10,14 +10,16 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "advedit/gen_video.h"
-#include "advedit/xvid_decoder.h"
+#include "core/devices/xvid_decoder.h"
 #include "convert/frame_decoder.h"
 #include "core/devices/capture_formats.h"
 #include "core/devices/xvid_encoder.h"
+#include "core/format/record_reader.h"
 #include "editctl/editor_trace.h"
 #include "editctl/editor_iface.h"
 #include "editctl/job_state.h"
@@ -36,13 +38,6 @@ constexpr size_t kCameraPicture = 307200;
 constexpr int32_t kNoKeyEntry = 0x7FFFFFFE;
 // Pictures larger than this are not split (their buffers would not be had).
 constexpr uint64_t kMaxPicturePixels = 8192ull * 4608;
-constexpr uint8_t kEntryXvidKey = 0x20;
-constexpr uint8_t kEntryXvidScreen = 0x40;
-constexpr uint8_t kEntryOptimised = 0x80;
-constexpr uint16_t kAttrOptimised = 0x80;
-constexpr uint16_t kAttrKeptFromSource = 0x2000;
-constexpr uint8_t kEntryAttrBits = 0x57;
-constexpr uint8_t kBlockOptimiserMark = 0x02;
 
 struct CursorSlot {
   bool pending = true;
@@ -59,7 +54,7 @@ struct Record {
 
 class Splitter {
  public:
-  explicit Splitter(SplitJob& job) : job_(job), reader_(job.source.get()) {}
+  explicit Splitter(SplitJob& job) : job_(job) {}
   ~Splitter() { convert::FreeFrameDecoder(); }
 
   void Run();
@@ -69,7 +64,7 @@ class Splitter {
   // Reads the next record into rec_; false at the end of the source (end
   // delimiter, a short read or a record that breaks the format).
   bool Next(Record& r);
-  void PushBack(const Record& r) { reader_.Seek(r.offset); }
+  void PushBack(const Record& r) { reader_->Seek(r.offset); }
   void Piece(const SplitCommand& cmd);
   void Snap(int32_t begin, int32_t end, int32_t& b, int32_t& e) const;
   // Takes a record before the piece's begin into the running state only.
@@ -95,7 +90,7 @@ class Splitter {
   uint8_t* payload() { return rec_.data() + kRecordHeadSize; }
 
   SplitJob& job_;
-  FileReader reader_;
+  std::optional<RecordReader> reader_;  // from Setup on
   HeaderAndIndex src_;
   uint64_t limit_ = 0;
   std::vector<uint8_t> rec_;
@@ -103,7 +98,7 @@ class Splitter {
   std::vector<uint8_t> encodeBuf_;
   std::unique_ptr<convert::FrameBuffers> pics_;
   convert::PictureFormat geometry_;
-  std::unique_ptr<advedit::CXvidDecoder> camDecoder_;
+  std::unique_ptr<CXvidDecoder> camDecoder_;
   std::array<std::unique_ptr<CXvidEncoder>, 3> camEncoders_;
   std::vector<uint8_t> camPicture_;
   int camWidth_ = 0, camHeight_ = 0;
@@ -133,7 +128,7 @@ bool Splitter::Setup() {
   if (!LoadHeaderAndIndex(job_.source.get(), src_)) return false;
   const ZQ_Header& h = src_.header;
   limit_ = h.endOfData;
-  reader_.Seek(kHeaderSize);
+  reader_.emplace(job_.source.get(), kHeaderSize, limit_);
   const uint64_t pixels = uint64_t{h.width} * h.height;
   if (pixels > kMaxPicturePixels) return false;
   rec_.assign(kRecordBuffer, 0);
@@ -143,7 +138,7 @@ bool Splitter::Setup() {
   geometry_ = {h.version, h.bitsPerPixel, h.width, h.height};
   convert::LoadFrameDecoder();
   if (h.attributes & kAttrCameraMask) {
-    camDecoder_ = std::make_unique<advedit::CXvidDecoder>();
+    camDecoder_ = std::make_unique<CXvidDecoder>();
     camPicture_.assign(kCameraPicture, 0);
     if (camDecoder_->Initialize()) {
       const struct {
@@ -164,13 +159,10 @@ bool Splitter::Setup() {
 
 bool Splitter::Next(Record& r) {
   RecordInfo info;
-  if (!ReadRecordHead(reader_, limit_, info) || info.IsEof() || info.length > kRecordBuffer) return false;
+  if (!reader_ || !reader_->Next(info) || info.length > kRecordBuffer) return false;
   SplitProgress() = info.timeMs;
-  if ((info.tag == CURSOR && info.length != kCursorLength) ||
-      (info.tag == CURSOR_PIC && info.length < kCursorPicRefLength))
-    return false;
-  reader_.Seek(info.offset);
-  if (!reader_.Read(rec_.data(), info.length)) return false;
+  if (info.tag == CURSOR && info.length != kCursorLength) return false;
+  if (!reader_->ReadRecord(rec_.data())) return false;
   r = {info.tag, info.length, info.timeMs, info.offset};
   return true;
 }
@@ -234,10 +226,10 @@ void Splitter::DecodeCamera(const Record& r) {
   if (!camDecoder_) return;
   const uint8_t* p = payload();
   int left = static_cast<int>(r.length - kRecordHeadSize);
-  advedit::XvidDecodeStats st;
+  XvidDecodeStats st;
   do {
     const int used = camDecoder_->Decode(p, left, camPicture_.data(), camPicture_.size(), &st);
-    if (st.type == advedit::kXvidTypeVol && (st.width != camWidth_ || st.height != camHeight_)) {
+    if (st.type == kXvidTypeVol && (st.width != camWidth_ || st.height != camHeight_)) {
       EditorTrace("XDIM=%d YDIM=%d", st.width, st.height);
       camWidth_ = st.width;
       camHeight_ = st.height;
@@ -334,12 +326,12 @@ void Splitter::RebuildStart() {
   if (w > 0 && h > 0 &&
       compress2(keyBuf_.data() + kFrameMinLength, &packed, pics_->current.pixels, static_cast<uLong>(raw), 9) == Z_OK) {
     RecordHead head{FRAME, static_cast<uint32_t>(packed + kFrameMinLength), 0};
-    ScreenBlock b{24, kCombineReplace, ZQ_COMPRESS_ZLIB, kBlockKeyFrame | kBlockOptimiserMark, 0, 0,
+    ScreenBlock b{24, kCombineReplace, ZQ_COMPRESS_ZLIB, kBlockKeyFrame | kBlockFromExport, 0, 0,
                   static_cast<uint16_t>(w - 1), static_cast<uint16_t>(h - 1)};
     std::memcpy(keyBuf_.data(), &head, sizeof head);
     std::memcpy(keyBuf_.data() + kRecordHeadSize, &b, sizeof b);
     const uint8_t flag = flagByte_;
-    flagByte_ &= kEntryOptimised;
+    flagByte_ &= kIndexRecompressed;
     AddEntry(0);
     flagByte_ = flag;
     Write(keyBuf_.data(), head.length);
@@ -411,7 +403,7 @@ void Splitter::HandleCursorPic(Record& r) {
 void Splitter::HandleFrame(Record& r) {
   ScreenBlock b;
   std::memcpy(&b, payload(), sizeof b);
-  if (optimised_ == 2 && !(b.flags & kBlockOptimiserMark)) optimised_ = 0;
+  if (optimised_ == 2 && !(b.flags & kBlockFromExport)) optimised_ = 0;
   if (IsKeyBlock(r) && r.time != lastKeyTime_) {
     lastKeyTime_ = r.time;
     MeetIndex(r.time);
@@ -430,7 +422,7 @@ void Splitter::HandleFrame(Record& r) {
   if (b.compressionKind == ZQ_COMPRESS_XVID) {
     screenXvidKey_ = true;
     screenEncoder_.reset();
-    if (!entries_.empty()) entries_.back().cameraFlags |= kEntryXvidKey | kEntryXvidScreen;
+    if (!entries_.empty()) entries_.back().cameraFlags |= kIndexXvidKey | kIndexXvidScreen;
     WriteRecord(r, t);
     return;
   }
@@ -438,7 +430,7 @@ void Splitter::HandleFrame(Record& r) {
     WriteRecord(r, t);
     return;
   }
-  if (!entries_.empty()) entries_.back().cameraFlags |= kEntryXvidScreen;
+  if (!entries_.empty()) entries_.back().cameraFlags |= kIndexXvidScreen;
   if (!recode || repack <= 0) {
     WriteRecord(r, t);
     return;
@@ -556,9 +548,9 @@ void Splitter::FinishPiece() {
     EditorTrace("CEditor::DoSplit zlen=%d", count - kHeaderIndexEntries);
     Write(entries_.data() + kHeaderIndexEntries, (entries_.size() - kHeaderIndexEntries) * sizeof(zqIndex));
   }
-  uint16_t attr = static_cast<uint16_t>(src_.header.attributes & kAttrKeptFromSource);
-  if (optimised_) attr |= kAttrOptimised;
-  for (const zqIndex& e : entries_) attr |= e.cameraFlags & kEntryAttrBits;
+  uint16_t attr = static_cast<uint16_t>(src_.header.attributes & kAttrKeptBySplit);
+  if (optimised_) attr |= kAttrRecompressed;
+  for (const zqIndex& e : entries_) attr |= e.cameraFlags & kIndexBitsInAttributes;
   header_.attributes = attr;
   header_.optimizeLevel = optimised_ ? 9 : 0;
   const CameraParams cam = CameraParamsForCode(attr & kAttrCameraMask);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "advedit/xvid_decoder.h"
+#include "core/devices/xvid_decoder.h"
 #include "player/player_types.h"
 
 namespace zqplayer {
@@ -32,7 +32,7 @@ void Cover(const uint8_t* src, int32_t sw, int32_t sh, uint8_t* dst, int32_t w, 
 }  // namespace
 
 CameraTrack::CameraTrack() {
-  auto d = std::make_unique<advedit::CXvidDecoder>();
+  auto d = std::make_unique<CXvidDecoder>();
   if (d->Initialize() == 1) decoder_ = std::move(d);
 }
 

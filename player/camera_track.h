@@ -13,9 +13,7 @@
 #include <mutex>
 #include <vector>
 
-namespace advedit {
 class CXvidDecoder;
-}
 
 namespace zqplayer {
 
@@ -60,7 +58,7 @@ class CameraTrack {
     std::vector<uint8_t> pixels;
   };
 
-  std::unique_ptr<advedit::CXvidDecoder> decoder_;
+  std::unique_ptr<CXvidDecoder> decoder_;
   int32_t w_ = 0, h_ = 0;
   bool needKey_ = true;
   std::vector<uint8_t> raw_, tmp_, scaled_;

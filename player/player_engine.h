@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "core/format/media_format.h"
-#include "core/screen/jpeg_component.h"
+#include "core/format/jpeg_component.h"
 #include "plat/audio/audio.h"
 #include "plat/base/sync.h"
 #include "plat/ext/zqAudio/zqaudio_binding.h"

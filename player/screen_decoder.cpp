@@ -1,14 +1,10 @@
 #include "player/screen_decoder.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "advedit/xvid_decoder.h"
 #include "core/format/pixel_convert.h"
-#include "core/picture/key_frame_picture.h"
 #include "player/player_trace.h"
 #include "player/player_types.h"
 
@@ -73,11 +69,14 @@ void ScaleRect(const uint8_t* src, int32_t sw, int32_t sh, uint8_t* dst, int32_t
   }
 }
 
-ScreenDecoder::ScreenDecoder() = default;
-
-ScreenDecoder::~ScreenDecoder() {
-  if (jxr_) ReleaseJxrFactories(jxr_);
+ScreenDecoder::ScreenDecoder() {
+  // Raw blocks are not drawn: their rectangle stays as it was.
+  decoders_.SetKinds(zq::kEveryKind & ~zq::KindBit(ZQ_COMPRESS_RAW));
 }
+
+ScreenDecoder::~ScreenDecoder() = default;
+
+void ScreenDecoder::SetJpeg(zqcore::JpegComponent* jpeg) { decoders_.SetJpeg(jpeg); }
 
 bool ScreenDecoder::SetPictureSize(int32_t w, int32_t h) {
   if (w < 1 || h < 1 || w > kMaxPictureSide || h > kMaxPictureSide) return false;
@@ -104,93 +103,19 @@ void ScreenDecoder::Clear() {
 }
 
 bool ScreenDecoder::Decode(const ScreenBlock& b, const uint8_t* data, size_t size, int32_t bw, int32_t bh) {
-  const size_t count = static_cast<size_t>(bw) * bh;
-  int depth = b.bitsPerPixel;
-  switch (b.compressionKind) {
-    case ZQ_COMPRESS_ZLIB:
-    case ZQ_COMPRESS_LZMA: {
-      // The output is exactly the block: a stream that claims more is damaged.
-      const size_t want = zq::BlockPixelBytes(depth, bw, bh);
-      if (want == 0) return false;
-      raw_.resize(want);
-      size_t got = want;
-      if (b.compressionKind == ZQ_COMPRESS_ZLIB) {
-        uLongf len = static_cast<uLongf>(want);
-        if (uncompress(raw_.data(), &len, data, static_cast<uLong>(size)) != Z_OK) return false;
-        got = len;
-      } else if (picture::LzmaUnpackBlock(raw_.data(), &got, data, size) != 0) {
-        return false;
-      }
-      if (got != want) return false;
-      break;
-    }
-    case ZQ_COMPRESS_JPEG: {
-      int jw = 0, jh = 0;
-      raw_.resize(count * 3);
-      if (!jpeg_ || !jpeg_->ok() || !jpeg_->Decompress(data, size, raw_.data(), raw_.size(), jw, jh) ||
-          jw != bw || jh != bh)
-        return false;
-      depth = 24;
-      break;
-    }
-    case ZQ_COMPRESS_JPEGXR: {
-      if (!jxrTried_) {
-        jxr_ = CreateJxrFactories();
-        jxrTried_ = true;
-      }
-      int32_t xw = 0, xh = 0;
-      raw_.resize(count * 3);
-      if (!jxr_ || DecodeJxrBlock(jxr_, data, size, raw_.data(), raw_.size(), &xw, &xh) < 0 || xw != bw ||
-          xh != bh)
-        return false;
-      depth = 24;
-      break;
-    }
-    case ZQ_COMPRESS_XVID:
-    case ZQ_COMPRESS_XVID2: {
-      if (!xvidTried_) {
-        xvidTried_ = true;
-        auto x = std::make_unique<advedit::CXvidDecoder>();
-        if (x->Initialize()) xvid_ = std::move(x);
-      }
-      // Pictures may be coded a little wider and higher than their block.
-      raw_.resize(static_cast<size_t>(bw + 16) * (bh + 16) * 3);
-      if (!xvid_ || size > 0x7FFFFFFF ||
-          xvid_->DecodeBgr(data, static_cast<int>(size), raw_.data(), raw_.size()) <= 0)
-        return false;
-      const int xw = xvid_->width();
-      if (xw < bw || xvid_->height() < bh) return false;
-      for (int32_t r = 1; r < bh && xw != bw; ++r)
-        std::memmove(raw_.data() + static_cast<size_t>(r) * bw * 3, raw_.data() + static_cast<size_t>(r) * xw * 3,
-                     static_cast<size_t>(bw) * 3);
-      raw_.resize(count * 3);
-      depth = 24;
-      break;
-    }
-    default:
-      // Raw blocks and unknown kinds are not decoded; the rectangle stays.
-      return false;
-  }
-  if (b.combineMode == zq::kCombineAdd && (depth == 24 || depth == 8)) {
-    const int step = depth / 8;
-    for (int32_t r = 0; r < bh; ++r) {
-      const uint8_t* img = image_.data() + (static_cast<size_t>(b.top + r) * w_ + b.left) * 3;
-      uint8_t* px = raw_.data() + static_cast<size_t>(r) * bw * step;
-      for (int32_t c = 0; c < bw; ++c)
-        for (int k = 0; k < step; ++k) px[c * step + k] = static_cast<uint8_t>(px[c * step + k] + img[c * 3 + k]);
-    }
-  }
-  return zq::PixelsTo24Bit(raw_.data(), raw_.size(), depth, bw, bh, pix24_);
+  // Room for the block at its own depth, or for an Xvid picture coded a
+  // little wider and higher than its block.
+  const size_t room = std::max(zq::BlockPixelBytes(b.bitsPerPixel, bw, bh), static_cast<size_t>(bw + 16) * (bh + 16) * 3);
+  if (raw_.size() < room) raw_.resize(room);
+  const zq::CombineBase base{image_.data(), w_, h_, 24, nullptr, 0};
+  return zq::DecodeBlockTo24(decoders_, b, data, size, raw_.data(), room, base, pix24_);
 }
 
 bool ScreenDecoder::Compose(const ScreenBlock& b, const uint8_t* data, size_t size) {
   const int32_t bw = zq::BlockWidth(b), bh = zq::BlockHeight(b);
   if (bw <= 0 || bh <= 0 || b.right >= w_ || b.bottom >= h_) return false;
   if (!Decode(b, data, size, bw, bh)) return false;
-  for (int32_t r = 0; r < bh; ++r)
-    std::memcpy(image_.data() + (static_cast<size_t>(b.top + r) * w_ + b.left) * 3,
-                pix24_.data() + static_cast<size_t>(r) * bw * 3, static_cast<size_t>(bw) * 3);
-  return true;
+  return zq::PasteBlock24(b, raw_.data(), image_.data(), w_, h_);
 }
 
 bool ScreenDecoder::ComposeAndCut(const ScreenBlock& b, const uint8_t* data, size_t size, Patch& out) {

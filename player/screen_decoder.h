@@ -4,16 +4,10 @@
 // scale.  Images are 24-bit B, G, R with bottom-up rows, like the blocks.
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
+#include "core/format/block_decoder.h"
 #include "core/format/media_format.h"
-#include "core/picture/jxr_glue.h"
-#include "core/screen/jpeg_component.h"
-
-namespace advedit {
-class CXvidDecoder;
-}
 
 namespace zqplayer {
 
@@ -46,7 +40,7 @@ class ScreenDecoder {
   ScreenDecoder& operator=(const ScreenDecoder&) = delete;
 
   // The JPEG component may be null (JPEG blocks then stay as they were).
-  void SetJpeg(zqcore::JpegComponent* jpeg) { jpeg_ = jpeg; }
+  void SetJpeg(zqcore::JpegComponent* jpeg);
 
   // Sizes the current image to the recorded size and clears it to black;
   // false for a size outside 1 .. kMaxPictureSide.
@@ -72,16 +66,13 @@ class ScreenDecoder {
  private:
   bool Decode(const ScreenBlock& b, const uint8_t* data, size_t size, int32_t bw, int32_t bh);
 
-  zqcore::JpegComponent* jpeg_ = nullptr;
-  ZqJxrFactories* jxr_ = nullptr;
-  bool jxrTried_ = false;
-  std::unique_ptr<advedit::CXvidDecoder> xvid_;  // the screen blocks' own instance
-  bool xvidTried_ = false;
+  zq::BlockDecoders decoders_;  // the screen blocks' own instances
   int32_t w_ = 0, h_ = 0;
   Placement place_;
   std::vector<uint8_t> image_;   // recorded size
   std::vector<uint8_t> scaled_;  // placement size, when it differs
-  std::vector<uint8_t> raw_, pix24_;
+  std::vector<uint8_t> raw_;    // the decoded block
+  std::vector<uint8_t> pix24_;  // its depth conversion
 };
 
 }  // namespace zqplayer

@@ -14,7 +14,7 @@
 #include "core/audio/vorbis_coder.h"
 #include "core/writer/stream_buffer.h"
 #include "core/format/media_exports.h"
-#include "core/screen/component_message.h"
+#include "core/format/component_message.h"
 #include "temp_dir.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "advedit/picture_file.h"
 #include "advedit/wave_import.h"
 #include "advedit/wmv_import.h"
-#include "advedit/xvid_decoder.h"
+#include "core/devices/xvid_decoder.h"
 #include "core/devices/capture_formats.h"
 #include "core/devices/xvid_encoder.h"
 #include "core/format/media_exports.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "advedit/block_codec.h"
-#include "core/screen/jpeg_component.h"
+#include "core/format/jpeg_component.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "advedit/adv_save.h"
 #include "advedit/job_progress.h"
 #include "advedit/lzma_pack.h"
+#include "core/format/lzma_unpack.h"
 #include "core/picture/key_frame_picture.h"
 #include "temp_dir.h"
 
@@ -159,7 +160,7 @@ TEST(LzmaPackTest, UnpacksToTheSameBytes) {
   EXPECT_LT(len, src.size());
   std::vector<uint8_t> back(src.size());
   size_t got = back.size();
-  ASSERT_EQ(picture::LzmaUnpackBlock(back.data(), &got, packed.data(), len), SZ_OK);
+  ASSERT_EQ(zq::LzmaUnpackBlock(back.data(), &got, packed.data(), len), SZ_OK);
   EXPECT_EQ(got, src.size());
   EXPECT_EQ(back, src);
 }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "advedit/gen_video.h"
-#include "advedit/xvid_decoder.h"
+#include "core/devices/xvid_decoder.h"
 #include "core/devices/capture_formats.h"
 #include "core/devices/xvid_encoder.h"
 #include "temp_dir.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "core/format/media_format.h"
-#include "core/screen/jpeg_component.h"
+#include "core/format/jpeg_component.h"
 #include "plat/ext/zqtj/zqtj.h"
 
 namespace convtest {

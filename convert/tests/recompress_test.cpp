@@ -16,7 +16,7 @@
 #include "convert/frame_decoder.h"
 #include "core/format/header_index.h"
 #include "core/format/media_exports.h"
-#include "core/screen/jpeg_component.h"
+#include "core/format/jpeg_component.h"
 #include "plat/ext/zqtj/zqtj.h"
 #include "export_job.h"
 #include "media_builder.h"

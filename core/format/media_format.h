@@ -194,6 +194,7 @@ inline constexpr uint16_t kAttrHasCmd = 0x0010;
 inline constexpr uint16_t kAttrCarried = 0x0040;
 inline constexpr uint16_t kAttrMergeKeep = kAttrCameraMask | kAttrHasCmd | kAttrCarried;
 inline constexpr uint16_t kAttrRecompressed = 0x0080;  // every segment re-compressed
+inline constexpr uint16_t kAttrKeptBySplit = 0x2000;   // carried from the source into each piece
 
 // Camera size codes (attributes bits 0-2, zqIndex.cameraFlags bits 0-2).
 inline constexpr uint8_t kCamera160 = 1;
@@ -203,7 +204,11 @@ inline constexpr uint8_t kCamera320 = 4;
 // zqIndex.cameraFlags
 inline constexpr uint8_t kIndexCameraMask = 0x07;
 inline constexpr uint8_t kIndexCmdFollows = 0x10;
+inline constexpr uint8_t kIndexXvidKey = 0x20;       // the segment's key frame is an Xvid block
+inline constexpr uint8_t kIndexXvidScreen = 0x40;    // the segment holds Xvid screen blocks
 inline constexpr uint8_t kIndexRecompressed = 0x80;  // the segment's blocks were re-compressed
+// The entry bits a file's attributes gather from its entries.
+inline constexpr uint8_t kIndexBitsInAttributes = kIndexCameraMask | kIndexCmdFollows | kIndexXvidScreen;
 
 // ScreenBlock.flags and combineMode
 inline constexpr uint8_t kBlockKeyFrame = 0x01;

@@ -1,35 +1,19 @@
 #include "core/picture/key_frame_picture.h"
 
-#include <zlib.h>
-
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
 
-#include <lzma/LzmaDec.h>
-
-#include "core/format/pixel_convert.h"
+#include "core/format/block_decoder.h"
 
 namespace picture {
 namespace {
 
-void* LzmaAlloc(void*, size_t size) { return std::malloc(size); }
-void LzmaFree(void*, void* p) { std::free(p); }
-ISzAlloc g_lzmaAlloc = {LzmaAlloc, LzmaFree};
+// Key frames of other kinds give no picture.
+constexpr uint32_t kPictureKinds = zq::KindBit(ZQ_COMPRESS_ZLIB) | zq::KindBit(ZQ_COMPRESS_JPEG) |
+                                   zq::KindBit(ZQ_COMPRESS_JPEGXR) | zq::KindBit(ZQ_COMPRESS_LZMA);
 
 }  // namespace
-
-int LzmaUnpackBlock(uint8_t* dst, size_t* dstLen, const uint8_t* src, size_t srcLen) {
-  if (!dst || !dstLen || !src || srcLen < LZMA_PROPS_SIZE) return SZ_ERROR_INPUT_EOF;
-  SizeT outLen = *dstLen;
-  SizeT inLen = srcLen - LZMA_PROPS_SIZE;
-  ELzmaStatus status;
-  const SRes r = LzmaDecode(dst, &outLen, src + LZMA_PROPS_SIZE, &inLen, src, LZMA_PROPS_SIZE,
-                            LZMA_FINISH_ANY, &status, &g_lzmaAlloc);
-  *dstLen = outLen;
-  return r;
-}
 
 DecodeResult DecodeKeyFramePicture(FILE* media, const zq::HeaderAndIndex& hi, int32_t t,
                                    const KeyFrameDecoders& dec, KeyFramePicture& out) {
@@ -55,62 +39,20 @@ DecodeResult DecodeKeyFramePicture(FILE* media, const zq::HeaderAndIndex& hi, in
     return DecodeResult::Skip;
   const uint8_t* data = rec.data() + 4 + sizeof b;
   const size_t size = rec.size() - 4 - sizeof b;
-  const int depth = b.bitsPerPixel;
-  const size_t want = zq::BlockPixelBytes(depth, w, h);
-  // zlib packs at most 1032 bytes into one: a block that would unpack to
-  // more than that is refused before its buffer is made.
-  if (b.compressionKind == ZQ_COMPRESS_ZLIB && want / kZlibMaxRatio > size) return DecodeResult::Skip;
 
-  const size_t count = static_cast<size_t>(w) * h;
-  const size_t capacity = count * 4 + 128;
+  const size_t capacity = static_cast<size_t>(w) * h * 4 + 128;
   // Not zero-filled: the decoders write what they produce.
-  std::unique_ptr<uint8_t[]> bufA(new (std::nothrow) uint8_t[capacity]);
-  if (!bufA) return DecodeResult::Skip;
-  uint8_t* pixels = bufA.get();
-  switch (b.compressionKind) {
-    case ZQ_COMPRESS_ZLIB:
-    case ZQ_COMPRESS_LZMA: {
-      if (want == 0 || want > capacity) return DecodeResult::Skip;
-      size_t got = capacity;
-      if (b.compressionKind == ZQ_COMPRESS_ZLIB) {
-        uLongf len = static_cast<uLongf>(got);
-        if (uncompress(pixels, &len, data, static_cast<uLong>(size)) != Z_OK) {
-          return DecodeResult::Skip;
-        }
-        got = len;
-      } else {
-        // Streams need not carry an end mark: ask for exactly the block.
-        got = want;
-        if (LzmaUnpackBlock(pixels, &got, data, size) != SZ_OK) return DecodeResult::Skip;
-      }
-      if (got != want) return DecodeResult::Skip;
-      // LZMA blocks too, so that every picture reaches the writer as B, G, R.
-      if (!zq::PixelsTo24Bit(pixels, got, depth, w, h, out.pixels)) return DecodeResult::Skip;
-      out.width = w;
-      out.height = h;
-      out.timeMs = static_cast<int32_t>(e->timeMs);
-      return DecodeResult::Ok;
-    }
-    case ZQ_COMPRESS_JPEG: {
-      int jw = 0, jh = 0;
-      if (!dec.jpeg || !dec.jpeg->ok() ||
-          !dec.jpeg->Decompress(data, size, pixels, capacity, jw, jh) || jw != w || jh != h) {
-        return DecodeResult::Skip;
-      }
-      break;
-    }
-    case ZQ_COMPRESS_JPEGXR: {
-      int32_t xw = 0, xh = 0;
-      if (DecodeJxrBlock(dec.jxr, data, size, pixels, capacity, &xw, &xh) < 0 || xw != w ||
-          xh != h) {
-        return DecodeResult::Skip;
-      }
-      break;
-    }
-    default:
-      return DecodeResult::Skip;
-  }
-  out.pixels.assign(pixels, pixels + count * 3);
+  std::unique_ptr<uint8_t[]> pixels(new (std::nothrow) uint8_t[capacity]);
+  if (!pixels) return DecodeResult::Skip;
+  zq::BlockDecoders decoders;
+  decoders.SetJpeg(dec.jpeg);
+  decoders.SetJxr(dec.jxr);
+  decoders.SetKinds(kPictureKinds);
+  const zq::CombineBase base{};
+  if (!zq::DecodeBlockTo24(decoders, b, data, size, pixels.get(), capacity, base, out.pixels))
+    return DecodeResult::Skip;
+  // Every picture reaches the writer as B, G, R.
+  out.pixels.assign(pixels.get(), pixels.get() + static_cast<size_t>(w) * h * 3);
   out.width = w;
   out.height = h;
   out.timeMs = static_cast<int32_t>(e->timeMs);

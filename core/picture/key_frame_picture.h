@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/format/header_index.h"
-#include "core/picture/jxr_glue.h"
-#include "core/screen/jpeg_component.h"
+#include "core/format/jpeg_component.h"
+#include "core/format/jxr_glue.h"
 
 namespace picture {
 
@@ -17,12 +17,6 @@ namespace picture {
 inline constexpr uint32_t kMaxFrameRecord = 10 * 1024 * 1024;
 // Largest key-frame picture decoded (8192 x 8192; screens are smaller).
 inline constexpr uint64_t kMaxPicturePixels = uint64_t{8192} * 8192;
-// zlib's largest expansion of its input.
-inline constexpr size_t kZlibMaxRatio = 1032;
-
-// 5 bytes of LZMA properties, then the LZMA data.  *dstLen in: room, out:
-// bytes written.  The LZMA SDK's result (0 = SZ_OK).
-int LzmaUnpackBlock(uint8_t* dst, size_t* dstLen, const uint8_t* src, size_t srcLen);
 
 struct KeyFramePicture {
   std::vector<uint8_t> pixels;  // 24-bit B, G, R, bottom-up

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/screen/frame_diff.h"
-#include "core/screen/jpeg_component.h"
+#include "core/format/jpeg_component.h"
 
 namespace screen {
 

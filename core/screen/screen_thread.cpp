@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/core_trace.h"
-#include "core/screen/jpeg_component.h"
+#include "core/format/jpeg_component.h"
 #include "core/screen/screen_coder.h"
 #include "plat/base/ticks.h"
 

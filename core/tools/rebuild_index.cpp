@@ -6,7 +6,7 @@
 
 #include "core/core_guard.h"
 #include "core/core_trace.h"
-#include "core/format/header_index.h"
+#include "core/format/record_reader.h"
 #include "core/tools/media_tools.h"
 
 using namespace zq;
@@ -15,31 +15,25 @@ namespace {
 
 // Every key FRAME from 4096 up to the delimiter (or the first damaged
 // record); *metEof tells whether the delimiter ended the walk.
-std::vector<zqIndex> ScanKeyFrames(FileReader& f, const HeaderAndIndex& hi, bool* metEof) {
+std::vector<zqIndex> ScanKeyFrames(RecordReader& f, const HeaderAndIndex& hi, bool* metEof,
+                                   uint64_t* stoppedAt) {
   *metEof = false;
   std::vector<zqIndex> found;
   const zqIndex first = hi.entries.empty() ? zqIndex{} : hi.entries.front();
   int16_t cx = first.cursorX, cy = first.cursorY;
-  const uint64_t limit = hi.header.endOfData;
   RecordInfo r;
-  f.Seek(kHeaderSize);
-  uint64_t at = kHeaderSize;
-  for (; ReadRecordHead(f, limit, r); at = r.offset + r.length) {
-    if (r.IsEof()) {
-      TraceMessage("meet EOF_DELIMITER");
-      *metEof = true;
-      break;
-    }
+  *stoppedAt = f.position();
+  for (; f.Next(r); *stoppedAt = f.position()) {
     if (r.tag == CURSOR) {
       CursorPos p;
-      if (!f.Read(&p, sizeof p)) break;
+      if (!f.ReadPayload(&p, sizeof p)) break;
       if (p.x < 4096) {
         cx = p.x;
         cy = p.y;
       }
     } else if (r.tag == FRAME) {
       ScreenBlock b;
-      if (!f.Read(&b, sizeof b)) break;
+      if (!f.ReadPayload(&b, sizeof b)) break;
       if (b.flags & kBlockKeyFrame) {
         zqIndex e{};
         e.timeMs = static_cast<uint32_t>(r.timeMs);
@@ -54,9 +48,11 @@ std::vector<zqIndex> ScanKeyFrames(FileReader& f, const HeaderAndIndex& hi, bool
         TraceMessage(".ZQ keyframe %03d %d", static_cast<int32_t>(found.size()), r.timeMs);
       }
     }
-    f.Seek(r.offset + r.length);
   }
-  f.Seek(at);  // the record where the walk stopped
+  if (f.end() == RecordReader::End::Delimiter) {
+    TraceMessage("meet EOF_DELIMITER");
+    *metEof = true;
+  }
   return found;
 }
 
@@ -72,14 +68,15 @@ static int32_t RebuildIndexOf(const char* mediaPath) {
     TraceMessage("MAP-%03d %d %d", i + 1, hi.entries[i].timeMs, hi.entries[i].offset);
   TraceMessage("zqSize=%d", static_cast<int32_t>(hi.header.endOfData));
 
-  FileReader reader(f.get());
+  RecordReader reader(f.get(), kHeaderSize, hi.header.endOfData);
   bool metEof = false;
-  const std::vector<zqIndex> found = ScanKeyFrames(reader, hi, &metEof);
+  uint64_t stoppedAt = 0;  // the record where the walk stopped
+  const std::vector<zqIndex> found = ScanKeyFrames(reader, hi, &metEof, &stoppedAt);
   // Records that end just before endOfData without the delimiter (an append
   // stopped between writing its first bytes and its header) get it back.
   const uint64_t delimiterAt = hi.header.endOfData - kEofDelimiterSize;
   const bool putDelimiter = !metEof && hi.header.endOfData >= kHeaderSize + kEofDelimiterSize &&
-                            reader.Tell() == delimiterAt;
+                            stoppedAt == delimiterAt;
   std::set<uint32_t> keyOffsets;
   for (const zqIndex& e : found) keyOffsets.insert(e.offset);
   TraceMessage("nIndexCount=%d n=%d", hi.count(), static_cast<int32_t>(found.size()));

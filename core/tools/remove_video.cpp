@@ -8,7 +8,7 @@
 
 #include "core/core_guard.h"
 #include "core/core_trace.h"
-#include "core/format/header_index.h"
+#include "core/format/record_reader.h"
 #include "core/tools/media_tools.h"
 
 using namespace zq;
@@ -18,27 +18,21 @@ namespace {
 // Reads record after record; VIDEO/VIDEX are dropped, a byte that starts no
 // sound record is skipped alone.  FRAMEs that match the next index entry
 // move that entry to their new offset.
-bool CopyRecords(FileReader& in, FILE* out, HeaderAndIndex& hi) {
-  const uint64_t limit = hi.header.endOfData;
+bool CopyRecords(RecordReader& in, FILE* out, HeaderAndIndex& hi) {
   size_t next = 0;
-  uint64_t pos = kHeaderSize;
   uint64_t outPos = kHeaderSize;
   std::vector<char> buf;
-  while (pos < limit) {
+  for (;;) {
     RecordInfo r;
-    in.Seek(pos);
-    if (!ReadRecordHead(in, limit, r)) {
-      ++pos;
+    if (!in.Next(r)) {
+      if (in.end() != RecordReader::End::Damaged) break;
+      in.Seek(in.position() + 1);
       continue;
     }
-    if (r.IsEof()) break;
-    if (r.tag == VIDEO || r.tag == VIDEX) {
-      pos += r.length;
-      continue;
-    }
+    if (r.tag == VIDEO || r.tag == VIDEX) continue;
     if (r.tag == FRAME && next < hi.entries.size()) {
       ScreenBlock b;
-      if (!in.Read(&b, sizeof b)) return false;
+      if (!in.ReadPayload(&b, sizeof b)) return false;
       zqIndex& e = hi.entries[next];
       if (BlockMatchesIndexEntry(b, static_cast<uint32_t>(r.timeMs), e)) {
         e.offset = static_cast<uint32_t>(outPos);
@@ -47,14 +41,12 @@ bool CopyRecords(FileReader& in, FILE* out, HeaderAndIndex& hi) {
       }
     }
     // Records are copied through the reader's buffer in pieces.
-    in.Seek(pos);
-    for (uint32_t left = r.length; left > 0;) {
-      const uint32_t piece = std::min<uint32_t>(left, 1u << 20);
+    for (uint32_t done = 0; done < r.length;) {
+      const uint32_t piece = std::min<uint32_t>(r.length - done, 1u << 20);
       buf.resize(piece);
-      if (!in.Read(buf.data(), piece) || !WriteExact(out, buf.data(), piece)) return false;
-      left -= piece;
+      if (!in.ReadRecordBytes(done, buf.data(), piece) || !WriteExact(out, buf.data(), piece)) return false;
+      done += piece;
     }
-    pos += r.length;
     outPos += r.length;
   }
   hi.header.endOfData = outPos + kEofDelimiterSize;
@@ -87,7 +79,7 @@ static int32_t CopyWithoutVideo(const char* source, const char* destination) {
   }
   TraceMessage("sizeof(ZQ_Header) = %d", static_cast<int32_t>(sizeof(ZQ_Header)));
   std::setvbuf(out.get(), outBuffer.data(), _IOFBF, outBuffer.size());
-  FileReader reader(in.get());
+  RecordReader reader(in.get(), kHeaderSize, hi.header.endOfData);
   bool ok = SeekTo(out.get(), kHeaderSize) && CopyRecords(reader, out.get(), hi);
   if (ok) {
     TraceMessage("File End!");

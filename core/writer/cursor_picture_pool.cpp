@@ -7,7 +7,7 @@
 CursorPicturePool::CursorPicturePool() {
   entries_.reserve(256);
   CursorPicture hidden;
-  hidden.picWidth = kHiddenWidth;
+  hidden.picWidth = zq::kHiddenCursorWidth;
   entries_.push_back(std::move(hidden));
 }
 

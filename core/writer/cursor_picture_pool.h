@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/format/media_format.h"
+
 struct CursorPicture {
   uint16_t picWidth = 0;
   uint16_t picHeight = 0;
@@ -16,8 +18,6 @@ struct CursorPicture {
 
 class CursorPicturePool {
  public:
-  static constexpr uint16_t kHiddenWidth = 0x4000;
-
   CursorPicturePool();
 
   // Index of the new entry, or -1 when the pool cannot grow.

@@ -17,7 +17,7 @@
 #include "core/picture/jpeg_memory.h"
 #include "core/picture/picture_exports.h"
 #include "core/picture/tests/jxr_encode.h"
-#include "core/screen/jpeg_component.h"
+#include "core/format/jpeg_component.h"
 #include "plat/base/file_io.h"
 #include "plat/base/ticks.h"
 #include "temp_dir.h"

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "core/screen/jpeg_component.h"
+#include "core/format/jpeg_component.h"
 #include "core/screen/screen_coder.h"
 #include "core/screen/tests/screen_test_util.h"
 #include "plat/base/sync.h"

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "core/screen/jpeg_component.h"
+#include "core/format/jpeg_component.h"
 
 namespace screentest {
 

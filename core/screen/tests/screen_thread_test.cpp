@@ -7,8 +7,8 @@
 #include <mutex>
 #include <string>
 
-#include "core/screen/component_message.h"
-#include "core/screen/jpeg_component.h"
+#include "core/format/component_message.h"
+#include "core/format/jpeg_component.h"
 #include "core/screen/screen_thread.h"
 #include "core/screen/tests/screen_test_util.h"
 #include "plat/base/ticks.h"

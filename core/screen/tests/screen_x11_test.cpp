@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/screen/jpeg_component.h"
+#include "core/format/jpeg_component.h"
 #include "core/screen/key_frame_rules.h"
 #include "core/screen/screen_coder.h"
 #include "core/screen/screen_thread.h"

@@ -1,10 +1,9 @@
-#include "advedit/xvid_decoder.h"
+#include "core/devices/xvid_decoder.h"
 
 #include <xvid.h>
 
 #include <cstring>
 
-namespace advedit {
 namespace {
 
 // Largest picture side taken from a stream (a screen is at most this wide).
@@ -107,5 +106,3 @@ int CXvidDecoder::DecodeBgr(const uint8_t* bits, int length, uint8_t* out, size_
   }
   return static_cast<int>(row * static_cast<size_t>(height_));
 }
-
-}  // namespace advedit

@@ -1,69 +1,14 @@
-#include "convert/frame_decoder.h"
+#include "core/format/frame_decoder.h"
 
 #include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
 
-#include "core/format/pixel_convert.h"
-#include "core/picture/key_frame_picture.h"
-
-namespace convert {
+namespace zq {
 namespace {
 
-using zq::BlockHeight;
-using zq::BlockWidth;
-
 constexpr size_t kWorkArea = 10u * 1024 * 1024;
-
-size_t YuvBytes(int w, int h) {
-  return static_cast<size_t>(w) * h + 2 * static_cast<size_t>((w + 1) / 2) * ((h + 1) / 2);
-}
-
-// Mode 10: each byte adds the byte `step` before it along every row.
-void RowSums(uint8_t* p, int rowBytes, int rows, int step) {
-  for (int r = 0; r < rows; ++r) {
-    uint8_t* row = p + static_cast<size_t>(r) * rowBytes;
-    for (int i = step; i < rowBytes; ++i) row[i] = static_cast<uint8_t>(row[i] + row[i - step]);
-  }
-}
-
-// Mode 11: each row adds the row below it in storage order.
-void ColumnSums(uint8_t* p, int rowBytes, int rows) {
-  for (int r = 1; r < rows; ++r) {
-    uint8_t* row = p + static_cast<size_t>(r) * rowBytes;
-    const uint8_t* prev = row - rowBytes;
-    for (int i = 0; i < rowBytes; ++i) row[i] = static_cast<uint8_t>(row[i] + prev[i]);
-  }
-}
-
-// The three planes of a 12-bit block of w x h, as (offset, width, height).
-struct Plane {
-  size_t offset;
-  int w, h;
-};
-void Planes(int w, int h, Plane out[3]) {
-  const int cw = (w + 1) / 2, ch = (h + 1) / 2;
-  out[0] = {0, w, h};
-  out[1] = {static_cast<size_t>(w) * h, cw, ch};
-  out[2] = {static_cast<size_t>(w) * h + static_cast<size_t>(cw) * ch, cw, ch};
-}
-
-// Visits each sample of a 12-bit block with its place in the whole-screen
-// YUV reference; samples outside the reference are passed over.
-template <typename Fn>
-void ForYuvSamples(const ScreenBlock& b, int W, int H, Fn&& fn) {
-  Plane bp[3], rp[3];
-  Planes(BlockWidth(b), BlockHeight(b), bp);
-  Planes(W, H, rp);
-  for (int k = 0; k < 3; ++k) {
-    const int x0 = k == 0 ? b.left : b.left / 2, y0 = k == 0 ? b.top : b.top / 2;
-    for (int r = 0; r < bp[k].h && y0 + r < rp[k].h; ++r)
-      for (int c = 0; c < bp[k].w && x0 + c < rp[k].w; ++c)
-        fn(bp[k].offset + static_cast<size_t>(r) * bp[k].w + c,
-           rp[k].offset + static_cast<size_t>(y0 + r) * rp[k].w + x0 + c);
-  }
-}
 
 }  // namespace
 
@@ -72,7 +17,7 @@ FrameBuffers::FrameBuffers(int width, int height) {
   a.assign(picture, 0);
   b.assign(picture, 0);
   blockBuf.assign(std::max(kWorkArea, static_cast<size_t>(width) * height * 4 + 128), 0);
-  yuvBuf.assign(YuvBytes(width, height) + 128, 0);
+  yuvBuf.assign(YuvPictureBytes(width, height) + 128, 0);
   scratch = {0, {}, a.data(), a.size()};
   current = {0, {}, b.data(), b.size()};
   block = {0, {}, blockBuf.data(), blockBuf.size()};
@@ -86,68 +31,11 @@ FrameBuffers::FrameBuffers(int width, int height) {
 
 int FrameDecoder::Load() {
   Free();
-  jpeg_.Load(zqcore::JpegComponent::Side::Decompress);
-  jxr_ = CreateJxrFactories();
-  xvid_ = new advedit::CXvidDecoder;
-  return xvid_->Initialize();
+  decoders_.LoadJpeg();
+  return decoders_.LoadXvid();
 }
 
-void FrameDecoder::Free() {
-  jpeg_.Unload();
-  if (jxr_) ReleaseJxrFactories(jxr_);
-  jxr_ = nullptr;
-  delete xvid_;
-  xvid_ = nullptr;
-}
-
-bool FrameDecoder::Decode(BlockPicture& blk, const uint8_t* payload, size_t length, int& depth) {
-  const ScreenBlock& b = blk.block;
-  const int w = BlockWidth(b), h = BlockHeight(b);
-  depth = b.bitsPerPixel;
-  const size_t raw = zq::BlockPixelBytes(depth, w, h);
-  switch (b.compressionKind) {
-    case ZQ_COMPRESS_ZLIB: {
-      uLongf n = static_cast<uLongf>(blk.capacity);
-      return raw != 0 && uncompress(blk.pixels, &n, payload, static_cast<uLong>(length)) == Z_OK && n >= raw;
-    }
-    case ZQ_COMPRESS_RAW:
-      if (raw == 0 || length < raw || raw > blk.capacity) return false;
-      std::memcpy(blk.pixels, payload, raw);
-      return true;
-    case ZQ_COMPRESS_JPEG: {
-      int jw = 0, jh = 0;
-      depth = 24;
-      return jpeg_.ok() && jpeg_.Decompress(payload, length, blk.pixels, blk.capacity, jw, jh) && jw == w &&
-             jh == h;
-    }
-    case ZQ_COMPRESS_JPEGXR: {
-      int32_t xw = 0, xh = 0;
-      depth = 24;
-      return jxr_ && DecodeJxrBlock(jxr_, payload, length, blk.pixels, blk.capacity, &xw, &xh) >= 0 &&
-             xw == w && xh == h;
-    }
-    case ZQ_COMPRESS_XVID:
-    case ZQ_COMPRESS_XVID2: {
-      depth = 24;
-      if (!xvid_ || length > INT32_MAX) return false;
-      if (xvid_->DecodeBgr(payload, static_cast<int>(length), blk.pixels, blk.capacity) <= 0) return false;
-      // Xvid pictures may be wider than their block (coded at a multiple of 4).
-      const int xw = xvid_->width();
-      if (xw < w || xvid_->height() < h) return false;
-      for (int r = 1; r < h && xw != w; ++r)
-        std::memmove(blk.pixels + static_cast<size_t>(r) * w * 3, blk.pixels + static_cast<size_t>(r) * xw * 3,
-                     static_cast<size_t>(w) * 3);
-      return true;
-    }
-    case ZQ_COMPRESS_LZMA: {
-      if (raw == 0 || raw > blk.capacity) return false;
-      size_t got = raw;
-      return picture::LzmaUnpackBlock(blk.pixels, &got, payload, length) == 0 && got == raw;
-    }
-    default:
-      return false;
-  }
-}
+void FrameDecoder::Free() { decoders_.Free(); }
 
 bool FrameDecoder::ApplyFrameBlock(const PictureFormat& src, const PictureFormat& target, BlockPicture& scratch,
                                    BlockPicture& current, BlockPicture& block, const uint8_t* payload,
@@ -168,62 +56,13 @@ bool FrameDecoder::Prepare(const PictureFormat& src, const BlockPicture& current
       current.capacity < picBytes || !block.pixels || block.capacity < static_cast<size_t>(w) * h * 4 ||
       (!payload && payloadLength))
     return false;
-  int depth = 0;
-  if (!Decode(block, payload, payloadLength, depth)) return false;
-
-  uint8_t* p = block.pixels;
-  const int hdr = b.bitsPerPixel;
-  Plane planes[3];
-  Planes(w, h, planes);
-  switch (b.combineMode) {
-    case 10:
-      if (hdr == 24) RowSums(p, w * 3, h, 3);
-      if (hdr == 12)
-        for (const Plane& pl : planes) RowSums(p + pl.offset, pl.w, pl.h, 1);
-      if (src.bitsPerPixel == 8) RowSums(p, w, h, 1);
-      break;
-    case 11:
-      if (hdr == 24) ColumnSums(p, w * 3, h);
-      if (hdr == 12)
-        for (const Plane& pl : planes) ColumnSums(p + pl.offset, pl.w, pl.h);
-      if (hdr == 8) ColumnSums(p, w, h);
-      break;
-    case 20:
-      for (int r = 0; r < h && (hdr == 24 || hdr == 8); ++r) {
-        const uint8_t* under = current.pixels + (static_cast<size_t>(b.top + r) * W + b.left) * 3;
-        if (hdr == 24) {
-          uint8_t* row = p + static_cast<size_t>(r) * w * 3;
-          for (int i = 0; i < w * 3; ++i) row[i] = static_cast<uint8_t>(row[i] + under[i]);
-        } else {
-          uint8_t* row = p + static_cast<size_t>(r) * w;
-          for (int i = 0; i < w; ++i) row[i] = static_cast<uint8_t>(row[i] + under[i * 3]);
-        }
-      }
-      if (hdr == 12 && yuvReference.pixels && yuvReference.capacity >= YuvBytes(W, H))
-        ForYuvSamples(b, W, H, [&](size_t at, size_t ref) {
-          p[at] = static_cast<uint8_t>(p[at] + yuvReference.pixels[ref]);
-        });
-      break;
-    default:
-      break;
-  }
-  if (hdr == 12 && yuvReference.pixels && yuvReference.capacity >= YuvBytes(W, H))
-    ForYuvSamples(b, W, H, [&](size_t at, size_t ref) { yuvReference.pixels[ref] = p[at]; });
-
-  if (depth != 24) {
-    if (!zq::PixelsTo24Bit(p, block.capacity, depth, w, h, convert_)) return false;
-    std::memcpy(p, convert_.data(), convert_.size());
-  }
-
-  return true;
+  const CombineBase base{current.pixels, W, H, src.bitsPerPixel, yuvReference.pixels, yuvReference.capacity};
+  return DecodeBlockTo24(decoders_, b, payload, payloadLength, block.pixels, block.capacity, base, convert_);
 }
 
 void FrameDecoder::Paste(int W, int H, BlockPicture& scratch, BlockPicture& current, BlockPicture& block) {
   const ScreenBlock& b = block.block;
-  const size_t rowBytes = static_cast<size_t>(BlockWidth(b)) * 3;
-  for (int r = 0; r < BlockHeight(b); ++r)
-    std::memcpy(current.pixels + (static_cast<size_t>(b.top + r) * W + b.left) * 3, block.pixels + r * rowBytes,
-                rowBytes);
+  PasteBlock24(b, block.pixels, current.pixels, W, H);
   // current takes the block's header over the whole picture.
   scratch.timeMs = current.timeMs;
   scratch.block = current.block;
@@ -338,4 +177,4 @@ bool DecodeFrameBlock(const PictureFormat& geometry, BlockPicture& current, Bloc
   return ok;
 }
 
-}  // namespace convert
+}  // namespace zq

@@ -1,7 +1,7 @@
-#include "core/screen/jpeg_component.h"
+#include "core/format/jpeg_component.h"
 
 #include "core/core_trace.h"
-#include "core/screen/component_message.h"
+#include "core/format/component_message.h"
 
 namespace zqcore {
 

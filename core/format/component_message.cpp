@@ -1,4 +1,4 @@
-#include "core/screen/component_message.h"
+#include "core/format/component_message.h"
 
 #include <atomic>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "core/picture/jxr_glue.h"
+#include "core/format/jxr_glue.h"
 
 #include <stdlib.h>
 #include <string.h>

@@ -7,8 +7,6 @@
 #include <cstdint>
 #include <vector>
 
-namespace advedit {
-
 // What one decode call reported.
 struct XvidDecodeStats {
   int type = 0;  // kXvidTypeVol, 0 nothing, 1.. a picture (1 intra)
@@ -52,5 +50,3 @@ class CXvidDecoder {
   void* handle_ = nullptr;
   std::vector<uint8_t> padded_;  // the decoder reads a little past the end
 };
-
-}  // namespace advedit

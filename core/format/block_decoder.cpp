@@ -1,0 +1,281 @@
+#include "core/format/block_decoder.h"
+
+#include <zlib.h>
+
+#include <cstring>
+
+#include "core/format/lzma_unpack.h"
+#include "core/format/pixel_convert.h"
+
+namespace zq {
+namespace {
+
+// zlib's largest expansion of its input.
+constexpr size_t kZlibMaxRatio = 1032;
+
+struct Job {
+  const ScreenBlock& b;
+  int32_t w, h;
+  const uint8_t* data;
+  size_t size;
+  uint8_t* dst;
+  size_t capacity;
+  int& depth;
+  // The block's pixels at its own depth; 0 for an unknown depth.
+  size_t Own() const { return BlockPixelBytes(b.bitsPerPixel, w, h); }
+};
+
+bool Zlib(BlockDecoders&, const Job& j) {
+  const size_t want = j.Own();
+  // A block that would unpack to more than zlib can is refused unread.
+  if (want == 0 || want / kZlibMaxRatio > j.size) return false;
+  uLongf n = static_cast<uLongf>(j.capacity);
+  return uncompress(j.dst, &n, j.data, static_cast<uLong>(j.size)) == Z_OK && n == want;
+}
+
+bool Raw(BlockDecoders&, const Job& j) {
+  const size_t want = j.Own();
+  if (want == 0 || j.size < want || want > j.capacity) return false;
+  std::memcpy(j.dst, j.data, want);
+  return true;
+}
+
+bool Lzma(BlockDecoders&, const Job& j) {
+  // The stream need not carry an end mark: the room is the block's size.
+  size_t got = j.Own();
+  const size_t want = got;
+  return want != 0 && want <= j.capacity && LzmaUnpackBlock(j.dst, &got, j.data, j.size) == 0 && got == want;
+}
+
+bool Jpeg(BlockDecoders& d, const Job& j) {
+  zqcore::JpegComponent* jpeg = d.jpeg();
+  int jw = 0, jh = 0;
+  j.depth = 24;
+  return jpeg && jpeg->Decompress(j.data, j.size, j.dst, j.capacity, jw, jh) && jw == j.w && jh == j.h;
+}
+
+bool JpegXr(BlockDecoders& d, const Job& j) {
+  ZqJxrFactories* jxr = d.jxr();
+  int32_t xw = 0, xh = 0;
+  j.depth = 24;
+  return jxr && DecodeJxrBlock(jxr, j.data, j.size, j.dst, j.capacity, &xw, &xh) >= 0 && xw == j.w && xh == j.h;
+}
+
+bool Xvid(BlockDecoders& d, const Job& j) {
+  CXvidDecoder* x = d.xvid();
+  j.depth = 24;
+  if (!x || j.size > 0x7FFFFFFF || x->DecodeBgr(j.data, static_cast<int>(j.size), j.dst, j.capacity) <= 0)
+    return false;
+  // Pictures may be coded a little wider and higher than their block.
+  const int xw = x->width();
+  if (xw < j.w || x->height() < j.h) return false;
+  for (int32_t r = 1; r < j.h && xw != j.w; ++r)
+    std::memmove(j.dst + static_cast<size_t>(r) * j.w * 3, j.dst + static_cast<size_t>(r) * xw * 3,
+                 static_cast<size_t>(j.w) * 3);
+  return true;
+}
+
+using KindDecoder = bool (*)(BlockDecoders&, const Job&);
+struct KindEntry {
+  uint8_t kind;
+  KindDecoder decode;
+};
+constexpr KindEntry kKinds[] = {
+    {ZQ_COMPRESS_ZLIB, Zlib},   {ZQ_COMPRESS_JPEG, Jpeg},  {ZQ_COMPRESS_RAW, Raw},   {ZQ_COMPRESS_JPEGXR, JpegXr},
+    {ZQ_COMPRESS_XVID, Xvid},   {ZQ_COMPRESS_XVID2, Xvid}, {ZQ_COMPRESS_LZMA, Lzma},
+};
+
+KindDecoder DecoderOf(uint8_t kind) {
+  for (const KindEntry& e : kKinds)
+    if (e.kind == kind) return e.decode;
+  return nullptr;
+}
+
+// Mode 10: each byte adds the byte `step` before it along every row.
+void RowSums(uint8_t* p, int rowBytes, int rows, int step) {
+  for (int r = 0; r < rows; ++r) {
+    uint8_t* row = p + static_cast<size_t>(r) * rowBytes;
+    for (int i = step; i < rowBytes; ++i) row[i] = static_cast<uint8_t>(row[i] + row[i - step]);
+  }
+}
+
+// Mode 11: each row adds the row below it in storage order.
+void ColumnSums(uint8_t* p, int rowBytes, int rows) {
+  for (int r = 1; r < rows; ++r) {
+    uint8_t* row = p + static_cast<size_t>(r) * rowBytes;
+    const uint8_t* prev = row - rowBytes;
+    for (int i = 0; i < rowBytes; ++i) row[i] = static_cast<uint8_t>(row[i] + prev[i]);
+  }
+}
+
+// The three planes of a 12-bit block of w x h, as (offset, width, height).
+struct Plane {
+  size_t offset;
+  int w, h;
+};
+void Planes(int w, int h, Plane out[3]) {
+  const int cw = (w + 1) / 2, ch = (h + 1) / 2;
+  out[0] = {0, w, h};
+  out[1] = {static_cast<size_t>(w) * h, cw, ch};
+  out[2] = {static_cast<size_t>(w) * h + static_cast<size_t>(cw) * ch, cw, ch};
+}
+
+// Visits each sample of a 12-bit block with its place in the whole-picture
+// YUV reference; samples outside the reference are passed over.
+template <typename Fn>
+void ForYuvSamples(const ScreenBlock& b, int W, int H, Fn&& fn) {
+  Plane bp[3], rp[3];
+  Planes(BlockWidth(b), BlockHeight(b), bp);
+  Planes(W, H, rp);
+  for (int k = 0; k < 3; ++k) {
+    const int x0 = k == 0 ? b.left : b.left / 2, y0 = k == 0 ? b.top : b.top / 2;
+    for (int r = 0; r < bp[k].h && y0 + r < rp[k].h; ++r)
+      for (int c = 0; c < bp[k].w && x0 + c < rp[k].w; ++c)
+        fn(bp[k].offset + static_cast<size_t>(r) * bp[k].w + c,
+           rp[k].offset + static_cast<size_t>(y0 + r) * rp[k].w + x0 + c);
+  }
+}
+
+struct Combine {
+  const ScreenBlock& b;
+  uint8_t* p;
+  int w, h;
+  const CombineBase& base;
+  bool HasYuv() const { return base.yuv && base.yuvCapacity >= YuvPictureBytes(base.width, base.height); }
+};
+
+void RowPrediction(const Combine& c) {
+  Plane planes[3];
+  Planes(c.w, c.h, planes);
+  if (c.b.bitsPerPixel == 24) RowSums(c.p, c.w * 3, c.h, 3);
+  if (c.b.bitsPerPixel == 12)
+    for (const Plane& pl : planes) RowSums(c.p + pl.offset, pl.w, pl.h, 1);
+  if (c.base.fileDepth == 8) RowSums(c.p, c.w, c.h, 1);
+}
+
+void ColumnPrediction(const Combine& c) {
+  Plane planes[3];
+  Planes(c.w, c.h, planes);
+  if (c.b.bitsPerPixel == 24) ColumnSums(c.p, c.w * 3, c.h);
+  if (c.b.bitsPerPixel == 12)
+    for (const Plane& pl : planes) ColumnSums(c.p + pl.offset, pl.w, pl.h);
+  if (c.b.bitsPerPixel == 8) ColumnSums(c.p, c.w, c.h);
+}
+
+void AddPictureUnder(const Combine& c) {
+  const int hdr = c.b.bitsPerPixel;
+  const int W = c.base.width;
+  for (int r = 0; r < c.h && c.base.picture && (hdr == 24 || hdr == 8); ++r) {
+    const uint8_t* under = c.base.picture + (static_cast<size_t>(c.b.top + r) * W + c.b.left) * 3;
+    if (hdr == 24) {
+      uint8_t* row = c.p + static_cast<size_t>(r) * c.w * 3;
+      for (int i = 0; i < c.w * 3; ++i) row[i] = static_cast<uint8_t>(row[i] + under[i]);
+    } else {
+      uint8_t* row = c.p + static_cast<size_t>(r) * c.w;
+      for (int i = 0; i < c.w; ++i) row[i] = static_cast<uint8_t>(row[i] + under[i * 3]);
+    }
+  }
+  if (hdr == 12 && c.HasYuv())
+    ForYuvSamples(c.b, c.base.width, c.base.height,
+                  [&](size_t at, size_t ref) { c.p[at] = static_cast<uint8_t>(c.p[at] + c.base.yuv[ref]); });
+}
+
+struct ModeEntry {
+  uint8_t mode;
+  void (*undo)(const Combine&);
+};
+constexpr ModeEntry kModes[] = {
+    {10, RowPrediction},
+    {11, ColumnPrediction},
+    {kCombineAdd, AddPictureUnder},
+};
+
+}  // namespace
+
+void BlockDecoders::LoadJpeg() {
+  ownJpeg_.Load(zqcore::JpegComponent::Side::Decompress);
+  jpeg_ = &ownJpeg_;
+}
+
+void BlockDecoders::SetJxr(ZqJxrFactories* jxr) {
+  if (ownJxr_ && jxr_) ReleaseJxrFactories(jxr_);
+  jxr_ = jxr;
+  ownJxr_ = false;
+  jxrTried_ = true;
+}
+
+ZqJxrFactories* BlockDecoders::jxr() {
+  if (!jxrTried_) {
+    jxrTried_ = true;
+    jxr_ = CreateJxrFactories();
+    ownJxr_ = true;
+  }
+  return jxr_;
+}
+
+int BlockDecoders::LoadXvid() {
+  xvidTried_ = true;
+  return xvid_.ready() ? 1 : xvid_.Initialize();
+}
+
+CXvidDecoder* BlockDecoders::xvid() {
+  if (!xvidTried_) LoadXvid();
+  return xvid_.ready() ? &xvid_ : nullptr;
+}
+
+void BlockDecoders::Free() {
+  if (ownJxr_ && jxr_) ReleaseJxrFactories(jxr_);
+  jxr_ = nullptr;
+  ownJxr_ = jxrTried_ = false;
+  xvid_.Destroy();
+  xvidTried_ = false;
+  ownJpeg_.Unload();
+  jpeg_ = nullptr;
+}
+
+bool DecodeBlockPayload(BlockDecoders& d, const ScreenBlock& b, const uint8_t* data, size_t size, uint8_t* dst,
+                        size_t capacity, int& depth) {
+  depth = b.bitsPerPixel;
+  const int32_t w = BlockWidth(b), h = BlockHeight(b);
+  const KindDecoder decode = d.Decodes(b.compressionKind) ? DecoderOf(b.compressionKind) : nullptr;
+  if (!decode || w <= 0 || h <= 0 || !dst || (!data && size)) return false;
+  return decode(d, Job{b, w, h, data, size, dst, capacity, depth});
+}
+
+size_t YuvPictureBytes(int32_t w, int32_t h) {
+  return static_cast<size_t>(w) * h + 2 * static_cast<size_t>((w + 1) / 2) * ((h + 1) / 2);
+}
+
+void UndoCombineMode(const ScreenBlock& b, uint8_t* pixels, const CombineBase& base) {
+  const Combine c{b, pixels, BlockWidth(b), BlockHeight(b), base};
+  for (const ModeEntry& m : kModes)
+    if (m.mode == b.combineMode) m.undo(c);
+  if (b.bitsPerPixel == 12 && c.HasYuv())
+    ForYuvSamples(b, base.width, base.height, [&](size_t at, size_t ref) { base.yuv[ref] = pixels[at]; });
+}
+
+bool DecodeBlockTo24(BlockDecoders& d, const ScreenBlock& b, const uint8_t* data, size_t size, uint8_t* dst,
+                     size_t capacity, const CombineBase& base, std::vector<uint8_t>& scratch) {
+  int depth = 0;
+  if (!DecodeBlockPayload(d, b, data, size, dst, capacity, depth)) return false;
+  UndoCombineMode(b, dst, base);
+  if (depth == 24) return true;
+  const int32_t w = BlockWidth(b), h = BlockHeight(b);
+  if (!PixelsTo24Bit(dst, capacity, depth, w, h, scratch) || scratch.size() > capacity) return false;
+  std::memcpy(dst, scratch.data(), scratch.size());
+  return true;
+}
+
+bool BlockInPicture(const ScreenBlock& b, int32_t w, int32_t h) {
+  return b.left <= b.right && b.top <= b.bottom && b.right < w && b.bottom < h;
+}
+
+bool PasteBlock24(const ScreenBlock& b, const uint8_t* pixels, uint8_t* picture, int32_t w, int32_t h) {
+  if (!BlockInPicture(b, w, h)) return false;
+  const size_t rowBytes = static_cast<size_t>(BlockWidth(b)) * 3;
+  for (int32_t r = 0; r < BlockHeight(b); ++r)
+    std::memcpy(picture + (static_cast<size_t>(b.top + r) * w + b.left) * 3, pixels + r * rowBytes, rowBytes);
+  return true;
+}
+
+}  // namespace zq
