@@ -9,7 +9,6 @@
 #include <string>
 #include <thread>
 
-#include "plat/base/job_thread.h"
 #include "convert/media_index.h"
 #include "convert/mp3_encoder.h"
 #include "convert/optimize_exports.h"
@@ -17,6 +16,7 @@
 #include "core/core_guard.h"
 #include "core/screen/component_message.h"
 #include "plat/base/dynlib.h"
+#include "plat/base/job_thread.h"
 #include "plat/ext/zqMP3/zqMP3.h"
 
 namespace convert {
@@ -141,11 +141,12 @@ extern "C" int32_t Zq2Mp3(const char* source, const char* destination) {
     job->out = zq::StdFile(job->partPath.c_str(), "wb");
     if (!job->out) return 0;
     gTime = 0;
-    if (!gJob.Start("zq2mp3", [job = std::move(job)]() mutable { WorkerMain(std::move(job)); },
-                   [] {
-          gJob.run = 0;
-          gTime = kJobFailed;
-        })) {
+    if (!gJob.Start(
+            "zq2mp3", [job = std::move(job)]() mutable { WorkerMain(std::move(job)); },
+            [] {
+              gJob.run = 0;
+              gTime = kJobFailed;
+            })) {
       gTime = kJobFailed;
       return 0;
     }

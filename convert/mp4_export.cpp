@@ -13,7 +13,6 @@
 #include <thread>
 
 #include "convert/frame_decoder.h"
-#include "plat/base/job_thread.h"
 #include "convert/media_index.h"
 #include "convert/mp4_compose.h"
 #include "convert/optimize_exports.h"
@@ -22,6 +21,7 @@
 #include "core/core_guard.h"
 #include "core/screen/component_message.h"
 #include "plat/base/dynlib.h"
+#include "plat/base/job_thread.h"
 #include "plat/base/paths.h"
 #include "plat/base/text.h"
 #include "plat/ext/x264_dll/x264_dll.h"
@@ -512,11 +512,12 @@ extern "C" int32_t zq2mp4(const char* source, const char* iconsFolder, const cha
     Mp4Job job{source, iconsFolder, outFolder, programFolder ? programFolder : "", *width, *height, *profile,
                realCursor, endTimeMs};
     gStatus = 0;
-    if (!gJob.Start("zq2mp4", [job = std::move(job)]() mutable { WorkerMain(std::move(job)); },
-                   [] {
-          gJob.run = 0;
-          gStatus = kJobFailed;
-        })) {
+    if (!gJob.Start(
+            "zq2mp4", [job = std::move(job)]() mutable { WorkerMain(std::move(job)); },
+            [] {
+              gJob.run = 0;
+              gStatus = kJobFailed;
+            })) {
       gStatus = kJobFailed;
       return 0;
     }

@@ -9,11 +9,11 @@
 #include <string>
 
 #include "advedit/block_codec.h"
-#include "plat/base/job_thread.h"
 #include "convert/media_index.h"
 #include "convert/media_rewrite.h"
 #include "convert/recompress_exports.h"
 #include "core/core_guard.h"
+#include "plat/base/job_thread.h"
 
 namespace convert {
 namespace {
@@ -229,11 +229,13 @@ extern "C" int32_t Optimize(const char* source, const char* target) {
       return 0;
     }
     gTime = 0;
-    if (!gJob.Start("zqoptimize", [s = std::string(source), t = std::string(target)]() mutable { WorkerMain(std::move(s), std::move(t)); },
-                   [] {
-          gJob.run = 0;
-          gTime = kJobFailed;
-        })) {
+    if (!gJob.Start(
+            "zqoptimize",
+            [s = std::string(source), t = std::string(target)]() mutable { WorkerMain(std::move(s), std::move(t)); },
+            [] {
+              gJob.run = 0;
+              gTime = kJobFailed;
+            })) {
       gTime = kJobFailed;
       return 0;
     }

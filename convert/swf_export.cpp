@@ -14,7 +14,6 @@
 #include <string>
 
 #include "convert/frame_decoder.h"
-#include "plat/base/job_thread.h"
 #include "convert/media_index.h"
 #include "convert/mp3_encoder.h"
 #include "convert/sound_decoder.h"
@@ -22,6 +21,7 @@
 #include "core/core_guard.h"
 #include "core/screen/component_message.h"
 #include "plat/base/dynlib.h"
+#include "plat/base/job_thread.h"
 #include "plat/base/paths.h"
 #include "plat/ext/zq2swf/zq2swf.h"
 
@@ -362,11 +362,12 @@ int32_t Start(const char* source, const char* target, const char* cursor, int32_
     SwfJob job{source, target, cursor, maxW, maxH};
     gFrameTime = 0;
     gAudioTime = 0;
-    if (!gJob.Start("zq2swf", [job = std::move(job)]() mutable { WorkerMain(std::move(job)); },
-                   [] {
-          gJob.run = 0;
-          gFrameTime = kJobFailed;
-        })) {
+    if (!gJob.Start(
+            "zq2swf", [job = std::move(job)]() mutable { WorkerMain(std::move(job)); },
+            [] {
+              gJob.run = 0;
+              gFrameTime = kJobFailed;
+            })) {
       gFrameTime = kJobFailed;
       return 0;
     }

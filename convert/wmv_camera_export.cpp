@@ -8,11 +8,11 @@
 #include <string>
 
 #include "advedit/xvid_decoder.h"
-#include "plat/base/job_thread.h"
 #include "convert/media_index.h"
 #include "convert/wmv_exports.h"
 #include "convert/wmv_profile.h"
 #include "core/core_guard.h"
+#include "plat/base/job_thread.h"
 #include "plat/wmedia/asf_writer.h"
 
 namespace convert {
@@ -159,11 +159,12 @@ extern "C" int32_t ZqVideo2WMV(const char* source, const char* target) {
     }
     CameraJob job{source, target};
     gTime = 0;
-    if (!gWmvJob.Start("zqvideo2wmv", [job = std::move(job)]() mutable { WorkerMain(std::move(job)); },
-                   [] {
-          gWmvJob.run = 0;
-          gTime = kJobFailed;
-        })) {
+    if (!gWmvJob.Start(
+            "zqvideo2wmv", [job = std::move(job)]() mutable { WorkerMain(std::move(job)); },
+            [] {
+              gWmvJob.run = 0;
+              gTime = kJobFailed;
+            })) {
       gTime = kJobFailed;
       return 0;
     }

@@ -9,7 +9,6 @@
 #include <string>
 
 #include "convert/frame_decoder.h"
-#include "plat/base/job_thread.h"
 #include "convert/media_index.h"
 #include "convert/media_rewrite.h"
 #include "convert/optimize_exports.h"
@@ -18,6 +17,7 @@
 #include "core/core_guard.h"
 #include "core/devices/capture_formats.h"
 #include "core/devices/xvid_encoder.h"
+#include "plat/base/job_thread.h"
 
 namespace convert {
 namespace {
@@ -315,11 +315,12 @@ extern "C" int32_t XvidStart(const char* source, const char* target) {
     if (!out->Create(target)) return 0;
     auto job = std::make_unique<XvidRepacker>(std::move(src), std::move(out));
     gTime = 0;
-    if (!gJob.Start("zqxvidrepack", [job = std::move(job)]() mutable { WorkerMain(std::move(job)); },
-                    [] {
-                      gJob.run = 0;
-                      gTime = kJobFailed;
-                    })) {
+    if (!gJob.Start(
+            "zqxvidrepack", [job = std::move(job)]() mutable { WorkerMain(std::move(job)); },
+            [] {
+              gJob.run = 0;
+              gTime = kJobFailed;
+            })) {
       // No thread: nothing runs, and the poll must not wait for one.
       gTime = kJobFailed;
       return 0;
