@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "plat/base/job_thread.h"
 #include "plat/net/http.h"
 #include "player/ocx_player_impl.h"
 #include "player/player_trace.h"
@@ -87,6 +88,7 @@ int32_t CocxPlayer::DownloadFile(const std::string& uri) {
   CocxPlayer* self = this;
   std::lock_guard<std::mutex> l(jobLock_);
   downloads_.emplace_back([self, uri, local, wnd = hwnd_] {
+    plat::SetThreadName("zqp-download");
     DoneJob job;
     job.url = uri;
     job.path = local;
@@ -142,6 +144,7 @@ int32_t CocxPlayer::put_Cursor(const std::string& url) {
 }
 
 void CocxPlayer::CursorWorker() {
+  plat::SetThreadName("zqp-cursor");
   for (;;) {
     std::string url;
     {
