@@ -19,7 +19,8 @@ function(brv_test)
     set(T_TIMEOUT 300)
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
-  if("unit" IN_LIST T_LABELS)
+  # The libraries' unit tests, not the programs' (recorder/, editor/).
+  if("unit" IN_LIST T_LABELS AND NOT CMAKE_CURRENT_SOURCE_DIR MATCHES "/(recorder|editor)(/|$)")
     set_property(GLOBAL APPEND PROPERTY BRV_UNIT_TEST_PROGRAMS ${T_NAME})
   endif()
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} brv_test_support)
@@ -77,8 +78,9 @@ if(BRV_SANITIZE)
   add_link_options(-fsanitize=${BRV_SANITIZE})
 endif()
 
-# Target `unit_tests`: what the tests labelled unit need and no more (the
-# sanitizer modes build only it): their programs, every shared library and
+# Target `unit_tests`: what the libraries' tests labelled unit need and no
+# more (the sanitizer modes build only it; the programs' tests are left
+# unbuilt there, and ctest runs what was built): their programs, every shared library and
 # outside program (loaded or started by name), and the installation data.
 function(brv_collect_runtime dir out)
   get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
