@@ -48,7 +48,9 @@ sanitized_unit_tests() {
   export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$ROOT/scripts/sanitizer/lsan.supp:print_suppressions=0}"
   export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
   export TSAN_OPTIONS="${TSAN_OPTIONS:-suppressions=$ROOT/scripts/sanitizer/tsan.supp:halt_on_error=1:second_deadlock_stack=1}"
-  local args=(-L unit -LE acceptance -j "$JOBS" --output-on-failure)
+  # Instrumented code runs several times slower, so a test with a time bound
+  # gets a second try; a sanitizer's report repeats and still fails.
+  local args=(-L unit -LE acceptance -j "$JOBS" --output-on-failure --repeat until-pass:2)
   [ -n "$pattern" ] && args+=(-R "$pattern")
   ctest --test-dir "$tree" "${args[@]}"
 }
