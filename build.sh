@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
 # ./build.sh test   install what is missing, build, run every test
 # ./build.sh run    install what is missing, build, start the recorder
+# ./build.sh asan   build with AddressSanitizer and UBSan into $BUILD_DIR/asan
+#                   and run the tests labelled unit there
+# ./build.sh tsan   build with ThreadSanitizer into $BUILD_DIR/tsan and run the
+#                   threaded libraries' unit tests there
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -29,6 +33,33 @@ build() {
   cmake --build "$BUILD_DIR" -j "$JOBS"
 }
 
+# A tree of its own with every target built with the given sanitizers, only
+# as far as the unit tests need (target unit_tests); then those tests.  A
+# sanitizer's report ends the test program with an error, so the test fails.
+sanitized_unit_tests() {
+  local kind="$1" sanitizers="$2" pattern="${3:-}"
+  local tree="$BUILD_DIR/$kind"
+  bash "$ROOT/scripts/install-deps.sh"
+  cmake -S "$ROOT" -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRV_SANITIZE="$sanitizers" >/dev/null
+  cmake --build "$tree" -j "$JOBS" --target unit_tests
+  start_display
+  start_pulse
+  export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:halt_on_error=1}"
+  export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$ROOT/scripts/sanitizer/lsan.supp:print_suppressions=0}"
+  export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+  export TSAN_OPTIONS="${TSAN_OPTIONS:-suppressions=$ROOT/scripts/sanitizer/tsan.supp:halt_on_error=1:second_deadlock_stack=1}"
+  # Instrumented code runs several times slower, so a test with a time bound
+  # gets a second try; a sanitizer's report repeats and still fails.
+  local args=(-L unit -LE acceptance -j "$JOBS" --output-on-failure --repeat until-pass:2)
+  [ -n "$pattern" ] && args+=(-R "$pattern")
+  ctest --test-dir "$tree" "${args[@]}"
+}
+
+# The libraries whose code runs threads of its own: the platform layer's
+# messages, processes, hooks and devices, the core, the jobs of the editing,
+# export and upload libraries and the player.
+THREADED_TESTS='^(JobThread|Event|CriticalSection|Queue|Remote|HostilePeer|Process|TestCamera|PulseCapture|Form|ScreenThread|ScreenCoder|EngineX11|ControlSurface|Thumbnails|AudioTrack|WebcamRecording|TestSound|JobFamilyTest|ClipFrame|RecompressTest|XvidRepack|Mp|SwfExportTest|WmvExportTest|ContentUpload|Queries|HostileServer|PlayLocal|PlayHttp|PlayLive|VRingBuffe|PieceCache)[.]'
+
 case "${1:-}" in
   test)
     build
@@ -51,8 +82,14 @@ case "${1:-}" in
       find "$BUILD_DIR/bin" -maxdepth 1 -type f \( -perm -u+x -o -name '*.so' \) -printf '  %f\n' | sort
     fi
     ;;
+  asan)
+    sanitized_unit_tests asan address,undefined
+    ;;
+  tsan)
+    sanitized_unit_tests tsan thread "$THREADED_TESTS"
+    ;;
   *)
-    echo "usage: $0 test|run" >&2
+    echo "usage: $0 test|run|asan|tsan" >&2
     exit 2
     ;;
 esac

@@ -17,21 +17,21 @@ namespace {
 
 std::atomic<int16_t> g_bitrate{0};
 
-// The job state outlives static destruction: a worker may still be leaving
-// its last call while the process exits.
+// Each family is destroyed before the progress its job writes, so a job
+// still running at exit ends before its words go.
 struct JobState {
   JobProgress saveProgress;
-  JobFamily saves;
+  JobFamily saves{"adv save"};
   JobProgress importProgress;
-  JobFamily imports;
+  JobFamily imports{"adv import"};
   std::atomic<int32_t> reencodeState{0};
-  JobFamily reencodes;
+  JobFamily reencodes{"adv reencode"};
   std::atomic<int32_t> waveProgress{0};
-  JobFamily waves;
+  JobFamily waves{"adv waves"};
 };
 JobState& State() {
-  static JobState* s = new JobState;
-  return *s;
+  static JobState s;
+  return s;
 }
 JobProgress& g_saveProgress = State().saveProgress;
 JobFamily& g_saves = State().saves;

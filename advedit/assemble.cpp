@@ -300,15 +300,15 @@ class Assembler {
   std::vector<zqIndex> index_;
 };
 
-// The job state outlives static destruction: a worker may still be leaving
-// its last call while the process exits.
+// The family goes before the percentage its job writes: a job still running
+// at exit ends first.
 struct AssembleState {
   std::atomic<int32_t> percent{-1};
-  JobFamily family;
+  JobFamily family{"bv export"};
 };
 AssembleState& State() {
-  static AssembleState* s = new AssembleState;
-  return *s;
+  static AssembleState s;
+  return s;
 }
 std::atomic<int32_t>& g_percent = State().percent;
 JobFamily& g_assembles = State().family;

@@ -6,7 +6,6 @@
 #include <future>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "advedit/adv_trace.h"
@@ -15,6 +14,7 @@
 #include "core/format/header_index.h"
 #include "core/format/media_format.h"
 #include "core/format/pixel_convert.h"
+#include "plat/base/job_thread.h"
 
 namespace advedit {
 namespace {
@@ -221,35 +221,36 @@ class ClipWorker {
   size_t next_ = 0;
 };
 
-// The one cropping job of the library.
+// The one cropping job of the library.  Destroyed at exit with a cancel,
+// so that a worker still running ends before the words it writes go.
 struct ClipJob {
+  ~ClipJob() {
+    cancel.store(true);
+    worker.Join();
+  }
   std::mutex lock;
   std::atomic<int32_t> progress{kClipDone};
   std::atomic<bool> cancel{false};
-  std::thread worker;
   std::shared_future<void> ended;
   bool held = false;
+  plat::JobThread worker;  // last: joined before the words above go
 };
 
-// Never destroyed: a worker still held at exit must not meet a destroyed
-// thread object or lock.
 ClipJob& Job() {
-  static ClipJob* j = new ClipJob;
-  return *j;
+  static ClipJob j;
+  return j;
 }
 
-// Waits up to a minute for the worker, then lets the handle go.
+// Waits up to a minute for the worker, then lets the handle go; a worker
+// still running then is collected by the next job or at exit.
 int32_t Release(bool cancel) {
   ClipJob& j = Job();
   std::lock_guard hold(j.lock);
   if (cancel) j.cancel.store(true);
   if (!j.held) return -1;
-  if (j.ended.wait_for(std::chrono::milliseconds(60000)) == std::future_status::ready) {
-    j.worker.join();
-  } else {
-    j.worker.detach();
-  }
   j.held = false;
+  if (j.ended.wait_for(std::chrono::milliseconds(60000)) != std::future_status::ready) return 0;
+  j.worker.Join();
   if (cancel) j.cancel.store(false);
   return 0;
 }
@@ -285,15 +286,21 @@ int32_t ZqClipFrame(const char* source, const char* dest, int32_t left, int32_t 
   if (ns > kMaxPath || nd > kMaxPath) return -1;
   std::string src(source, ns), dst(dest, nd);
   const ClipRect rect{left, top, right, bottom};
+  if (j.worker.Joinable()) {
+    // A worker whose handle was let go while it ran: its output is no
+    // longer anyone's, and it must not write this job's progress.
+    j.cancel.store(true);
+    j.worker.Join();
+  }
   j.progress.store(0);
   j.cancel.store(false);
   try {
     auto done = std::make_shared<std::promise<void>>();
     j.ended = done->get_future().share();
-    j.worker = std::thread([src, dst, rect, done] {
-      RunClipFrame(src, dst, rect, Job().progress, Job().cancel);
-      done->set_value();
-    });
+    if (!j.worker.Start(
+            "clip frame", [src, dst, rect] { RunClipFrame(src, dst, rect, Job().progress, Job().cancel); },
+            [] { Job().progress.store(kClipOpenFailed); }, [done] { done->set_value(); }))
+      return -1;
   } catch (const std::exception&) {
     return -1;
   }

@@ -1,7 +1,6 @@
 #include "advedit/job_progress.h"
 
 #include <exception>
-#include <thread>
 
 #include "advedit/adv_trace.h"
 
@@ -52,21 +51,22 @@ bool JobFamily::Start(const std::function<void()>& setup, std::function<void()> 
                       std::function<void()> onError) {
   std::lock_guard hold(lock_);
   if (running_.load()) return false;
+  // The previous job has published its end; its thread is collected here.
+  worker_.Join();
   setup();
   running_.store(true);
-  try {
-    std::thread([this, body = std::move(body), onError = std::move(onError)] {
-      try {
-        body();
-      } catch (const std::exception& e) {
-        LogMessage("job failed: %s", e.what());
+  // The job's own end or its failure publishes; a thread that cannot be
+  // made fails the job at once.
+  if (!worker_.Start(name_, std::move(body), [this, onError] {
+        try {
+          throw;
+        } catch (const std::exception& e) {
+          LogMessage("job failed: %s", e.what());
+        } catch (...) {
+          LogMessage("job failed");
+        }
         Finish(onError);
-      } catch (...) {
-        LogMessage("job failed");
-        Finish(onError);
-      }
-    }).detach();
-  } catch (...) {
+      })) {
     running_.store(false);
     onError();
   }

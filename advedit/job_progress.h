@@ -7,6 +7,8 @@
 #include <initializer_list>
 #include <mutex>
 
+#include "plat/base/job_thread.h"
+
 namespace advedit {
 
 // Phase count (0 or below: failed), ten weights and ten percentages.
@@ -32,10 +34,12 @@ class JobProgress {
   std::atomic<int32_t> percent_[kPhases] = {};
 };
 
-// One family of jobs (the saves, the imports, ...): at most one runs.  A
-// family must outlive its workers (the library's live until the process ends).
+// One family of jobs (the saves, the imports, ...): at most one runs, on
+// the family's own thread.  Destroying the family waits for its job.
 class JobFamily {
  public:
+  // The name of the family's thread.
+  explicit JobFamily(const char* name) : name_(name) {}
   // Runs setup (resetting the family's progress) and starts body on a
   // worker thread; false, with nothing touched, while a job of the family
   // runs.  body's exceptions end as onError.
@@ -48,8 +52,10 @@ class JobFamily {
   bool Running() const { return running_.load(); }
 
  private:
+  const char* const name_;
   std::mutex lock_;
   std::atomic<bool> running_{false};
+  plat::JobThread worker_;  // last, so that it is joined before the lock goes
 };
 
 }  // namespace advedit

@@ -19,6 +19,7 @@
 #include "plat/settings/settings_store.h"
 #include "plat/ui/app.h"
 #include "plat/ui/dialogs.h"
+#include "plat/base/paths.h"
 
 namespace modGlobal {
 namespace {
@@ -39,11 +40,6 @@ std::string NoResolutionText() {
 
 int32_t Down4(int32_t v) { return v - v % 4; }
 int32_t RoundEven(double v) { return static_cast<int32_t>(std::nearbyint(v)); }
-
-bool FileExists(const std::string& p) {
-  struct stat st {};
-  return !p.empty() && ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
 
 bool IsLarge(int32_t w, int32_t h) { return int64_t{w} * h > kLargeArea || w > 1366 || h > 800; }
 
@@ -169,7 +165,7 @@ bool CheckCaptureMonitor(float x, float y) {
   int32_t ew = 0, eh = 0;
   auto isEmpty = appbase::Core().IsEmptyProject;
   auto dim = appbase::Core().GetKeyframeDim;
-  if (FileExists(MediaFile) && isEmpty && dim && isEmpty(MediaFile.c_str()) == 0) {
+  if (plat::IsFile(MediaFile) && isEmpty && dim && isEmpty(MediaFile.c_str()) == 0) {
     std::optional<int32_t> last = modMediaZq::GetLastKeyFrameTime();
     if (last && dim(MediaFile.c_str(), *last, &ew, &eh) == 1) {
       existing = true;

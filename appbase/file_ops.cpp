@@ -31,11 +31,6 @@ bool Exists(const std::string& p) {
   return ::lstat(p.c_str(), &st) == 0;
 }
 
-bool IsFolder(const std::string& p) {
-  struct stat st {};
-  return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 // Copies source to a fresh temporary file in folder; "" on any failure.
 std::string CopyToTemp(const std::string& source, const std::string& folder, std::string& error) {
   int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
@@ -92,7 +87,7 @@ void Message(const std::string& text) { ui::MsgBox(text, ui::vbOKOnly, modLangua
 // The nearest folder of path that exists (for questions about its file system).
 std::string ExistingFolder(std::string p) {
   p = plat::StripTrailingSeparator(p);
-  while (!p.empty() && !IsFolder(p)) {
+  while (!p.empty() && !plat::IsFolder(p)) {
     std::string up = plat::FolderOf(p);
     if (up == p) break;
     p = up;
@@ -144,7 +139,7 @@ bool CopyFileTo(std::string_view sourceView, std::string_view targetView) {
 bool RemoveFile(std::string_view pathView) {
   std::string path = plat::NormalizeSeparators(pathView);
   if (!Exists(path)) return true;
-  if (IsFolder(path)) return false;
+  if (plat::IsFolder(path)) return false;
   return ::unlink(path.c_str()) == 0 || !Exists(path);
 }
 
@@ -160,7 +155,7 @@ bool RemoveFolder(std::string_view pathView) {
 int RecreateFolder(std::string_view pathView) {
   std::string path = plat::StripTrailingSeparator(pathView);
   std::string parent = plat::FolderOf(path);
-  if (!parent.empty() && !IsFolder(parent)) return 1;
+  if (!parent.empty() && !plat::IsFolder(parent)) return 1;
   if (Exists(path) && !RemoveFolder(path)) return 2;
   if (::mkdir(path.c_str(), 0755) != 0) return 3;
   return 0;
@@ -221,13 +216,13 @@ bool ShellAndWait(std::string_view commandLine) {
 void InitGlobals() {
   WinVersion = GetWinVersion();
   std::string temp = plat::TempFolder();
-  if (!IsFolder(temp)) RecreateFolder(temp);
+  if (!plat::IsFolder(temp)) RecreateFolder(temp);
   // A fresh account may not have its data folder yet: make it rather than
   // share a predictable folder in the temp folder with other users.
   std::error_code ec;
   fs::create_directories(plat::AppDataFolder(), ec);
-  AppDataFolder = IsFolder(plat::AppDataFolder()) ? plat::AppDataFolder() : plat::PathJoin(temp, "Brivanta");
-  if (!IsFolder(AppDataFolder)) ::mkdir(AppDataFolder.c_str(), 0700);
+  AppDataFolder = plat::IsFolder(plat::AppDataFolder()) ? plat::AppDataFolder() : plat::PathJoin(temp, "Brivanta");
+  if (!plat::IsFolder(AppDataFolder)) ::mkdir(AppDataFolder.c_str(), 0700);
   if (AppIdentity != "zqeditor") modConfig::LoadConfig();
 }
 

@@ -21,11 +21,6 @@ namespace {
 
 std::string KeyFrameList;
 
-bool FileExists(const std::string& p) {
-  struct stat st {};
-  return !p.empty() && ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 // The lines of the list that ListIndex writes at listPath; the file is
 // deleted.  nullopt when it could not be made or read.
 std::optional<std::vector<std::string>> ReadKeyList(const std::string& listPath, const std::string& media) {
@@ -72,7 +67,7 @@ bool Fail(const std::string& description) {
 
 std::optional<int32_t> GetLastKeyFrameTime() {
   const std::string& media = modGlobal::MediaFile;
-  if (!FileExists(media)) return -1;
+  if (!plat::IsFile(media)) return -1;
   auto isEmpty = appbase::Core().IsEmptyProject;
   if (!isEmpty || isEmpty(media.c_str()) != 0) return -1;
   const std::string folder = modGlobal::ProjectFolder.empty() ? plat::FolderOf(media) : modGlobal::ProjectFolder;
@@ -116,7 +111,7 @@ bool RepairProjectIndex() {
 
   // Without a readable media file there are no key frames to hold the
   // entries against: none is removed.
-  const bool haveMedia = FileExists(media);
+  const bool haveMedia = plat::IsFile(media);
   if (haveMedia) KeyFrameList = GetKeyFrameList(media);
   if (haveMedia && KeyFrameList != " ") {
     std::string lines;
@@ -137,7 +132,7 @@ bool RepairProjectIndex() {
   if (changed) {
     const std::string zqp = plat::PathJoin(modGlobal::ProjectFolder, "project.zqp");
     // The old index is kept before the repaired one replaces it.
-    if (FileExists(zqp) && !modGlobal::CopyFileTo(zqp, zqp + ".__")) return Fail("cannot back up " + zqp);
+    if (plat::IsFile(zqp) && !modGlobal::CopyFileTo(zqp, zqp + ".__")) return Fail("cannot back up " + zqp);
     modGlobal::SaveProject();
   }
 

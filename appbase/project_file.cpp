@@ -21,11 +21,6 @@ namespace {
 // Far beyond any project description; a larger file is not read into memory.
 constexpr off_t kMaxProjectFile = 64 << 20;
 
-bool FileExists(const std::string& p) {
-  struct stat st {};
-  return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 off_t FileSize(const std::string& p) {
   struct stat st {};
   return ::stat(p.c_str(), &st) == 0 ? st.st_size : 0;
@@ -116,7 +111,7 @@ void CProjectFile::set_duration(int64_t ms) { m_duration = CTime::GetString(ms, 
 bool CProjectFile::Load(std::string_view fileView) {
   CheckIndexPos = true;
   const std::string file = plat::NormalizeSeparators(fileView);
-  if (!FileExists(file)) return false;
+  if (!plat::IsFile(file)) return false;
   m_fileName = file;
   // A file that does not parse (or is far too large) leaves an empty document.
   if (FileSize(file) > kMaxProjectFile || !m_xmlDoc.Load(file)) m_xmlDoc.Doc().reset();

@@ -24,11 +24,6 @@
 namespace modGlobal {
 namespace {
 
-bool IsFolder(const std::string& p) {
-  struct stat st {};
-  return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 }  // namespace
 
 uint32_t GetTickCount31() { return plat::GetTickCount31(); }
@@ -49,7 +44,7 @@ bool IsAppRunning(std::string_view programWord) {
 
 bool MakeTempFolder(std::string& name) {
   std::string temp = plat::TempFolder();
-  if (!IsFolder(temp)) RecreateFolder(temp);
+  if (!plat::IsFolder(temp)) RecreateFolder(temp);
   // A name of its own, so that two programs never share one folder.
   for (int attempt = 0; attempt < 2; ++attempt) {
     std::string unique = plat::PathJoin(temp, name + ".XXXXXX");
@@ -74,7 +69,7 @@ std::string GetMyDocumentsPath() { return plat::DocumentsFolder(); }
 
 std::string GetDefaultProjectPath() {
   std::string p = plat::SettingsStore::Read("configure", "defaultProjectPath", "");
-  if (!p.empty() && IsFolder(p)) return p;
+  if (!p.empty() && plat::IsFolder(p)) return p;
   return plat::PathJoin(GetMyDocumentsPath(), "Quorvel");
 }
 

@@ -18,11 +18,6 @@
 namespace modGlobal {
 namespace {
 
-bool FileExists(const std::string& p) {
-  struct stat st {};
-  return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 void Message(const std::string& text) { ui::MsgBox(text, ui::vbOKOnly, modLanguage::kProductName); }
 
 // An empty file that stands for a picture the project does not have, so that
@@ -52,7 +47,7 @@ class EmptyStandIn {
 
 bool VerifyProjectMedia(std::string_view mediaFileView, bool bWhole, bool bAfterRecording) {
   const std::string media(mediaFileView);
-  if (!FileExists(media)) {
+  if (!plat::IsFile(media)) {
     Message("File '" + media + "' not exist!");
     return false;
   }
@@ -94,8 +89,8 @@ bool SaveProject() {
   std::string photo = plat::PathInFolder(ProjectFolder, project.PhotoFile);
   const std::string points = plat::PathJoin(ProjectFolder, "inteIndex.txt");
   EmptyStandIn empty;
-  if (!FileExists(cursor)) cursor = empty.Path();
-  if (photo.empty() || !FileExists(photo)) photo = empty.Path();
+  if (!plat::IsFile(cursor)) cursor = empty.Path();
+  if (photo.empty() || !plat::IsFile(photo)) photo = empty.Path();
   return embed(MediaFile.c_str(), zqp.c_str(), cursor.c_str(), photo.c_str(), points.c_str()) == 0;
 }
 

@@ -19,6 +19,10 @@ function(brv_test)
     set(T_TIMEOUT 300)
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
+  # The libraries' unit tests, not the programs' (recorder/, editor/).
+  if("unit" IN_LIST T_LABELS AND NOT CMAKE_CURRENT_SOURCE_DIR MATCHES "/(recorder|editor)(/|$)")
+    set_property(GLOBAL APPEND PROPERTY BRV_UNIT_TEST_PROGRAMS ${T_NAME})
+  endif()
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} brv_test_support)
   brv_warnings(${T_NAME})
   # Tests that play into or listen to the shared speakers take a lock, so
@@ -62,4 +66,42 @@ function(brv_fuzzer)
   target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
   brv_warnings(${F_NAME})
   add_dependencies(fuzzers ${F_NAME})
+endfunction()
+
+# BRV_SANITIZE (build.sh's asan and tsan modes set it, each in a build folder
+# of its own): the sanitizers to build everything with, as -fsanitize takes
+# them ("address,undefined" or "thread").  A sanitizer's finding ends the
+# program with an error, so a test that meets one fails.
+set(BRV_SANITIZE "" CACHE STRING "sanitizers for every target (address,undefined or thread)")
+if(BRV_SANITIZE)
+  add_compile_options(-fsanitize=${BRV_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=${BRV_SANITIZE})
+endif()
+
+# Target `unit_tests`: what the libraries' tests labelled unit need and no
+# more (the sanitizer modes build only it; the programs' tests are left
+# unbuilt there, and ctest runs what was built): their programs, every shared library and
+# outside program (loaded or started by name), and the installation data.
+function(brv_collect_runtime dir out)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  set(found)
+  foreach(t IN LISTS targets)
+    get_target_property(type ${t} TYPE)
+    if(type STREQUAL "SHARED_LIBRARY" OR type STREQUAL "MODULE_LIBRARY" OR
+       (type STREQUAL "EXECUTABLE" AND dir MATCHES "/plat/"))
+      list(APPEND found ${t})
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    brv_collect_runtime(${sub} more)
+    list(APPEND found ${more})
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+function(brv_unit_tests_target)
+  get_property(programs GLOBAL PROPERTY BRV_UNIT_TEST_PROGRAMS)
+  brv_collect_runtime(${PROJECT_SOURCE_DIR} runtime)
+  add_custom_target(unit_tests)
+  add_dependencies(unit_tests ${programs} ${runtime} brv_data)
 endfunction()

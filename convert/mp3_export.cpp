@@ -9,7 +9,6 @@
 #include <string>
 #include <thread>
 
-#include "convert/job_thread.h"
 #include "convert/media_index.h"
 #include "convert/mp3_encoder.h"
 #include "convert/optimize_exports.h"
@@ -18,6 +17,7 @@
 #include "core/format/component_message.h"
 #include "core/format/record_reader.h"
 #include "plat/base/dynlib.h"
+#include "plat/base/job_thread.h"
 #include "plat/ext/zqMP3/zqMP3.h"
 
 namespace convert {
@@ -32,7 +32,7 @@ constexpr char kMp3MissingText[] = "Library component `libzqMP3.so` missing";
 
 std::atomic<int32_t> gTime{kMp3NotStarted};
 std::mutex gJobLock;
-JobThread gJob;  // its run flag is the job's
+plat::JobThread gJob;  // its run flag is the job's
 
 struct Mp3Job {
   zq::StdFile source;
@@ -102,9 +102,7 @@ int32_t Convert(Mp3Job& job) {
   return ec ? kJobFailed : kJobEnded;
 }
 
-void WorkerMain(Mp3Job* raw) {
-  pthread_setname_np(pthread_self(), "zq2mp3");
-  std::unique_ptr<Mp3Job> job(raw);
+void WorkerMain(std::unique_ptr<Mp3Job> job) {
   const int32_t end = zqcore::NoThrow("Zq2Mp3", kJobFailed, [&] { return Convert(*job); });
   if (end != kJobEnded) {
     job->out.Close();
@@ -139,7 +137,15 @@ extern "C" int32_t Zq2Mp3(const char* source, const char* destination) {
     job->out = zq::StdFile(job->partPath.c_str(), "wb");
     if (!job->out) return 0;
     gTime = 0;
-    gJob.Start([raw = job.release()] { WorkerMain(raw); });
+    if (!gJob.Start(
+            "zq2mp3", [job = std::move(job)]() mutable { WorkerMain(std::move(job)); },
+            [] {
+              gJob.run = 0;
+              gTime = kJobFailed;
+            })) {
+      gTime = kJobFailed;
+      return 0;
+    }
     return 1;
   });
 }

@@ -13,7 +13,6 @@
 #include <thread>
 
 #include "convert/frame_decoder.h"
-#include "convert/job_thread.h"
 #include "convert/media_index.h"
 #include "convert/mp4_compose.h"
 #include "convert/optimize_exports.h"
@@ -22,6 +21,7 @@
 #include "core/core_guard.h"
 #include "core/format/component_message.h"
 #include "plat/base/dynlib.h"
+#include "plat/base/job_thread.h"
 #include "plat/base/paths.h"
 #include "plat/base/text.h"
 #include "plat/ext/x264_dll/x264_dll.h"
@@ -42,7 +42,7 @@ constexpr char kX264MissingText[] = "Library component `libx264_dll.so` missing"
 std::atomic<int32_t> gStatus{kJobEnded};
 std::atomic<int32_t> gCustomBitrate{0};
 std::mutex gJobLock;  // start and stop
-JobThread gJob;  // its run flag is the job's
+plat::JobThread gJob;  // its run flag is the job's
 
 struct Mp4Job {
   std::string source, icons, out, program;
@@ -488,7 +488,6 @@ int32_t RunMiddle(const Mp4Job& job, const std::string& a, const std::string& v)
 }
 
 void WorkerMain(Mp4Job job) {
-  pthread_setname_np(pthread_self(), "zq2mp4");
   const int32_t status = zqcore::NoThrow("zq2mp4", kJobFailed, [&] {
     const std::string stem = plat::StripExtension(job.source);
     const std::string a = stem + ".a", v = stem + ".v";
@@ -531,7 +530,15 @@ extern "C" int32_t zq2mp4(const char* source, const char* iconsFolder, const cha
                programFolder && *programFolder ? AbsolutePath(programFolder) : "", *width, *height, *profile,
                realCursor, endTimeMs};
     gStatus = 0;
-    gJob.Start([job = std::move(job)]() mutable { WorkerMain(std::move(job)); });
+    if (!gJob.Start(
+            "zq2mp4", [job = std::move(job)]() mutable { WorkerMain(std::move(job)); },
+            [] {
+              gJob.run = 0;
+              gStatus = kJobFailed;
+            })) {
+      gStatus = kJobFailed;
+      return 0;
+    }
     return 1;
   });
 }

@@ -9,12 +9,12 @@
 #include <string>
 
 #include "advedit/block_codec.h"
-#include "convert/job_thread.h"
 #include "convert/media_index.h"
 #include "convert/media_rewrite.h"
 #include "convert/recompress_exports.h"
 #include "core/core_guard.h"
 #include "core/format/record_reader.h"
+#include "plat/base/job_thread.h"
 
 namespace convert {
 namespace {
@@ -25,7 +25,7 @@ constexpr uint32_t kMaxRecord = kRecordBuffer + zq::kFrameMinLength;
 constexpr uint32_t kNoKeyTime = 99999;
 
 std::mutex gLock;
-JobThread gJob;
+plat::JobThread gJob;
 std::atomic<int32_t> gTime{kJobEnded};
 
 class Recompressor {
@@ -211,7 +211,6 @@ int32_t Recompressor::Run() {
 }
 
 void WorkerMain(std::string source, std::string target) {
-  pthread_setname_np(pthread_self(), "zqoptimize");
   const int32_t status =
       zqcore::NoThrow("Optimize", kJobFailed, [&] { return Recompressor(source, target).Run(); });
   gJob.run = 0;
@@ -232,7 +231,16 @@ extern "C" int32_t Optimize(const char* source, const char* target) {
       return 0;
     }
     gTime = 0;
-    gJob.Start([s = std::string(source), t = std::string(target)]() mutable { WorkerMain(std::move(s), std::move(t)); });
+    if (!gJob.Start(
+            "zqoptimize",
+            [s = std::string(source), t = std::string(target)]() mutable { WorkerMain(std::move(s), std::move(t)); },
+            [] {
+              gJob.run = 0;
+              gTime = kJobFailed;
+            })) {
+      gTime = kJobFailed;
+      return 0;
+    }
     return 1;
   });
 }

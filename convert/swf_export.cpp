@@ -14,7 +14,6 @@
 #include <string>
 
 #include "convert/frame_decoder.h"
-#include "convert/job_thread.h"
 #include "convert/media_index.h"
 #include "convert/mp3_encoder.h"
 #include "convert/sound_decoder.h"
@@ -23,6 +22,7 @@
 #include "core/format/component_message.h"
 #include "core/format/record_reader.h"
 #include "plat/base/dynlib.h"
+#include "plat/base/job_thread.h"
 #include "plat/base/paths.h"
 #include "plat/ext/zq2swf/zq2swf.h"
 
@@ -41,7 +41,7 @@ constexpr char kMp3MissingText[] = "Library component `libzqMP3.so` missing";
 std::atomic<int32_t> gFrameTime{kJobEnded};
 std::atomic<int32_t> gAudioTime{0};
 std::mutex gJobLock;
-JobThread gJob;
+plat::JobThread gJob;
 
 struct SwfJob {
   std::string source, target, cursor;
@@ -332,7 +332,6 @@ int32_t SwfWorker::Run() {
 }
 
 void WorkerMain(SwfJob job) {
-  pthread_setname_np(pthread_self(), "zq2swf");
   const int32_t status = zqcore::NoThrow("zq2swf", kJobFailed, [&] { return SwfWorker(job).Run(); });
   DebugLog("~DoZq2Swf");
   gJob.run = 0;
@@ -350,7 +349,15 @@ int32_t Start(const char* source, const char* target, const char* cursor, int32_
     SwfJob job{source, target, cursor, maxW, maxH};
     gFrameTime = 0;
     gAudioTime = 0;
-    gJob.Start([job = std::move(job)]() mutable { WorkerMain(std::move(job)); });
+    if (!gJob.Start(
+            "zq2swf", [job = std::move(job)]() mutable { WorkerMain(std::move(job)); },
+            [] {
+              gJob.run = 0;
+              gFrameTime = kJobFailed;
+            })) {
+      gFrameTime = kJobFailed;
+      return 0;
+    }
     return 1;
   });
 }

@@ -8,17 +8,17 @@
 #include <string>
 
 #include "core/devices/xvid_decoder.h"
-#include "convert/job_thread.h"
 #include "convert/media_index.h"
 #include "convert/wmv_exports.h"
 #include "convert/wmv_profile.h"
 #include "core/core_guard.h"
+#include "plat/base/job_thread.h"
 #include "plat/wmedia/asf_writer.h"
 
 namespace convert {
 
 extern std::mutex gWmvLock;
-extern JobThread gWmvJob;
+extern plat::JobThread gWmvJob;
 
 namespace {
 
@@ -139,7 +139,6 @@ int32_t RunCamera(const CameraJob& job) {
 }
 
 void WorkerMain(CameraJob job) {
-  pthread_setname_np(pthread_self(), "zqvideo2wmv");
   const int32_t status = zqcore::NoThrow("zqvideo2wmv", kJobFailed, [&] { return RunCamera(job); });
   gWmvJob.run = 0;
   gTime = status;
@@ -160,7 +159,15 @@ extern "C" int32_t ZqVideo2WMV(const char* source, const char* target) {
     }
     CameraJob job{source, target};
     gTime = 0;
-    gWmvJob.Start([job = std::move(job)]() mutable { WorkerMain(std::move(job)); });
+    if (!gWmvJob.Start(
+            "zqvideo2wmv", [job = std::move(job)]() mutable { WorkerMain(std::move(job)); },
+            [] {
+              gWmvJob.run = 0;
+              gTime = kJobFailed;
+            })) {
+      gTime = kJobFailed;
+      return 0;
+    }
     return 1;
   });
 }

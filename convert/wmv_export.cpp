@@ -9,19 +9,19 @@
 #include <string>
 
 #include "convert/frame_decoder.h"
-#include "convert/job_thread.h"
 #include "convert/media_index.h"
 #include "convert/mp4_compose.h"
 #include "convert/sound_decoder.h"
 #include "convert/wmv_exports.h"
 #include "convert/wmv_profile.h"
 #include "core/core_guard.h"
+#include "plat/base/job_thread.h"
 #include "plat/wmedia/asf_writer.h"
 
 namespace convert {
 
 std::mutex gWmvLock;  // start and stop of both Windows Media exports
-JobThread gWmvJob;    // one of the two runs at a time
+plat::JobThread gWmvJob;  // one of the two runs at a time
 
 namespace {
 
@@ -220,7 +220,6 @@ int32_t WmvWorker::Run() {
 }
 
 void WorkerMain(WmvJob job) {
-  pthread_setname_np(pthread_self(), "zq2wmv");
   const int32_t status = zqcore::NoThrow("zq2wmv", kJobFailed, [&] { return WmvWorker(job).Run(); });
   gWmvJob.run = 0;
   gTime = status;
@@ -241,7 +240,15 @@ extern "C" int32_t Zq2WMV(const char* source, const char* iconsFolder, const cha
     }
     WmvJob job{source, iconsFolder, target, cursorMode};
     gTime = 0;
-    gWmvJob.Start([job = std::move(job)]() mutable { WorkerMain(std::move(job)); });
+    if (!gWmvJob.Start(
+            "zq2wmv", [job = std::move(job)]() mutable { WorkerMain(std::move(job)); },
+            [] {
+              gWmvJob.run = 0;
+              gTime = kJobFailed;
+            })) {
+      gTime = kJobFailed;
+      return 0;
+    }
     return 1;
   });
 }

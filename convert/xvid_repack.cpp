@@ -9,7 +9,6 @@
 #include <string>
 
 #include "convert/frame_decoder.h"
-#include "convert/job_thread.h"
 #include "convert/media_index.h"
 #include "convert/media_rewrite.h"
 #include "convert/optimize_exports.h"
@@ -18,6 +17,7 @@
 #include "core/core_guard.h"
 #include "core/devices/capture_formats.h"
 #include "core/devices/xvid_encoder.h"
+#include "plat/base/job_thread.h"
 
 namespace convert {
 namespace {
@@ -28,7 +28,7 @@ constexpr uint32_t kMaxRecord = kRecordBuffer + zq::kFrameMinLength;
 constexpr int32_t kMaxSide = 8192;
 
 std::mutex gLock;  // XvidStart and XvidStop; guards gStarted
-JobThread gJob;
+plat::JobThread gJob;
 bool gStarted = false;
 std::atomic<int32_t> gTime{kJobEnded};
 
@@ -287,7 +287,6 @@ int32_t XvidRepacker::Run() {
 }
 
 void WorkerMain(std::unique_ptr<XvidRepacker> job) {
-  pthread_setname_np(pthread_self(), "zqxvidrepack");
   const int32_t status = zqcore::NoThrow("XvidStart", kJobFailed, [&] { return job->Run(); });
   // The files are closed (an unfinished target removed) before the end shows.
   job.reset();
@@ -316,13 +315,15 @@ extern "C" int32_t XvidStart(const char* source, const char* target) {
     if (!out->Create(target)) return 0;
     auto job = std::make_unique<XvidRepacker>(std::move(src), std::move(out));
     gTime = 0;
-    try {
-      gJob.Start([job = std::move(job)]() mutable { WorkerMain(std::move(job)); });
-    } catch (...) {
+    if (!gJob.Start(
+            "zqxvidrepack", [job = std::move(job)]() mutable { WorkerMain(std::move(job)); },
+            [] {
+              gJob.run = 0;
+              gTime = kJobFailed;
+            })) {
       // No thread: nothing runs, and the poll must not wait for one.
-      gJob.run = 0;
       gTime = kJobFailed;
-      throw;
+      return 0;
     }
     gStarted = true;
     return 1;

@@ -30,11 +30,6 @@ constexpr int kKindRole = Qt::UserRole;
 constexpr int kOldTextRole = Qt::UserRole + 1;
 constexpr char kSpecialChars[] = "/\\:*?\"<>|";
 
-bool IsFolder(const std::string& p) {
-  std::error_code ec;
-  return !p.empty() && fs::is_directory(p, ec);
-}
-
 std::string Lang(const char* key, const char* def = "") { return modLanguage::GetLangText(kSection, key, def); }
 
 }  // namespace
@@ -329,7 +324,7 @@ void frmNewProjDialog::OpenSelected() {
     }
     default: target = IsDriveRoot(current) ? current + (current.back() == '/' ? "" : "/") + text : Join(current, text);
   }
-  if (!IsFolder(target)) {
+  if (!plat::IsFolder(target)) {
     Message(PathNotExist(target));
     return;
   }
@@ -343,7 +338,7 @@ void frmNewProjDialog::GoBack() {
   if (!history_.HasPrev()) return;
   const std::string prev = history_.GetPrevPath();
   if (prev != myComputerText_) {
-    if (!IsFolder(prev)) {
+    if (!plat::IsFolder(prev)) {
       Message(PathNotExist(prev));
       return;
     }
@@ -361,7 +356,7 @@ void frmNewProjDialog::GoForward() {
   if (!history_.HasNext()) return;
   const std::string next = history_.GetNextPath();
   if (next != myComputerText_) {
-    if (!IsFolder(next)) {
+    if (!plat::IsFolder(next)) {
       Message(PathNotExist(next));
       return;
     }
@@ -393,10 +388,10 @@ void frmNewProjDialog::GoUp() {
     target = plat::FolderOf(plat::StripTrailingSeparator(current));
     if (target.empty()) return;
     const std::string left = plat::FileNameOf(plat::StripTrailingSeparator(current));
-    if (!IsFolder(target)) {
+    if (!plat::IsFolder(target)) {
       Message(PathNotExist(target));
-      while (!target.empty() && target != "/" && !IsFolder(target)) target = plat::FolderOf(target);
-      if (!IsFolder(target)) return;
+      while (!target.empty() && target != "/" && !plat::IsFolder(target)) target = plat::FolderOf(target);
+      if (!plat::IsFolder(target)) return;
     }
     if (!ListFolder(target)) return;
     for (int i = 0; i < ListView1.count(); ++i) {
@@ -427,7 +422,7 @@ void frmNewProjDialog::GoPlace(const std::string& key) {
 
 void frmNewProjDialog::GotoComboPath() {
   const std::string text = cmbPath.currentText().toStdString();
-  if (!IsFolder(text)) {
+  if (!plat::IsFolder(text)) {
     Message(PathNotExist(text));
     return;
   }
@@ -449,7 +444,7 @@ void frmNewProjDialog::RefreshList() {
 
 void frmNewProjDialog::New_Click() {
   const std::string current = history_.GetCurrPath();
-  if (current == myComputerText_ || !IsFolder(current)) {
+  if (current == myComputerText_ || !plat::IsFolder(current)) {
     ui::MsgBox("A folder cannot be made here.", ui::vbOKOnly, "New_Click");
     return;
   }
@@ -556,7 +551,7 @@ void frmNewProjDialog::cmdOK_Click() {
     txtProjName.setFocus();
     return;
   }
-  if (!IsFolder(current)) {
+  if (!plat::IsFolder(current)) {
     Message(Lang("msgNoFolder"));
     return;
   }

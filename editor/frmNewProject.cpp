@@ -44,11 +44,6 @@ bool Exists(const std::string& p) {
   return ::stat(p.c_str(), &st) == 0;
 }
 
-bool IsFolder(const std::string& p) {
-  struct stat st {};
-  return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 // The start screen's pictures: the desktop theme's by name, our own behind.
 QPixmap Stock(const char* theme, const char* own) { return ui::StockPicture({theme, own}, 21, 21); }
 QPixmap Own(const char* own, int w, int h) { return ui::OwnIcon(own).pixmap(QSize(w, h)); }
@@ -360,7 +355,7 @@ void frmNewProject::NewProject() {
   const std::string folder = modGlobal::GetDefaultProjectPath();
   // A fresh account may have no documents folder yet: make the parents too.
   std::error_code made;
-  if (!IsFolder(folder)) fs::create_directories(folder, made);
+  if (!plat::IsFolder(folder)) fs::create_directories(folder, made);
   const std::string base = plat::PathJoin(folder, LocalTimeName(std::time(nullptr) - 10));
   // A second project within the same second gets a name of its own
   // instead of opening the first one.

@@ -31,16 +31,6 @@ namespace {
 
 constexpr int64_t kMinFreeMB = 100;
 
-bool IsFile(const std::string& p) {
-  struct stat st {};
-  return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-bool IsFolder(const std::string& p) {
-  struct stat st {};
-  return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 std::string Working(std::string_view name) { return plat::PathJoin(ProjectFolder, name); }
 
 // A file the project names in the working folder; "" (missing) when the name
@@ -142,7 +132,7 @@ bool RecoverInterruptedRecording() {
 }
 
 bool OpenProject(bool bNew) {
-  if (!IsFolder(ProjectFolder) && !modGlobal::MakeFolder(ProjectFolder)) return false;
+  if (!plat::IsFolder(ProjectFolder) && !modGlobal::MakeFolder(ProjectFolder)) return false;
   if (!modGlobal::IsFolderWritable(MediaFolder)) {
     Message(modLanguage::GetLangText("frmNewProject", "msgReadOnly"));
     return false;
@@ -156,7 +146,7 @@ bool OpenProject(bool bNew) {
   if (bNew) {
     modGlobal::CopyFileTo(plat::PathJoin(plat::ProgramFolder(), "default.zqp"), Working("project.zqp"));
     videoSize = plat::SettingsStore::Read("configure", "videoSize", "");
-  } else if (IsFile(RecordingMarkerFile(MediaFile))) {
+  } else if (plat::IsFile(RecordingMarkerFile(MediaFile))) {
     if (!RecoverInterruptedRecording()) return false;
   } else if (ExtractProjectData() != 0) {
     Message(modLanguage::GetLangText("frmCommon", "msgVerifyProjectErr", "Verify project error!"));
@@ -180,10 +170,10 @@ bool OpenProject(bool bNew) {
   CProjectFile& project = modGlobal::CurrentProject();
   if (!project.Load(Working("project.zqp"))) return false;
   const std::string photo = ProjectNamed(project.PhotoFile);
-  if (!photo.empty() && !IsFile(photo)) modGlobal::MoveFileTo(Working("photo.gif"), photo, true);
+  if (!photo.empty() && !plat::IsFile(photo)) modGlobal::MoveFileTo(Working("photo.gif"), photo, true);
 
   auto isEmpty = appbase::Core().IsEmptyProject;
-  if (IsFile(MediaFile) && isEmpty && isEmpty(MediaFile.c_str()) == 0) {
+  if (plat::IsFile(MediaFile) && isEmpty && isEmpty(MediaFile.c_str()) == 0) {
     if (!IsZqFmtCompatible(MediaFile)) return false;
     auto lockState = appbase::Core().GetECTState;
     int32_t state = lockState ? lockState(MediaFile.c_str()) : -1;
@@ -214,7 +204,7 @@ bool OpenProject(bool bNew) {
   modGlobal::IndexCounter = static_cast<int32_t>(project.IndexItem.size());
   if (modGlobal::IndexCounter >= 1 && !modMediaZq::RepairProjectIndex()) return false;
 
-  if (!IsFile(Working("index.html"))) CopyProjectTemplate();
+  if (!plat::IsFile(Working("index.html"))) CopyProjectTemplate();
   return true;
 }
 
@@ -223,12 +213,12 @@ void CopyProjectTemplate() {
   const std::string program = plat::ProgramFolder();
   const std::string photo = ProjectNamed(project.PhotoFile);
   const std::string keptPhoto = photo.empty() ? "" : ProjectNamed("bak." + project.PhotoFile);
-  if (!keptPhoto.empty() && IsFile(photo)) modGlobal::MoveFileTo(photo, keptPhoto, true);
+  if (!keptPhoto.empty() && plat::IsFile(photo)) modGlobal::MoveFileTo(photo, keptPhoto, true);
   CopyFolderInto(plat::PathJoin(program, "encfiles"), ProjectFolder);
   const std::string templates = plat::PathJoin(program, "template");
-  if (!IsFolder(plat::PathInFolder(templates, project.template_))) project.template_ = "default";
+  if (!plat::IsFolder(plat::PathInFolder(templates, project.template_))) project.template_ = "default";
   CopyFolderInto(plat::PathJoin(templates, project.template_), ProjectFolder);
-  if (IsFile(Working("cursor.gif"))) {
+  if (plat::IsFile(Working("cursor.gif"))) {
     std::error_code ec;
     fs::create_directories(Working("icons"), ec);
     if (modGlobal::CopyFileTo(Working("cursor.gif"), Working("icons/cursor.gif")))
@@ -236,7 +226,7 @@ void CopyProjectTemplate() {
   }
   modGlobal::RemoveFile(Working("index.jpg"));
   modGlobal::RemoveFile(Working("pic.jpg"));
-  if (!keptPhoto.empty() && IsFile(keptPhoto)) modGlobal::MoveFileTo(keptPhoto, photo, true);
+  if (!keptPhoto.empty() && plat::IsFile(keptPhoto)) modGlobal::MoveFileTo(keptPhoto, photo, true);
   modGlobal::SaveProject();
 }
 

@@ -12,17 +12,12 @@
 namespace modInit {
 namespace {
 
-bool IsFile(const std::string& p) {
-  struct stat st {};
-  return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 std::string WorkingFile(const char* name) { return plat::PathJoin(modGlobal::ProjectFolder, name); }
 
 // The set whose media backup exists, beside the media file first.
 bool FindBackups(BackupFiles& found) {
   for (const BackupFiles& b : {BesideMediaBackups(), WorkingFolderBackups()}) {
-    if (IsFile(b.media)) {
+    if (plat::IsFile(b.media)) {
       found = b;
       return true;
     }
@@ -36,7 +31,7 @@ void Restore(const BackupFiles& b) {
   using modGlobal::MediaFile;
   if (!modGlobal::MoveFileTo(b.media, MediaFile, true)) return;
   const std::string zqp = WorkingFile("project.zqp");
-  if (IsFile(b.project)) {
+  if (plat::IsFile(b.project)) {
     modGlobal::MoveFileTo(b.project, zqp, true);
     return;
   }
@@ -57,12 +52,12 @@ void RestoreBackup() {
   using modGlobal::MediaFile;
   BackupFiles b;
   const std::string marker = MoveMarkerFile();
-  if (IsFile(marker)) {
+  if (plat::IsFile(marker)) {
     ui::MsgBox("Move file error during import!", ui::vbOKOnly, "InitProject");
-    if (FindBackups(b) && !IsFile(MediaFile)) Restore(b);
+    if (FindBackups(b) && !plat::IsFile(MediaFile)) Restore(b);
     modGlobal::RemoveFile(marker);
   }
-  if (FindBackups(b) && IsFile(MediaFile)) {
+  if (FindBackups(b) && plat::IsFile(MediaFile)) {
     ui::MsgBox(modLanguage::GetLangText("frmEditor", "msgRestoreBackup",
                                         "Editor failed to shut down correctly last time. The files will be "
                                         "restored to the most recent save point."),

@@ -20,11 +20,6 @@ bool Exists(const std::string& p) {
   return ::stat(p.c_str(), &st) == 0;
 }
 
-bool IsFolder(const std::string& p) {
-  struct stat st {};
-  return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 }  // namespace
 
 SwitchResult SwitchToProject(const std::string& path, bool forceNew, bool reopenPrevious) {
@@ -72,7 +67,7 @@ SwitchResult SwitchToProject(const std::string& path, bool forceNew, bool reopen
     return r;
   }
   restore();
-  if (!ProjectFolder.empty() && IsFolder(ProjectFolder)) OpenProject(false);
+  if (!ProjectFolder.empty() && plat::IsFolder(ProjectFolder)) OpenProject(false);
   return r;
 }
 

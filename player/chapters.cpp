@@ -7,6 +7,7 @@
 
 #include "plat/net/http.h"
 #include "plat/xml/xml_document.h"
+#include "plat/base/paths.h"
 
 namespace zqplayer {
 namespace {
@@ -14,15 +15,10 @@ namespace {
 // A chapter file is a few kilobytes; anything past this is not one.
 constexpr size_t kMaxChapterFile = 8u << 20;
 
-bool IsFile(const std::string& path) {
-  struct stat st{};
-  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 }  // namespace
 
 std::string ChapterFileFor(const std::string& media, bool byteRange, const std::string& ownPath) {
-  if (IsFile(ownPath)) return ownPath;
+  if (plat::IsFile(ownPath)) return ownPath;
   const std::string name = byteRange ? "project.zqp" : "project.xml";
   const size_t cut = media.find_last_of("\\/");
   if (cut == std::string::npos) return name;

@@ -8,9 +8,11 @@
 #include <cstdio>
 #include <functional>
 
+#include "plat/base/job_thread.h"
 #include "plat/net/http.h"
 #include "player/ocx_player_impl.h"
 #include "player/player_trace.h"
+#include "plat/base/paths.h"
 
 namespace zqplayer {
 
@@ -26,11 +28,6 @@ constexpr uint32_t kCursorDoneMessage = plat::WM_USER + 302;
 constexpr size_t kMaxCursorBytes = 4u << 20;
 // DownloadFile's files go to the cache folder on disk.
 constexpr uint64_t kMaxDownloadBytes = 4ull << 30;
-
-bool Exists(const std::string& p) {
-  struct stat st{};
-  return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
 
 }  // namespace
 
@@ -79,7 +76,7 @@ int32_t CocxPlayer::DownloadFile(const std::string& uri) {
   const std::string& dir = engine_->cacheFolder();
   const std::string local = dir + "/" + DownloadName(uri);
   PlayerTrace("[CocxPlayer::DownloadFile] DownloadFile:%s\n", uri.c_str());
-  if (Exists(local)) {
+  if (plat::IsFile(local)) {
     Fire([&local](_IocxPlayerEvents* s) { s->OnDownloadFinish(local); });
     return S_OK;
   }
@@ -87,6 +84,7 @@ int32_t CocxPlayer::DownloadFile(const std::string& uri) {
   CocxPlayer* self = this;
   std::lock_guard<std::mutex> l(jobLock_);
   downloads_.emplace_back([self, uri, local, wnd = hwnd_] {
+    plat::SetThreadName("zqp-download");
     DoneJob job;
     job.url = uri;
     job.path = local;
@@ -142,6 +140,7 @@ int32_t CocxPlayer::put_Cursor(const std::string& url) {
 }
 
 void CocxPlayer::CursorWorker() {
+  plat::SetThreadName("zqp-cursor");
   for (;;) {
     std::string url;
     {

@@ -21,11 +21,6 @@ namespace {
 
 bool FramedArea() { return modGlobal::CaptureMode != 0 && modGlobal::RegionFrameLoaded; }
 
-bool IsProgram(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 }  // namespace
 
 void frmMainBar::RunEditor(const char* program) {
@@ -55,7 +50,7 @@ void frmMainBar::mnuAdvEdit_Click() { RunEditor("zqAdvEditor"); }
 void frmMainBar::mnuPreview_Click() {
   const std::string page = plat::PathJoin(modGlobal::ProjectFolder, "index.html");
   const std::string previewer = plat::PathJoin(plat::ProgramFolder(), "zqPreviewer");
-  if (IsProgram(previewer)) {
+  if (plat::IsFile(previewer)) {
     plat::Process p;
     if (p.Start({previewer, page, modGlobal::MediaFile})) p.Detach();
     return;

@@ -63,11 +63,6 @@ const std::pair<const char*, ui::StockName> kBarPictures[] = {
     {"dropdown", {"open-menu", "dropdown"}},
 };
 
-bool IsFile(const std::string& p) {
-  struct stat st {};
-  return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 // Whether path lies inside root (both made canonical first).
 bool LiesUnder(const std::string& path, const std::string& root) {
   std::error_code ec;
@@ -199,7 +194,7 @@ void frmMainBar::SetToolbarStatus() {
   IndexCount = static_cast<int32_t>(project.IndexItem.size());
   const std::string& media = modGlobal::MediaFile;
   int32_t length = 0;
-  if (CallOr(RecCore().IsEmptyProject, 1, media.c_str()) == 0 && IsFile(media))
+  if (CallOr(RecCore().IsEmptyProject, 1, media.c_str()) == 0 && plat::IsFile(media))
     length = std::max(0, CallOr(RecCore().GetLength, 0, media.c_str()));
   // Halves go to the even second.
   const auto seconds = static_cast<uint32_t>(std::nearbyint(length / 1000.0));

@@ -47,15 +47,6 @@ QTimer* g_statusTimer = nullptr;
 // A file failure was reported at some poll of this recording.
 bool g_fileFailureSeen = false;
 
-bool FileExists(const std::string& p) {
-  struct stat st {};
-  return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-bool FolderExists(const std::string& p) {
-  struct stat st {};
-  return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 std::string Setting(const char* key, const char* def) { return plat::SettingsStore::Read(kConfigure, key, def); }
 
 int32_t ToNumber(const std::string& s) {
@@ -127,7 +118,7 @@ bool StartSteps() {
     MsgAudioErr();
     return false;
   }
-  if (devices == 1 && FileExists(zqp) && !project.videoSize.empty()) {
+  if (devices == 1 && plat::IsFile(zqp) && !project.videoSize.empty()) {
     project.videoSize.clear();
     project.VideoBitRate = "96";
     SaveProject();
@@ -136,17 +127,17 @@ bool StartSteps() {
   // A media file that cannot be seen for a moment is not taken as gone:
   // only a missing file in a folder that is there, missing on a second
   // look too, drops the index.
-  if (!FileExists(MediaFile) && !project.IndexItem.empty() && FolderExists(plat::FolderOf(MediaFile))) {
+  if (!plat::IsFile(MediaFile) && !project.IndexItem.empty() && plat::IsFolder(plat::FolderOf(MediaFile))) {
     plat::Sleep(100);
-    if (!FileExists(MediaFile) && !FolderExists(MediaFile + "._tmp")) project.RemoveIndex(-99);
+    if (!plat::IsFile(MediaFile) && !plat::IsFolder(MediaFile + "._tmp")) project.RemoveIndex(-99);
   }
 
   CallOr(core.EnableHotKey, 1, ToNumber(Setting("chkEnableHotKey", "1")));
-  ExistingDuration = FileExists(MediaFile) ? std::max(0, CallOr(core.GetLength, 0, MediaFile.c_str())) : 0;
+  ExistingDuration = plat::IsFile(MediaFile) ? std::max(0, CallOr(core.GetLength, 0, MediaFile.c_str())) : 0;
 
   modDebug::DebugStep = "placeholder";
   Placeholder placeholder;
-  if (FileExists(MediaFile) && CallOr(core.IsEmptyProject, 0, MediaFile.c_str()) == 1) {
+  if (plat::IsFile(MediaFile) && CallOr(core.IsEmptyProject, 0, MediaFile.c_str()) == 1) {
     project.AudioBitRate = std::to_string(ToNumber(Setting("audioBitrate", "32")));
     project.Save("");
     placeholder.SetAside(MediaFile);

@@ -3,8 +3,12 @@
 #include <poll.h>
 #include <pthread.h>
 
+#include <atomic>
+#include <list>
+#include <mutex>
 #include <thread>
 
+#include "plat/base/job_thread.h"
 #include "plat/base/ticks.h"
 
 namespace uploadctl {
@@ -55,17 +59,50 @@ void RunWhilePumping(const std::function<void()>& fn) {
   worker.join();
 }
 
-bool StartWorker(const char* name, std::function<void()> fn) {
-  try {
-    std::thread t([name, fn = std::move(fn)] {
-      pthread_setname_np(pthread_self(), name);
-      try {
-        fn();
-      } catch (...) {
+namespace {
+
+// The workers of the controls: each is collected once it has ended, and
+// those still running are waited for at exit.
+class Workers {
+ public:
+  ~Workers() {
+    std::lock_guard<std::mutex> lk(mu_);
+    for (Worker& w : workers_) w.thread.Join();
+  }
+
+  bool Start(const char* name, std::function<void()> fn) {
+    std::lock_guard<std::mutex> lk(mu_);
+    for (auto it = workers_.begin(); it != workers_.end();) {
+      if (it->ended.load()) {
+        it->thread.Join();
+        it = workers_.erase(it);
+      } else {
+        ++it;
       }
-    });
-    t.detach();
+    }
+    Worker& w = workers_.emplace_back();
+    if (!w.thread.Start(name, std::move(fn), [] {}, [&w] { w.ended = true; })) {
+      workers_.pop_back();
+      return false;
+    }
     return true;
+  }
+
+ private:
+  struct Worker {
+    std::atomic<bool> ended{false};
+    plat::JobThread thread;
+  };
+  std::mutex mu_;              // guards workers_
+  std::list<Worker> workers_;  // a node stays put while its thread runs
+};
+
+}  // namespace
+
+bool StartWorker(const char* name, std::function<void()> fn) {
+  static Workers workers;
+  try {
+    return workers.Start(name, std::move(fn));
   } catch (...) {
     return false;
   }

@@ -62,8 +62,9 @@ class ControlShared {
 // calling thread (a host's UI thread) keeps handling its messages.
 void RunWhilePumping(const std::function<void()>& fn);
 
-// Starts a detached, named worker thread running fn; false when no thread
-// could be made.  An exception that escapes fn is caught at its entry.
+// Starts a named worker thread running fn; false when no thread could be
+// made.  An exception that escapes fn is caught at its entry.  Ended workers
+// are collected by the next start, running ones at exit.
 bool StartWorker(const char* name, std::function<void()> fn);
 
 }  // namespace uploadctl

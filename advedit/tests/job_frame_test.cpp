@@ -49,8 +49,7 @@ TEST(JobProgressTest, FinishFailsWhenAWeightedPhaseIsShort) {
 }
 
 TEST(JobFamilyTest, SecondStartWhileOneRunsIsRefused) {
-  // A family outlives its workers, as the library's own do.
-  static JobFamily family;
+  static JobFamily family{"test family"};
   static JobProgress progress;
   std::atomic<bool> release{false};
   std::atomic<int> runs{0};
@@ -75,13 +74,29 @@ TEST(JobFamilyTest, SecondStartWhileOneRunsIsRefused) {
 }
 
 TEST(JobFamilyTest, AnExceptionInTheWorkerEndsAsFailure) {
-  static JobFamily family;
+  static JobFamily family{"test family"};
   static JobProgress progress;
   ASSERT_TRUE(family.Start([&] { progress.Start({100}); },
                            [] { throw std::runtime_error("boom"); }, [&] { progress.Fail(); }));
   for (int i = 0; i < 5000 && family.Running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_FALSE(family.Running());
   EXPECT_EQ(progress.Read(), -1);
+}
+
+TEST(JobFamilyTest, DestroyingTheFamilyWaitsForItsJob) {
+  // A library unloaded or a process exiting while a job runs: the job ends
+  // before the family and the words it writes go.
+  std::atomic<bool> finished{false};
+  {
+    JobFamily family{"test family"};
+    ASSERT_TRUE(family.Start([] {},
+                             [&] {
+                               std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                               family.Finish([&] { finished = true; });
+                             },
+                             [] {}));
+  }
+  EXPECT_TRUE(finished.load());
 }
 
 TEST(JobFrameTest, PollsBeforeAnyJobReadFailure) {

@@ -15,6 +15,7 @@
 #include "core/format/media_format.h"
 #include "core/writer/file_handle.h"
 #include "core/writer/stream_buffer.h"
+#include "plat/base/job_thread.h"
 #include "plat/base/sync.h"
 
 #define ZQLIB_EXPORT extern "C" __attribute__((visibility("default")))
@@ -33,7 +34,14 @@ struct TrackState {
   std::atomic<int> callbacksInside{0};  // device callbacks inside WriteTrackPcm
   std::atomic<int> trackThreadRunning{0};
   plat::Event dataReady{false, false};  // auto-reset: the callback stored a block
-  std::thread thread;
+  plat::JobThread thread;
+  // A track still recording at exit, or a thread that ended by itself and
+  // was never collected, is ended and joined here.
+  ~TrackState() {
+    trackThreadRunning = 0;
+    dataReady.Set();
+    thread.Join();
+  }
 };
 
 TrackState& Track() {
@@ -90,9 +98,9 @@ void StopLocked(TrackState& t) {
   while (t.callbacksInside.load() > 0) std::this_thread::yield();
   if (t.trackThreadRunning.exchange(0)) {
     t.dataReady.Set();
-    if (t.thread.joinable()) t.thread.join();
-  } else if (t.thread.joinable()) {
-    t.thread.join();  // ended by itself after a write failure
+    t.thread.Join();
+  } else {
+    t.thread.Join();  // ended by itself after a write failure
   }
 }
 
@@ -168,11 +176,15 @@ ZQLIB_EXPORT int32_t StartRecordAudio() {
   TrackState& t = Track();
   std::lock_guard lock(t.control);
   if (t.trackThreadRunning) return 1;
-  if (t.thread.joinable()) t.thread.join();
+  t.thread.Join();
   t.trackRecording = 1;
   t.trackThreadRunning = 1;
   TraceMessage("doAudioEcode thread open");
-  t.thread = std::thread(EncodeThread);
+  if (!t.thread.Start("zqAudioTrack", EncodeThread)) {
+    t.trackRecording = 0;
+    t.trackThreadRunning = 0;
+    return 0;
+  }
   return 1;
 }
 

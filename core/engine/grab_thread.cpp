@@ -1,10 +1,7 @@
 #include "core/engine/grab_thread.h"
 
-#include <pthread.h>
-
 #include <atomic>
 #include <exception>
-#include <system_error>
 
 #include "core/audio/audio_callback.h"
 #include "core/audio/system_sound.h"
@@ -157,7 +154,6 @@ void Release(RecorderContext& ctx, RecorderGlobals& g, GrabResources& r) {
 }
 
 void GrabMain(RecorderContext* ctx, RecorderGlobals* g) {
-  pthread_setname_np(pthread_self(), "zqGrab");
   GrabResources r;
   try {
     Grab(*ctx, *g, r);
@@ -187,22 +183,27 @@ std::unique_ptr<plat::screen::ScreenSource> OpenRecordingScreen() {
 
 uint32_t RecordingElapsedMs(const RecorderContext& ctx) { return AudioClockNow() - ctx.startTick; }
 
-GrabThread::~GrabThread() {
-  // A recording still running at process exit is left to the process end.
-  if (thread_.joinable()) thread_.detach();
-}
+GrabThread::~GrabThread() { Stop(); }
 
 bool GrabThread::Start(RecorderContext& ctx, RecorderGlobals& globals) {
   ctx.working = 1;
-  try {
-    thread_ = std::thread(GrabMain, &ctx, &globals);
-  } catch (const std::system_error&) {
+  ctx_ = &ctx;
+  if (!thread_.Start(
+          "zqGrab", [&ctx, &globals] { GrabMain(&ctx, &globals); }, [&ctx] { ctx.working = 0; })) {
     ctx.working = 0;
     return false;
   }
   return true;
 }
 
-void GrabThread::Join() {
-  if (thread_.joinable()) thread_.join();
+void GrabThread::Join() { thread_.Join(); }
+
+void GrabThread::Stop() {
+  if (!thread_.Joinable()) return;
+  if (ctx_ && ctx_->working.load()) {
+    ctx_->started = 0;
+    ctx_->closeRequested = 1;
+    if (ctx_->hSplashEvent) ctx_->hSplashEvent->Set();
+  }
+  thread_.Join();
 }

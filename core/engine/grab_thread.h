@@ -3,10 +3,11 @@
 // sound encoder, opens the devices and the screen thread, takes part in the
 // start handshake, runs the recording loop and releases everything.
 //
-// Threads: Start, Running and Join are for the caller's thread (the
+// Threads: Start, Joinable, Join and Stop are for the caller's thread (the
 // exports); the thread itself works on the context.
 #include <memory>
-#include <thread>
+
+#include "plat/base/job_thread.h"
 
 #include "plat/screen/screen_source.h"
 
@@ -30,10 +31,15 @@ class GrabThread {
 
   // False when the thread cannot be made (working is then cleared).
   bool Start(RecorderContext& ctx, RecorderGlobals& globals);
-  bool Joinable() const { return thread_.joinable(); }
+  bool Joinable() const { return thread_.Joinable(); }
   // Only once the context's working flag is clear.
   void Join();
+  // Ends a recording still running or still starting, as a stop or a close
+  // of the device does, and waits for the thread.  The destructor calls it,
+  // so a recording running at exit is finished before the process ends.
+  void Stop();
 
  private:
-  std::thread thread_;
+  RecorderContext* ctx_ = nullptr;
+  plat::JobThread thread_;
 };

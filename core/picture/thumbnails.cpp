@@ -12,21 +12,23 @@
 #include "core/format/header_index.h"
 #include "core/picture/key_frame_picture.h"
 #include "core/picture/picture_exports.h"
+#include "plat/base/job_thread.h"
 #include "plat/base/paths.h"
 #include "plat/base/ticks.h"
 
 namespace picture {
 namespace {
 
-// The one job of the library; a new job clears it.
+// The one job of the library; a new job clears it.  The builder's run flag
+// is the job's: the builder clears it when it ends, a stop clears it to end
+// the builder, and so does the library's unloading or the process's exit.
 struct ThumbnailJob {
-  std::atomic<int32_t> running{0};
   std::atomic<int32_t> progress{0};
-  std::thread thread;
   int32_t boxWidth = 0, boxHeight = 0;
   zq::StdFile mediaFile;
   zq::StdFile timeList;
   std::string folder;
+  plat::JobThread builder;  // last: joined before the files above go
 };
 
 ThumbnailJob g_job;
@@ -50,7 +52,7 @@ void BuildAll(ThumbnailJob* job) {
   if (zq::LoadHeaderAndIndex(job->mediaFile.get(), hi)) {
     JobDecoders d;
     int t = 0;
-    while (job->running.load() && std::fscanf(job->timeList.get(), "%d", &t) == 1) {
+    while (job->builder.run.load() && std::fscanf(job->timeList.get(), "%d", &t) == 1) {
       if (t < 0 || static_cast<uint32_t>(t) > hi.header.durationMs) continue;
       KeyFramePicture pic;
       const DecodeResult r = DecodeKeyFramePicture(job->mediaFile.get(), hi, t, d.dec, pic);
@@ -65,19 +67,17 @@ void BuildAll(ThumbnailJob* job) {
   }
 }
 
-void Builder(ThumbnailJob* job) {
-  zqcore::NoThrowVoid("ThumbCreate2 builder", [job] { BuildAll(job); });
-  // The job's end, also after a failure.
+// The job's end, also after a failure.
+void EndJob(ThumbnailJob* job) {
   job->mediaFile.Close();
   job->timeList.Close();
-  job->running = 0;
+  job->builder.run = 0;
   job->progress = -1;
 }
 
 int32_t StopLocked() {
-  if (!g_job.thread.joinable()) return 0;
-  g_job.running = 0;
-  g_job.thread.join();
+  if (!g_job.builder.Joinable()) return 0;
+  g_job.builder.Stop();
   return 1;
 }
 
@@ -94,7 +94,6 @@ extern "C" int32_t ThumbCreate2(const char* mediaPath, const char* timeListPath,
                                 const char* folderName, int32_t boxWidth, int32_t boxHeight) {
   std::lock_guard lock(g_jobMutex);
   StopLocked();
-  g_job.running = 1;
   g_job.progress = 0;
   g_job.boxWidth = boxWidth;
   g_job.boxHeight = boxHeight;
@@ -106,29 +105,22 @@ extern "C" int32_t ThumbCreate2(const char* mediaPath, const char* timeListPath,
   g_job.timeList = zq::StdFile(timeListPath ? timeListPath : "", "rb");
   if (!g_job.mediaFile || !g_job.timeList || boxWidth <= 0 || boxHeight <= 0) {
     // Nothing to build: the job ends at once, as a failed load would.
-    g_job.mediaFile.Close();
-    g_job.timeList.Close();
-    g_job.running = 0;
-    g_job.progress = -1;
+    EndJob(&g_job);
     return 1;
   }
-  if (!zqcore::NoThrow("ThumbCreate2", false, [] {
-        g_job.thread = std::thread(Builder, &g_job);
-        return true;
-      })) {
-    g_job.mediaFile.Close();
-    g_job.timeList.Close();
-    g_job.running = 0;
-    g_job.progress = -1;
-  }
+  ThumbnailJob* job = &g_job;
+  const bool started = g_job.builder.Start(
+      "zq thumbnails", [job] { BuildAll(job); },
+      [] { TraceMessage("ThumbCreate2 builder failed"); }, [job] { EndJob(job); });
+  if (!started) EndJob(&g_job);
   return 1;
 }
 
 extern "C" int32_t ThumbStop() {
   std::lock_guard lock(g_jobMutex);
-  if (!g_job.running.load()) {
+  if (!g_job.builder.run.load()) {
     // A job that ended by itself still needs its thread collected.
-    if (g_job.thread.joinable()) g_job.thread.join();
+    g_job.builder.Join();
     return 0;
   }
   return StopLocked();

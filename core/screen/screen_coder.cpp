@@ -54,19 +54,26 @@ bool ScreenCoder::Init(bool useCompressThread) {
 }
 
 void ScreenCoder::StartCompressThread() {
-  if (!useSlot_ || compressThread_.joinable()) return;
+  if (!useSlot_ || compressThread_.Joinable()) return;
   compressRun_ = true;
   compressDone_.Reset();
   slotFree_.Set();
-  compressThread_ = std::thread([this] { CompressLoop(); });
+  // A failed compress thread leaves the slot free, so the grab never waits.
+  if (!compressThread_.Start(
+          "zqCompress", [this] { CompressLoop(); }, [this] { compressRun_ = false; },
+          [this] {
+            slotFree_.Set();
+            compressDone_.Set();
+          }))
+    compressRun_ = false;
 }
 
 void ScreenCoder::StopCompressThread() {
-  if (!compressThread_.joinable()) return;
+  if (!compressThread_.Joinable()) return;
   compressRun_ = false;
   blockReady_.Set();
   compressDone_.Wait(5000);
-  compressThread_.join();
+  compressThread_.Join();
 }
 
 void ScreenCoder::CompressLoop() {
@@ -228,7 +235,7 @@ StepResult ScreenCoder::DrawStep(int32_t h, int32_t x, int32_t y, int32_t sw, in
 void ScreenCoder::Emit(const uint8_t* picture, uint8_t* scratch, const SlotBlock& b) {
   const size_t rowBytes = static_cast<size_t>(width_) * pixelBytes_;
   const bool fullRows = b.rect.left == 0 && b.rect.right == width_ - 1;
-  if (useSlot_ && compressThread_.joinable()) {
+  if (useSlot_ && compressThread_.Joinable()) {
     // Never overwrite a block the compress thread has not coded yet.
     while (!slotFree_.Wait(100)) {
       if (!compressRun_.load()) return;

@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/engine/recorder_context.h"
@@ -20,6 +19,7 @@
 #include "core/screen/key_frame_rules.h"
 #include "core/screen/screen_grabber.h"
 #include "core/writer/stream_items.h"
+#include "plat/base/job_thread.h"
 #include "plat/base/sync.h"
 
 namespace screen {
@@ -62,7 +62,7 @@ class ScreenCoder {
   StepResult DrawStep(int32_t h, int32_t x, int32_t y, int32_t sw, int32_t sh,
                       const uint8_t* square);
 
-  bool compressThreadRunning() const { return compressThread_.joinable(); }
+  bool compressThreadRunning() const { return compressThread_.Joinable(); }
 
  private:
   struct SlotBlock {
@@ -110,7 +110,7 @@ class ScreenCoder {
   plat::Event slotFree_{true, true};
   plat::Event compressDone_{true, false};
   std::atomic<bool> compressRun_{false};
-  std::thread compressThread_;
+  plat::JobThread compressThread_;
 };
 
 }  // namespace screen

@@ -36,15 +36,25 @@ DrawSquare DrawSquareAt(int32_t cx, int32_t cy, int32_t left, int32_t top, int32
 
 ScreenThread::ScreenThread(ScreenThreadEnv env) : env_(std::move(env)) {}
 
-ScreenThread::~ScreenThread() { Join(); }
+ScreenThread::~ScreenThread() { Stop(); }
 
 void ScreenThread::Start() {
-  if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
+  if (thread_.Joinable()) return;
+  RecorderContext* ctx = env_.ctx;
+  // A thread that cannot be made, or that fails, must not leave the grab
+  // thread waiting for its handshake.
+  auto failed = [this, ctx] {
+    if (env_.setError) env_.setError(ENCODER_INIT_FAILED);
+    if (ctx->hScreenEvent) ctx->hScreenEvent->Set();
+    if (ctx->hGrabEvent) ctx->hGrabEvent->Set();
+    ctx->screenThreadAlive = 0;
+  };
+  if (!thread_.Start("zqScreen", [this] { Run(); }, failed)) failed();
 }
 
-void ScreenThread::Join() {
-  if (thread_.joinable()) thread_.join();
-}
+void ScreenThread::Join() { thread_.Join(); }
+
+void ScreenThread::Stop() { thread_.Stop(); }
 
 void ScreenThread::Run() {
   RecorderContext& ctx = *env_.ctx;
@@ -82,9 +92,14 @@ void ScreenThread::Run() {
   TraceMessage("before hScreenEvent");
   if (ctx.hScreenEvent) ctx.hScreenEvent->Set();
   TraceMessage("after hScreenEvent");
-  if (ctx.hSplashEvent) ctx.hSplashEvent->Wait(env_.splashWaitMs);
+  if (ctx.hSplashEvent) {
+    // In slices, so that a stop need not wait out the splash.
+    const uint64_t end = plat::GetTickCount64() + env_.splashWaitMs;
+    for (uint64_t now = plat::GetTickCount64(); !Stopping() && now < end; now = plat::GetTickCount64())
+      if (ctx.hSplashEvent->Wait(static_cast<uint32_t>(std::min<uint64_t>(50, end - now)))) break;
+  }
   TraceMessage("after hSplashEvent");
-  if (ctx.closeRequested.load() || !ready) {
+  if (ctx.closeRequested.load() || !ready || Stopping()) {
     if (ctx.hGrabEvent) ctx.hGrabEvent->Set();
     jpeg.Unload();
     g.keyFrameResult = 0;
@@ -134,7 +149,7 @@ void ScreenThread::Run() {
     return q && q->Capacity() >= q->StoredBytes() && q->Capacity() - q->StoredBytes() >= bytes;
   };
 
-  while (ctx.started.load()) {
+  while (ctx.started.load() && !Stopping()) {
     const uint32_t passStart = env_.elapsedMs();
     if (ctx.paused.load()) {
       plat::Sleep(kPausePassMs);

@@ -4,14 +4,15 @@
 // hGrabEvent), writes the first key frame, then grabs at the frame rate
 // (or the drawing-mode square every 26 ms) until `started` drops.
 //
-// Threads: Start and Join are for the grab thread; the loop polls the
-// context's flags, which the exports write from the caller's thread.
+// Threads: Start, Join and Stop are for the grab thread; the loop polls the
+// context's flags, which the exports write from the caller's thread, and
+// its own stop flag.
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <thread>
 
 #include "core/engine/recorder_context.h"
+#include "plat/base/job_thread.h"
 #include "plat/ext/zqtj/zqtj.h"
 #include "plat/screen/screen_source.h"
 
@@ -46,12 +47,16 @@ class ScreenThread {
   // Waits for the thread to end (the caller has cleared `started` or set
   // closeRequested and hSplashEvent).
   void Join();
+  // Ends the thread whatever the context's flags say, and waits for it; the
+  // destructor calls it.
+  void Stop();
 
  private:
   void Run();
+  bool Stopping() const { return thread_.StopRequested(); }
 
   ScreenThreadEnv env_;
-  std::thread thread_;
+  plat::JobThread thread_;
 };
 
 // The drawing-mode square: sw x sh pixels (256 x 256, or the area's size

@@ -18,6 +18,7 @@
 #include "core/format/header_index.h"
 #include "core/tools/media_tools.h"
 #include "plat/base/file_io.h"
+#include "plat/base/job_thread.h"
 #include "plat/base/paths.h"
 
 using namespace zq;
@@ -84,19 +85,19 @@ class Splitter {
 
   void Start(std::string media) {
     std::lock_guard lock(mutex_);
-    if (thread_.joinable()) thread_.join();
+    thread_.Join();
     status_ = 0;
-    const bool started = zqcore::NoThrow("zqSplit", false, [&] {
-      thread_ = std::thread([this, media = std::move(media)] {
-        status_ = zqcore::NoThrow("zqSplit thread", false, [&] { return Run(media); }) ? -1 : -2;
-      });
-      return true;
-    });
+    const bool started = thread_.Start(
+        "zqSplit",
+        [this, media = std::move(media)] {
+          status_ = zqcore::NoThrow("zqSplit thread", false, [&] { return Run(media); }) ? -1 : -2;
+        },
+        [this] { status_ = -2; });
     if (!started) status_ = -2;
   }
   void Wait() {
     std::lock_guard lock(mutex_);
-    if (thread_.joinable()) thread_.join();
+    thread_.Join();
   }
   int32_t status() const { return status_; }
 
@@ -106,8 +107,8 @@ class Splitter {
                    const std::string& folder, int64_t& written);
 
   std::mutex mutex_;  // guards thread_
-  std::thread thread_;
   std::atomic<int32_t> status_{0};
+  plat::JobThread thread_;
 };
 
 Splitter& TheSplitter() {

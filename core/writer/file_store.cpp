@@ -139,7 +139,7 @@ bool CFileStore::DoFlush(bool inThread) {
 }
 
 void CFileStore::JoinMerge() {
-  if (mergeThread_.joinable()) mergeThread_.join();
+  mergeThread_.Join();
 }
 
 bool CFileStore::MergePiece(const std::string& piecePath) {
@@ -176,20 +176,16 @@ int CFileStore::PageSwitch(uint32_t keyTimeMs, uint32_t audioTimeMs, bool inThre
     };
     if (inThread) {
       JoinMerge();  // the previous merge released busy and is ending
-      try {
-        // The thread gets its own copies: it touches files only.
-        mergeThread_ = std::thread([this, piece, target = ctx_.mediaPath] {
-          if (zqcore::NoThrow("merge thread", false,
-                              [&] { return MergePieceFile(piece, target, limits_); })) {
-            EndFlush();
-          } else {
-            std::lock_guard<std::mutex> hold(lock_);
-            failedPieces_.push_back(piece);  // busy stays set: no further switches
-          }
-        });
-      } catch (const std::system_error&) {
+      // The thread gets its own copies: it touches files only.
+      if (!mergeThread_.Start("zqMerge", [this, piece, target = ctx_.mediaPath] {
+            if (zqcore::NoThrow("merge thread", false, [&] { return MergePieceFile(piece, target, limits_); })) {
+              EndFlush();
+            } else {
+              std::lock_guard<std::mutex> hold(lock_);
+              failedPieces_.push_back(piece);  // busy stays set: no further switches
+            }
+          }))
         return keepForFinalMerge();
-      }
     } else {
       if (!MergePiece(piece)) {
         // busy stays set, so the new piece grows until Close.

@@ -14,12 +14,12 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/writer/file_handle.h"
 #include "core/writer/file_merge.h"
 #include "core/writer/record_sink.h"
+#include "plat/base/job_thread.h"
 
 struct RecorderContext;
 
@@ -70,6 +70,6 @@ class CFileStore : public RecordSink {
   FileHandle file_;
   uint64_t fileSize_ = 0;                   // bytes of the piece, buffer included
   std::vector<uint8_t> buffer_;
-  std::thread mergeThread_;
+  plat::JobThread mergeThread_;
   bool closed_ = false;
 };

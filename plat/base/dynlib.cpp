@@ -28,7 +28,8 @@ DynLib& DynLib::operator=(DynLib&& other) noexcept {
 namespace {
 
 // Under the fuzzers a library's coverage counters must outlive its use: the
-// fuzzer reads them after every input, so an unloaded one stays mapped.
+// fuzzer reads them after every input, so an unloaded one stays mapped.  The
+// sanitizer builds keep them too, so that their reports name the code.
 #ifdef BRV_FUZZ_BUILD
 constexpr int kOpenFlags = RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE;
 #else

@@ -18,18 +18,13 @@ bool IsPlainRelative(std::string_view name) {
   return true;
 }
 
-bool IsFile(const std::string& p) {
-  struct stat st {};
-  return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 }  // namespace
 
 std::string UserConfigFolder() { return PathJoin(XdgConfigHome(), "Brivanta5"); }
 
 std::string InstallFileToRead(std::string_view name) {
   const std::string own = PathJoin(UserConfigFolder(), NormalizeSeparators(name));
-  if (IsPlainRelative(name) && IsFile(own)) return own;
+  if (IsPlainRelative(name) && plat::IsFile(own)) return own;
   return PathJoin(ProgramFolder(), NormalizeSeparators(name));
 }
 
@@ -39,9 +34,9 @@ std::string InstallFileToWrite(std::string_view name) {
   std::error_code ec;
   std::filesystem::create_directories(FolderOf(own), ec);
   if (ec) return "";
-  if (IsFile(own)) return own;
+  if (plat::IsFile(own)) return own;
   const std::string shipped = PathJoin(ProgramFolder(), NormalizeSeparators(name));
-  if (IsFile(shipped)) {
+  if (plat::IsFile(shipped)) {
     // The copy is made under a temporary name, so that a reader never
     // takes a half-copied file for the user's own.
     const std::string part = own + ".part";

@@ -61,6 +61,11 @@ std::string AppRuntimeFolder();
 std::string DocumentsFolder(); // the XDG DOCUMENTS user dir, else ~/Documents
 std::string AppDataFolder();   // XdgDataHome()/Brivanta
 
+// True when path names a regular file, or a folder; links are followed, and
+// "" is neither.
+bool IsFile(const std::string& path);
+bool IsFolder(const std::string& path);
+
 // True for a path on a network file system (NFS, SMB/CIFS, 9P, network FUSE
 // mounts) and for UNC-style "//server/share" names.
 bool IsNetworkPath(std::string_view path);

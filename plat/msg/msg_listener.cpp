@@ -6,13 +6,13 @@
 // when the procedure has returned.
 #include <fcntl.h>
 #include <poll.h>
-#include <pthread.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -21,6 +21,7 @@
 #include <new>
 #include <thread>
 
+#include "plat/base/job_thread.h"
 #include "plat/base/paths.h"
 #include "plat/msg/msg_internal.h"
 #include "plat/msg/msg_wire.h"
@@ -67,13 +68,14 @@ struct Done {
   intptr_t result;
 };
 
-// Never destroyed: the listener thread outlives static destruction.
+// Never destroyed: window threads still finish sends at exit.
 struct ListenerState {
   std::mutex mu;  // guards published, done and started
   std::map<WindowId, Published> published;
   std::deque<Done> done;  // sends finished by window threads
   int wakePipe[2] = {-1, -1};
   bool started = false;
+  std::atomic<bool> stopping{false};  // the process is exiting
 };
 
 ListenerState& State() {
@@ -109,7 +111,7 @@ void Reply(int fd, bool ok, intptr_t result, const std::string& data = {}) {
 class Listener {
  public:
   void Run() {
-    for (;;) {
+    while (!State().stopping.load()) {
       try {
         Step();
       } catch (...) {
@@ -357,13 +359,26 @@ class Listener {
 };
 
 void ListenerThread() {
-  pthread_setname_np(pthread_self(), "brv-msg-listen");
-  try {
-    static Listener* listener = new Listener;  // immortal, as the thread is
-    listener->Run();
-  } catch (...) {
-    // Nothing is left to serve published windows; their callers time out.
+  Listener listener;
+  listener.Run();
+}
+
+// The listener thread of the process, stopped and joined at exit; a
+// failure leaves nothing to serve published windows, and their callers
+// time out.
+struct ListenerWorker {
+  ~ListenerWorker() {
+    State().stopping = true;
+    WakeListener();
+    thread.Join();
   }
+  plat::JobThread thread;
+};
+
+// Called with the state's lock held.
+bool StartListenerThread() {
+  static ListenerWorker worker;
+  return worker.thread.Start("brv-msg-listen", ListenerThread);
 }
 
 }  // namespace
@@ -400,9 +415,7 @@ bool RemotePublish(WindowId hwnd) {
       ::unlink(path.c_str());
       return false;
     }
-    try {
-      std::thread(ListenerThread).detach();
-    } catch (...) {
+    if (s.stopping.load() || !StartListenerThread()) {
       ::close(fd);
       ::unlink(path.c_str());
       return false;

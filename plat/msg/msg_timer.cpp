@@ -1,11 +1,10 @@
 // Window timers: one thread for the process queues WM_TIMER when a timer is
 // due and its previous message has left the queue.
-#include <pthread.h>
-
 #include <chrono>
 #include <map>
 #include <thread>
 
+#include "plat/base/job_thread.h"
 #include "plat/msg/msg_internal.h"
 
 namespace plat::msgimpl {
@@ -20,13 +19,14 @@ struct Timer {
   bool queued = false;
 };
 
-// Never destroyed; the thread is detached and lives as long as the process.
+// Never destroyed: a message posted at exit may still look a timer up.
 struct TimerTable {
   std::mutex mu;
   std::condition_variable cv;
   std::map<std::pair<WindowId, uint32_t>, Timer> timers;
   uint64_t nextSerial = 1;
   bool started = false;
+  bool stopping = false;  // the process is exiting
 };
 
 TimerTable& Table() {
@@ -37,7 +37,7 @@ TimerTable& Table() {
 void TimerLoop() {
   TimerTable& t = Table();
   std::unique_lock<std::mutex> lk(t.mu);
-  for (;;) {
+  while (!t.stopping) {
     auto now = Clock::now();
     Clock::time_point next = now + std::chrono::hours(1);
     std::vector<std::pair<std::pair<WindowId, uint32_t>, uint64_t>> fire;
@@ -66,15 +66,34 @@ void TimerLoop() {
 }
 
 void TimerThread() {
-  pthread_setname_np(pthread_self(), "brv-msg-timers");
   for (;;) {
     try {
       TimerLoop();
+      return;  // stopping
     } catch (...) {
       // An allocation failed in this round; the timers go on with the next.
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   }
+}
+
+// The timer thread of the process, stopped and joined at exit.
+struct TimerWorker {
+  ~TimerWorker() {
+    {
+      std::lock_guard<std::mutex> lk(Table().mu);
+      Table().stopping = true;
+    }
+    Table().cv.notify_all();
+    thread.Join();
+  }
+  plat::JobThread thread;
+};
+
+// Called with the table's lock held.
+bool StartTimerThread() {
+  static TimerWorker worker;
+  return worker.thread.Start("brv-msg-timers", TimerThread);
 }
 
 }  // namespace
@@ -84,11 +103,7 @@ uint32_t TimerSet(WindowId hwnd, uint32_t id, uint32_t intervalMs) {
   TimerTable& t = Table();
   std::lock_guard<std::mutex> lk(t.mu);
   if (!t.started) {
-    try {
-      std::thread(TimerThread).detach();
-    } catch (...) {
-      return 0;  // no thread to be had
-    }
+    if (t.stopping || !StartTimerThread()) return 0;  // no thread to be had
     t.started = true;
   }
   Timer& tm = t.timers[{hwnd, id}];

@@ -9,15 +9,76 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
-#include <thread>
+#include <mutex>
+#include <vector>
 
+#include "plat/base/job_thread.h"
 #include "plat/base/ticks.h"
 
 extern char** environ;
 
 namespace plat {
+namespace {
+
+// The children let go of, reaped by one thread as they end.  Stopped at
+// exit: what still runs then is left to the system to reap.
+class Reaper {
+ public:
+  ~Reaper() {
+    {
+      std::lock_guard<std::mutex> lk(mu_);
+      stopping_ = true;
+    }
+    cv_.notify_all();
+    thread_.Join();
+  }
+
+  bool Add(pid_t pid) {
+    std::lock_guard<std::mutex> lk(mu_);
+    if (stopping_) return false;
+    pids_.push_back(pid);
+    if (!thread_.Joinable() && !thread_.Start("brv-reaper", [this] { Loop(); })) {
+      pids_.pop_back();
+      return false;
+    }
+    cv_.notify_all();
+    return true;
+  }
+
+ private:
+  void Loop() {
+    std::unique_lock<std::mutex> lk(mu_);
+    while (!stopping_) {
+      pids_.erase(std::remove_if(pids_.begin(), pids_.end(),
+                                 [](pid_t p) {
+                                   int st = 0;
+                                   const pid_t r = ::waitpid(p, &st, WNOHANG);
+                                   // Ended, or reaped elsewhere (a SIGCHLD handler).
+                                   return r == p || (r < 0 && errno != EINTR);
+                                 }),
+                  pids_.end());
+      cv_.wait_for(lk, pids_.empty() ? std::chrono::milliseconds(60000) : std::chrono::milliseconds(50));
+    }
+  }
+
+  std::mutex mu_;  // guards pids_ and stopping_
+  std::condition_variable cv_;
+  std::vector<pid_t> pids_;
+  bool stopping_ = false;
+  JobThread thread_;  // last: joined before the rest goes
+};
+
+Reaper& TheReaper() {
+  static Reaper r;
+  return r;
+}
+
+}  // namespace
 
 Process::~Process() {
   if (pid_ > 0 && !ended_) Reap(false);
@@ -165,9 +226,9 @@ void Process::Detach() {
   if (pid_ <= 0) return;
   if (!ended_ && !Reap(false)) {
     try {
-      std::thread([q = std::move(*this)]() mutable { q.Wait(0xFFFFFFFFu); }).detach();
+      TheReaper().Add(pid_);
     } catch (...) {
-      // No thread to spare: the child runs on unreaped until we exit.
+      // No memory or thread to spare: the child runs on unreaped until we exit.
     }
   }
   pid_ = -1;

@@ -52,11 +52,6 @@ void LoadCheck(ui::CheckBox* box, const char* key, const char* def) {
   if (ParseInt(Read(key, def), v) && v >= 0 && v <= 2) box->SetValue(v);
 }
 
-bool FileExists(const std::string& path) {
-  std::error_code ec;
-  return std::filesystem::is_regular_file(path, ec);
-}
-
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> out;
   size_t start = 0;
@@ -340,7 +335,7 @@ void frmConfig::LoadOptions() {
     if (level == kFrameRateWords[i]) cmbFrameRate->SetListIndex(i);
 
   const appbase::CoreApi& core = appbase::Core();
-  audioLocked_ = FileExists(modGlobal::MediaFile) && core.IsEmptyProject &&
+  audioLocked_ = plat::IsFile(modGlobal::MediaFile) && core.IsEmptyProject &&
                  core.IsEmptyProject(modGlobal::MediaFile.c_str()) == 0;
   std::string rateText;
   if (audioLocked_) {
@@ -394,7 +389,7 @@ std::string frmConfig::SaveOptions() {
   };
   auto checkText = [](const ui::CheckBox* c) { return std::to_string(c->Value()); };
   std::string err;
-  if (FileExists(ProjectFilePath())) {
+  if (plat::IsFile(ProjectFilePath())) {
     CProjectFile& project = modGlobal::CurrentProject();
     // A photo that could not be copied is reported; the other options are still saved.
     if (const std::string photoErr = SavePhoto(); !photoErr.empty()) ui::MsgBox(photoErr, ui::vbOKOnly);
@@ -627,7 +622,7 @@ void frmConfig::chkCloseGlasswit_Click() {
 
 void frmConfig::LoadPhoto() {
   std::string path = plat::PathInFolder(modGlobal::ProjectFolder, modGlobal::CurrentProject().PhotoFile);
-  if (path.empty() || !FileExists(path))
+  if (path.empty() || !plat::IsFile(path))
     path = plat::ProgramFolder() + "/encfiles/photo.gif";
   QImage img(QString::fromStdString(path));
   picPhoto->SetPicture(img.isNull() ? QImage() : img.scaled(picPhoto->size()));
@@ -647,7 +642,7 @@ void frmConfig::picPhoto_Click() {
   opts.filter = "Logo (*.gif, *.jpg)|*.gif;*.jpg;";
   opts.title = "Select a photo file (160x120)";
   const bool chosen = ui::ShowOpen(opts);
-  if (chosen && FileExists(opts.fileName)) {
+  if (chosen && plat::IsFile(opts.fileName)) {
     QImage img(QString::fromStdString(opts.fileName));
     if (img.width() != 160 || img.height() != 120) ui::MsgBox(modLanguage::GetLangText("frmConfig", "msgImageSize"));
     picPhoto->SetPicture(img.isNull() ? QImage() : img.scaled(picPhoto->size()));

@@ -21,11 +21,6 @@ namespace {
 
 constexpr int kVbKeyEscape = 27;
 
-bool IsFile(const std::filesystem::path& p) {
-  std::error_code ec;
-  return std::filesystem::is_regular_file(p, ec);
-}
-
 void ShowPictureFile(ui::PictureBox* box, const std::string& path) {
   QImage img(QString::fromStdString(path));
   if (!img.isNull()) box->SetPicture(img.scaled(box->size(), Qt::KeepAspectRatio));
@@ -102,7 +97,7 @@ void frmConfigTemplate::TmrLoadTemplate_Timer() {
     ui::DoEvents();
     if (!it->is_directory(ec)) continue;
     const std::filesystem::path dir = it->path();
-    if (!IsFile(dir / "index.jpg") || !IsFile(dir / "pic.jpg")) continue;
+    if (!plat::IsFile((dir / "index.jpg").string()) || !plat::IsFile((dir / "pic.jpg").string())) continue;
     if (TemplateCount >= kMaxTemplates) break;
     const std::string name = dir.filename().string();
     const QPixmap index(QString::fromStdString((dir / "index.jpg").string()));
@@ -140,7 +135,7 @@ void frmConfigTemplate::picCursor_Click() {
   opts.filter = std::string(modLanguage::kProductName) + " Cursor (*.gif)|*.gif";
   opts.title = "Select a cursor file";
   const int i = ListView1->SelectedIndex();
-  if (ui::ShowOpen(opts) && IsFile(opts.fileName) && i >= 1 && i <= TemplateCount) {
+  if (ui::ShowOpen(opts) && plat::IsFile(opts.fileName) && i >= 1 && i <= TemplateCount) {
     ChosenCursor[static_cast<size_t>(i - 1)] = opts.fileName;
     ShowPictureFile(picCursor, opts.fileName);
   }

@@ -52,11 +52,13 @@ struct Track {
 };
 
 void ExpectNode(const CursorNode& n, int32_t t, int16_t x, int16_t y, int32_t pic, uint16_t index) {
-  EXPECT_EQ(n.timeMs, t);
-  EXPECT_EQ(n.x, x);
-  EXPECT_EQ(n.y, y);
-  EXPECT_EQ(n.hasPicture, pic);
-  EXPECT_EQ(n.poolIndex, index);
+  // Copies: the node's fields are packed, and gtest binds its arguments by
+  // reference.
+  EXPECT_EQ(+n.timeMs, t);
+  EXPECT_EQ(+n.x, x);
+  EXPECT_EQ(+n.y, y);
+  EXPECT_EQ(+n.hasPicture, pic);
+  EXPECT_EQ(+n.poolIndex, index);
 }
 
 TEST(CursorTrack, SamplesBecomeNodesAndShapesArePooledOnce) {

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -169,6 +170,36 @@ TEST_F(EngineX11, RecordsANewFileThenContinuesIt) {
   EXPECT_EQ(text.rfind("ver=1.0\nlastFinalPos=0\n", 0), 0u) << text;
   EXPECT_NE(text.find("0,Lecture notes\n"), std::string::npos) << text;
   EXPECT_NE(text.find(std::to_string(d1) + ",Second title\n"), std::string::npos) << text;
+}
+
+// The names of the process's threads, the main thread's first.
+std::vector<std::string> ThreadNames() {
+  std::vector<std::string> names;
+  const std::string self = "/proc/self/task/" + std::to_string(::getpid());
+  for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+    std::string name = enginetest::ReadText(task.path().string() + "/comm");
+    if (!name.empty() && name.back() == '\n') name.pop_back();
+    if (task.path() == self)
+      names.insert(names.begin(), name);
+    else
+      names.push_back(name);
+  }
+  return names;
+}
+
+TEST_F(EngineX11, EveryThreadOfARecordingHasAName) {
+  ASSERT_TRUE(StartRecording(dir_.File("named/media.zq"), dir_.File("named/inteIndex.txt")));
+  Animate(600);
+  const std::vector<std::string> names = ThreadNames();
+  EncoderStop(0);
+  ASSERT_GE(names.size(), 3u);
+  // A thread nobody named carries the program's own name.
+  const std::string unnamed = names.front();
+  std::string all;
+  for (const std::string& n : names) all += n + ",";
+  for (size_t i = 1; i < names.size(); ++i) EXPECT_NE(names[i], unnamed) << all;
+  for (const char* expected : {"zqGrab", "zqScreen"})
+    EXPECT_NE(std::find(names.begin(), names.end(), expected), names.end()) << expected << " in " << all;
 }
 
 TEST_F(EngineX11, PauseLeavesNoGapAndKeyFramesAreInTheFile) {

@@ -334,4 +334,34 @@ TEST(Thumbnails, JobOnAnUnreadableFileEndsAtOnce) {
   ThumbStop();
 }
 
+// A host may exit without ThumbStop, the job ended by itself or still
+// building; the process still ends normally.
+TEST(ThumbnailsDeathTest, AHostExitingWithoutStoppingTheJobExitsNormally) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  testsupport::TempDir dir;
+  const Picture a = Source(160, 120);
+  const std::string media =
+      dir.Write("lesson.zq", Media(160, 120, {{0, 160, 120, 24, ZQ_COMPRESS_ZLIB, Zlib(a.bgr.data(), a.bgr.size())}},
+                                   1000));
+  std::string many;
+  for (int i = 0; i < 20000; ++i) many += "0\n";
+  struct Case {
+    const char* name;
+    std::string list;
+    bool waitForEnd;
+  } cases[] = {{"ended by itself", dir.Write("one.txt", "0\n"), true},
+               {"still building", dir.Write("many.txt", many), false}};
+  for (const Case& c : cases) {
+    EXPECT_EXIT(
+        {
+          if (ThumbCreate2(media.c_str(), c.list.c_str(), "pics", 80, 60) != 1) std::_Exit(3);
+          for (int i = 0; i < 500 && c.waitForEnd && ThumbTime() != -1; ++i) plat::Sleep(10);
+          if (c.waitForEnd && ThumbTime() != -1) std::_Exit(4);
+          std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << c.name;
+  }
+}
+
 }  // namespace

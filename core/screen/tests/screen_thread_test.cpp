@@ -156,6 +156,25 @@ TEST(ScreenThread, CloseBeforeStartEndsWithoutFrames) {
   EXPECT_EQ(run.ctx->screenThreadAlive.load(), 0);
 }
 
+TEST(ScreenThread, DestroyingItEndsTheThreadWhateverTheContextSays) {
+  // Nobody cleared `started` or set the splash: the owner going must still
+  // end the thread (the old destructor waited on the context's flags).
+  for (const bool recording : {false, true}) {
+    Recording run(kZqtjLibraryName);
+    if (recording) {
+      run.StartAndRun();
+      ASSERT_EQ(run.ctx->started.load(), 1);
+    } else {
+      run.thread->Start();
+      ASSERT_TRUE(run.ctx->hScreenEvent->Wait(5000));
+    }
+    run.thread.reset();
+    EXPECT_EQ(run.ctx->screenThreadAlive.load(), 0) << recording;
+    EXPECT_EQ(run.stopped.load(), recording ? 1 : 0);
+    EXPECT_EQ(run.before.load(), recording ? 1 : 0);
+  }
+}
+
 TEST(ScreenThread, AreaTooLargeIsScreenError) {
   plat::screen::SyntheticScreen big(2000, 1200, 32);  // 2.4 M pixels
   Recording run(kZqtjLibraryName);

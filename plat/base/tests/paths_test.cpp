@@ -187,3 +187,31 @@ TEST(Paths, AppRuntimeFolderIsPrivate) {
   EXPECT_EQ(st.st_mode & 0777, 0755u);
   if (oldRun) setenv("XDG_RUNTIME_DIR", savedRun.c_str(), 1); else unsetenv("XDG_RUNTIME_DIR");
 }
+
+TEST(Paths, IsFileAndIsFolderFollowLinks) {
+  testsupport::TempDir dir;
+  const std::string file = dir.Write("media.zq", "x");
+  const std::string folder = dir.File("lesson");
+  std::filesystem::create_directory(folder);
+  std::filesystem::create_symlink(file, dir.File("to-file"));
+  std::filesystem::create_symlink(folder, dir.File("to-folder"));
+  std::filesystem::create_symlink(dir.File("gone"), dir.File("dangling"));
+  struct Case {
+    std::string path;
+    bool file, folder;
+  } cases[] = {
+      {file, true, false},
+      {folder, false, true},
+      {folder + "/", false, true},
+      {dir.File("to-file"), true, false},
+      {dir.File("to-folder"), false, true},
+      {dir.File("dangling"), false, false},
+      {dir.File("missing"), false, false},
+      {"", false, false},
+      {"/dev/null", false, false},  // neither a regular file nor a folder
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(plat::IsFile(c.path), c.file) << c.path;
+    EXPECT_EQ(plat::IsFolder(c.path), c.folder) << c.path;
+  }
+}

@@ -39,6 +39,26 @@ TEST(Process, ExitCodesAndStillActive) {
   EXPECT_EQ(slow.ExitCode(), 128u + 9u);
 }
 
+// A zombie still shows in /proc; a reaped child does not.
+bool Gone(pid_t pid) {
+  struct stat st;
+  return ::stat(("/proc/" + std::to_string(pid)).c_str(), &st) != 0;
+}
+
+TEST(Process, ADetachedChildIsReapedWhenItEnds) {
+  for (const char* runFor : {"0", "0.3"}) {
+    Process p;
+    ASSERT_TRUE(p.Start({"sleep", runFor}));
+    const pid_t pid = p.Pid();
+    if (runFor[0] == '0' && runFor[1] == 0) Sleep(200);  // ended before the detach
+    p.Detach();
+    EXPECT_FALSE(p.Started());
+    const uint64_t t0 = GetTickCount64();
+    while (!Gone(pid) && GetTickCount64() - t0 < 5000) Sleep(10);
+    EXPECT_TRUE(Gone(pid)) << "sleep " << runFor << " left a zombie";
+  }
+}
+
 TEST(Process, MissingProgramIsAFailureToStart) {
   for (const char* prog : {"/nonexistent/prog", "no-such-program-here"}) {
     Process p;
