@@ -407,12 +407,8 @@ TEST_F(ControlTest, LiveStreamShowsItsTime) {
   shape.keepPictures = false;
   playertest::Recording rec;
   ASSERT_TRUE(playertest::BuildRecording(shape, rec));
-  std::string header = rec.bytes.substr(0, zq::kHeaderSize);
-  ZQ_Header h;
-  std::memcpy(&h, header.data(), sizeof h);
-  h.durationMs = 0;  // a live header carries the start time here
-  std::memcpy(header.data(), &h, sizeof h);
-  const std::string records = rec.bytes.substr(zq::kHeaderSize, h.endOfData - zq::kHeaderSize - zq::kEofDelimiterSize);
+  const playertest::LiveStream live = playertest::AsLiveStream(rec);
+  const std::string &header = live.header, &records = live.records;
   testsupport::LoopbackServer server;
   ASSERT_TRUE(server.Start([&](const testsupport::SeenRequest&, testsupport::ServerConnection& c) {
     if (!c.Send("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + header)) return;

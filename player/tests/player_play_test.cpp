@@ -238,12 +238,8 @@ TEST(PlayLive, PlaysWhileTheStreamGrows) {
   shape.durationMs = 4096;
   Recording rec;
   ASSERT_TRUE(BuildRecording(shape, rec));
-  std::string header = rec.bytes.substr(0, zq::kHeaderSize);
-  ZQ_Header h;
-  std::memcpy(&h, header.data(), sizeof h);
-  h.durationMs = 0;  // a live header carries the start time here
-  std::memcpy(header.data(), &h, sizeof h);
-  const std::string records = rec.bytes.substr(zq::kHeaderSize, h.endOfData - zq::kHeaderSize - zq::kEofDelimiterSize);
+  const LiveStream live = AsLiveStream(rec);
+  const std::string &header = live.header, &records = live.records;
   std::atomic<uint32_t> sentAllTick{0};
   testsupport::LoopbackServer server;
   ASSERT_TRUE(server.Start([&](const testsupport::SeenRequest& r, testsupport::ServerConnection& c) {

@@ -197,4 +197,15 @@ bool BuildRecording(const RecordingShape& s, Recording& out) {
   return true;
 }
 
+LiveStream AsLiveStream(const Recording& rec) {
+  LiveStream live;
+  live.header = rec.bytes.substr(0, zq::kHeaderSize);
+  ZQ_Header h;
+  std::memcpy(&h, live.header.data(), sizeof h);
+  h.durationMs = 0;
+  std::memcpy(live.header.data(), &h, sizeof h);
+  live.records = rec.bytes.substr(zq::kHeaderSize, h.endOfData - zq::kHeaderSize - zq::kEofDelimiterSize);
+  return live;
+}
+
 }  // namespace playertest

@@ -50,6 +50,14 @@ struct Recording {
 
 // False when libzqAudio.so cannot be loaded.
 bool BuildRecording(const RecordingShape& shape, Recording& out);
+
+// The recording as a live server sends it: the header with the duration 0
+// (a live header carries the start time there), then the records without
+// the end delimiter.
+struct LiveStream {
+  std::string header, records;
+};
+LiveStream AsLiveStream(const Recording& rec);
 // One 64 ms block of samples as an AUDIO packet.
 bool EncodeBlock(const int16_t* pcm, std::string& packet);
 
