@@ -61,7 +61,8 @@ bool RunAppend(AppendJob& job) {
   // The second file's records, each moved behind the first's duration.  A
   // record that does not fit its file ends them like the delimiter does.
   const uint64_t size2 = static_cast<uint64_t>(h2.fileSize);
-  const uint64_t limit = h2.header.endOfData >= kHeaderSize && h2.header.endOfData <= size2 ? h2.header.endOfData : size2;
+  const uint64_t end2 = h2.header.endOfData;  // a copy: the header's field is packed
+  const uint64_t limit = end2 >= kHeaderSize && end2 <= size2 ? end2 : size2;
   RecordReader records(job.in2.get(), kHeaderSize, limit);
   for (int n = 1;; ++n) {
     RecordInfo r;

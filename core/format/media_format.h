@@ -313,8 +313,9 @@ inline constexpr int64_t kMaxPixelsPerFileByte = 4096;
 // within the limit and pixels the bytes could describe.  Buffers are sized
 // from sizes that pass this, never from what a header claims alone.
 constexpr bool PictureFitsFile(int64_t w, int64_t h, int64_t bytes) {
+  // Divided, not multiplied: a file's size times 4096 may pass 2^63.
   return w >= 0 && h >= 0 && w <= kMaxPictureSide && h <= kMaxPictureSide && bytes >= 0 &&
-         w * h <= bytes * kMaxPixelsPerFileByte;
+         (w * h + kMaxPixelsPerFileByte - 1) / kMaxPixelsPerFileByte <= bytes;
 }
 
 // The text the suite's programs pass to the lock exports.  Its value is a
