@@ -59,7 +59,7 @@ struct Fixture {
     size = fs::file_size(media);
     twin = (dir / "twin.zq").string();
     fs::copy_file(media, twin);
-    zqtest::RecordingSpec s;
+    zqtest::RecordingLayout s;
     s.keyFrames = 2;
     s.width = 1280;
     s.height = 720;

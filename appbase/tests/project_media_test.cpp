@@ -52,7 +52,7 @@ class ProjectMediaTest : public ::testing::Test {
     modGlobal::ProjectFolder = dir_.path();
     modGlobal::MediaFile = dir_.File("media.zq");
     modMediaZq::ResetKeyFrameList();
-    zqtest::RecordingSpec plan;
+    zqtest::RecordingLayout plan;
     plan.msPerKeyFrame = 1024;
     ASSERT_TRUE(zqtest::Recording(plan).WriteTo(modGlobal::MediaFile));
   }
@@ -90,7 +90,7 @@ TEST_F(ProjectMediaTest, KeyFrameListAndLastKeyFrame) {
 }
 
 TEST_F(ProjectMediaTest, IsKeyFrameTimeAnswersFromTheCacheUntilRefreshed) {
-  zqtest::RecordingSpec other;
+  zqtest::RecordingLayout other;
   other.msPerKeyFrame = 1000;
   const std::string second = dir_.File("other.zq");
   ASSERT_TRUE(zqtest::Recording(other).WriteTo(second));
@@ -118,7 +118,7 @@ TEST_F(ProjectMediaTest, RepairAddsTheFirstEntryRemovesOffKeyFramesAndBacksUp) {
 }
 
 TEST_F(ProjectMediaTest, FirstEntryAt2000GainsTheOpeningEntry) {
-  zqtest::RecordingSpec plan;
+  zqtest::RecordingLayout plan;
   plan.msPerKeyFrame = 2000;
   plan.keyFrames = 2;
   ASSERT_TRUE(zqtest::Recording(plan).WriteTo(modGlobal::MediaFile));

@@ -76,7 +76,7 @@ TEST(Append, IndexEntriesPastTwoHundredFollowTheDelimiter) {
   Host host;
   for (const Case& k : cases) {
     testsupport::TempDir dir;
-    zqtest::RecordingSpec sa, sb;
+    zqtest::RecordingLayout sa, sb;
     sa.keyFrames = k.first;
     sb.keyFrames = k.second;
     sb.cameraCode = zq::kCamera320;
@@ -201,7 +201,7 @@ TEST(Append, EventsArriveOnlyWhenTheHostLoopRuns) {
 TEST(Append, UnopenableInputsAndWriteFailuresFailWithoutAnEvent) {
   testsupport::TempDir dir;
   const std::string a = dir.File("a.zq"), o = dir.File("o.zq");
-  zqtest::RecordingSpec big;
+  zqtest::RecordingLayout big;
   big.keyFrames = 40;
   ASSERT_TRUE(zqtest::Recording(big).WriteTo(a));
   Host host;

@@ -36,7 +36,7 @@ std::vector<std::string> FilesIn(const std::string& dir) {
 
 TEST(Split, KeyFramePiecesAppendBackToTheSourceRecords) {
   testsupport::TempDir dir;
-  zqtest::RecordingSpec plan;
+  zqtest::RecordingLayout plan;
   plan.keyFrames = 6;
   plan.cameraCode = zq::kCamera160;
   const std::string src = dir.File("src.zq");
@@ -394,7 +394,7 @@ TEST(Split, SourceWithoutKeyFramesGivesPiecesWithoutEntries) {
 
 TEST(Split, CancelLeavesAValidPieceAndNoLaterFiles) {
   testsupport::TempDir dir;
-  zqtest::RecordingSpec plan;
+  zqtest::RecordingLayout plan;
   plan.keyFrames = 800;
   plan.msPerKeyFrame = 3200;
   const std::string src = dir.File("src.zq");
@@ -444,7 +444,7 @@ TEST(Split, CancelLeavesAValidPieceAndNoLaterFiles) {
 
 TEST(Split, AControlReleasedDuringASplitLetsItFinish) {
   testsupport::TempDir dir;
-  zqtest::RecordingSpec plan;
+  zqtest::RecordingLayout plan;
   plan.keyFrames = 400;
   plan.msPerKeyFrame = 3200;
   const std::string src = dir.File("src.zq");
@@ -469,7 +469,7 @@ TEST(Split, AControlReleasedDuringASplitLetsItFinish) {
 
 TEST(Split, APieceThatCannotBeWrittenEndsTheSplit) {
   testsupport::TempDir dir;
-  zqtest::RecordingSpec plan;
+  zqtest::RecordingLayout plan;
   plan.keyFrames = 200;
   const std::string src = dir.File("src.zq");
   ASSERT_TRUE(zqtest::Recording(plan).WriteTo(src));

@@ -41,7 +41,7 @@ class OpenProjectTest : public ::testing::Test {
   }
   // A recording carrying project data.
   void WriteProject(const std::string& zqp, uint16_t formatVersion = 0x0800) {
-    zqtest::RecordingSpec plan;
+    zqtest::RecordingLayout plan;
     plan.msPerKeyFrame = 1024;
     zqtest::MediaBuilder b = zqtest::Recording(plan);
     b.Extend(zqp, "GIF89a-own-cursor", "GIF89a-own-photo");

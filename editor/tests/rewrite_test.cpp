@@ -26,11 +26,11 @@ class RewriteTest : public ::testing::Test {
 };
 
 TEST_F(RewriteTest, ProjectFileFollowsTheGridAndTheOptions) {
-  zqtest::RecordingSpec spec;
-  spec.width = 320;
-  spec.height = 200;
+  zqtest::RecordingLayout layout;
+  layout.width = 320;
+  layout.height = 200;
   const std::string media = work_.File("m.qvm");
-  ASSERT_TRUE(zqtest::Recording(spec).WriteTo(media));
+  ASSERT_TRUE(zqtest::Recording(layout).WriteTo(media));
   const int32_t length = GetLength(media.c_str());
   ASSERT_GT(length, 0);
   struct Case {

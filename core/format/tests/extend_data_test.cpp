@@ -20,7 +20,7 @@
 
 using zqtest::MediaBuilder;
 using zqtest::Recording;
-using zqtest::RecordingSpec;
+using zqtest::RecordingLayout;
 
 namespace {
 
@@ -47,7 +47,7 @@ class ExtendDataTest : public ::testing::Test {
 };
 
 TEST_F(ExtendDataTest, RoundTripThroughARecordingWithOverflowEntries) {
-  RecordingSpec s;
+  RecordingLayout s;
   s.keyFrames = 201;
   std::string media = dir.File("media.qvm");
   ASSERT_TRUE(Recording(s).WriteTo(media));

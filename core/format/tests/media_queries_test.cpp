@@ -11,7 +11,7 @@
 
 using zqtest::MediaBuilder;
 using zqtest::Recording;
-using zqtest::RecordingSpec;
+using zqtest::RecordingLayout;
 
 namespace {
 
@@ -26,7 +26,7 @@ class MediaQueries : public ::testing::Test {
 };
 
 TEST_F(MediaQueries, HeaderValuesOfABuiltFile) {
-  RecordingSpec s;
+  RecordingLayout s;
   s.keyFrames = 4;
   s.cameraCode = zq::kCamera240;
   MediaBuilder b = Recording(s);
@@ -115,7 +115,7 @@ TEST_F(MediaQueries, NextAndPreviousFrameTimes) {
 }
 
 TEST_F(MediaQueries, ListIndexWritesEveryTimeOrASingleZero) {
-  RecordingSpec s;
+  RecordingLayout s;
   s.keyFrames = 203;
   std::string p = Write("l.zq", Recording(s));
   std::string list = dir.File("list.txt");
@@ -132,7 +132,7 @@ TEST_F(MediaQueries, ListIndexWritesEveryTimeOrASingleZero) {
 }
 
 TEST_F(MediaQueries, CutTailKeepsWhatTheHeaderSays) {
-  RecordingSpec s;
+  RecordingLayout s;
   s.keyFrames = 203;
   const std::string good = Recording(s).Build();
   const uint64_t eod = reinterpret_cast<const ZQ_Header*>(good.data())->endOfData;

@@ -11,7 +11,7 @@
 
 using zqtest::MediaBuilder;
 using zqtest::Recording;
-using zqtest::RecordingSpec;
+using zqtest::RecordingLayout;
 
 namespace {
 
@@ -29,13 +29,13 @@ class MediaVerify : public ::testing::Test {
 };
 
 TEST_F(MediaVerify, WellFormedFilesOfEveryKindPass) {
-  RecordingSpec plain;
-  RecordingSpec camera;
+  RecordingLayout plain;
+  RecordingLayout camera;
   camera.cameraCode = zq::kCamera320;
   camera.withCmd = true;
-  RecordingSpec many;
+  RecordingLayout many;
   many.keyFrames = 230;
-  for (const RecordingSpec& s : {plain, camera, many}) {
+  for (const RecordingLayout& s : {plain, camera, many}) {
     MediaBuilder b = Recording(s);
     b.Extend("<project/>", "GIF89a", "", std::string("0\n"));
     std::string bytes = b.Build();
@@ -225,7 +225,7 @@ TEST_F(MediaVerify, RecordLengthsAreBounded) {
 }
 
 TEST_F(MediaVerify, TruncationAnywhereIsReportedDamaged) {
-  RecordingSpec s;
+  RecordingLayout s;
   s.keyFrames = 5;
   std::string good = Recording(s).Build();
   for (size_t cut = 0; cut < good.size(); cut += 37) {

@@ -18,7 +18,7 @@
 #include "temp_dir.h"
 
 using zqtest::Recording;
-using zqtest::RecordingSpec;
+using zqtest::RecordingLayout;
 
 namespace {
 
@@ -28,9 +28,9 @@ const ZQ_Header& HeaderOf(const std::string& bytes) {
 
 TEST(MediaAppend, HundredAndHundredFiftyGiveTwoHundredFifty) {
   testsupport::TempDir dir;
-  RecordingSpec a;
+  RecordingLayout a;
   a.keyFrames = 100;
-  RecordingSpec b;
+  RecordingLayout b;
   b.keyFrames = 150;
   b.startMs = 100 * 128;
   b.cameraCode = zq::kCamera240;
@@ -102,11 +102,11 @@ TEST_CHILD(AppendUnderSizeLimit) {
 
 TEST(MediaAppend, FailedCopyRestoresTheDestination) {
   testsupport::TempDir dir;
-  RecordingSpec a;
+  RecordingLayout a;
   a.keyFrames = 210;
   zqtest::MediaBuilder first = Recording(a);
   first.Extend("<project/>", "cursor", "photo", std::string("0\n"));
-  RecordingSpec b;
+  RecordingLayout b;
   b.keyFrames = 400;
   b.startMs = 210 * 128;
   const std::string dst = dir.File("a.zq"), src = dir.File("b.zq");
@@ -143,11 +143,11 @@ constexpr char kNoLeakCheck[] = "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}det
 // at once or after RebuildIndex.
 TEST(MediaAppend, CrashAtAnyCallLeavesAFileThatRebuildIndexBringsBack) {
   testsupport::TempDir dir;
-  RecordingSpec a;
+  RecordingLayout a;
   a.keyFrames = 210;  // overflow entries where the source's records go
   zqtest::MediaBuilder first = Recording(a);
   first.Extend("<project/>", "cursor", "photo");
-  RecordingSpec b;
+  RecordingLayout b;
   b.keyFrames = 30;
   b.startMs = 210 * 128;
   const std::string dst = dir.File("a.zq"), src = dir.File("b.zq"), ref = dir.File("ref.zq");

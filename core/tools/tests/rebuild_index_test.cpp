@@ -7,13 +7,13 @@
 #include "temp_dir.h"
 
 using zqtest::Recording;
-using zqtest::RecordingSpec;
+using zqtest::RecordingLayout;
 
 namespace {
 
 TEST(RebuildIndex, IntactFileIsUnchanged) {
   testsupport::TempDir dir;
-  RecordingSpec s;
+  RecordingLayout s;
   s.keyFrames = 204;
   zqtest::MediaBuilder b = Recording(s);
   b.Extend("<p/>", "c", "ph", std::string("0\n"));
@@ -26,7 +26,7 @@ TEST(RebuildIndex, IntactFileIsUnchanged) {
 
 TEST(RebuildIndex, WrongEntriesAreReplacedFromTheScan) {
   testsupport::TempDir dir;
-  RecordingSpec s;
+  RecordingLayout s;
   s.keyFrames = 203;
   s.cameraCode = zq::kCamera160;
   const zqtest::MediaBuilder good = Recording(s);

@@ -10,7 +10,7 @@
 #include "temp_dir.h"
 
 using zqtest::Recording;
-using zqtest::RecordingSpec;
+using zqtest::RecordingLayout;
 
 namespace {
 
@@ -20,7 +20,7 @@ const ZQ_Header& HeaderOf(const std::string& bytes) {
 
 TEST(RemoveVideo, CameraRecordsGoAndTheIndexFollows) {
   testsupport::TempDir dir;
-  RecordingSpec cam;
+  RecordingLayout cam;
   cam.keyFrames = 205;
   cam.cameraCode = zq::kCamera320;
   zqtest::MediaBuilder withCam = Recording(cam);
@@ -75,7 +75,7 @@ TEST(RemoveVideo, Failures) {
 TEST(MediaToolsMutation, DamagedFilesNeverCrashTheTools) {
   testsupport::TempDir dir;
   std::mt19937 rng(77);
-  RecordingSpec cam;
+  RecordingLayout cam;
   cam.cameraCode = zq::kCamera240;
   cam.keyFrames = 6;
   const std::string seed = Recording(cam).Build();

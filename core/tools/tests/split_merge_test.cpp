@@ -11,7 +11,7 @@
 #include "temp_dir.h"
 
 using zqtest::Recording;
-using zqtest::RecordingSpec;
+using zqtest::RecordingLayout;
 
 namespace {
 
@@ -32,7 +32,7 @@ const char kPage[] =
     "  <param name='SRC' value='media.zq'></OBJECT></html>";
 
 TEST(SplitMerge, RoundTripIsByteIdentical) {
-  RecordingSpec overflow;
+  RecordingLayout overflow;
   overflow.keyFrames = 205;
   overflow.cameraCode = zq::kCamera160;
   zqtest::MediaBuilder withExtend = Recording(overflow);
@@ -127,7 +127,7 @@ TEST(SplitMerge, DamagedChunksAreRefusedAndKept) {
     SCOPED_TRACE(c.what);
     testsupport::TempDir dir;
     const std::string media = dir.File("media.zq");
-    RecordingSpec s;
+    RecordingLayout s;
     s.keyFrames = 3;
     ASSERT_TRUE(Recording(s).WriteTo(media));
     ASSERT_EQ(SplitAndWait(media), -1);

@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string folder = argv[1];
-  zqtest::RecordingSpec camera;
+  zqtest::RecordingLayout camera;
   camera.cameraCode = zq::kCamera240;
   camera.withCmd = true;
   edtest::RealSource real(40, 24, true);

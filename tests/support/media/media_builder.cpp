@@ -179,7 +179,7 @@ std::string MediaBuilder::Build() const {
 
 bool MediaBuilder::WriteTo(const std::string& path) const { return WriteFileBytes(path, Build()); }
 
-MediaBuilder Recording(const RecordingSpec& s) {
+MediaBuilder Recording(const RecordingLayout& s) {
   MediaBuilder b(s.width, s.height);
   if (s.cameraCode) b.SetCameraCode(s.cameraCode);
   for (int k = 0; k < s.keyFrames; ++k) {

@@ -62,7 +62,7 @@ class MediaBuilder {
   uint32_t seed_ = 1;
 };
 
-struct RecordingSpec {
+struct RecordingLayout {
   int keyFrames = 3;
   uint32_t startMs = 0;
   uint32_t msPerKeyFrame = 128;  // two AUDIO records per segment
@@ -75,7 +75,7 @@ struct RecordingSpec {
 
 // A well-formed recording: per segment a key frame, its cursor picture, a
 // partial frame, cursor moves and AUDIO every 64 ms.
-MediaBuilder Recording(const RecordingSpec& shape);
+MediaBuilder Recording(const RecordingLayout& shape);
 
 // Empty text when the file keeps every rule of the format; otherwise the
 // first broken rule.

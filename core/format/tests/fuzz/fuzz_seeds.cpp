@@ -10,10 +10,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string folder = argv[1];
-  zqtest::RecordingSpec camera;
+  zqtest::RecordingLayout camera;
   camera.cameraCode = zq::kCamera240;
   camera.withCmd = true;
-  zqtest::RecordingSpec overflow;
+  zqtest::RecordingLayout overflow;
   overflow.keyFrames = 202;
   zqtest::MediaBuilder extend = zqtest::Recording({});
   extend.Extend("<p/>", "gif", "", std::string("0\n"));

@@ -17,10 +17,10 @@
 namespace {
 
 std::vector<std::string> Seeds() {
-  zqtest::RecordingSpec camera;
+  zqtest::RecordingLayout camera;
   camera.cameraCode = zq::kCamera240;
   camera.withCmd = true;
-  zqtest::RecordingSpec overflow;
+  zqtest::RecordingLayout overflow;
   overflow.keyFrames = 203;
   zqtest::MediaBuilder withExtend = zqtest::Recording({});
   withExtend.Extend("<p/>", "gif", "", std::string("0\n"));
