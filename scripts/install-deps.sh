@@ -18,7 +18,7 @@ PACKAGES=(
   # plat/base
   libssl-dev
   # plat/screen
-  libxcb1-dev libxcb-shm0-dev libxcb-randr0-dev libxcb-xfixes0-dev
+  libxcb1-dev libxcb-shm0-dev libxcb-randr0-dev libxcb-xfixes0-dev libxcb-damage0-dev
   # plat/hooks; the hook tests' input and window manager
   libxcb-xinput-dev libxcb-xkb-dev libxcb-xtest0-dev openbox
   # recorder: the screen saver held off while the bar is open
