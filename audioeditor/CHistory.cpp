@@ -47,6 +47,7 @@ void CHistory::ActionAdd(std::string_view action, const IWaveSegment& w, int32_t
   e.seg.posDiff = posDiff;
   e.seg.volDiff = volDiff;
   e.seg.splitPos = splitPos;
+  if (e.action == "Split") e.maxSegIndex = host_.MaxSegIndex(w.trackIndex);
   if (nCapacity == nCurrent) {
     entries_.resize(static_cast<size_t>(nCapacity) + kGrowth);
     nCapacity += kGrowth;
@@ -111,6 +112,7 @@ void CHistory::RedoAction(const HistoryEntry& e) {
   } else if (e.action == "Remove") {
     host_.RemoveWaveSeg(s.segIndex, true);
   } else if (e.action == "Split") {
+    host_.SetMaxSegIndex(s.trackIndex, e.maxSegIndex);
     host_.SplitWaveSeg(s.segIndex, s.splitPos, true);
   } else if (e.action == "Move") {
     host_.MoveWaveSeg(s.segIndex, s.posDiff, false, true);

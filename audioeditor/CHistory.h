@@ -17,6 +17,10 @@ struct HistoryEntry {
   int32_t gid = 0;
   std::string action;
   CAudioSeg seg;
+  // "Split": the track's MaxSegIndex when it was recorded.  An undo can
+  // leave the track another one (a track emptied keeps its highest index),
+  // and the redo must give the pieces the indexes later entries name.
+  int16_t maxSegIndex = 0;
 };
 
 class CHistory {

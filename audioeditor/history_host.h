@@ -20,4 +20,7 @@ class IHistoryHost {
   virtual void MergeWaveSeg(int16_t dstSegIndex, int32_t splitPos, int16_t trackIndex) = 0;
   virtual void MoveWaveSeg(int16_t segIndex, int32_t posDiff, bool bHasMoved, bool bInHistory) = 0;
   virtual void VolAdjust(int16_t segIndex, int32_t volDiff, bool bInHistory) = 0;
+  // The track's MaxSegIndex, from which a split takes its pieces' indexes.
+  virtual int16_t MaxSegIndex(int16_t trackIndex) const = 0;
+  virtual void SetMaxSegIndex(int16_t trackIndex, int16_t value) = 0;
 };
