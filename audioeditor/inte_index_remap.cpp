@@ -62,7 +62,7 @@ bool WriteRemappedInteIndex(const CInteList& points, const std::vector<FrameSegR
     outTitles.emplace_back();
   }
   CInteList remapped;
-  remapped.LoadAry(outT, outTitles, slideDuration);
+  if (!remapped.LoadAry(outT, outTitles, slideDuration)) return false;
   return remapped.Save(dstFile);
 }
 
