@@ -14,7 +14,12 @@ bool PlayerPlayListTarget::SetPlayList(const std::string& sources, int32_t sourc
   if (static_cast<int64_t>(list.size()) != sourceCount) return false;
   const std::string why = CheckPlayList(list, f, a);
   if (!why.empty()) return false;
-  return player_.SetPlayList(sources, sourceCount, a.data(), audioCount, f.data(), frameCount) == zqplayer::S_OK;
+  if (player_.SetPlayList(sources, sourceCount, a.data(), audioCount, f.data(), frameCount) != zqplayer::S_OK)
+    return false;
+  // The control's SetPos does not take up a pending list by itself; while it
+  // plays, this leaves the list pending until the seek that follows.
+  player_.RefreshPlayList();
+  return true;
 }
 
 bool StartAdvSave(const std::string& outFolder, const CPlayListBuilder& built, std::string& why,
