@@ -69,12 +69,8 @@ bool CSlideList::SetLen(int32_t i, int32_t length) {
 }
 
 int32_t CSlideList::GetPos(int32_t i) const { return Has(i) ? Stored(items_[static_cast<size_t>(i - 1)].pos) : 0; }
-int32_t CSlideList::GetEnd(int32_t i) const {
-  return Has(i) ? Stored(items_[static_cast<size_t>(i - 1)].PosEnd) : 0;
-}
-int32_t CSlideList::GetLen(int32_t i) const {
-  return Has(i) ? Stored(items_[static_cast<size_t>(i - 1)].Length) : 0;
-}
+int32_t CSlideList::GetEnd(int32_t i) const { return Has(i) ? Stored(items_[static_cast<size_t>(i - 1)].PosEnd) : 0; }
+int32_t CSlideList::GetLen(int32_t i) const { return Has(i) ? Stored(items_[static_cast<size_t>(i - 1)].Length) : 0; }
 std::string CSlideList::GetUrl(int32_t i) const { return Has(i) ? items_[static_cast<size_t>(i - 1)].Url : ""; }
 const CIndexItem* CSlideList::item(int32_t i) const { return Has(i) ? &items_[static_cast<size_t>(i - 1)] : nullptr; }
 

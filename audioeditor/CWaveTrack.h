@@ -30,9 +30,9 @@ class CWaveTrack {
   // Configures the control and lists it.  False when it could not be
   // listed (another track's segment at its place, or its index already
   // listed): the control is destroyed then and nothing is left unlisted.
-  bool Add(std::unique_ptr<IWaveSegment> waveSeg, int16_t segIndex, int32_t slideIndex, int16_t trackIndex,
-           int32_t pos, int32_t posEnd, std::vector<int16_t> CSamples, const std::string& srcFile, int32_t srcPos,
-           int32_t srcPosEnd, int32_t volPercent);
+  bool Add(std::unique_ptr<IWaveSegment> waveSeg, int16_t segIndex, int32_t slideIndex, int16_t trackIndex, int32_t pos,
+           int32_t posEnd, std::vector<int16_t> CSamples, const std::string& srcFile, int32_t srcPos, int32_t srcPosEnd,
+           int32_t volPercent);
   bool SwitchSlide(int32_t slideIndex);
   void RemoveAll();
   // False, with nothing removed, for a position that does not exist.

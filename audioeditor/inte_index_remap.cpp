@@ -14,8 +14,8 @@ bool NeedsInteIndexRemap(const CInteList& points, const std::vector<FrameSegReco
   return false;
 }
 
-bool WriteRemappedInteIndex(const CInteList& points, const std::vector<FrameSegRecord>& frames,
-                            int32_t slideDuration, const std::string& dstFile) {
+bool WriteRemappedInteIndex(const CInteList& points, const std::vector<FrameSegRecord>& frames, int32_t slideDuration,
+                            const std::string& dstFile) {
   if (frames.empty()) return false;
   std::vector<int32_t> T;
   std::vector<std::string> titles;

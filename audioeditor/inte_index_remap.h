@@ -21,7 +21,7 @@ bool NeedsInteIndexRemap(const CInteList& points, const std::vector<FrameSegReco
 // Writes the points, moved along the frame records and cut at the slide
 // list's length, to dstFile in the "inteIndex.txt" form.  False when there
 // are no frame records or the file could not be written.
-bool WriteRemappedInteIndex(const CInteList& points, const std::vector<FrameSegRecord>& frames,
-                            int32_t slideDuration, const std::string& dstFile);
+bool WriteRemappedInteIndex(const CInteList& points, const std::vector<FrameSegRecord>& frames, int32_t slideDuration,
+                            const std::string& dstFile);
 
 }  // namespace audioeditor

@@ -231,9 +231,9 @@ bool CPlayListBuilder::Build(const PlayListInputs& in, bool bSilent, IPlayListTa
     trace.Line('A', {r.pos, r.posEnd, r.fileIndex, r.srcPos, r.srcPosEnd, r.volPercent});
   why = CheckPlayList(SrcFiles, FrameSegArray, AudioSegArray);
   if (!why.empty()) return false;
-  if (!target.SetPlayList(JoinSources(SrcFiles), static_cast<int32_t>(SrcFiles.size()),
-                          PackAudioRecords(AudioSegArray), static_cast<int32_t>(AudioSegArray.size()),
-                          PackFrameRecords(FrameSegArray), static_cast<int32_t>(FrameSegArray.size()))) {
+  if (!target.SetPlayList(JoinSources(SrcFiles), static_cast<int32_t>(SrcFiles.size()), PackAudioRecords(AudioSegArray),
+                          static_cast<int32_t>(AudioSegArray.size()), PackFrameRecords(FrameSegArray),
+                          static_cast<int32_t>(FrameSegArray.size()))) {
     why = "the player did not take the play list";
     return false;
   }

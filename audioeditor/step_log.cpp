@@ -68,8 +68,6 @@ bool AppendStepLog(const std::string& path, std::string_view line) {
   return static_cast<bool>(out.flush());
 }
 
-bool EndStepLog(const std::string& path) {
-  return AppendStepLog(path, "=== End (" + modGlobal::GetNowStr() + ") ===");
-}
+bool EndStepLog(const std::string& path) { return AppendStepLog(path, "=== End (" + modGlobal::GetNowStr() + ") ==="); }
 
 }  // namespace audioeditor

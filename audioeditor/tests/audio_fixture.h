@@ -32,8 +32,8 @@ class Project {
   ~Project() { grid.Grid(nullptr); }
 
   // A segment listed on its track; marks its slide loaded when on Track 1.
-  IWaveSegment& Seg(int16_t track, int16_t segIndex, int32_t slide, int32_t pos, int32_t posEnd,
-                    const std::string& src, int32_t srcPos, int32_t vol = 100) {
+  IWaveSegment& Seg(int16_t track, int16_t segIndex, int32_t slide, int32_t pos, int32_t posEnd, const std::string& src,
+                    int32_t srcPos, int32_t vol = 100) {
     auto w = std::make_unique<MemoryWaveSegment>();
     IWaveSegment* p = w.get();
     tracks[size_t(track)].Add(std::move(w), segIndex, slide, track, pos, posEnd, {}, src, srcPos,

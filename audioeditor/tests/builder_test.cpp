@@ -64,11 +64,13 @@ struct Case {
 TEST_F(BuilderTest, EditsBecomeTheseRecords) {
   const std::vector<Case> cases = {
       {"unedited", [](Project&) {}, "(0,30000,0,30000,1)", "(0,30000,0,0,30000,100)"},
-      {"unedited, slides shown", [](Project& p) {
+      {"unedited, slides shown",
+       [](Project& p) {
          for (int16_t r = 1; r <= 3; ++r) p.Seg(0, 2 * r, r, (r - 1) * 10000, r * 10000, kMedia, (r - 1) * 10000);
        },
        "(0,30000,0,30000,1)", "(0,30000,0,0,30000,100)"},
-      {"2000 cut from the middle of slide 1", [](Project& p) {
+      {"2000 cut from the middle of slide 1",
+       [](Project& p) {
          p.Seg(0, 2, 1, 0, 4000, kMedia, 0);
          p.Seg(0, 8, 1, 4000, 8000, kMedia, 6000);
          p.slides.SetLen(1, 8000);
@@ -77,7 +79,8 @@ TEST_F(BuilderTest, EditsBecomeTheseRecords) {
        "(0,4000,0,0,4000,100)(4000,28000,0,6000,30000,100)"},
       {"narration inside slide 1's own audio", [](Project& p) { p.Seg(1, 1, 1, 3008, 5056, kNarration, 0); },
        "(0,30000,0,30000,1)", "(0,3008,0,0,3008,100)(3008,5056,1,0,2048,100)(5056,30000,0,5056,30000,100)"},
-      {"narration starting in a gap of Track 1", [](Project& p) {
+      {"narration starting in a gap of Track 1",
+       [](Project& p) {
          p.Seg(0, 2, 1, 0, 2000, kMedia, 0);
          p.Seg(1, 1, 1, 3000, 4000, kNarration, 640);
        },
@@ -85,8 +88,10 @@ TEST_F(BuilderTest, EditsBecomeTheseRecords) {
        "(0,2000,0,0,2000,100)(2000,3000,-1,0,0,0)(3000,4000,1,640,1640,100)(4000,10000,-1,0,0,0)"
        "(10000,30000,0,10000,30000,100)"},
       {"a quieter slide 2", [](Project& p) { p.Seg(0, 4, 2, 10000, 20000, kMedia, 10000, 60); },
-       "(0,10000,0,10000,1)(10000,20000,10000,20000,1)(20000,30000,20000,30000,1)", "(0,10000,0,0,10000,100)(10000,20000,0,10000,20000,60)(20000,30000,0,20000,30000,100)"},
-      {"slide 2 longer by narration past its audio", [](Project& p) {
+       "(0,10000,0,10000,1)(10000,20000,10000,20000,1)(20000,30000,20000,30000,1)",
+       "(0,10000,0,0,10000,100)(10000,20000,0,10000,20000,60)(20000,30000,0,20000,30000,100)"},
+      {"slide 2 longer by narration past its audio",
+       [](Project& p) {
          p.Seg(0, 4, 2, 10000, 20000, kMedia, 10000);
          p.Seg(1, 1, 2, 19008, 23104, kNarration, 0);
          p.slides.SetLen(2, 13104);
@@ -198,7 +203,10 @@ TEST_F(BuilderTest, OtherFailuresSayWhyAndHandNothingOver) {
     std::function<void(Project&, TakenPlayList&, audioeditor::CPlayListBuilder&)> edit;
   };
   const std::vector<Fail> cases = {
-      {"empty Track 1", [](Project& p, TakenPlayList&, auto&) { p.loaded = {true, true, true}; }},
+      {"empty Track 1",
+       [](Project& p, TakenPlayList&, auto&) {
+         p.loaded = {true, true, true};
+       }},
       {"the player refuses", [](Project&, TakenPlayList& t, auto&) { t.accept = false; }},
       {"a source that cannot be joined",
        [](Project& p, TakenPlayList&, auto& b) {

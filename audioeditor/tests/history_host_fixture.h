@@ -16,7 +16,8 @@ class TrackHost : public IHistoryHost {
   static constexpr int32_t kRows = 3;
 
   TrackHost() {
-    for (int16_t r = 1; r <= kRows; ++r) Place(0, *audioeditor::InitialSegIndex(r), r, (r - 1) * 10000, 8000, "/p/media.zq", (r - 1) * 10000, 100);
+    for (int16_t r = 1; r <= kRows; ++r)
+      Place(0, *audioeditor::InitialSegIndex(r), r, (r - 1) * 10000, 8000, "/p/media.zq", (r - 1) * 10000, 100);
   }
   void Attach(CHistory* h) { history = h; }
   // Narration segments 1, 3 and 5 on slide 1.
@@ -59,8 +60,7 @@ class TrackHost : public IHistoryHost {
     t->Remove(t->getItemIndex(segIndex));
     const int32_t a = splitPos - s.pos;
     Place(s.trackIndex, ix->first, s.slideIndex, s.pos, a, s.srcFile, s.srcPos, s.volPercent);
-    Place(s.trackIndex, ix->second, s.slideIndex, splitPos, s.posEnd - splitPos, s.srcFile, s.srcPos + a,
-          s.volPercent);
+    Place(s.trackIndex, ix->second, s.slideIndex, splitPos, s.posEnd - splitPos, s.srcFile, s.srcPos + a, s.volPercent);
   }
   void MergeWaveSeg(int16_t dstSegIndex, int32_t splitPos, int16_t trackIndex) override {
     calls.push_back("Merge " + std::to_string(dstSegIndex));

@@ -39,9 +39,9 @@ TEST_F(HistoryTest, AFreshHistoryHasNothingToUndoOrRedo) {
 }
 
 TEST_F(HistoryTest, SingleActionsGoBackOneAtATimeAndANewOneDropsTheRedo) {
-  host.VolAdjust(2, -10, false);  // A
+  host.VolAdjust(2, -10, false);           // A
   host.MoveWaveSeg(2, 640, false, false);  // B
-  host.VolAdjust(2, 30, false);  // C
+  host.VolAdjust(2, 30, false);            // C
   ASSERT_EQ(history.Top(), 3);
   EXPECT_EQ(history.Entry(3).gid, 3);
   history.Undo();
@@ -254,9 +254,12 @@ TEST(HistoryPropertyTest, UndoingEverythingGivesBackTheStartAndRedoingGivesTheEn
             }
             break;
           }
-          case 1: host.RemoveWaveSeg(w->segIndex, false); break;
+          case 1:
+            host.RemoveWaveSeg(w->segIndex, false);
+            break;
           case 2:
-            if (w->duration() >= 128) host.SplitWaveSeg(w->segIndex, w->pos + 64 * pick(1, w->duration() / 64 - 1), false);
+            if (w->duration() >= 128)
+              host.SplitWaveSeg(w->segIndex, w->pos + 64 * pick(1, w->duration() / 64 - 1), false);
             break;
           case 3: {
             // A drag stops at the neighbours.
@@ -265,7 +268,9 @@ TEST(HistoryPropertyTest, UndoingEverythingGivesBackTheStartAndRedoingGivesTheEn
               host.MoveWaveSeg(w->segIndex, d, false, false);
             break;
           }
-          case 4: host.VolAdjust(w->segIndex, 10 * pick(-12, 12), false); break;
+          case 4:
+            host.VolAdjust(w->segIndex, 10 * pick(-12, 12), false);
+            break;
         }
       }
       if (ops > 1) history.EndGroup();

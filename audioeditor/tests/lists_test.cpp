@@ -54,7 +54,9 @@ TEST(AudioSegListTest, OptimizeJoinsOnlyWhatContinuesOnBothAxes) {
        {{0, 1000, 1, 0, 1000, 100, 0}, {1000, 2000, 2, 1000, 2000, 100, 0}},
        "0-1000/0-1000 1000-2000/1000-2000 "},
       {"two runs around a break",
-       {{0, 64, 1, 0, 64, 100, 0}, {64, 128, 1, 64, 128, 100, 0}, {128, 192, 1, 900, 964, 100, 0},
+       {{0, 64, 1, 0, 64, 100, 0},
+        {64, 128, 1, 64, 128, 100, 0},
+        {128, 192, 1, 900, 964, 100, 0},
         {192, 256, 1, 964, 1028, 100, 0}},
        "0-128/0-128 128-256/900-1028 "},
   };
@@ -181,8 +183,8 @@ TEST(SlideListTest, GetIndexFindsTheRecordedSlideHoldingAPosition) {
   struct Case {
     int32_t p, want;
   };
-  for (const Case& c : std::vector<Case>{{0, 1}, {999, 1}, {1000, 3}, {2999, 3}, {3000, 4}, {3999, 4}, {4000, 4},
-                                         {99999, 4}, {-5, 4}})
+  for (const Case& c :
+       std::vector<Case>{{0, 1}, {999, 1}, {1000, 3}, {2999, 3}, {3000, 4}, {3999, 4}, {4000, 4}, {99999, 4}, {-5, 4}})
     EXPECT_EQ(l.GetIndex(c.p), c.want) << c.p;
   CSlideList pages;
   pages.Add("p", "-1", "", "html1/x.html", "");

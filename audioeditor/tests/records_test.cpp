@@ -15,13 +15,13 @@ using namespace audioeditor;
 
 TEST(PlayListRecordsTest, RecordsArePackedLittleEndianWithoutPadding) {
   const auto f = PackFrameRecords({{0x01020304, -2, 0x7FFFFFFF, 64, 1}});
-  const std::vector<uint8_t> wantF = {4, 3, 2, 1, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F,
-                                      64, 0, 0, 0, 1, 0, 0, 0};
+  const std::vector<uint8_t> wantF = {4,    3,    2,  1, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                      0xFF, 0x7F, 64, 0, 0,    0,    1,    0,    0,    0};
   EXPECT_EQ(f, wantF);
   const auto a = PackAudioRecords({{0, 640, -1, 0, 0, 0}, {640, 1280, 2, 5000, 5640, 250}});
   ASSERT_EQ(a.size(), 48u);
   const std::vector<uint8_t> second(a.begin() + 24, a.end());
-  const std::vector<uint8_t> wantA = {0x80, 2, 0, 0, 0, 5, 0, 0, 2, 0, 0, 0,
+  const std::vector<uint8_t> wantA = {0x80, 2,    0, 0, 0,    5,    0, 0, 2,   0, 0, 0,
                                       0x88, 0x13, 0, 0, 0x08, 0x16, 0, 0, 250, 0, 0, 0};
   EXPECT_EQ(second, wantA);
   EXPECT_EQ(a[8], 0xFF) << "silence is file -1";
@@ -61,10 +61,9 @@ TEST(PlayListRecordsTest, BothReadersApplyTheVolumeRule) {
     int32_t vol;
     int16_t in, want;
   };
-  const std::vector<Case> cases = {{200, 16382, 32764}, {200, 16383, 32767}, {200, -16383, -32767},
+  const std::vector<Case> cases = {{200, 16382, 32764},   {200, 16383, 32767},  {200, -16383, -32767},
                                    {200, -16382, -32764}, {50, -32768, -16384}, {50, 32767, 16383},
-                                   {0, 12345, 0},         {1, 32767, 327},
-                                   {150, -7, -10}};
+                                   {0, 12345, 0},         {1, 32767, 327},      {150, -7, -10}};
   for (const Case& c : cases) {
     int16_t player = c.in;
     zqplayer::ScaleSamples(&player, 1, c.vol);
@@ -81,8 +80,8 @@ TEST(PlayListRecordsTest, OneRecordEachDescribesTheUneditedMedia) {
 
 TEST(PlayListRecordsTest, ListsThatBreakTheReadersRulesAreRefused) {
   const std::vector<std::string> two = {"/p/media.zq", "/t/n.zqa"};
-  const std::vector<FrameSegRecord> frames = {{0, 3000, 0, 3000, 1}, {3000, 3001, 3000, 5001, 0},
-                                              {3001, 5001, 5001, 7001, 0}};
+  const std::vector<FrameSegRecord> frames = {
+      {0, 3000, 0, 3000, 1}, {3000, 3001, 3000, 5001, 0}, {3001, 5001, 5001, 7001, 0}};
   const std::vector<AudioSegRecord> audio = {{0, 3000, 0, 0, 3000, 100}, {3000, 5001, 0, 5000, 7001, 100}};
   ASSERT_EQ(CheckPlayList(two, frames, audio), "");
   struct Case {
@@ -118,7 +117,9 @@ TEST(PlayListRecordsTest, ListsThatBreakTheReadersRulesAreRefused) {
       {"a file not listed", two, frames, a(1, {3000, 5001, 2, 0, 2001, 100})},
       {"a negative volume", two, frames, a(1, {3000, 5001, 1, 0, 2001, -5})},
       {"a source range of another length", two, frames, a(1, {3000, 5001, 1, 0, 2000, 100})},
-      {"a file read backwards", two, frames,
+      {"a file read backwards",
+       two,
+       frames,
        {{0, 1000, 1, 5000, 6000, 100}, {1000, 3000, 1, 0, 2000, 100}, {3000, 5001, -1, 0, 0, 0}}},
       {"the media heard off its picture", two, frames, a(1, {3000, 5001, 0, 5064, 7065, 100})},
   };

@@ -51,8 +51,7 @@ TEST(InteRemapTest, ARemapIsNeededOnlyWhenTheFramesChangeATime) {
       {"ends before the last row's end", some, {{0, 8000, 0, 8000, 1}}, true},
       {"no frame records", some, {}, true},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(audioeditor::NeedsInteIndexRemap(c.points, c.frames, p.grid), c.want) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(audioeditor::NeedsInteIndexRemap(c.points, c.frames, p.grid), c.want) << c.what;
 }
 
 TEST(InteRemapTest, PointsMoveAlongHoldsAndBridges) {

@@ -173,8 +173,8 @@ TEST(SegIndexesTest, IndexesFollowTheSchemeAndStopAtSixteenBits) {
     int32_t rows;
     int16_t left, right;
   };
-  for (const Case& c : std::vector<Case>{{0, 10, 5, 12, 14}, {0, 6, 5, 12, 14}, {0, 16, 5, 18, 20},
-                                         {1, 3, 5, 5, 7}, {1, 15, 5, 17, 19}}) {
+  for (const Case& c : std::vector<Case>{
+           {0, 10, 5, 12, 14}, {0, 6, 5, 12, 14}, {0, 16, 5, 18, 20}, {1, 3, 5, 5, 7}, {1, 15, 5, 17, 19}}) {
     const auto got = SplitSegIndexes(c.track, c.max, c.rows);
     ASSERT_TRUE(got.has_value());
     EXPECT_EQ(got->first, c.left) << c.track << "/" << c.max;
