@@ -2,11 +2,13 @@
 // joins the one it started before), puts the add-in's command bars into its
 // windows and runs the commands, until Impress ends.
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QImage>
 #include <QMetaObject>
 #include <QPixmap>
 #include <QSocketNotifier>
+#include <QThread>
 
 #include <csignal>
 #include <cstdio>
@@ -81,6 +83,20 @@ bool ShowDialog(const std::string& form) {
   return true;
 }
 
+bool WaitForPresentationWindow(office::UnoOffice& office) {
+  QElapsedTimer waited;
+  waited.start();
+  while (waited.elapsed() < kConnectTimeoutMs) {
+    try {
+      if (office.PresentationWindowReady()) return true;
+    } catch (const office::Error&) {
+      return false;  // Impress went away
+    }
+    QThread::msleep(250);
+  }
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -146,6 +162,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   office = connection.get();
+  // Impress's own set-up must be over before the add-in changes its
+  // windows (its UI configuration locks against a document still loading).
+  if (!WaitForPresentationWindow(*connection)) {
+    std::fprintf(stderr, "QuorvelAddin: Impress shows no presentation\n");
+    return 1;
+  }
 
   // A termination request ends the add-in as Impress's end does; Impress
   // stays open.

@@ -17,6 +17,7 @@
 #include <com/sun/star/drawing/XShape.hpp>
 #include <com/sun/star/drawing/XShapeDescriptor.hpp>
 #include <com/sun/star/frame/XController.hpp>
+#include <com/sun/star/frame/XFrames.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <com/sun/star/lang/XServiceInfo.hpp>
 #include <com/sun/star/presentation/XPresentation2.hpp>
@@ -95,6 +96,19 @@ std::string UnoOffice::Version() {
     OUString version;
     product->getByName("ooSetupVersion") >>= version;
     return ToUtf8(version);
+  } catch (const uno::Exception& e) {
+    Rethrow(e);
+  }
+}
+
+bool UnoOffice::PresentationWindowReady() {
+  try {
+    Reference<container::XIndexAccess> frames(impl_->desktop->getFrames(), uno::UNO_QUERY_THROW);
+    for (sal_Int32 i = 0; i < frames->getCount(); ++i) {
+      Reference<frame::XFrame> f(frames->getByIndex(i), uno::UNO_QUERY);
+      if (f.is() && f->getController().is() && IsPresentation(f->getController()->getModel())) return true;
+    }
+    return false;
   } catch (const uno::Exception& e) {
     Rethrow(e);
   }

@@ -39,6 +39,9 @@ class UnoOffice : public Application {
   // Opens files in the connected Impress (each in a window of its own).
   bool OpenDocuments(const std::vector<std::string>& files, std::string* error);
   bool Connected() const;
+  // True once Impress shows a presentation in a window (it has finished
+  // loading the files it was started with); throws when Impress is gone.
+  bool PresentationWindowReady();
   // Stops delivering events and lets the bridge go; the host keeps running.
   void Disconnect();
 
