@@ -9,6 +9,7 @@
 #include <QPixmap>
 #include <QSocketNotifier>
 #include <QThread>
+#include <QTimer>
 
 #include <csignal>
 #include <cstdio>
@@ -150,7 +151,11 @@ int main(int argc, char** argv) {
 
   office::Events events;
   events.CommandClick = [&addinObject](const std::string& id) { addinObject.NotesButton(id); };
-  events.Disconnected = [] { qApp->quit(); };
+  bool bridgeGone = false;
+  events.Disconnected = [&bridgeGone] {
+    bridgeGone = true;
+    qApp->quit();
+  };
 
   // Impress may end before it ever answers (its window closed at once).
   std::string error;
@@ -178,13 +183,34 @@ int main(int argc, char** argv) {
   QSocketNotifier onSignal(signalPipe[0], QSocketNotifier::Read);
   QObject::connect(&onSignal, &QSocketNotifier::activated, [] { qApp->quit(); });
 
+  // Started with the bridge's accept string, Impress stays running unseen
+  // when its last window closes: that is the end of Impress for the user,
+  // so the add-in ends it.
+  bool hostEnded = false;
+  QTimer lastWindow;
+  QObject::connect(&lastWindow, &QTimer::timeout, [&] {
+    try {
+      if (connection->WindowCount() > 0) return;
+    } catch (const office::Error&) {
+      hostEnded = true;
+      qApp->quit();
+      return;
+    }
+    lastWindow.stop();
+    hostEnded = true;
+    addinObject.OnDisconnection();
+    connection->TerminateHost();
+    qApp->quit();
+  });
+  lastWindow.start(1000);
+
   addinObject.OnConnection(*connection);
   const int rc = app.exec();
   addinObject.OnDisconnection();
   connection->Disconnect();
   connection.reset();
-  // Impress goes on by itself when it was not what ended; its launcher
-  // process ends with it.
-  impress.Wait(impress.IsRunning() ? 0 : 5000);
+  // When Impress ended, its launcher process is reaped; when the add-in was
+  // asked to end, Impress goes on by itself.
+  if (hostEnded || bridgeGone) impress.Wait(10000);
   return rc;
 }

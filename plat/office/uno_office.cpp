@@ -114,6 +114,22 @@ bool UnoOffice::PresentationWindowReady() {
   }
 }
 
+int UnoOffice::WindowCount() {
+  try {
+    return impl_->desktop->getFrames()->getCount();
+  } catch (const uno::Exception& e) {
+    Rethrow(e);
+  }
+}
+
+void UnoOffice::TerminateHost() {
+  try {
+    impl_->desktop->terminate();
+  } catch (const uno::Exception&) {
+    // Impress ending takes the bridge with it: the reply may never come.
+  }
+}
+
 int UnoOffice::PresentationCount() {
   try {
     int count = 0;

@@ -16,8 +16,8 @@ namespace office {
 // Runs a function on the UI thread, later.
 using Poster = std::function<void(std::function<void()>)>;
 
-// The pipe of this user's add-in: the name carries the user id, so that two
-// accounts never share one.
+// The pipe of this session's add-in: the name carries the user id and the
+// session's runtime folder, so that two accounts never share one.
 std::string AddinPipeName();
 
 // The command line that starts Impress accepting the bridge on pipeName
@@ -42,6 +42,11 @@ class UnoOffice : public Application {
   // True once Impress shows a presentation in a window (it has finished
   // loading the files it was started with); throws when Impress is gone.
   bool PresentationWindowReady();
+  // Impress's windows of any kind (documents, its start screen); throws
+  // when Impress is gone.
+  int WindowCount();
+  // Asks Impress to end (it may refuse while a document waits to be saved).
+  void TerminateHost();
   // Stops delivering events and lets the bridge go; the host keeps running.
   void Disconnect();
 
