@@ -6,6 +6,8 @@ import re
 import sqlite3
 import time
 
+import pyatspi
+
 from harness import WAIT, AcceptanceTest, wait_for
 
 from addin.impress import COMMAND, Client, write_presentation
@@ -30,6 +32,11 @@ def processes_of(env_home):
         except OSError:
             continue
     return found
+
+
+def working_folders(session):
+    tmp = session.env["TMPDIR"]
+    return [n for n in os.listdir(tmp) if n.startswith("_zqproj_")]
 
 
 def setting(env, section, key):
@@ -83,12 +90,17 @@ class AddinInImpress(AcceptanceTest):
             self.assertIn(wanted, labels)
         self.assertTrue(all(url.startswith(COMMAND) for url, label, _ in menu if label))
 
-        # Record, clicked where Impress shows the button: the project has a
-        # recording, so the show starts at once from the selected slide.
+        # Record, clicked where Impress shows the button.  Before any other
+        # command no project is known yet, so the volume dialog comes first;
+        # its Rec starts the show from the selected slide.
         box = wait_for(lambda: client.toolbar_button_on_screen(frame, "Quorvel Record"), WAIT, "the Record button")
         x, y, w, h = box
         self.assertGreater(w, 0)
         s.screen.click(x + w // 2, y + h // 2)
+        volume = addin.window(name="Volume Setting", timeout=WAIT * 2)
+        rec_button = addin.control("Rec", "push button", window=volume)
+        wait_for(lambda: rec_button.getState().contains(pyatspi.STATE_ENABLED), WAIT, "Rec to be enabled")
+        s.click(rec_button)
         wait_for(lambda: client.show_running(frame), WAIT, "the slide show to start")
         s.screenshot("slide-show")
         model.getPresentation().end()
@@ -124,11 +136,13 @@ class AddinInImpress(AcceptanceTest):
                                         if s.a11y.name(w).endswith(EDITOR_TITLE)), None), WAIT * 2,
                           "the editor's window")
         s.screenshot("editor")
-        os.kill(pid, 15)
+        # The add-in's working copy lives while the editor runs ...
+        self.assertTrue(working_folders(s))
+        # ... and goes once the user has closed the editor (its own goes too).
+        s.click(wait_for(lambda: s.a11y.find(window, project, "label"), WAIT, "the editor's project label"))
+        s.press("F4", ("Alt_L",))
         wait_for(lambda: editor() is None, WAIT, "the editor to end")
-        # The add-in removed its working copy once the editor had ended.
-        wait_for(lambda: not any(n.startswith("_zqproj_") for n in os.listdir(s.env["TMPDIR"])), WAIT,
-                 "the add-in's working folder to go")
+        wait_for(lambda: not working_folders(s), WAIT, "the working folders to go")
 
         # Closing Impress's window (Alt+F4) ends Impress and the add-in.
         frame.getContainerWindow().toFront()
