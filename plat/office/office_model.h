@@ -38,6 +38,10 @@ struct CommandBars {
 
 // The host's application events, delivered on the add-in's UI thread.
 struct Events {
+  // A slide show began; every slide it shows, the first one too; it ended.
+  std::function<void()> SlideShowBegin;
+  std::function<void()> SlideShowNextSlide;
+  std::function<void()> SlideShowEnd;
   std::function<void(const std::string& fullName)> PresentationClose;
   std::function<void(const std::string& command)> CommandClick;
   // The host is gone (it closed, or the bridge broke).

@@ -53,6 +53,15 @@ void EventSink::PresentationClosed(const std::string& fullName) {
 void EventSink::Disconnected() {
   if (events_.Disconnected) Post(events_.Disconnected);
 }
+void EventSink::ShowBegan() {
+  if (events_.SlideShowBegin) Post(events_.SlideShowBegin);
+}
+void EventSink::NextSlide() {
+  if (events_.SlideShowNextSlide) Post(events_.SlideShowNextSlide);
+}
+void EventSink::ShowEnded() {
+  if (events_.SlideShowEnd) Post(events_.SlideShowEnd);
+}
 void EventSink::WindowsChanged(std::function<void()> look) { Post(std::move(look)); }
 
 namespace {

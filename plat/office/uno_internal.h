@@ -51,6 +51,9 @@ class EventSink {
   void Command(const std::string& id);
   void PresentationClosed(const std::string& fullName);
   void Disconnected();
+  void ShowBegan();
+  void NextSlide();
+  void ShowEnded();
   // A window may have opened: the UI thread looks for new ones.
   void WindowsChanged(std::function<void()> look);
 
@@ -83,6 +86,8 @@ struct UnoOffice::Impl {
   CommandBars bars;
   std::vector<FrameBars> framesWithBars;
   std::vector<rtl::OUString> pictureCommands;
+  // The slide show being watched (UI thread only).
+  Reference<css::uno::XInterface> showModel, showController, showListener;
   std::shared_ptr<const std::set<rtl::OUString>> disabled = std::make_shared<std::set<rtl::OUString>>();
 
   Reference<css::frame::XModel> ActiveModel();

@@ -45,6 +45,10 @@ class UnoOffice : public Application {
   // Impress's windows of any kind (documents, its start screen); throws
   // when Impress is gone.
   int WindowCount();
+  // Looks whether a slide show began or ended since the last look and
+  // tells it as events (a slide show's slides are told by the show itself);
+  // the caller looks a few times a second.
+  void WatchSlideShows();
   // Asks Impress to end (it may refuse while a document waits to be saved).
   void TerminateHost();
   // Stops delivering events and lets the bridge go; the host keeps running.

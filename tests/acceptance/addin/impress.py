@@ -20,8 +20,10 @@ def write_presentation(path, titles):
           'xmlns:presentation="urn:oasis:names:tc:opendocument:xmlns:presentation:1.0" '
           'xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" '
           'xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0"')
+    # A frame of class "title" is the slide's title placeholder only with a
+    # presentation style (Impress reads it as a plain text box otherwise).
     pages = "".join(
-        f'<draw:page draw:name="page{i}"><draw:frame presentation:class="title" svg:x="2cm" svg:y="1cm" '
+        f'<draw:page draw:name="page{i}"><draw:frame presentation:class="title" presentation:style-name="pr1" draw:layer="layout" svg:x="2cm" svg:y="1cm" '
         f'svg:width="24cm" svg:height="3cm"><draw:text-box><text:p>{t}</text:p></draw:text-box></draw:frame>'
         f'</draw:page>' for i, t in enumerate(titles, 1))
     content = (f'<?xml version="1.0" encoding="UTF-8"?><office:document-content {ns} office:version="1.2">'
