@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "addin/dsrImagePowerPoint.h"
+#include "appbase/capture_monitor.h"
 #include "appbase/globals.h"
 #include "appbase/language.h"
 #include "plat/base/paths.h"
@@ -116,6 +117,12 @@ void dsrImagePowerPoint::OpenDeviceSettings() {
 void dsrImagePowerPoint::ShowHelp() {
   if (PptRecording) return;
   if (s_.OpenPage) s_.OpenPage(plat::PathJoin(plat::ProgramFolder(), "help/index.html"));
+}
+
+void dsrImagePowerPoint::ChangeResolution() {
+  if (PptRecording) return;
+  modGlobal::GetMonitorResolutions(modGlobal::CaptureMonitor);
+  s_.ShowDialog("frmChangeRes");
 }
 
 void dsrImagePowerPoint::ShowAbout() {

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "appbase/capture_monitor.h"
 #include "appbase/globals.h"
 #include "appbase/language.h"
 #include "appbase/project_helpers.h"
@@ -73,6 +74,8 @@ void dsrImagePowerPoint::OnConnection(office::Application& application) {
   PptApplication = &application;
   CommandBusy = false;
   UseRibbon = false;
+  modGlobal::CaptureMonitor = 0;
+  modGlobal::GetMonitorResolutions(0);
   Try([&] { PptVersion = office::MajorVersion(application.Version()); });
   // Impress has no ribbon: below 12 the command bars are the road; a
   // version of 12 or more gets them as well, for want of any other.
@@ -151,7 +154,7 @@ office::CommandBars dsrImagePowerPoint::BuildCommandBars() const {
             {button("mnuMP4", "MP4 format", false), button("mnuAudio", "MP3 Audio", false),
              button("mnuQuorvel7", "Quorvel 7", false)}),
       popup("mnuAdvanced", "Advanced",
-            {button("mnuAdvEdit", "Advanced Edit"), button("mnuChangeRes", "Change Resolution", false, true),
+            {button("mnuAdvEdit", "Advanced Edit"), button("mnuChangeRes", "Change Resolution", true, true),
              button("mnuDevice", "Device"), button("mnuYtUpload", "YouTube Upload", false, true)}),
       button("mnuHelp", "Help", true, true),
       button("mnuAbout", ("About " + product).c_str()),
@@ -187,6 +190,7 @@ void dsrImagePowerPoint::NotesButton(const std::string& controlId) {
   else if (controlId == "mnuConfigure") OpenConfigure();
   else if (controlId == "mnuAdvEdit") AdvEditProject();
   else if (controlId == "mnuDevice") OpenDeviceSettings();
+  else if (controlId == "mnuChangeRes") ChangeResolution();
   else if (controlId == "mnuHelp") ShowHelp();
   else if (controlId == "mnuAbout") ShowAbout();
   // Any other id (the greyed commands, a stray one) runs nothing.

@@ -22,7 +22,7 @@ struct Services {
   // waits for its end (the run window reports a program that cannot start).
   std::function<void(const std::string& program, const std::vector<std::string>& args)> RunAndWait;
   // Shows one of the shared dialogs modally: "frmAbout", "frmConfig",
-  // "frmDevice", "frmVolSetting" (answers true when its record button
+  // "frmDevice", "frmChangeRes", "frmVolSetting" (answers true when its record button
   // closed it).
   std::function<bool(const std::string& form)> ShowDialog;
   std::function<void(const std::string& page)> OpenPage;
@@ -73,6 +73,7 @@ class dsrImagePowerPoint {
   void AdvEditProject();
   void OpenConfigure();
   void OpenDeviceSettings();
+  void ChangeResolution();
   void ShowHelp();
   void ShowAbout();
 

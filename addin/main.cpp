@@ -28,6 +28,7 @@
 #include "plat/office/uno_office.h"
 #include "plat/proc/process.h"
 #include "plat/ui/app.h"
+#include "recorder/area/frmChangeRes.h"
 #include "recorder/frmAbout.h"
 #include "recorder/keep_awake.h"
 #include "recorder/options/frmConfig.h"
@@ -75,6 +76,8 @@ bool ShowDialog(const std::string& form) {
     recorder::frmDevice dialog;
     dialog.DialogMode = 0;
     dialog.Show(true);
+  } else if (form == "frmChangeRes") {
+    ChangeResForm().Show(true);
   } else if (form == "frmVolSetting") {
     modGlobal::VolumeDialogResult = 2;
     recorder::frmVolSetting dialog;

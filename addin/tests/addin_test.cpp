@@ -399,13 +399,14 @@ TEST_F(AddinTest, WhileASlideShowIsRecordedNoCommandWorksOnTheProject) {
   EXPECT_EQ(host_.showStartedAt, 0);
 }
 
-TEST_F(AddinTest, AboutNeedsNoPresentationNorProject) {
+TEST_F(AddinTest, AboutAndResolutionNeedNoPresentationNorProject) {
   host_.presentations = 0;
   dsrImagePowerPoint a(MakeServices());
   a.OnConnection(host_);
   a.CommandBusy = true;
   a.ShowAbout();
-  EXPECT_EQ(w_.dialogs, std::vector<std::string>{"frmAbout"});
+  a.ChangeResolution();
+  EXPECT_EQ(w_.dialogs, (std::vector<std::string>{"frmAbout", "frmChangeRes"}));
   EXPECT_TRUE(w_.opened.empty());
 }
 
@@ -455,11 +456,11 @@ TEST_F(AddinTest, CommandsWithoutTheirDialogsAreGreyedAndRunNothing) {
   };
   walk(host_.bars.menu.children);
   for (const char* id : {"mnuUpload", "mnuCompress", "mnuPreview", "mnuMP4", "mnuAudio", "mnuQuorvel7",
-                         "mnuChangeRes", "mnuYtUpload"}) {
+                         "mnuYtUpload"}) {
     EXPECT_FALSE(enabled.at(id)) << id;
     a.NotesButton(id);
   }
-  for (const char* id : {"mnuEdit", "mnuConfigure", "mnuAdvEdit", "mnuDevice", "mnuHelp", "mnuAbout"})
+  for (const char* id : {"mnuEdit", "mnuConfigure", "mnuAdvEdit", "mnuDevice", "mnuChangeRes", "mnuHelp", "mnuAbout"})
     EXPECT_TRUE(enabled.at(id)) << id;
   EXPECT_EQ(enabled.count("mnuflash"), 0u);
   EXPECT_EQ(enabled.count("mnuWMV"), 0u);

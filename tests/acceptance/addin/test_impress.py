@@ -144,11 +144,30 @@ class AddinInImpress(AcceptanceTest):
         wait_for(lambda: editor() is None, WAIT, "the editor to end")
         wait_for(lambda: not working_folders(s), WAIT, "the working folders to go")
 
-        # Closing Impress's window (Alt+F4) ends Impress and the add-in.
-        frame.getContainerWindow().toFront()
-        frame.getComponentWindow().setFocus()
-        time.sleep(0.5)
-        s.press("F4", ("Alt_L",))
+        # The launcher again, with a second presentation: it hands the file
+        # to the Impress that runs, whose new window gets the bars too.
+        second = os.path.join(os.path.dirname(talk), "second.odp")
+        write_presentation(second, ["One"])
+        again = s.start(PROGRAM, second)
+        self.assertEqual(again.wait_exit(WAIT * 2), 0, again.stderr()[-2000:])
+
+        def second_window():
+            for f in client.presentation_frames():
+                if f.getController().getModel().getURL().endswith("/second.odp") and client.toolbar_items(f):
+                    return f
+            return None
+
+        frame2 = wait_for(second_window, WAIT * 2, "the second presentation's window with the toolbar")
+        self.assertIsNotNone(client.menu(frame2, "Quorvel"))
+
+        # Closing Impress's windows (Alt+F4) ends Impress and the add-in.
+        for f in (frame2, frame):
+            f.getContainerWindow().toFront()
+            f.getComponentWindow().setFocus()
+            time.sleep(0.5)
+            s.press("F4", ("Alt_L",))
+            wait_for(lambda f=f: not addin.running() or f not in client.presentation_frames(), WAIT,
+                     "the window to close")
         self.assertEqual(addin.wait_exit(WAIT * 2), 0, addin.stderr()[-2000:])
         wait_for(lambda: not any("soffice" in " ".join(a) for _, a in processes_of(s.home)), WAIT,
                  "Impress to end")
