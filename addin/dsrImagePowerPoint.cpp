@@ -185,14 +185,22 @@ void dsrImagePowerPoint::NotesButton(const std::string& controlId) {
     Tell(Replaced(modLanguage::GetLangText("frmPPT", "msgRecording"), "%s", modLanguage::kProductName));
     return;
   }
-  if (controlId == "rec") RecordShow();
-  else if (controlId == "mnuEdit") EditProject();
-  else if (controlId == "mnuConfigure") OpenConfigure();
-  else if (controlId == "mnuAdvEdit") AdvEditProject();
-  else if (controlId == "mnuDevice") OpenDeviceSettings();
-  else if (controlId == "mnuChangeRes") ChangeResolution();
-  else if (controlId == "mnuHelp") ShowHelp();
-  else if (controlId == "mnuAbout") ShowAbout();
+  if (controlId == "rec")
+    RecordShow();
+  else if (controlId == "mnuEdit")
+    EditProject();
+  else if (controlId == "mnuConfigure")
+    OpenConfigure();
+  else if (controlId == "mnuAdvEdit")
+    AdvEditProject();
+  else if (controlId == "mnuDevice")
+    OpenDeviceSettings();
+  else if (controlId == "mnuChangeRes")
+    ChangeResolution();
+  else if (controlId == "mnuHelp")
+    ShowHelp();
+  else if (controlId == "mnuAbout")
+    ShowAbout();
   // Any other id (the greyed commands, a stray one) runs nothing.
 }
 

@@ -11,10 +11,10 @@
 #include <QThread>
 #include <QTimer>
 
-#include <csignal>
-#include <cstdio>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <csignal>
+#include <cstdio>
 
 #include "addin/dsrImagePowerPoint.h"
 #include "addin/project_mapping.h"
@@ -146,8 +146,10 @@ int main(int argc, char** argv) {
   services.ShowDialog = ShowDialog;
   services.OpenPage = [](const std::string& page) { plat::ShellOpen(page); };
   services.KeepAwake = [](bool hold) {
-    if (hold) keepAwake::Hold();
-    else keepAwake::Release();
+    if (hold)
+      keepAwake::Hold();
+    else
+      keepAwake::Release();
   };
   addin::dsrImagePowerPoint addinObject(services);
   addinObject.recordPicture = RecordPicture();

@@ -146,10 +146,10 @@ TEST(ProjectKey, IsThePathUpToTheLastDotFollowedByQvmForEveryExtension) {
     const char* presentation;
     const char* project;
   };
-  for (const Case& c : {Case{"/t/Intro.odp", "/t/Intro.qvm"}, Case{"/t/Intro.PPTX", "/t/Intro.qvm"},
-                        Case{"/t/deck.pptm", "/t/deck.qvm"}, Case{"/t/show.ppsx", "/t/show.qvm"},
-                        Case{"/t/plan.potx", "/t/plan.qvm"}, Case{"/t/intro.final.pptx", "/t/intro.final.qvm"},
-                        Case{"/my.talks/intro", "/my.talks/intro.qvm"}})
+  for (const Case& c :
+       {Case{"/t/Intro.odp", "/t/Intro.qvm"}, Case{"/t/Intro.PPTX", "/t/Intro.qvm"},
+        Case{"/t/deck.pptm", "/t/deck.qvm"}, Case{"/t/show.ppsx", "/t/show.qvm"}, Case{"/t/plan.potx", "/t/plan.qvm"},
+        Case{"/t/intro.final.pptx", "/t/intro.final.qvm"}, Case{"/my.talks/intro", "/my.talks/intro.qvm"}})
     EXPECT_EQ(addin::ProjectKey(c.presentation), c.project) << c.presentation;
 }
 
@@ -236,8 +236,7 @@ TEST_F(AddinTest, WhileTheAddinRecordsEveryCommandIsRefusedWithItsMessage) {
   EXPECT_EQ(host_.showStartedAt, 0);
 
   // A heartbeat a minute old is no recording.
-  plat::SettingsStore::Write("tokens\\PowerPoint", "touchtime",
-                             std::to_string(modGlobal::GetTickCount31() - 60000));
+  plat::SettingsStore::Write("tokens\\PowerPoint", "touchtime", std::to_string(modGlobal::GetTickCount31() - 60000));
   a.NotesButton("mnuAbout");
   EXPECT_EQ(w_.dialogs, std::vector<std::string>{"frmAbout"});
 }
@@ -330,13 +329,11 @@ TEST_F(AddinTest, SettingsCommandsOpenANewProjectWhereTheirRuleSays) {
     bool bNew;
     const char* dialog;
   };
-  for (const Case& c : {Case{"mnuConfigure", false, 0, true, "frmConfig"},
-                        Case{"mnuConfigure", true, 1, false, "frmConfig"},
-                        Case{"mnuConfigure", true, 0, false, "frmConfig"},
-                        Case{"mnuDevice", false, 0, true, "frmDevice"},
-                        Case{"mnuDevice", true, 1, true, "frmDevice"},
-                        Case{"mnuDevice", true, -1, true, "frmDevice"},
-                        Case{"mnuDevice", true, 0, false, "frmDevice"}}) {
+  for (const Case& c :
+       {Case{"mnuConfigure", false, 0, true, "frmConfig"}, Case{"mnuConfigure", true, 1, false, "frmConfig"},
+        Case{"mnuConfigure", true, 0, false, "frmConfig"}, Case{"mnuDevice", false, 0, true, "frmDevice"},
+        Case{"mnuDevice", true, 1, true, "frmDevice"}, Case{"mnuDevice", true, -1, true, "frmDevice"},
+        Case{"mnuDevice", true, 0, false, "frmDevice"}}) {
     fs::remove(addin::ProjectKey(presentation_));
     if (c.media) WriteMedia();
     w_.emptyAnswer = c.empty;
@@ -455,8 +452,8 @@ TEST_F(AddinTest, CommandsWithoutTheirDialogsAreGreyedAndRunNothing) {
     }
   };
   walk(host_.bars.menu.children);
-  for (const char* id : {"mnuUpload", "mnuCompress", "mnuPreview", "mnuMP4", "mnuAudio", "mnuQuorvel7",
-                         "mnuYtUpload"}) {
+  for (const char* id :
+       {"mnuUpload", "mnuCompress", "mnuPreview", "mnuMP4", "mnuAudio", "mnuQuorvel7", "mnuYtUpload"}) {
     EXPECT_FALSE(enabled.at(id)) << id;
     a.NotesButton(id);
   }

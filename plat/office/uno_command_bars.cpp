@@ -64,8 +64,8 @@ class Interceptor : public cppu::WeakImplHelper2<frame::XDispatchProviderInterce
     }
     return slave.is() ? slave->queryDispatch(url, target, flags) : nullptr;
   }
-  uno::Sequence<Reference<frame::XDispatch>> SAL_CALL queryDispatches(
-      const uno::Sequence<frame::DispatchDescriptor>& requests) override {
+  uno::Sequence<Reference<frame::XDispatch>> SAL_CALL
+  queryDispatches(const uno::Sequence<frame::DispatchDescriptor>& requests) override {
     uno::Sequence<Reference<frame::XDispatch>> result(requests.getLength());
     auto* out = result.getArray();
     for (sal_Int32 i = 0; i < requests.getLength(); ++i)
@@ -205,7 +205,8 @@ void UnoOffice::Impl::InstallPictures() {
   // The module's image manager, in memory only (never stored): the
   // pictures go with the Impress that showed them.
   Reference<ui::XUIConfigurationManager> config =
-      ui::theModuleUIConfigurationManagerSupplier::get(remote)->getUIConfigurationManager(OUString::createFromAscii(kModule));
+      ui::theModuleUIConfigurationManagerSupplier::get(remote)->getUIConfigurationManager(
+          OUString::createFromAscii(kModule));
   Reference<ui::XImageManager> images(config->getImageManager(), uno::UNO_QUERY_THROW);
   Reference<graphic::XGraphicProvider> provider = graphic::GraphicProvider::create(remote);
   uno::Sequence<OUString> urls(static_cast<sal_Int32>(items.size()));
@@ -214,7 +215,8 @@ void UnoOffice::Impl::InstallPictures() {
   for (const CommandBarItem* item : items) {
     OUString fileUrl;
     if (osl::FileBase::getFileURLFromSystemPath(FromUtf8(item->picture), fileUrl) != osl::FileBase::E_None) continue;
-    Reference<graphic::XGraphic> g = provider->queryGraphic(Seq<beans::PropertyValue>({Prop("URL", uno::Any(fileUrl))}));
+    Reference<graphic::XGraphic> g =
+        provider->queryGraphic(Seq<beans::PropertyValue>({Prop("URL", uno::Any(fileUrl))}));
     if (!g.is()) continue;
     urls.getArray()[n] = CommandUrl(item->command);
     graphics.getArray()[n] = g;
@@ -226,8 +228,10 @@ void UnoOffice::Impl::InstallPictures() {
     for (sal_Int32 i = 0; i < n; ++i) {
       const auto one = Seq<OUString>({urls[i]});
       const auto picture = Seq<Reference<graphic::XGraphic>>({graphics[i]});
-      if (images->hasImage(type, urls[i])) images->replaceImages(type, one, picture);
-      else images->insertImages(type, one, picture);
+      if (images->hasImage(type, urls[i]))
+        images->replaceImages(type, one, picture);
+      else
+        images->insertImages(type, one, picture);
     }
   }
   pictureCommands.assign(urls.begin(), urls.end());
@@ -236,7 +240,8 @@ void UnoOffice::Impl::InstallPictures() {
 void UnoOffice::Impl::RemovePictures() {
   if (pictureCommands.empty()) return;
   Reference<ui::XUIConfigurationManager> config =
-      ui::theModuleUIConfigurationManagerSupplier::get(remote)->getUIConfigurationManager(OUString::createFromAscii(kModule));
+      ui::theModuleUIConfigurationManagerSupplier::get(remote)->getUIConfigurationManager(
+          OUString::createFromAscii(kModule));
   Reference<ui::XImageManager> images(config->getImageManager(), uno::UNO_QUERY_THROW);
   const uno::Sequence<OUString> urls(pictureCommands.data(), static_cast<sal_Int32>(pictureCommands.size()));
   for (sal_Int16 type : {sal_Int16(ui::ImageType::SIZE_DEFAULT), sal_Int16(ui::ImageType::SIZE_LARGE)})
@@ -310,22 +315,22 @@ void UnoOffice::Impl::LookForNewWindows() {
     const sal_Int32 count = frames->getCount();
     for (sal_Int32 i = 0; i < count; ++i) {
       Reference<frame::XFrame> frame(frames->getByIndex(i), uno::UNO_QUERY);
-      if (!frame.is() || !frame->getController().is() || !IsPresentation(frame->getController()->getModel()))
-        continue;
+      if (!frame.is() || !frame->getController().is() || !IsPresentation(frame->getController()->getModel())) continue;
       auto known = std::find_if(framesWithBars.begin(), framesWithBars.end(),
                                 [&](const FrameBars& f) { return f.frame == frame; });
-      // A window whose layout manager lost our toolbar (a new document
-      // loaded into it) gets the bars again; its interceptor stays.
+      const Reference<uno::XInterface> view(frame->getController(), uno::UNO_QUERY);
+      // A window that shows a new document gets the bars again (its
+      // interceptor stays); one whose user hid our toolbar keeps it hidden.
       if (known != framesWithBars.end()) {
-        Reference<frame::XLayoutManager> lm = LayoutManager(frame);
-        if (lm->getElement(OUString::createFromAscii(kToolbar)).is()) continue;
+        if (known->controller == view) continue;
+        known->controller = view;
         InstallInFrame(frame);
         continue;
       }
       Reference<frame::XDispatchProviderInterceptor> interceptor(new Interceptor(sink, disabled));
       Reference<frame::XDispatchProviderInterception>(frame, uno::UNO_QUERY_THROW)
           ->registerDispatchProviderInterceptor(interceptor);
-      framesWithBars.push_back({frame, interceptor});
+      framesWithBars.push_back({frame, interceptor, view});
       InstallInFrame(frame);
     }
   } catch (const uno::Exception&) {

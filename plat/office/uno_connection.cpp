@@ -1,6 +1,8 @@
 // The bridge to Impress: the local UNO context, the connection on the
 // pipe, and the listeners that tell of the bridge's end and of documents
 // opening and closing.
+#include <osl/process.h>
+#include <unistd.h>
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/bridge/BridgeFactory.hpp>
 #include <com/sun/star/connection/Connector.hpp>
@@ -14,8 +16,6 @@
 #include <cppuhelper/bootstrap.hxx>
 #include <cppuhelper/implbase1.hxx>
 #include <osl/file.hxx>
-#include <osl/process.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -38,7 +38,9 @@ std::string ToUtf8(const OUString& s) {
 OUString FromUtf8(const std::string& s) {
   return OUString(s.data(), static_cast<sal_Int32>(s.size()), RTL_TEXTENCODING_UTF8);
 }
-void Rethrow(const uno::Exception& e) { throw Error(e.Message.isEmpty() ? "the presentation program failed" : ToUtf8(e.Message)); }
+void Rethrow(const uno::Exception& e) {
+  throw Error(e.Message.isEmpty() ? "the presentation program failed" : ToUtf8(e.Message));
+}
 
 void EventSink::Post(std::function<void()> f) {
   std::lock_guard lock(mutex_);
@@ -100,7 +102,7 @@ class DocumentListener : public cppu::WeakImplHelper1<document::XDocumentEventLi
       : sink_(std::move(sink)), impl_(std::move(impl)) {}
   void SAL_CALL documentEventOccured(const document::DocumentEvent& e) override {
     const OUString& name = e.EventName;
-    if (name == "OnViewCreated" || name == "OnLoad" || name == "OnNew" || name == "OnFocus") {
+    if (name == "OnViewCreated" || name == "OnLoad" || name == "OnNew" || name == "OnLoadFinished") {
       sink_->WindowsChanged([impl = impl_] {
         if (auto self = impl.lock()) (*self)->LookForNewWindows();
       });
@@ -164,8 +166,8 @@ std::unique_ptr<UnoOffice> UnoOffice::Connect(const std::string& pipeName, Event
     Reference<lang::XComponent>(impl->bridge, uno::UNO_QUERY_THROW)->addEventListener(bl);
     impl->bridgeListener = bl;
     Reference<document::XDocumentEventListener> dl(new DocumentListener(impl->sink, impl->self));
-    Reference<document::XDocumentEventBroadcaster> broadcaster(
-        frame::theGlobalEventBroadcaster::get(impl->remote), uno::UNO_QUERY_THROW);
+    Reference<document::XDocumentEventBroadcaster> broadcaster(frame::theGlobalEventBroadcaster::get(impl->remote),
+                                                               uno::UNO_QUERY_THROW);
     broadcaster->addDocumentEventListener(dl);
     impl->documentListener = dl;
   } catch (const uno::Exception& e) {
@@ -202,8 +204,8 @@ void UnoOffice::Disconnect() {
     // The host may be gone already: nothing is left to remove then.
   }
   try {
-    Reference<document::XDocumentEventBroadcaster> broadcaster(
-        frame::theGlobalEventBroadcaster::get(impl_->remote), uno::UNO_QUERY);
+    Reference<document::XDocumentEventBroadcaster> broadcaster(frame::theGlobalEventBroadcaster::get(impl_->remote),
+                                                               uno::UNO_QUERY);
     if (broadcaster.is() && impl_->documentListener.is())
       broadcaster->removeDocumentEventListener(
           Reference<document::XDocumentEventListener>(impl_->documentListener, uno::UNO_QUERY));

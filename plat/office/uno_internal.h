@@ -2,6 +2,7 @@
 // What the UNO backend's files share: the bridge's objects and the event
 // sink that listeners on the bridge's threads hand their news to.
 #include <com/sun/star/bridge/XBridge.hpp>
+#include <com/sun/star/frame/XController.hpp>
 #include <com/sun/star/frame/XDesktop2.hpp>
 #include <com/sun/star/frame/XDispatchProviderInterceptor.hpp>
 #include <com/sun/star/frame/XFrame.hpp>
@@ -68,6 +69,7 @@ class EventSink {
 struct FrameBars {
   Reference<css::frame::XFrame> frame;
   Reference<css::frame::XDispatchProviderInterceptor> interceptor;
+  Reference<css::uno::XInterface> controller;  // the view the bars were put into
 };
 
 struct UnoOffice::Impl {

@@ -64,7 +64,7 @@ class SlideListener : public cppu::WeakImplHelper1<presentation::XSlideShowListe
 // The running show's controller among the open presentations; empty when
 // none runs or its view is not up yet.
 Reference<presentation::XSlideShowController> RunningShow(const Reference<frame::XDesktop2>& desktop,
-                                                         Reference<uno::XInterface>& model) {
+                                                          Reference<uno::XInterface>& model) {
   Reference<container::XEnumeration> all = desktop->getComponents()->createEnumeration();
   while (all->hasMoreElements()) {
     Reference<uno::XInterface> c(all->nextElement(), uno::UNO_QUERY);

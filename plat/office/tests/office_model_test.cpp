@@ -42,8 +42,10 @@ TEST(AddinPipeName, CarriesTheUserIdAndDiffersBetweenSessions) {
   const std::string first = office::AddinPipeName();
   ::setenv("XDG_RUNTIME_DIR", "/tmp/other-session", 1);
   const std::string second = office::AddinPipeName();
-  if (before) ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
-  else ::unsetenv("XDG_RUNTIME_DIR");
+  if (before)
+    ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+  else
+    ::unsetenv("XDG_RUNTIME_DIR");
   EXPECT_NE(first.find(std::to_string(::getuid())), std::string::npos);
   EXPECT_NE(first, second);
 }

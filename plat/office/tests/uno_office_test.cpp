@@ -49,7 +49,8 @@ std::string Presentation(const std::vector<std::string>& titles) {
   std::string pages;
   for (size_t i = 0; i < titles.size(); ++i)
     pages += "<draw:page draw:name=\"page" + std::to_string(i + 1) +
-             "\"><draw:frame presentation:class=\"title\" presentation:style-name=\"pr1\" draw:layer=\"layout\" svg:x=\"2cm\" svg:y=\"1cm\" svg:width=\"20cm\" "
+             "\"><draw:frame presentation:class=\"title\" presentation:style-name=\"pr1\" draw:layer=\"layout\" "
+             "svg:x=\"2cm\" svg:y=\"1cm\" svg:width=\"20cm\" "
              "svg:height=\"3cm\"><draw:text-box><text:p>" +
              titles[i] + "</text:p></draw:text-box></draw:frame></draw:page>";
   const std::string content =
@@ -132,8 +133,8 @@ TEST(UnoOffice, DrivesImpressThroughTheBridge) {
   ev.SlideShowEnd = [&] { ++ended; };
   ev.Disconnected = [&] { ++gone; };
   std::string error;
-  auto office = office::UnoOffice::ConnectWithin(pipe, ev, q.Poster(), 120000, [&] { return !impress.IsRunning(); },
-                                                 &error);
+  auto office = office::UnoOffice::ConnectWithin(
+      pipe, ev, q.Poster(), 120000, [&] { return !impress.IsRunning(); }, &error);
   ASSERT_TRUE(office) << error;
   ASSERT_TRUE(Within(120000, q, [&] { return office->PresentationWindowReady(); }));
 
