@@ -47,6 +47,9 @@ PACKAGES=(
   # and accessibility buses, a new account's folders), driven over AT-SPI
   # with XTest input through Debian's Python
   python3 python3-pyatspi python3-xlib at-spi2-core dbus xdg-user-dirs
+  # the presentation add-in: Impress as its host, the UNO SDK for its C++
+  # client, and Python's UNO binding for the add-in's acceptance tests
+  libreoffice-impress libreoffice-dev python3-uno
   # the desktop icon theme's pictures (drawn from SVG), the installation's
   # desktop entry check and MIME types
   libqt6svg6 desktop-file-utils shared-mime-info
