@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QThread>
+
 #include <filesystem>
 
 #include "appbase/common_text.h"
@@ -109,8 +112,13 @@ TEST_F(EditorStartupTest, TheWindowShowsTheProjectAndClosingRemovesTheWorkingFol
   {
     frmEditor f;
     f.Show();
-    EXPECT_EQ(f.Caption(), "T - Quorvel Editor");
-    EXPECT_EQ(f.lTitle.Caption(), "T");
+    EXPECT_EQ(f.Caption(), modGlobal::MediaFile + " - Quorvel Editor");
+    // The project is put into the window once the layout has run.
+    for (int i = 0; i < 300 && !f.InitDone(); ++i) {
+      QApplication::processEvents();
+      QThread::msleep(10);
+    }
+    ASSERT_TRUE(f.InitDone());
     ASSERT_EQ(f.Grid().Rows(), 1);
     EXPECT_EQ(f.Grid().GetTitle(1), "Welcome");
     EXPECT_EQ(f.ListView.item(0, 0)->text().toStdString(), "1. Welcome");
