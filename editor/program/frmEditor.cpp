@@ -146,8 +146,8 @@ frmEditor::frmEditor()
   ie.setAlignment(Qt::AlignCenter);
   ie.hide();
   lSeek.hide();
-  picMarkerIn.setText("\u25BC");
-  picMarkerOut.setText("\u25BC");
+  picMarkerIn.SetCaption("\u25BC");
+  picMarkerOut.SetCaption("\u25BC");
   picMarkerIn.setAccessibleName("Trim begin");
   picMarkerOut.setAccessibleName("Trim end");
   picMarkerIn.setStyleSheet("color: #008000;");
@@ -160,6 +160,8 @@ frmEditor::frmEditor()
   mono.setStyleHint(QFont::Monospace);
   lPlayInfo.setFont(mono);
   lPlayInfo.SetCaption("0:00:00.0 / 0:00:00.0");
+  lPlayInfo.setWordWrap(false);
+  lPlayInfo.setMinimumWidth(lPlayInfo.fontMetrics().horizontalAdvance(" 00:00:00.0 / 00:00:00.0 ") + 12);
   frametxtEdit.setFrameShape(QFrame::NoFrame);
   frametxtEdit.hide();
   txtEdit.setObjectName("txtEdit");
@@ -269,7 +271,7 @@ void frmEditor::Form_Load() {
 void frmEditor::SetupGrid() {
   ListView.setColumnCount(6);
   const std::string title = modLanguage::GetLangText("frmCommon", "title", "Title");
-  const std::string len = modLanguage::GetLangText("frmCommon", "duration", "Duration");
+  const std::string len = modLanguage::GetLangText("frmCommon", "duration", "Length");
   ListView.setHorizontalHeaderLabels({QString::fromStdString(title), QString::fromStdString(len), "Pos", "End",
                                       "Type", "RecDate"});
   const int widths[] = {ListView.width() - 60, 60, 50, 50, 80, 150};
@@ -278,11 +280,22 @@ void frmEditor::SetupGrid() {
   ListView.horizontalHeaderItem(1)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
 }
 
+void frmEditor::resizeEvent(QResizeEvent* e) {
+  Form::resizeEvent(e);
+  // The window manager maximises when it likes: the controls follow the
+  // size the window ends up with.
+  if (m_bLaidOut) InitLayout();
+}
+
 void frmEditor::TmrLayout_Timer() {
+  // The layout is made for the maximised window; the window manager may
+  // take a moment to give it that size.
+  if (!isMaximized() && ++m_nLayoutWaits < 40) return;
   TmrLayout.SetEnabled(false);
   bResumePlay = false;
   try {
     InitLayout();
+    m_bLaidOut = true;
     m_grid.Redraw(false);
     SetupGrid();
     m_grid.Redraw(true);
@@ -311,6 +324,11 @@ void frmEditor::InitLayout() {
   const int W = width(), H = height();
   const bool single = !Toolbar1.Buttons().empty() && IsSingleByte(Toolbar1.Buttons().front()->text());
   if (single) SetToolbarTips();
+  // The captions are cut for the window's size of now, not of earlier.
+  if (m_fullCaptions.empty())
+    for (QAction* a : Toolbar1.Buttons()) m_fullCaptions.push_back(a->text());
+  const std::vector<QAction*> buttons = Toolbar1.Buttons();
+  for (size_t i = 0; i < buttons.size() && i < m_fullCaptions.size(); ++i) buttons[i]->setText(m_fullCaptions[i]);
   Toolbar1.setGeometry(0, 0, W, Toolbar1.sizeHint().height());
   if (Toolbar1.sizeHint().width() > W + 20) {
     if (!single) SetToolbarTips();

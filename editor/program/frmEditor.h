@@ -112,6 +112,7 @@ class frmEditor : public ui::Form, public zqplayer::_IocxPlayerEvents {
   void Form_Load() override;
   void Form_Unload(bool& cancel) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* e) override;
 
   // _IocxPlayerEvents
   void OnSeekFinish() override;
@@ -174,6 +175,9 @@ class frmEditor : public ui::Form, public zqplayer::_IocxPlayerEvents {
   bool m_bUnloading = false;
   bool m_bPageShown = false;
   bool m_bEditing = false;
+  bool m_bEditAfterSeek = false;
+  bool m_bLaidOut = false;
+  int m_nLayoutWaits = 0;
   bool m_bDragArmed = false;
   int m_nEditRow = 0;
   int32_t m_nTrimBegin = -1;
@@ -187,5 +191,6 @@ class frmEditor : public ui::Form, public zqplayer::_IocxPlayerEvents {
   std::string m_strIndentPrefix;
   std::string m_strEditOrigText;
   std::vector<std::string> m_keys;
+  std::vector<QString> m_fullCaptions;
   bool m_bSelectionBusy = false;
 };

@@ -144,7 +144,11 @@ void frmEditor::AddIndex_Click() {
     }
     LoadSlide(r + 1);
     SetToolbar();
-    Edit_Click();
+    // The new title opens for editing once the player stands at the new row.
+    if (bSeeking)
+      m_bEditAfterSeek = true;
+    else
+      Edit_Click();
   } catch (const std::exception& e) {
     Report(e.what(), "AddIndex_Click");
   }

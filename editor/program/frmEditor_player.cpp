@@ -83,6 +83,10 @@ void frmEditor::OnSeekFinish() {
       cmdPlay_Click();
       bResumePlay = false;
     }
+    if (m_bEditAfterSeek) {
+      m_bEditAfterSeek = false;
+      Edit_Click();
+    }
   } catch (const std::exception& e) {
     m_bSelectionBusy = false;
     Report(e.what(), "OnSeekFinish");

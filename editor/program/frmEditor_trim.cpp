@@ -1,5 +1,7 @@
 // Trimming: the two marks on the seek bar, the trim dialog's procedures and
 // the removal of the marked piece from the current row.
+#include <QScreen>
+
 #include "appbase/language.h"
 #include "editor/program/frmEditor.h"
 #include "editor/program/frmTrimSetting.h"
@@ -21,11 +23,16 @@ void frmEditor::TrimPic_Click() {
     m_trim->CanRemoveSegment = [this] { return CanRemoveSegment(); };
   }
   m_trim->Load();
-  // Just above the player bar, its left edge under the trim button.
-  const QPoint at = TrimPic.mapToGlobal(QPoint(0, 0));
-  const QPoint bar = VcrCtrl.mapToGlobal(QPoint(0, 0));
-  m_trim->move(at.x(), std::max(bar.y() - m_trim->frameGeometry().height() - 4, 0));
+  // Above the seek bar and its markers, its left edge under the trim
+  // button as far as the screen allows.
   m_trim->Show(false);
+  const QPoint at = TrimPic.mapToGlobal(QPoint(0, 0));
+  const QPoint bar = ProgCtrl.mapToGlobal(QPoint(0, 0));
+  const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect(0, 0, 1 << 16, 1 << 16);
+  const QRect frame = m_trim->frameGeometry();
+  const int x = std::max(std::min(at.x(), screen.right() - frame.width()), screen.left());
+  const int y = std::max(bar.y() - picMarkerIn.sizeHint().height() - 4 - frame.height(), screen.top());
+  m_trim->move(x, y);
 }
 
 void frmEditor::AddTrimBegin() {

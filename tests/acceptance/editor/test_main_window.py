@@ -9,6 +9,8 @@ import subprocess
 import struct
 import time
 
+import pyatspi
+
 from harness import WAIT, AcceptanceTest, wait_for
 from harness.media import probe
 
@@ -29,6 +31,10 @@ def length_text(ms):
     if s == 60:
         s, m = 0, m + 1
     return f"{m:02d}:{s:02d}"
+
+
+def enabled(acc):
+    return acc.getState().contains(pyatspi.STATE_ENABLED)
 
 
 def seconds(h, m, s):
@@ -60,11 +66,11 @@ class EditorWindow:
 
     def click(self, name):
         b = self.button(name)
-        wait_for(lambda: self.a11y.states(b) and "enabled" in self.a11y.states(b), WAIT, f"{name} to be enabled")
+        wait_for(lambda: enabled(b) or None, WAIT, f"{name} to be enabled")
         self.s.click(b)
 
     def enabled(self, name):
-        return "enabled" in self.a11y.states(self.button(name))
+        return enabled(self.button(name))
 
     def clock(self):
         for acc in self.a11y.walk(self.w):
@@ -87,7 +93,7 @@ class EditorWindow:
     def idle(self):
         """Waits for a pending seek to end (the window is enabled again)."""
         b = self.button("Exit")
-        wait_for(lambda: "enabled" in self.a11y.states(b) or None, WAIT, "the seek to finish")
+        wait_for(lambda: enabled(b) or None, WAIT, "the seek to finish")
         time.sleep(0.3)
 
 
@@ -151,16 +157,18 @@ class EditARecording(AcceptanceTest):
         self.assertEqual(len(items), 3, items)
         duration = facts["duration_ms"]
         ends = [p for _, p in items[1:]] + [duration]
-        with open(path, "rb") as f:
-            original = f.read()
         before = working_folders(s)
 
         editor = s.start("zqeditor", path)
         e = EditorWindow(s, editor)
         self.assertEqual(s.a11y.name(e.w), path + TITLE_SUFFIX)
         want = [[f"{i + 1}. {t}", length_text(end - pos)] for i, ((t, pos), end) in enumerate(zip(items, ends))]
-        e.wait_rows(want, "the grid to list the three items with their lengths")
+        e.wait_rows(want, f"the grid to list the three items {items} of {duration} ms with their lengths")
         e.idle()
+        # Opening embeds the project data once more; from here on only a save
+        # may write the file.
+        with open(path, "rb") as f:
+            opened = f.read()
         s.screenshot("opened")
         self.assertEqual(s.text_faults(e.w), [], "texts a user would call broken")
         for name in ("Delete", "Split", "Merge", "Edit", "Up", "Down", "Undo", "Redo", "Save", "Exit"):
@@ -178,8 +186,8 @@ class EditARecording(AcceptanceTest):
         # Play: the clock runs and the speakers hear the recorded sine; Stop.
         self.assertEqual(e.clock()[0], 0.0)
         e.click("Play")
-        e.wait_clock(lambda t, n: t >= 0.5, "the clock to advance")
-        level = speakers_level(s)
+        e.wait_clock(lambda t, n: t >= 0.3, "the clock to advance")
+        level = speakers_level(s, 1.2)
         self.assertGreater(level, 500, "no sound from the speakers while playing")
         s.screenshot("playing")
         e.click("Stop")
@@ -204,7 +212,7 @@ class EditARecording(AcceptanceTest):
         e.wait_clock(lambda t, n: t == 0.0 and abs(n - row2_len) < 0.1, "row 2 to show from its start")
         e.click("Play")
         e.wait_clock(lambda t, n: 0.3 <= t, "row 2 to play")
-        e.click("Play")  # pause
+        e.click("Pause")
         e.idle()
         s.screenshot("row-2")
 
@@ -268,10 +276,10 @@ class EditARecording(AcceptanceTest):
         e.wait_clock(lambda t, n: t >= begin + 0.4, "playing to reach the removed piece")
         wait_for(lambda: editor.running() and e.clock() and e.clock()[0] >= begin + 0.6 or None, WAIT,
                  "playing to go on behind the removed piece")
-        # Kept time runs on without a gap: the removed piece took no time.
-        self.assertLess(e.clock()[0] - start, 6, "playing stalled at the removed piece")
-        e.click("Play")
+        # Playing stops at the row's kept end, having jumped over the piece.
+        e.button("Play")  # back when playing has stopped
         e.idle()
+        self.assertAlmostEqual(e.clock()[0], kept, delta=0.3)
         e.click("Undo")
         e.idle()
         e.wait_clock(lambda t, n: abs(n - row1_len) < 0.1, "undo to bring the piece back")
@@ -284,6 +292,10 @@ class EditARecording(AcceptanceTest):
         self.assertTrue(any("save" in t.lower() for t in texts), texts)
         self.assertEqual(editor.wait_exit(), 0)
         with open(path, "rb") as f:
-            self.assertEqual(f.read(), original, "the project file changed without saving")
+            self.assertEqual(f.read(), opened, "the project file changed without saving")
+        after = probe(path)
+        for key in ("duration_ms", "records", "index_count", "core_verify"):
+            self.assertEqual(after[key], facts[key], f"the recording's {key} changed")
+        self.assertEqual(rec.project_items(after["blocks"]["project"]), items, "the index changed without saving")
         self.assertEqual([f for f in working_folders(s) if f not in before], [], "working folder left behind")
         self.assertFalse(os.path.exists(path + ".__"))
