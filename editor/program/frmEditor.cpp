@@ -115,6 +115,7 @@ frmEditor::frmEditor()
       TmrFrame(this, "TmrFrame", 100, false),
       tmrEdit(this, "tmrEdit", 100, false),
       tmrShowLvMenu(this, "tmrShowLvMenu", 50, false),
+      tmrSeekGuard(this, "tmrSeekGuard", 500, false),
       m_view(&ListView) {
   ListView.setObjectName("ListView");
   ListView.setAccessibleName("Index");
@@ -196,6 +197,7 @@ frmEditor::frmEditor()
   TmrLayout.OnTimer = [this] { TmrLayout_Timer(); };
   tmrTouchReg.OnTimer = [] { modEditorHeartbeat::WriteHeartbeat(std::time(nullptr)); };
   TmrFrame.OnTimer = [this] { TmrFrame_Timer(); };
+  tmrSeekGuard.OnTimer = [this] { tmrSeekGuard_Timer(); };
   tmrEdit.OnTimer = [this] {
     tmrEdit.SetEnabled(false);
     Edit_Click();

@@ -107,6 +107,7 @@ class frmEditor : public ui::Form, public zqplayer::_IocxPlayerEvents {
   ui::Timer TmrFrame;
   ui::Timer tmrEdit;
   ui::Timer tmrShowLvMenu;
+  ui::Timer tmrSeekGuard;
 
  protected:
   void Form_Load() override;
@@ -145,6 +146,8 @@ class frmEditor : public ui::Form, public zqplayer::_IocxPlayerEvents {
   void ProgCtrl_MouseUp();
   void ProgCtrl_MouseMove(float f);
   void SetVolPlayList();
+  void StartSeek(int32_t p);
+  void tmrSeekGuard_Timer();
   int32_t RowPos(int row) const;
   int32_t RowEnd(int row) const;
 
@@ -177,6 +180,9 @@ class frmEditor : public ui::Form, public zqplayer::_IocxPlayerEvents {
   bool m_bEditing = false;
   bool m_bEditAfterSeek = false;
   bool m_bLaidOut = false;
+  int32_t m_nSeekTarget = 0;
+  uint64_t m_nSeekStarted = 0;
+  bool m_bSeekAskedAgain = false;
   int m_nLayoutWaits = 0;
   bool m_bDragArmed = false;
   int m_nEditRow = 0;

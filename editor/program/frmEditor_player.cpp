@@ -17,6 +17,7 @@
 #include "editor/program/frmEditor.h"
 #include "editor/program/frmTrimSetting.h"
 #include "plat/base/paths.h"
+#include "plat/base/ticks.h"
 
 using editorRules::RoundDown64;
 using editorRules::RoundUp64;
@@ -53,7 +54,7 @@ void frmEditor::zqSeekTo(int32_t p) {
     // At 100 % the file plays as it is; a changed volume plays through the
     // one-segment play list.
     if (nVolPercent != 100) SetVolPlayList();
-    zqplayer->SetPos(p);
+    StartSeek(p);
   } catch (const std::exception& e) {
     bSeeking = false;
     lSeek.hide();
@@ -63,7 +64,34 @@ void frmEditor::zqSeekTo(int32_t p) {
   }
 }
 
+void frmEditor::StartSeek(int32_t p) {
+  m_nSeekTarget = p;
+  m_nSeekStarted = plat::GetTickCount64();
+  m_bSeekAskedAgain = false;
+  tmrSeekGuard.SetEnabled(true);
+  zqplayer->SetPos(p);
+}
+
+// A seek the player never reports would leave the window disabled for good:
+// ask once more, then give the window back.
+void frmEditor::tmrSeekGuard_Timer() {
+  if (!bSeeking) {
+    tmrSeekGuard.SetEnabled(false);
+    return;
+  }
+  const uint64_t waited = plat::GetTickCount64() - m_nSeekStarted;
+  if (!m_bSeekAskedAgain && waited > 3000) {
+    m_bSeekAskedAgain = true;
+    modDebug::AppendErrLog("zqSeekTo: no seek report after 3 s, asking again for " + std::to_string(m_nSeekTarget));
+    zqplayer->SetPos(m_nSeekTarget);
+  } else if (waited > 8000) {
+    modDebug::AppendErrLog("zqSeekTo: the player reported no seek to " + std::to_string(m_nSeekTarget));
+    OnSeekFinish();
+  }
+}
+
 void frmEditor::OnSeekFinish() {
+  tmrSeekGuard.SetEnabled(false);
   bSeeking = false;
   try {
     lSeek.hide();
@@ -162,7 +190,7 @@ void frmEditor::TmrFrame_Timer() {
           modEditor::EnableForms(this, false);
           lSeek.show();
           bSeeking = true;
-          zqplayer->SetPos(m_nNextStartPos);
+          StartSeek(m_nNextStartPos);
           return;
         }
         if (chkAuto.Value() == 1) {

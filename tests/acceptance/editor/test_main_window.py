@@ -258,10 +258,14 @@ class EditARecording(AcceptanceTest):
         e.click("Trim...")
         trim = editor.window(containing="Mark Begin")
         s.click(editor.control("Mark Begin", "push button", window=trim))
+        editor.control("Trim begin", window=e.w)
         s.screen.click(x + int(w * 0.7), y + h // 2)
         e.idle()
         end = e.wait_clock(lambda t, n: t > begin + 0.5, "the seek to the trim's end")[0]
         s.click(editor.control("Mark End", "push button", window=trim))
+        editor.control("Trim end", window=e.w)
+        remove = editor.control("Remove Piece", "push button", window=trim)
+        wait_for(lambda: enabled(remove) or None, WAIT, "Remove Piece to be enabled by both marks")
         s.screenshot("trim-marked")
         s.click(editor.control("Remove Piece", "push button", window=trim))
         kept = e.wait_clock(lambda t, n: n < row1_len - 0.5, "row 1 to be shorter")[1]
@@ -288,6 +292,8 @@ class EditARecording(AcceptanceTest):
         # Closing asks to save; No keeps the project file as it was.
         s.click(e.table)
         s.press("F4", ("Alt_L",))
+        wait_for(lambda: any(s.a11y.role(w) == "alert" for w in editor.windows()) or None, WAIT, "the save question")
+        s.screenshot("save-question")
         texts = s.answer_box(editor, "No", text_re="save")
         self.assertTrue(any("save" in t.lower() for t in texts), texts)
         self.assertEqual(editor.wait_exit(), 0)
