@@ -6,6 +6,9 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QPolygon>
 #include <ctime>
 #include <filesystem>
 
@@ -147,12 +150,22 @@ frmEditor::frmEditor()
   ie.setAlignment(Qt::AlignCenter);
   ie.hide();
   lSeek.hide();
-  picMarkerIn.SetCaption("\u25BC");
-  picMarkerOut.SetCaption("\u25BC");
+  // A small triangle pointing down at the bar.
+  for (auto [pic, colour] : {std::pair<ui::Label*, QColor>{&picMarkerIn, QColor(0, 140, 0)},
+                             std::pair<ui::Label*, QColor>{&picMarkerOut, QColor(200, 0, 0)}}) {
+    QPixmap tri(11, 9);
+    tri.fill(Qt::transparent);
+    QPainter p(&tri);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(colour);
+    p.setPen(Qt::NoPen);
+    p.drawPolygon(QPolygon({QPoint(0, 0), QPoint(11, 0), QPoint(5, 9)}));
+    p.end();
+    pic->setPixmap(tri);
+    pic->setFixedSize(11, 9);
+  }
   picMarkerIn.setAccessibleName("Trim begin");
   picMarkerOut.setAccessibleName("Trim end");
-  picMarkerIn.setStyleSheet("color: #008000;");
-  picMarkerOut.setStyleSheet("color: #C00000;");
   picMarkerIn.hide();
   picMarkerOut.hide();
   lPlayInfo.SetUseMnemonic(false);

@@ -62,7 +62,6 @@ void frmEditor::UpdateTrimMarker() {
       pic->hide();
       continue;
     }
-    pic->adjustSize();
     const int32_t s = m_grid.ZqPosToSlidePos(m_grid.CurrIndex, t);
     const int x = editorRules::MarkerX(ProgCtrl.x(), ProgCtrl.width(), s, m_nSlideLen, pic->width());
     pic->move(x, ProgCtrl.y() - pic->height());

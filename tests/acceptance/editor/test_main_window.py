@@ -258,7 +258,12 @@ class EditARecording(AcceptanceTest):
         e.click("Trim...")
         trim = editor.window(containing="Mark Begin")
         s.click(editor.control("Mark Begin", "push button", window=trim))
-        editor.control("Trim begin", window=e.w)
+        mx, my, mw, mh = s.a11y.extents(editor.control("Trim begin", window=e.w))
+        self.assertLessEqual(abs(my + mh - y), 2, "the begin mark is not just above the seek bar")
+        # The mark lies on the 64-ms step at or before the click.
+        step = w * 0.064 / row1_len
+        self.assertLessEqual(abs(mx + mw // 2 - (x + int(w * 0.3))), step + 4,
+                             "the begin mark is not where the bar was clicked")
         s.screen.click(x + int(w * 0.7), y + h // 2)
         e.idle()
         end = e.wait_clock(lambda t, n: t > begin + 0.5, "the seek to the trim's end")[0]
