@@ -143,6 +143,27 @@ int MarkerX(int progLeft, int progWidth, int32_t s, int32_t slideLen, int marker
   return progLeft + 1 + static_cast<int>(offset) - markerWidth / 2;
 }
 
+DropGap DropGapFromPoint(int y, int cellRow, int cellTop, int cellHeight, int firstTop, int lastBottom, int rows) {
+  if (cellRow > 0) {
+    if (y - cellTop < cellTop + cellHeight - y) return {cellRow - 1, cellTop};
+    return {cellRow, cellTop + cellHeight};
+  }
+  if (y <= firstTop) return {0, firstTop};
+  return {rows, lastBottom};
+}
+
+bool IsSelectionContiguous(const std::vector<int>& selection) {
+  for (size_t i = 1; i < selection.size(); ++i)
+    if (selection[i] != selection[i - 1] + 1) return false;
+  return true;
+}
+
+bool CanDropAt(const std::vector<int>& selection, int after) {
+  if (selection.empty() || !IsSelectionContiguous(selection)) return false;
+  const auto selected = [&](int r) { return std::find(selection.begin(), selection.end(), r) != selection.end(); };
+  return !selected(after + 1) && !(after > 0 && selected(after));
+}
+
 bool LeavesSomething(int32_t keptLen, int32_t a, int32_t b) { return keptLen - (b - a) > 0; }
 
 }  // namespace editorRules

@@ -77,6 +77,20 @@ int32_t SeekBarTarget(const CGrid& grid, int row, float value, int32_t slideLen,
 // with no kept length the marker stands at the bar's start.
 int MarkerX(int progLeft, int progWidth, int32_t s, int32_t slideLen, int markerWidth);
 
+// The gap between rows nearest to a point of a dragged row's grid: the row
+// after which to drop (0: before the first) and the y of the line.  cellRow
+// is the row under the point (0 for none) with its top and height; firstTop
+// and lastBottom the first row's top and the last row's bottom.
+struct DropGap {
+  int after = 0;
+  int lineY = 0;
+};
+DropGap DropGapFromPoint(int y, int cellRow, int cellTop, int cellHeight, int firstTop, int lastBottom, int rows);
+// Selected rows in order: at most one, or one block without a gap.
+bool IsSelectionContiguous(const std::vector<int>& selection);
+// A drop right before, right after or inside the dragged block is none.
+bool CanDropAt(const std::vector<int>& selection, int after);
+
 // Whether removing the kept range a..b of a row leaves some of it.
 bool LeavesSomething(int32_t keptLen, int32_t a, int32_t b);
 

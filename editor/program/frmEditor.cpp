@@ -88,7 +88,7 @@ frmEditor::frmEditor()
       picVideo(this, "picVideo", "PictureBox", &VideoFrame),
       ZqFrame(this, "ZqFrame"),
       zqpBorder(this, "zqpBorder"),
-      ie(this, "ie", "UniLabel"),
+      ie(this),
       playerHost(this),
       ProgCtrl(this),
       picMarkerIn(this, "picMarkerIn"),
@@ -104,6 +104,7 @@ frmEditor::frmEditor()
       chkAuto(this, "chkAuto", "CheckBox", &VcrCtrl),
       lPlayInfo(this, "lPlayInfo", "Label", &VcrCtrl),
       lSeek(this, "lSeek"),
+      picInsertLine(this),
       frametxtEdit(this),
       txtEdit(&frametxtEdit),
       mnuDelete(this, "mnuDelete", "Delete", &LvMenu),
@@ -145,10 +146,10 @@ frmEditor::frmEditor()
   ZqFrame.setFrameShape(QFrame::NoFrame);
   zqpBorder.setFrameShape(QFrame::Box);
   zqpBorder.setStyleSheet("border: 1px solid #808080;");
-  ie.SetUseMnemonic(false);
-  ie.setWordWrap(true);
-  ie.setAlignment(Qt::AlignCenter);
+  ie.setObjectName("ie");
+  ie.setAccessibleName("Page");
   ie.hide();
+  ie.DocumentComplete = [this] { ie_DocumentComplete(); };
   lSeek.hide();
   // A small triangle pointing down at the bar.
   for (auto [pic, colour] : {std::pair<ui::Label*, QColor>{&picMarkerIn, QColor(0, 140, 0)},
@@ -176,6 +177,9 @@ frmEditor::frmEditor()
   lPlayInfo.SetCaption("0:00:00.0 / 0:00:00.0");
   lPlayInfo.setWordWrap(false);
   lPlayInfo.setMinimumWidth(lPlayInfo.fontMetrics().horizontalAdvance(" 00:00:00.0 / 00:00:00.0 ") + 12);
+  picInsertLine.setObjectName("picInsertLine");
+  picInsertLine.setStyleSheet("background: #202020;");
+  picInsertLine.hide();
   frametxtEdit.setFrameShape(QFrame::NoFrame);
   frametxtEdit.hide();
   txtEdit.setObjectName("txtEdit");

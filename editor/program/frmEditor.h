@@ -17,6 +17,7 @@
 #include "editor/model/CInteList.h"
 #include "editor/model/qt_index_grid.h"
 #include "editor/program/editor_rules.h"
+#include "editor/program/page_view.h"
 #include "plat/ui/controls.h"
 #include "plat/ui/form.h"
 #include "plat/ui/menu.h"
@@ -82,7 +83,7 @@ class frmEditor : public ui::Form, public zqplayer::_IocxPlayerEvents {
   ui::PictureBox picVideo;
   ui::Label ZqFrame;
   ui::Label zqpBorder;
-  ui::Label ie;
+  editorPages::PageView ie;
   QWidget playerHost;
   ZqProgCtrl ProgCtrl;
   ui::Label picMarkerIn;
@@ -98,6 +99,7 @@ class frmEditor : public ui::Form, public zqplayer::_IocxPlayerEvents {
   ui::CheckBox chkAuto;
   ui::Label lPlayInfo;
   ui::Label lSeek;
+  QFrame picInsertLine;
   QFrame frametxtEdit;
   QLineEdit txtEdit;
   QMenu LvMenu;
@@ -157,10 +159,15 @@ class frmEditor : public ui::Form, public zqplayer::_IocxPlayerEvents {
   void ListView_KeyUp(int key, Qt::KeyboardModifiers mods);
   void ListView_MouseUp(Qt::MouseButton button);
   void ShowLvMenu();
+  void DragMove(const QPoint& at);
+  void DropRows();
+  void CloseDragDropMode();
   void OpenTitleEditor(int row);
   void ListView_PreCancelEdit();
   void CloseTitleEditor();
   std::vector<int> SelectedRows() const;
+
+  void ie_DocumentComplete();
 
   // trim (frmEditor_trim.cpp)
   void TrimPic_Click();
@@ -185,6 +192,10 @@ class frmEditor : public ui::Form, public zqplayer::_IocxPlayerEvents {
   bool m_bSeekAskedAgain = false;
   int m_nLayoutWaits = 0;
   bool m_bDragArmed = false;
+  bool m_bDragMode = false;
+  bool m_bDragMoved = false;
+  QPoint m_dragStart;
+  int m_nDropAfter = 0;
   int m_nEditRow = 0;
   int32_t m_nTrimBegin = -1;
   int32_t m_nTrimEnd = -1;

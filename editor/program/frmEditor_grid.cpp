@@ -5,6 +5,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+#include <cstdlib>
+
 #include "appbase/language.h"
 #include "appbase/time_text.h"
 #include "editor/editor_globals.h"
@@ -342,6 +344,61 @@ void frmEditor::ListView_MouseUp(Qt::MouseButton button) {
   }
 }
 
+void frmEditor::DragMove(const QPoint& at) {
+  if (m_bDragArmed && ((at - m_dragStart).manhattanLength() > 0) &&
+      (std::abs(at.y() - m_dragStart.y()) > 5 || std::abs(at.x() - m_dragStart.x()) > 5))
+    m_bDragMoved = true;
+  // The rows scroll into view near the grid's edges.
+  const int rows = m_grid.Rows();
+  if (rows == 0) return;
+  const QModelIndex under = ListView.indexAt(at);
+  const QRect cell = under.isValid() ? ListView.visualRect(under) : QRect();
+  const QRect first = ListView.visualRect(ListView.model()->index(0, 0));
+  const QRect last = ListView.visualRect(ListView.model()->index(rows - 1, 0));
+  const editorRules::DropGap gap = editorRules::DropGapFromPoint(
+      at.y(), under.isValid() ? under.row() + 1 : 0, cell.top(), cell.height(), first.top(), last.bottom() + 1, rows);
+  m_nDropAfter = gap.after;
+  if (at.y() < 60 && gap.after >= 1)
+    ListView.scrollToItem(ListView.item(std::max(gap.after - 1, 0), 0));
+  else if (at.y() > ListView.viewport()->height() - 60 && gap.after < rows)
+    ListView.scrollToItem(ListView.item(gap.after, 0));
+  const QPoint line = ListView.viewport()->mapTo(this, QPoint(0, gap.lineY));
+  picInsertLine.setGeometry(line.x(), line.y() - 1, ListView.viewport()->width(), 3);
+  const bool can = m_bDragMoved || !m_bDragArmed ? editorRules::CanDropAt(SelectedRows(), m_nDropAfter) : false;
+  picInsertLine.setVisible(can);
+  if (can) picInsertLine.raise();
+}
+
+void frmEditor::DropRows() {
+  try {
+    Quiet q(m_bSelectionBusy);
+    const std::vector<int> rows = SelectedRows();
+    m_grid.Redraw(false);
+    int after = m_nDropAfter;
+    if (!rows.empty() && after < rows.front()) {
+      for (size_t i = 0; i < rows.size(); ++i) {
+        if (i > 0) m_grid.SetGroup();
+        m_grid.Move(rows[i], after);
+        ++after;
+      }
+    } else {
+      for (size_t c = 0; c < rows.size(); ++c) {
+        if (c > 0) m_grid.SetGroup();
+        m_grid.Move(rows[c] - static_cast<int>(c), after);
+      }
+    }
+    m_grid.Redraw(true);
+  } catch (const std::exception& e) {
+    Report(e.what(), "ListView_MouseUp");
+  }
+  SetToolbar();
+}
+
+void frmEditor::CloseDragDropMode() {
+  m_bDragMode = false;
+  picInsertLine.hide();
+}
+
 void frmEditor::ShowLvMenu() {
   SetToolbar();
   ui::PopupMenu(&LvMenu);
@@ -432,22 +489,39 @@ bool frmEditor::eventFilter(QObject* watched, QEvent* event) {
       const std::vector<int> rows = SelectedRows();
       if (m->button() == Qt::LeftButton) {
         // A press on no cell does nothing; the only selected row cannot be
-        // unselected; a plain press on it may become a click-to-edit.
+        // unselected; a plain press on a selected block starts a drag, and
+        // on the only selected row may become a click-to-edit.
         if (!at.isValid()) return true;
-        const bool onSelected = rows.size() == 1 && rows.front() == at.row() + 1;
-        if (onSelected && m->modifiers() == Qt::ControlModifier) return true;
-        if (onSelected && m->modifiers() == Qt::NoModifier) {
-          m_bDragArmed = true;
+        const int row = at.row() + 1;
+        const bool onSelected = m_grid.selected(row);
+        if (rows.size() == 1 && onSelected && m->modifiers() == Qt::ControlModifier) return true;
+        m_bDragArmed = false;
+        if (m->modifiers() == Qt::NoModifier && onSelected && editorRules::IsSelectionContiguous(rows)) {
+          m_bDragArmed = rows.size() == 1;
+          m_bDragMoved = false;
+          m_dragStart = m->position().toPoint();
+          m_bDragMode = true;
           return true;
         }
-        m_bDragArmed = false;
+        // The grid changes the selection; a drag may start from its new one.
+        m_bDragMode = m->modifiers() == Qt::NoModifier;
+        m_bDragMoved = false;
+        m_dragStart = m->position().toPoint();
       } else if (m->button() == Qt::RightButton) {
         ListView.setFocus();
         return true;
       }
+    } else if (event->type() == QEvent::MouseMove && m_bDragMode) {
+      DragMove(static_cast<QMouseEvent*>(event)->position().toPoint());
+      return true;
     } else if (event->type() == QEvent::MouseButtonRelease) {
-      ListView_MouseUp(static_cast<QMouseEvent*>(event)->button());
+      const Qt::MouseButton button = static_cast<QMouseEvent*>(event)->button();
+      if (m_bDragMoved) m_bDragArmed = false;
+      if (picInsertLine.isVisible() && button == Qt::LeftButton) DropRows();
+      ListView_MouseUp(button);
+      CloseDragDropMode();
     }
   }
+  if (watched == &ListView && event->type() == QEvent::FocusOut) CloseDragDropMode();
   return Form::eventFilter(watched, event);
 }

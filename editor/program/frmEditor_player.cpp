@@ -16,6 +16,7 @@
 #include "editor/modEditor.h"
 #include "editor/program/frmEditor.h"
 #include "editor/program/frmTrimSetting.h"
+#include "editor/program/page_rule.h"
 #include "plat/base/paths.h"
 #include "plat/base/ticks.h"
 
@@ -309,12 +310,9 @@ void frmEditor::LoadSlide(int n) {
     const std::string url = m_grid.GetUrl(n);
     if (!url.empty()) {
       m_bPageShown = true;
-      // Pages are shown by a page view this build does not carry: the row
-      // names its page instead of showing stale media.
-      ie.SetCaption(modLanguage::GetLangText("frmEditor", "msgPageRow", "Page") + ": " + url);
-      ie.show();
+      if (ie.isHidden()) ie.show();
       ie.raise();
-      playerHost.hide();
+      ie.Navigate(modGlobal::ProjectFolder + "/" + url, editorPages::PageFolderOf(modGlobal::ProjectFolder, url));
       for (QWidget* c : {static_cast<QWidget*>(&cmdPlay), static_cast<QWidget*>(&cmdStop),
                          static_cast<QWidget*>(&cmdNextFrame), static_cast<QWidget*>(&cmdPrevFrame),
                          static_cast<QWidget*>(&ProgCtrl)})
@@ -327,6 +325,7 @@ void frmEditor::LoadSlide(int n) {
     if (playerHost.isHidden() || ie.isVisible()) {
       playerHost.show();
       ie.hide();
+      ie.Blank();
       for (QWidget* c : {static_cast<QWidget*>(&cmdPlay), static_cast<QWidget*>(&cmdStop),
                          static_cast<QWidget*>(&cmdNextFrame), static_cast<QWidget*>(&cmdPrevFrame),
                          static_cast<QWidget*>(&ProgCtrl)})
@@ -338,6 +337,13 @@ void frmEditor::LoadSlide(int n) {
     m_bSelectionBusy = false;
     Report(e.what(), "LoadSlide");
   }
+}
+
+// The player gives way once the page has loaded.
+void frmEditor::ie_DocumentComplete() {
+  if (!m_bPageShown) return;
+  if (playerHost.isVisible()) playerHost.hide();
+  m_grid.SetFocus();
 }
 
 void frmEditor::ProgCtrl_MouseUp() {

@@ -113,6 +113,7 @@ TEST_F(EditorStartupTest, TheWindowShowsTheProjectAndClosingRemovesTheWorkingFol
   const std::string work = modGlobal::ProjectFolder;
   {
     frmEditor f;
+    const std::time_t shown = std::time(nullptr);
     f.Show();
     EXPECT_EQ(f.Caption(), modGlobal::MediaFile + " - Quorvel Editor");
     // The project is put into the window once the layout has run.
@@ -124,8 +125,11 @@ TEST_F(EditorStartupTest, TheWindowShowsTheProjectAndClosingRemovesTheWorkingFol
     ASSERT_EQ(f.Grid().Rows(), 1);
     EXPECT_EQ(f.Grid().GetTitle(1), "Welcome");
     EXPECT_EQ(f.ListView.item(0, 0)->text().toStdString(), "1. Welcome");
+    // Written at loading and every 2 s since.
     const std::string beat = plat::SettingsStore::Read("configure", "touchTime", "");
-    EXPECT_EQ(beat, modEditorHeartbeat::HeartbeatText(std::time(nullptr)));
+    bool recent = false;
+    for (std::time_t t = shown; t <= std::time(nullptr); ++t) recent = recent || beat == modEditorHeartbeat::HeartbeatText(t);
+    EXPECT_TRUE(recent) << beat;
     EXPECT_TRUE(f.Unload());
   }
   EXPECT_FALSE(Exists(work));

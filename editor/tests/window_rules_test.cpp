@@ -214,3 +214,38 @@ TEST(WindowRulesTest, ARowIsNeverTrimmedToNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WindowRulesTest, DropGapIsTheNearestGapBetweenRows) {
+  // Rows of 20 px from y = 0; row 7 spans 120..140.
+  struct Case {
+    int y, cellRow, after, lineY;
+  } cases[] = {
+      {125, 7, 6, 120},  // upper half of row 7
+      {130, 7, 7, 140},  // the middle belongs to the lower half
+      {139, 7, 7, 140},
+      {-3, 0, 0, 0},     // above the first row
+      {0, 0, 0, 0},
+      {250, 0, 10, 200},  // below the last of ten rows
+  };
+  for (const Case& c : cases) {
+    const DropGap g = DropGapFromPoint(c.y, c.cellRow, (c.cellRow - 1) * 20, 20, 0, 200, 10);
+    EXPECT_EQ(g.after, c.after) << c.y;
+    EXPECT_EQ(g.lineY, c.lineY) << c.y;
+  }
+}
+
+TEST(WindowRulesTest, ABlockDropsOnlyOutsideItsOwnGaps) {
+  const std::vector<int> block = {3, 4, 5};
+  const std::pair<int, bool> cases[] = {{0, true}, {1, true}, {2, false}, {3, false}, {4, false},
+                                        {5, false}, {6, true},  {8, true}};
+  for (const auto& [after, can] : cases) EXPECT_EQ(CanDropAt(block, after), can) << after;
+  EXPECT_FALSE(CanDropAt({2, 4}, 7)) << "rows with a gap are no block";
+  EXPECT_FALSE(CanDropAt({}, 1));
+  EXPECT_TRUE(IsSelectionContiguous({}));
+  EXPECT_TRUE(IsSelectionContiguous({4}));
+  EXPECT_FALSE(IsSelectionContiguous({1, 3}));
+}
+
+}  // namespace
