@@ -10,6 +10,8 @@ import struct
 import time
 
 import pyatspi
+from Xlib import X
+from Xlib.ext import xtest
 
 from harness import WAIT, AcceptanceTest, wait_for
 from harness.media import probe
@@ -95,6 +97,21 @@ class EditorWindow:
         b = self.button("Exit")
         wait_for(lambda: enabled(b) or None, WAIT, "the seek to finish")
         time.sleep(0.3)
+
+
+def drag(screen, x0, y0, x1, y1):
+    """Presses the left button at (x0, y0), moves in steps, releases at (x1, y1)."""
+    screen.move(x0, y0)
+    time.sleep(0.1)
+    xtest.fake_input(screen.d, X.ButtonPress, 1)
+    screen.d.sync()
+    time.sleep(0.1)
+    for i in range(1, 11):
+        screen.move(x0 + (x1 - x0) * i // 10, y0 + (y1 - y0) * i // 10)
+        time.sleep(0.05)
+    time.sleep(0.2)
+    xtest.fake_input(screen.d, X.ButtonRelease, 1)
+    screen.d.sync()
 
 
 def picture(screen, box, grid=(16, 9)):
@@ -293,6 +310,20 @@ class EditARecording(AcceptanceTest):
         e.idle()
         e.wait_clock(lambda t, n: abs(n - row1_len) < 0.1, "undo to bring the piece back")
         s.screenshot("trim-undone")
+
+        # Dragging the last row above the first moves it there; Undo puts it back.
+        s.click(e.cell(3))
+        e.idle()
+        lx, ly, lw, lh = s.a11y.extents(e.cell(3))
+        fx, fy, fw, fh = s.a11y.extents(e.cell(0))
+        drag(s.screen, lx + lw // 2, ly + lh // 2, fx + fw // 2, fy + 3)
+        dragged = [split[3][0][3:], split[0][0][3:], split[1][0][3:], split[2][0][3:]]
+        wait_for(lambda: [r[0][3:] for r in e.rows()] == dragged or None, WAIT,
+                 f"the dragged row to stand first (grid {e.rows()})")
+        s.screenshot("dragged")
+        e.click("Undo")
+        e.idle()
+        wait_for(lambda: e.rows() == split or None, WAIT, f"undo of the drag (grid {e.rows()})")
 
         # Closing asks to save; No keeps the project file as it was.
         s.click(e.table)
