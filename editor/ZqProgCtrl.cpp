@@ -133,7 +133,9 @@ void ZqProgCtrl::mouseMoveEvent(QMouseEvent* e) {
 void ZqProgCtrl::mouseReleaseEvent(QMouseEvent* e) {
   if (e->button() != Qt::LeftButton) return;
   const float f = FractionAt(static_cast<int>(e->position().x()));
-  if (f == value_) return;
-  set_value(f);
-  if (ValueChange) ValueChange();
+  if (f != value_) {
+    set_value(f);
+    if (ValueChange) ValueChange();
+  }
+  if (MouseUp) MouseUp();
 }

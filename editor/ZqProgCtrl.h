@@ -46,6 +46,8 @@ class ZqProgCtrl : public QWidget {
 
   std::function<void()> ValueChange;
   std::function<void(float fraction)> MouseMove;
+  // A left button released over the bar, after the value has moved there.
+  std::function<void()> MouseUp;
 
   static QColor ToQColor(uint32_t oleColour);
 

@@ -18,7 +18,37 @@ struct Bound {
   }
 };
 
+struct BoundEditor {
+  plat::DynLib lib;
+  EditorCoreApi api;
+  BoundEditor() {
+    if (lib.Load("libzqLib.so") != plat::BindStatus::Ok) return;
+    lib.Bind("GetAudioBitrate", api.GetAudioBitrate);
+    lib.Bind("GetNextFrameTs", api.GetNextFrameTs);
+    lib.Bind("GetPrevFrameTs", api.GetPrevFrameTs);
+  }
+};
+
+struct BoundAdvEdit {
+  plat::DynLib lib;
+  AdvEditApi api;
+  BoundAdvEdit() {
+    if (lib.Load("libzqAdvEdit.so") != plat::BindStatus::Ok) return;
+    lib.Bind("zqSetAudioBitrate", api.zqSetAudioBitrate);
+  }
+};
+
 }  // namespace
+
+const EditorCoreApi& EditorCore() {
+  static BoundEditor bound;
+  return bound.api;
+}
+
+const AdvEditApi& AdvEdit() {
+  static BoundAdvEdit bound;
+  return bound.api;
+}
 
 const OpenCoreApi& OpenCore() {
   static Bound bound;

@@ -17,4 +17,18 @@ struct OpenCoreApi {
 
 const OpenCoreApi& OpenCore();
 
+// What the main window asks of the core library about the open recording.
+struct EditorCoreApi {
+  int32_t (*GetAudioBitrate)(const char* path) = nullptr;
+  int32_t (*GetNextFrameTs)(const char* path, int32_t timeMs) = nullptr;
+  int32_t (*GetPrevFrameTs)(const char* path, int32_t timeMs) = nullptr;
+};
+const EditorCoreApi& EditorCore();
+
+// The advanced-edit library's settings the main window gives it.
+struct AdvEditApi {
+  int32_t (*zqSetAudioBitrate)(int32_t kbps) = nullptr;
+};
+const AdvEditApi& AdvEdit();
+
 }  // namespace editor

@@ -39,6 +39,8 @@ PACKAGES=(
   libcurl4-openssl-dev lighttpd lighttpd-mod-openssl openssl
   # plat/settings, plat/xml, appbase
   libsqlite3-dev libpugixml-dev qt6-base-dev
+  # the editors' page rows
+  qt6-webengine-dev
   # thumb: the page's browser, headless over its DevTools pipe
   chromium
   # the locale test of the JSON writer builds a decimal-comma locale

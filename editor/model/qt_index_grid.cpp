@@ -1,5 +1,6 @@
 #include "editor/model/qt_index_grid.h"
 
+#include <QItemSelection>
 #include <QTableWidget>
 #include <stdexcept>
 
@@ -42,12 +43,10 @@ bool QtTableGrid::RowSelected(int row) const {
 
 void QtTableGrid::SetRowSelected(int row, bool selected) {
   Check(row, 1);
-  QTableWidgetItem* it = table_->item(row - 1, 0);
-  if (!it) {
-    it = new QTableWidgetItem();
-    table_->setItem(row - 1, 0, it);
-  }
-  it->setSelected(selected);
+  if (!table_->item(row - 1, 0)) table_->setItem(row - 1, 0, new QTableWidgetItem());
+  // The whole row, as the user sees a selected row.
+  const QItemSelection cells(table_->model()->index(row - 1, 0), table_->model()->index(row - 1, Cols() - 1));
+  table_->selectionModel()->select(cells, selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect);
 }
 
 int QtTableGrid::CurrentRow() const { return table_->currentRow() + 1; }

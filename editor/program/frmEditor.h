@@ -1,35 +1,213 @@
 #pragma once
-// The editor's main window as far as it is built yet: the open project's
-// title and its index in the grid model, the heartbeat while it is open,
-// and on closing the tidy-up and removal of the working folder.
+// The basic editor's main window: the index grid and its commands, the
+// recording in the player control, the seek bar with its trim markers, the
+// player buttons and the view options.  UI thread only.
+#include <QFrame>
+#include <QLineEdit>
+#include <QMenu>
 #include <QTableWidget>
 
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "appbase/project_file.h"
+#include "editor/ZqProgCtrl.h"
 #include "editor/model/CGrid.h"
+#include "editor/model/CInteList.h"
 #include "editor/model/qt_index_grid.h"
+#include "editor/program/editor_rules.h"
+#include "editor/program/page_view.h"
 #include "plat/ui/controls.h"
 #include "plat/ui/form.h"
+#include "plat/ui/menu.h"
 #include "plat/ui/timer_control.h"
+#include "plat/ui/toolbar.h"
+#include "player/ocx_player.h"
 
-class frmEditor : public ui::Form {
+class frmTrimSetting;
+
+// Editor globals of the open project's window.
+namespace modEditorState {
+inline bool bSeeking = false;
+inline bool bResumePlay = false;
+inline int32_t nVolPercent = 100;
+}  // namespace modEditorState
+
+class frmEditor : public ui::Form, public zqplayer::_IocxPlayerEvents {
  public:
   frmEditor();
   ~frmEditor() override;
 
   CGrid& Grid() { return m_grid; }
+  zqplayer::IocxPlayer* Player() { return zqplayer.get(); }
+  bool InitDone() const { return m_bInitDone; }
+  int32_t TrimBegin() const { return m_nTrimBegin; }
+  int32_t TrimEnd() const { return m_nTrimEnd; }
+  int32_t SlideLen() const { return m_nSlideLen; }
 
-  ui::Label lTitle;
-  ui::Label lMedia;
+  // ---- called by the other windows ----
+  void zqSeekTo(int32_t pos);
+  void SetToolbar();
+  void LoadSlide(int n);
+  void SetPosInfo(int32_t ms);
+  void cmdPlay_Click();
+  void Exit_Click();
+  // The trim dialog's procedures.
+  void AddTrimBegin();
+  void AddTrimEnd();
+  void RemoveTrimSegment();
+  bool CanRemoveSegment() const;
+  void OnTrimSettingClose();
+  void UpdateTrimMarker();
+
+  // ---- index commands ----
+  void Delete_Click();
+  void AddIndex_Click();
+  void RemoveIndex_Click();
+  void Edit_Click();
+  void MoveUp_Click();
+  void MoveDown_Click();
+  void IndentLeft_Click();
+  void IndentRight_Click();
+  void Undo_Click();
+  void Redo_Click();
+  void Save_Click();
+
+  // ---- controls (names as the window's texts know them) ----
+  ui::Toolbar Toolbar1;
   QTableWidget ListView;
+  ui::CheckBox chkIndexType;
+  ui::CheckBox chkDefaultCursor;
+  ui::Frame VideoFrame;
+  ui::PictureBox picVideo;
+  ui::Label ZqFrame;
+  ui::Label zqpBorder;
+  editorPages::PageView ie;
+  QWidget playerHost;
+  ZqProgCtrl ProgCtrl;
+  ui::Label picMarkerIn;
+  ui::Label picMarkerOut;
+  QWidget VcrCtrl;
+  ui::CommandButton cmdPlay;
+  ui::CommandButton cmdStop;
+  ui::CommandButton cmdPrevFrame;
+  ui::CommandButton cmdNextFrame;
+  ui::CommandButton cmdPrev;
+  ui::CommandButton cmdNext;
+  ui::CommandButton TrimPic;
+  ui::CheckBox chkAuto;
+  ui::Label lPlayInfo;
+  ui::Label lSeek;
+  QFrame picInsertLine;
+  QFrame frametxtEdit;
+  QLineEdit txtEdit;
+  QMenu LvMenu;
+  ui::Menu mnuDelete, mnuMerge, mnuEdit, mnuUp, mnuDown, mnuUnindent, mnuIndent;
+  ui::Timer TmrLayout;
   ui::Timer tmrTouchReg;
+  ui::Timer TmrFrame;
+  ui::Timer tmrEdit;
+  ui::Timer tmrShowLvMenu;
+  ui::Timer tmrSeekGuard;
 
  protected:
   void Form_Load() override;
   void Form_Unload(bool& cancel) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* e) override;
 
+  // _IocxPlayerEvents
+  void OnSeekFinish() override;
+
  private:
-  void LoadIndex();
+  // lifecycle (frmEditor.cpp)
+  void CreatePlayer();
+  void TmrLayout_Timer();
+  void InitLayout();
+  void InitProject();
+  void SetupGrid();
+  void Toolbar1_ButtonClick(const std::string& key);
+  bool IsIndexTypeChanged() const;
+  bool IsCursorOptionChanged() const;
+  bool SomethingToSave() const;
+  void chkIndexType_Click();
+  void chkDefaultCursor_Click();
+  void SetToolbarTips();
+
+  // player (frmEditor_player.cpp)
+  void ExecStop(bool bStop);
+  void StopFrameTimer();
+  void TmrFrame_Timer();
+  void SetSliderPos(int32_t ms);
+  void ShowPlayInfo(int32_t ms);
+  void cmdNextFrame_Click();
+  void cmdPrevFrame_Click();
+  void cmdNext_Click();
+  void cmdPrev_Click();
+  void ProgCtrl_MouseUp();
+  void ProgCtrl_MouseMove(float f);
+  void SetVolPlayList();
+  void StartSeek(int32_t p);
+  void tmrSeekGuard_Timer();
+  int32_t RowPos(int row) const;
+  int32_t RowEnd(int row) const;
+
+  // grid (frmEditor_grid.cpp)
+  void RemoveRow(const std::string& op);
+  void ListView_SelectionChange();
+  void ListView_KeyUp(int key, Qt::KeyboardModifiers mods);
+  void ListView_MouseUp(Qt::MouseButton button);
+  void ShowLvMenu();
+  void DragMove(const QPoint& at);
+  void DropRows();
+  void CloseDragDropMode();
+  void OpenTitleEditor(int row);
+  void ListView_PreCancelEdit();
+  void CloseTitleEditor();
+  std::vector<int> SelectedRows() const;
+
+  void ie_DocumentComplete();
+
+  // trim (frmEditor_trim.cpp)
+  void TrimPic_Click();
+
+  void Report(const std::string& what, const std::string& proc);
 
   editor::QtTableGrid m_view;
   CGrid m_grid;
+  CInteList m_inte;
+  CProjectFile zqp1;
+  std::unique_ptr<zqplayer::IocxPlayer> zqplayer;
+  std::unique_ptr<frmTrimSetting> m_trim;
+
+  bool m_bInitDone = false;
+  bool m_bUnloading = false;
+  bool m_bPageShown = false;
+  bool m_bEditing = false;
+  bool m_bEditAfterSeek = false;
+  bool m_bLaidOut = false;
+  int32_t m_nSeekTarget = 0;
+  uint64_t m_nSeekStarted = 0;
+  bool m_bSeekAskedAgain = false;
+  int m_nLayoutWaits = 0;
+  bool m_bDragArmed = false;
+  bool m_bDragMode = false;
+  bool m_bDragMoved = false;
+  QPoint m_dragStart;
+  int m_nDropAfter = 0;
+  int m_nEditRow = 0;
+  int32_t m_nTrimBegin = -1;
+  int32_t m_nTrimEnd = -1;
+  int32_t m_nSlideLen = 0;
+  int32_t m_nStopPos = 0;
+  int32_t m_nNextStartPos = -1;
+  std::string m_strCursorPic;
+  std::string m_strPlayCaption;
+  std::string m_strPauseCaption;
+  std::string m_strIndentPrefix;
+  std::string m_strEditOrigText;
+  std::vector<std::string> m_keys;
+  std::vector<QString> m_fullCaptions;
+  bool m_bSelectionBusy = false;
 };

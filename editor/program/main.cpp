@@ -8,6 +8,8 @@
 #include "plat/ui/app.h"
 
 int main(int argc, char** argv) {
+  // The page view's browser engine shares its drawing contexts.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
   ui::EnsureApplication();
   modGlobal::SetCommandArgs(argc, argv);

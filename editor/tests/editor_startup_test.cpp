@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QThread>
+
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "appbase/common_text.h"
 #include "appbase/project_index.h"
@@ -108,19 +113,106 @@ TEST_F(EditorStartupTest, TheWindowShowsTheProjectAndClosingRemovesTheWorkingFol
   const std::string work = modGlobal::ProjectFolder;
   {
     frmEditor f;
+    const std::time_t shown = std::time(nullptr);
     f.Show();
-    EXPECT_EQ(f.Caption(), "T - Quorvel Editor");
-    EXPECT_EQ(f.lTitle.Caption(), "T");
+    EXPECT_EQ(f.Caption(), modGlobal::MediaFile + " - Quorvel Editor");
+    // The project is put into the window once the layout has run.
+    for (int i = 0; i < 300 && !f.InitDone(); ++i) {
+      QApplication::processEvents();
+      QThread::msleep(10);
+    }
+    ASSERT_TRUE(f.InitDone());
     ASSERT_EQ(f.Grid().Rows(), 1);
     EXPECT_EQ(f.Grid().GetTitle(1), "Welcome");
     EXPECT_EQ(f.ListView.item(0, 0)->text().toStdString(), "1. Welcome");
+    // Written at loading and every 2 s since.
     const std::string beat = plat::SettingsStore::Read("configure", "touchTime", "");
-    EXPECT_EQ(beat, modEditorHeartbeat::HeartbeatText(std::time(nullptr)));
+    bool recent = false;
+    for (std::time_t t = shown; t <= std::time(nullptr); ++t) recent = recent || beat == modEditorHeartbeat::HeartbeatText(t);
+    EXPECT_TRUE(recent) << beat;
     EXPECT_TRUE(f.Unload());
   }
   EXPECT_FALSE(Exists(work));
   const std::string aged = plat::SettingsStore::Read("configure", "touchTime", "");
   EXPECT_EQ(aged, modEditorHeartbeat::HeartbeatText(std::time(nullptr) - 10));
+}
+
+bool WaitInit(frmEditor& f) {
+  for (int i = 0; i < 300 && !f.InitDone(); ++i) {
+    QApplication::processEvents();
+    QThread::msleep(10);
+  }
+  return f.InitDone();
+}
+
+// Closing after an edit asks; Cancel keeps everything, Yes keeps the window
+// with its edits while saving cannot be made, No closes and removes the
+// working folder without touching the project file.
+TEST_F(EditorStartupTest, ClosingAfterAnEditAsksAndOnlyNoCloses) {
+  const std::string path = MakeQvm("edited.qvm");
+  modGlobal::SetCommandLine(path);
+  {
+    MessageCapture quiet;
+    ASSERT_TRUE(basMain::Main());
+  }
+  const std::string work = modGlobal::ProjectFolder;
+  frmEditor f;
+  {
+    MessageCapture quiet;
+    f.Show();
+    ASSERT_TRUE(WaitInit(f));
+  }
+  std::ifstream in(path, std::ios::binary);
+  const std::string opened((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Closing untouched asks nothing.
+  EXPECT_FALSE(f.Grid().CanUndo());
+  f.Grid().SetTitle(1, "Renamed");
+  ASSERT_TRUE(f.Grid().CanUndo());
+  {
+    MessageCapture msgs({ui::vbCancel});
+    EXPECT_FALSE(f.Unload());
+    ASSERT_EQ(msgs.shown.size(), 1u);
+    EXPECT_EQ(msgs.shown[0].buttons & 7, ui::vbYesNoCancel);
+    EXPECT_EQ(msgs.shown[0].title, "Quorvel Editor");
+  }
+  EXPECT_TRUE(f.IsLoaded());
+  EXPECT_TRUE(Exists(work));
+  {
+    MessageCapture msgs({ui::vbYes, ui::vbOK});
+    EXPECT_FALSE(f.Unload());
+    EXPECT_EQ(msgs.shown.size(), 2u) << "the save question, then why nothing was saved";
+  }
+  EXPECT_TRUE(f.IsLoaded());
+  EXPECT_TRUE(Exists(work));
+  EXPECT_EQ(f.Grid().GetTitle(1), "Renamed");
+  {
+    MessageCapture msgs({ui::vbNo});
+    EXPECT_TRUE(f.Unload());
+    EXPECT_EQ(msgs.shown.size(), 1u);
+  }
+  EXPECT_FALSE(Exists(work));
+  std::ifstream again(path, std::ios::binary);
+  const std::string closed((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(closed, opened);
+}
+
+TEST_F(EditorStartupTest, AnUntouchedProjectClosesWithoutAQuestion) {
+  modGlobal::SetCommandLine(MakeQvm("untouched.qvm"));
+  {
+    MessageCapture quiet;
+    ASSERT_TRUE(basMain::Main());
+  }
+  const std::string work = modGlobal::ProjectFolder;
+  frmEditor f;
+  {
+    MessageCapture quiet;
+    f.Show();
+    ASSERT_TRUE(WaitInit(f));
+  }
+  MessageCapture msgs;
+  EXPECT_TRUE(f.Unload());
+  EXPECT_TRUE(msgs.shown.empty());
+  EXPECT_FALSE(Exists(work));
 }
 
 TEST_F(EditorStartupTest, HeartbeatTextIsTheFixedLocalForm) {

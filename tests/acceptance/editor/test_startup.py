@@ -25,10 +25,10 @@ def editor_window(program):
     return program.window(name_re=re.escape(TITLE_SUFFIX) + "$", timeout=WAIT * 2)
 
 
-def close_window(session, program, window, label):
-    """Focuses the window by a plain label of it and closes it by the title
-    bar."""
-    session.click(program.control(label, "label", window=window))
+def close_window(session, program, window, label, role="label"):
+    """Focuses the window by a plain control of it and closes it by the
+    title bar."""
+    session.click(program.control(label, role, window=window))
     session.press("F4", ("Alt_L",))
 
 
@@ -43,11 +43,9 @@ class OpenARecording(AcceptanceTest):
 
         first = s.start(PROGRAM, path)
         w1 = editor_window(first)
-        title = s.a11y.name(w1)[:-len(TITLE_SUFFIX)]
-        self.assertTrue(title.strip(), f"the window's caption {s.a11y.name(w1)!r} names no project")
-        # The window shows the project's title and its path.
-        first.control(title, "label", window=w1)
-        first.control(path, "label", window=w1)
+        # The caption names the project's file.
+        self.assertEqual(s.a11y.name(w1)[:-len(TITLE_SUFFIX)], path)
+        first.control("Index", "table", window=w1)
         self.assertEqual(s.a11y.text_faults(w1), [])
         s.screenshot("editor-window")
         made = [f for f in working_folders(s) if f not in before]
@@ -57,7 +55,7 @@ class OpenARecording(AcceptanceTest):
         # A second editor on a second project works in a folder of its own.
         second = s.start(PROGRAM, copy)
         w2 = editor_window(second)
-        second.control(copy, "label", window=w2)
+        self.assertEqual(s.a11y.name(w2)[:-len(TITLE_SUFFIX)], copy)
         both = [f for f in working_folders(s) if f not in before]
         self.assertEqual(len(both), 2, f"working folders {both}")
 
@@ -65,9 +63,9 @@ class OpenARecording(AcceptanceTest):
         s.press("F12")
         s.answer_box(recorder, "OK", text_re="editor")
 
-        close_window(s, second, w2, copy)
+        close_window(s, second, w2, "Index", "table")
         self.assertEqual(second.wait_exit(), 0)
-        close_window(s, first, w1, path)
+        close_window(s, first, w1, "Index", "table")
         self.assertEqual(first.wait_exit(), 0)
         closed = time.monotonic()
         self.assertEqual([f for f in working_folders(s) if f not in before], [], "working folders left behind")

@@ -108,11 +108,10 @@ class MenusAndDialogs(AcceptanceTest):
             return ["Edit Presentation: no editor window"]
         s.screenshot("editor")
         problems = [f"Edit Presentation: {f}" for f in s.text_faults(window)]
-        path_label = a11y.find(window, project, "label")
-        if path_label is None:
-            problems.append(f"Edit Presentation: the editor does not show {project!r}: {s.texts(window)}")
-            path_label = a11y.find(window, role_="label")
-        s.click(path_label)
+        # The editor's caption names the project it shows.
+        if not a11y.name(window).startswith(project + " - "):
+            problems.append(f"Edit Presentation: the editor does not show {project!r}: {a11y.name(window)!r}")
+        s.click(a11y.find(window, "Index", "table") or a11y.find(window, role_="label"))
         s.press("F4", ("Alt_L",))
         try:
             # The bar shows again once the editor has ended, not before.

@@ -1,0 +1,39 @@
+#pragma once
+// The web view of page rows: shows a page of the working folder, lets it
+// read only its own page folder, never a remote address, and keeps script
+// errors and script dialogs away from the user.  The browser engine starts
+// with the first page shown.
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class QWebEngineView;
+class QWebEngineProfile;
+
+namespace editorPages {
+
+class PageView : public QWidget {
+ public:
+  explicit PageView(QWidget* parent);
+  ~PageView() override;
+  // file: the page's path; pageFolder: the only folder it may read.
+  void Navigate(const std::string& file, const std::string& pageFolder);
+  void Blank();
+  // Fired when a page has loaded (the DocumentComplete of the Part).
+  std::function<void()> DocumentComplete;
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override;
+
+ private:
+  void EnsureView();
+  class Interceptor;
+  class Page;
+  std::unique_ptr<Interceptor> interceptor_;
+  QWebEngineProfile* profile_ = nullptr;
+  QWebEngineView* view_ = nullptr;
+};
+
+}  // namespace editorPages
