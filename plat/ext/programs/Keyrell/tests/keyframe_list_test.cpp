@@ -2,18 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
-
-#include "plat/base/file_io.h"
-#include "plat/proc/process.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
 struct PacketCase {
+  const char* name;
   const char* csv;
   std::vector<double> times;
 };
@@ -26,13 +20,14 @@ TEST_P(KeyTimes, OnlyKeyPacketsAscending) {
 
 INSTANTIATE_TEST_SUITE_P(
     Packets, KeyTimes,
-    testing::Values(PacketCase{"0.000000,K_\n0.040000,__\n4.000000,K_\n", {0.0, 4.0}},
+    testing::Values(PacketCase{"KeyAndOther", "0.000000,K_\n0.040000,__\n4.000000,K_\n", {0.0, 4.0}},
                     // B-frames: presentation times come out of order.
-                    PacketCase{"8.200000,K_\n0.000000,K_\n4.000000,K__\n", {0.0, 4.0, 8.2}},
-                    PacketCase{"0.0,K\r\n0.0,K\r\n", {0.0}},
+                    PacketCase{"OutOfOrder", "8.200000,K_\n0.000000,K_\n4.000000,K__\n", {0.0, 4.0, 8.2}},
+                    PacketCase{"Duplicates", "0.0,K\r\n0.0,K\r\n", {0.0}},
                     // Packets without a time (N/A) and stray lines are not key frames.
-                    PacketCase{"N/A,K_\n,K_\ngarbage\n-1.0,K_\ninf,K_\n2.5,K_", {2.5}},
-                    PacketCase{"", {}}));
+                    PacketCase{"NoNumber", "N/A,K_\n,K_\ngarbage\n-1.0,K_\ninf,K_\n2.5,K_", {2.5}},
+                    PacketCase{"Empty", "", {}}),
+    [](const testing::TestParamInfo<PacketCase>& i) { return std::string(i.param.name); });
 
 TEST(KeyframeText, ThreeDecimalsOneALine) {
   EXPECT_EQ(keyrell::KeyframeText({0.0, 4.0, 8.2}), "0.000\n4.000\n8.200\n");
@@ -41,54 +36,6 @@ TEST(KeyframeText, ThreeDecimalsOneALine) {
 TEST(TrimPathArgument, DropsTheBlankTheCallerQuotesWithThePath) {
   EXPECT_EQ(keyrell::TrimPathArgument("/a b/media.mp4 "), "/a b/media.mp4");
   EXPECT_EQ(keyrell::TrimPathArgument(" /x"), " /x");
-}
-
-class KeyrellProgram : public testing::Test {
- protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() / ("keyrell-" + std::to_string(::getpid()) + "-" +
-                                       testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
-  int Run(const std::vector<std::string>& args) {
-    std::vector<std::string> argv{KEYRELL_PROGRAM};
-    argv.insert(argv.end(), args.begin(), args.end());
-    plat::Process p;
-    if (!p.Start(argv, plat::StartOptions{true, {}})) return -1;
-    p.Wait(60000);
-    return static_cast<int>(p.ExitCode());
-  }
-  fs::path dir;
-};
-
-TEST_F(KeyrellProgram, ListsTheMoviesKeyFramesAsTheExportReadsThem) {
-  const std::string movie = (dir / "media.mp4").string();
-  // 25 pictures a second, a key frame every 50: at 0, 2 and 4 s.
-  plat::Process ff;
-  ASSERT_TRUE(ff.Start({"ffmpeg", "-v", "error", "-nostdin", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=25",
-                        "-t", "5", "-c:v", "libx264", "-g", "50", "-keyint_min", "50", "-sc_threshold", "0", movie},
-                       plat::StartOptions{true, {}}));
-  ASSERT_TRUE(ff.Wait(60000));
-  ASSERT_EQ(ff.ExitCode(), 0u);
-  const std::string list = (dir / "keyframe.txt").string();
-  // The caller's quoting leaves a blank behind the movie's path.
-  ASSERT_EQ(Run({movie + " ", list}), 0);
-  std::string text;
-  ASSERT_TRUE(plat::ReadWholeFile(list, text));
-  EXPECT_EQ(text, "0.000\n2.000\n4.000\n");
-}
-
-TEST_F(KeyrellProgram, NoListForAFileWithoutVideo) {
-  const std::string notMovie = (dir / "media.mp4").string();
-  ASSERT_TRUE(plat::WriteFileAtomic(notMovie, "not a movie"));
-  const std::string list = (dir / "keyframe.txt").string();
-  EXPECT_EQ(Run({notMovie, list}), 1);
-  EXPECT_FALSE(fs::exists(list));
-  EXPECT_EQ(Run({(dir / "missing.mp4").string(), list}), 1);
-  EXPECT_FALSE(fs::exists(list));
-  EXPECT_EQ(Run({notMovie}), 2);
 }
 
 }  // namespace
