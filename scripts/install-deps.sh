@@ -41,8 +41,8 @@ PACKAGES=(
   libsqlite3-dev libpugixml-dev qt6-base-dev
   # thumb: the page's browser, headless over its DevTools pipe
   chromium
-  # the export scenarios' page checks: playwright-core from npm drives Chromium
-  nodejs npm
+  # the export scenarios' page checks: playwright-core (npm, below) drives Chromium
+  nodejs
   # the locale test of the JSON writer builds a decimal-comma locale
   locales
   # acceptance tests: a desktop session of their own (window manager, session
