@@ -183,6 +183,9 @@ void frmExportMp4::Form_Load() {
   applied_ = output_ = media_;
   txtWidth.SetText(std::to_string(media_.width));
   txtHeight.SetText(std::to_string(media_.height));
+  // The first entries are chosen: the custom boxes stay out of sight.
+  cmbResolution.OnClick();
+  cmbQuality.OnClick();
   lTip.hide();
   TxtCustomBitrate.SetText(std::to_string(DefaultBitrate(media_.width, media_.height)));
   txtConvert.SetCaption("");

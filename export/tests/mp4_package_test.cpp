@@ -96,8 +96,7 @@ TEST(FixIndexTimes, FewerThanTwoKeyFramesKeepThePositions) {
   }
 }
 
-CProjectFile Project() {
-  CProjectFile p;
+void FillProject(CProjectFile& p) {
   p.title = "Lesson";
   p.Author = "Ann";
   p.set_duration(75400);
@@ -112,11 +111,11 @@ CProjectFile Project() {
   add("A page", "-1", "http://example.org/");
   add("...Detail", "4000", "");
   add("End", "8200", "");
-  return p;
 }
 
 TEST(ConfigScript, PackageDescriptionInTheKeysOrder) {
-  CProjectFile p = Project();
+  CProjectFile p;
+  FillProject(p);
   RemoveInsertedItems(p);
   EXPECT_EQ(ConfigScript(p, "OL", {1024, 768}),
             "var config = {\"title\":\"Lesson\",\"poster\":\"cover.jpg\",\"author\":{\"name\":\"Ann\",\"photo\":"
@@ -129,7 +128,8 @@ TEST(ConfigScript, PackageDescriptionInTheKeysOrder) {
 }
 
 TEST(ConfigScript, TitlesOutsidePlainAsciiAreEscaped) {
-  CProjectFile p = Project();
+  CProjectFile p;
+  FillProject(p);
   p.title = "K\xC3\xBCrs \"1\"\r\nend";
   const std::string js = ConfigScript(p, "OL", {640, 480});
   EXPECT_NE(js.find("\"title\":\"K\\u00FCrs \\\"1\\\"\\r\\nend\""), std::string::npos) << js;
@@ -141,7 +141,8 @@ using ScriptsInNode = Folder;
 // The scripts as a browser runs them: a title with quotes, a line break and
 // a closing script tag still gives the page its values.
 TEST_F(ScriptsInNode, ProjectTextsSurviveAsScriptValues) {
-  CProjectFile p = Project();
+  CProjectFile p;
+  FillProject(p);
   p.title = "It's \"quoted\"\n</script><b>x</b> \xE2\x80\xA8 end";
   p.IndexItem[0].title = "a\\b'c";
   const std::string config = Write("config.js", ConfigScript(p, "OL", {640, 480}));
@@ -165,7 +166,8 @@ TEST_F(ScriptsInNode, ProjectTextsSurviveAsScriptValues) {
 }
 
 TEST(RemoveInsertedItems, OnlyRecordedChaptersStay) {
-  CProjectFile p = Project();
+  CProjectFile p;
+  FillProject(p);
   RemoveInsertedItems(p);
   ASSERT_EQ(p.IndexItem.size(), 3u);
   EXPECT_EQ(p.IndexItem[1].title, "...Detail");
