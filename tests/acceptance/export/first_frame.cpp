@@ -1,6 +1,7 @@
-// first_frame MEDIA OUT.ppm: the recording's first picture as the format
-// library's frame decoder makes it (every FRAME block of the first time),
-// written as a binary PPM, top row first.  The decoder's components are
+// first_frame MEDIA OUT.ppm: the picture a movie made of the recording
+// shows first, as the format library's frame decoder makes it, written as a
+// binary PPM, top row first.  A movie picture stands for 50 ms: it shows the
+// screen as the records have drawn it by the first record of 50 ms or later.  The decoder's components are
 // loaded from the program folder named by BRV_BIN_DIR.
 #include <cstdio>
 #include <cstdlib>
@@ -32,14 +33,14 @@ int main(int argc, char** argv) {
   zq::RecordReader r(f.get(), zq::kHeaderSize, hi.header.endOfData);
   zq::RecordInfo rec;
   std::vector<uint8_t> payload;
-  bool haveFirst = false;
-  int32_t firstTime = 0;
+  constexpr int32_t kPictureMs = 50;
   int applied = 0;
-  while (r.Next(rec)) {
+  bool last = false;
+  while (!last && r.Next(rec)) {
+    const bool timed = rec.tag == FRAME || rec.tag == AUDIO || rec.tag == VIDEO || rec.tag == VIDEX ||
+                       rec.tag == CURSOR || rec.tag == CURSOR_PIC;
+    last = timed && rec.timeMs >= kPictureMs;
     if (rec.tag != FRAME) continue;
-    if (haveFirst && rec.timeMs != firstTime) break;
-    haveFirst = true;
-    firstTime = rec.timeMs;
     if (rec.length < zq::kFrameMinLength) return 1;
     zq::BlockPicture& blk = bufs.block;
     payload.resize(rec.length - zq::kFrameMinLength);

@@ -35,7 +35,7 @@ function psnr(ref, rgba) {
   try {
     const page = await browser.newPage({ viewport: { width: 1280, height: 900 } });
     page.on("pageerror", (e) => out.errors.push(String(e)));
-    page.on("console", (m) => { if (m.type() === "error") out.errors.push(m.text()); });
+    page.on("response", (r) => { if (r.status() >= 400) out.errors.push(`${r.status()} ${r.url()}`); });
     await page.goto(url, { waitUntil: "load" });
     await page.waitForFunction(() => document.getElementById("video").readyState >= 2, null, { timeout: 30000 });
     out.title = await page.title();
@@ -53,12 +53,15 @@ function psnr(ref, rgba) {
       c.height = v.videoHeight;
       const g = c.getContext("2d");
       g.drawImage(v, 0, 0);
+      window.firstFramePng = c.toDataURL("image/png");
       const data = g.getImageData(0, 0, c.width, c.height).data;
       let s = "";
       for (let i = 0; i < data.length; i += 0x8000) s += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
       return btoa(s);
     });
     const rgba = Buffer.from(pixels, "base64");
+    const png = await page.evaluate(() => window.firstFramePng);
+    fs.writeFileSync(shot.replace(/\.png$/, "-first-frame.png"), Buffer.from(png.split(",")[1], "base64"));
     out.firstFramePsnr = out.size[0] === ref.width && out.size[1] === ref.height ? psnr(ref, rgba) : null;
 
     // Playing: the clock moves on.

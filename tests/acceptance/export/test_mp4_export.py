@@ -29,7 +29,7 @@ def working_folder(session, media):
     blocks = probe(media)["blocks"]
     with open(os.path.join(folder, "project.zqp"), "wb") as f:
         f.write(blocks["project"])
-    photo = ET.fromstring(blocks["project"].decode("utf-8")).findtext("./project/configure/PhotoFile") or "photo.gif"
+    photo = ET.fromstring(blocks["project"].decode("utf-8")).findtext(".//photo") or "photo.gif"
     for name, key in (("icons/cursor.gif", "cursor"), (photo, "photo"), ("inteIndex.txt", "points")):
         if key in blocks:
             with open(os.path.join(folder, name), "wb") as f:
@@ -122,6 +122,8 @@ class Mp4Export(AcceptanceTest):
         reference = os.path.join(s.root, "first.ppm")
         subprocess.run([os.environ["BRV_FIRST_FRAME"], media, reference], check=True, timeout=120,
                        env={**os.environ, "BRV_BIN_DIR": os.environ["BRV_BIN_DIR"]})
+        subprocess.run(["ffmpeg", "-v", "error", "-y", "-i", reference, os.path.join(s.out, "decoder-first-frame.png")],
+                       timeout=60)
         web = WebServer(s, package)
         shot = os.path.join(s.out, "page.png")
         r = subprocess.run(["node", os.path.join(HERE, "page_check.js"), web.url("/index.html"), reference, shot],
@@ -136,7 +138,7 @@ class Mp4Export(AcceptanceTest):
         self.assertEqual(seen["chapters"], [t for t, _ in items])
         self.assertLess(abs(seen["seeks"][2] - seen["configTimes"][2] / 1000), FRAME_SECONDS + 0.001)
         self.assertGreaterEqual(seen["configTimes"][2], seen["configTimes"][1])
-        self.assertEqual(seen["title"], ET.fromstring(facts["blocks"]["project"].decode()).findtext("./project/title"))
+        self.assertEqual(seen["title"], ET.fromstring(facts["blocks"]["project"].decode()).findtext("./project/abstract/title"))
 
 
 class ToolStartErrors(AcceptanceTest):
