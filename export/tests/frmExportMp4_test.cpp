@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QTimer>
+
 #include <filesystem>
 
 #include "appbase/globals.h"
@@ -127,6 +129,24 @@ TEST_F(Mp4Dialog, CameraPlacedOnlyWhenItFits) {
   small.cmbWebcamSize.SetListIndex(0);  // 320x240 in a 240x180 movie
   EXPECT_TRUE(small.ConvertToMp4());
   EXPECT_TRUE(lib.placements.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Mp4Dialog, CancelStopsTheConverterAndRemovesTheFolder) {
+  auto& lib = fakes::Lib();
+  for (int t = 0; t < 1000; ++t) lib.mp4Status.push_back(t * 10);
+  frmExportMp4 f;
+  f.Load();
+  fs::create_directories(f.OutputFolder());
+  f.cmdCancel.SetCaption("Cancel");  // as Publish leaves it
+  QTimer::singleShot(250, &f, [&f] { f.cmdCancel_Click(); });
+  EXPECT_FALSE(f.ConvertToMp4());
+  EXPECT_TRUE(lib.stopped);
+  EXPECT_FALSE(fs::exists(f.OutputFolder()));
+  EXPECT_NE(f.txtConvert.Caption().find("Cancelled"), std::string::npos) << f.txtConvert.Caption();
 }
 
 }  // namespace
