@@ -114,6 +114,21 @@ INSTANTIATE_TEST_SUITE_P(
                     Failure{"ProjectNotStored", 1, {0}, "good", 1, -1}),
     [](const testing::TestParamInfo<Failure>& i) { return std::string(i.param.name); });
 
+TEST_F(OptimizeStep, FailedMoveIsReportedAndKeepsTheRecording) {
+  auto& lib = fakes::Lib();
+  lib.positions = {0};
+  lib.targetBytes = "compressed";
+  // A folder in the recording's place: nothing can be moved over it.
+  fs::remove(modGlobal::MediaFile);
+  fs::create_directories(modGlobal::MediaFile + "/in use");
+  auto& boxes = fakes::AnswerBoxes();
+  EXPECT_FALSE(win->RunOptimizeStep());
+  ASSERT_EQ(boxes.texts.size(), 1u);
+  EXPECT_EQ(boxes.texts[0].rfind("Move File Error", 0), 0u) << boxes.texts[0];
+  EXPECT_TRUE(fs::exists(modGlobal::MediaFile + "/in use"));
+  EXPECT_NE(win->Step1().Caption().find("Failed"), std::string::npos);
+}
+
 TEST_F(OptimizeStep, AlreadyOptimisedSkipsTheWorker) {
   fakes::Lib().level = 9;
   EXPECT_TRUE(win->RunOptimizeStep());

@@ -165,6 +165,28 @@ TEST_F(ScriptsInNode, ProjectTextsSurviveAsScriptValues) {
             "\"submit,continue,bypass,right,choose,hide,quizResizer,wrongAnswer,showAnswer\"]");
 }
 
+using Package = Folder;
+
+// No movie to take a cover from: the folder keeps what was written, but no
+// page that would pass for a finished package.
+TEST_F(Package, CoverFailureLeavesNoPage) {
+  fs::create_directories(dir / "project");
+  fs::copy_file(plat::PathJoin(plat::ProgramFolder(), "default.zqp"), dir / "project" / "project.zqp");
+  modGlobal::ProjectFolder = (dir / "project").string();
+  const std::string out = (dir / "lesson.qvm.mp4").string();
+  CProjectFile p;
+  FillProject(p);
+  std::string error;
+  ASSERT_TRUE(CopyMp4Folder(out, p, error)) << error;
+  EXPECT_TRUE(fs::exists(out + "/author.png"));
+  EXPECT_FALSE(fs::exists(out + "/author_120.png"));
+  ASSERT_TRUE(fs::exists(out + "/index.html"));
+  EXPECT_EQ(BuildMp4Package(out, {320, 240}, p).end, PackageEnd::CoverFailed);
+  EXPECT_FALSE(fs::exists(out + "/index.html"));
+  EXPECT_FALSE(fs::exists(out + "/config.js"));
+  EXPECT_TRUE(fs::exists(out + "/project.xml"));
+}
+
 TEST(RemoveInsertedItems, OnlyRecordedChaptersStay) {
   CProjectFile p;
   FillProject(p);
