@@ -194,7 +194,8 @@ bool CExportStepWindow::RunOptimizeStep() {
   const std::string& folder = modGlobal::ProjectFolder;
   const std::string project = plat::PathJoin(folder, modGlobal::ProjectFileName);
   const std::string cursor = plat::PathJoin(folder, "icons/cursor.gif");
-  const std::string photo = plat::PathJoin(folder, modGlobal::CurrentProject().PhotoFile);
+  // The photo's name is the project file's: it names a file of the folder.
+  const std::string photo = plat::PathInFolder(folder, modGlobal::CurrentProject().PhotoFile);
   const std::string points = plat::PathJoin(folder, "inteIndex.txt");
   if (!core.SetExtendDataInProject ||
       core.SetExtendDataInProject(target.c_str(), project.c_str(), cursor.c_str(), photo.c_str(), points.c_str()) !=
