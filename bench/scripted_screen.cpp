@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -12,7 +13,8 @@
 namespace benchscreen {
 namespace {
 
-std::vector<uint8_t> Fill(int w, int h, uint32_t (*f)(int, int)) {
+template <typename F>
+std::vector<uint8_t> Fill(int w, int h, F f) {
   std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
@@ -38,15 +40,21 @@ std::vector<uint8_t> Editor(int w, int h, int scroll) {
   return px;
 }
 
+// A chequered desktop with a task bar along the bottom.
+std::vector<uint8_t> Desktop(int w, int h) {
+  return Fill(w, h, [h](int x, int y) -> uint32_t {
+    return y > h - 40 ? 0x303040u : (0x2050A0u + ((x / 64 + y / 64) % 2) * 0x101010u);
+  });
+}
+
 }  // namespace
 
-void RunScript(const std::string& display, int seconds) {
+void RunScript(const std::string& display, int seconds, int w, int h) {
   screentest::XPainter desktop(display.c_str());
-  desktop.Show(0, 0, kW, kH, Fill(kW, kH, [](int x, int y) -> uint32_t {
-    return y > kH - 40 ? 0x303040u : (0x2050A0u + ((x / 64 + y / 64) % 2) * 0x101010u);
-  }));
+  desktop.Show(0, 0, w, h, Desktop(w, h));
   screentest::XPainter editor(display.c_str());
-  const int ew = 1200, eh = 800;
+  // The editor fills about as much of smaller screens as of 1920 x 1080.
+  const int ew = std::min(1200, w * 5 / 8), eh = std::min(800, h * 3 / 4);
   editor.Show(100, 80, ew, eh, Editor(ew, eh, 0));
   screentest::XPainter mover(display.c_str());
   mover.Show(0, 0, 400, 300, Fill(400, 300, [](int x, int y) -> uint32_t {
@@ -68,15 +76,26 @@ void RunScript(const std::string& display, int seconds) {
       editor.Put(0, 0, ew, eh, Editor(ew, eh, scroll * 3));
     }
     const int pos = static_cast<int>(t / 33) * 6;
-    mover.Move(200 + pos % 1200, 300 + (pos / 3) % 500);
+    mover.Move(200 + pos % std::max(1, w - 720), 300 + (pos / 3) % std::max(1, h - 580));
     plat::Sleep(33);
   }
 }
 
-pid_t StartScript(const std::string& display, int seconds) {
+pid_t StartScript(const std::string& display, int seconds, int w, int h) {
   const pid_t pid = fork();
   if (pid == 0) {
-    RunScript(display, seconds);
+    RunScript(display, seconds, w, h);
+    _exit(0);
+  }
+  return pid;
+}
+
+pid_t StartStillScreen(const std::string& display, int seconds, int w, int h) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    screentest::XPainter desktop(display.c_str());
+    desktop.Show(0, 0, w, h, Desktop(w, h));
+    plat::Sleep(static_cast<uint32_t>(seconds) * 1000);
     _exit(0);
   }
   return pid;

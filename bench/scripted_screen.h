@@ -11,9 +11,11 @@ namespace benchscreen {
 
 inline constexpr int kW = 1920, kH = 1080;
 
-// Draws for `seconds` on the display, then returns.
-void RunScript(const std::string& display, int seconds);
+// Draws for `seconds` on a display of w x h pixels, then returns.
+void RunScript(const std::string& display, int seconds, int w = kW, int h = kH);
 // RunScript in a forked process; its pid.
-pid_t StartScript(const std::string& display, int seconds);
+pid_t StartScript(const std::string& display, int seconds, int w = kW, int h = kH);
+// A still desktop (drawn once, then nothing) in a forked process.
+pid_t StartStillScreen(const std::string& display, int seconds, int w = kW, int h = kH);
 
 }  // namespace benchscreen

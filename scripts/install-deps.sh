@@ -18,7 +18,7 @@ PACKAGES=(
   # plat/base
   libssl-dev
   # plat/screen
-  libxcb1-dev libxcb-shm0-dev libxcb-randr0-dev libxcb-xfixes0-dev
+  libxcb1-dev libxcb-shm0-dev libxcb-randr0-dev libxcb-xfixes0-dev libxcb-damage0-dev
   # plat/hooks; the hook tests' input and window manager
   libxcb-xinput-dev libxcb-xkb-dev libxcb-xtest0-dev openbox
   # recorder: the screen saver held off while the bar is open
@@ -49,6 +49,9 @@ PACKAGES=(
   # and accessibility buses, a new account's folders), driven over AT-SPI
   # with XTest input through Debian's Python
   python3 python3-pyatspi python3-xlib at-spi2-core dbus xdg-user-dirs
+  # the presentation add-in: Impress as its host, the UNO SDK for its C++
+  # client, and Python's UNO binding for the add-in's acceptance tests
+  libreoffice-impress libreoffice-dev python3-uno
   # the desktop icon theme's pictures (drawn from SVG), the installation's
   # desktop entry check and MIME types
   libqt6svg6 desktop-file-utils shared-mime-info

@@ -38,8 +38,9 @@ size_t LastDiff(const uint8_t* a, const uint8_t* b, size_t n) {
 
 }  // namespace
 
-bool FindChangedRect(const uint8_t* ref, size_t refStride, const uint8_t* cur, size_t curStride,
-                     int32_t width, int32_t height, int bytesPerPixel, BlockRect& out) {
+bool FindChangedRect(const uint8_t* ref, ptrdiff_t refStride, const uint8_t* cur,
+                     ptrdiff_t curStride, int32_t width, int32_t height, int bytesPerPixel,
+                     BlockRect& out) {
   const size_t rowBytes = static_cast<size_t>(width) * bytesPerPixel;
   auto refRow = [&](int32_t r) { return ref + refStride * r; };
   auto curRow = [&](int32_t r) { return cur + curStride * r; };

@@ -18,16 +18,17 @@ struct BlockRect {
 };
 
 // Compares two pictures of width x height pixels (bytesPerPixel each; rows
-// refStride and curStride bytes apart).  False when they are equal;
+// refStride and curStride bytes apart, either may be negative).  False when they are equal;
 // otherwise the bounding rectangle of the changed pixels.  The changed rows
 // are searched from both ends and each row only where it can widen the
 // rectangle, so a small change costs little.
-bool FindChangedRect(const uint8_t* ref, size_t refStride, const uint8_t* cur, size_t curStride,
+bool FindChangedRect(const uint8_t* ref, ptrdiff_t refStride, const uint8_t* cur,
+                     ptrdiff_t curStride,
                      int32_t width, int32_t height, int bytesPerPixel, BlockRect& out);
 // Both pictures packed.
 inline bool FindChangedRect(const uint8_t* ref, const uint8_t* cur, int32_t width,
                             int32_t height, int bytesPerPixel, BlockRect& out) {
-  const size_t stride = static_cast<size_t>(width) * bytesPerPixel;
+  const ptrdiff_t stride = static_cast<ptrdiff_t>(width) * bytesPerPixel;
   return FindChangedRect(ref, stride, cur, stride, width, height, bytesPerPixel, out);
 }
 

@@ -120,12 +120,12 @@ void ScreenCoder::FirstKeyFrame(int32_t t, int16_t cursorX, int16_t cursorY) {
   ctx_.newestFrameTimeMs = t;
   g_.keyFrameResult = t;
   ctx_.lastKeyTimeWritten = t;
-  WriteKeyFrame(t, zq::kItemKeyFrame | zq::kItemAskedKey, cursorX, cursorY);
+  WriteKeyFrame(cur_, t, zq::kItemKeyFrame | zq::kItemAskedKey, cursorX, cursorY);
   std::swap(cur_, ref_);
 }
 
-void ScreenCoder::WriteKeyFrame(int32_t time, uint8_t itemFlags, int16_t cursorX,
-                                int16_t cursorY) {
+void ScreenCoder::WriteKeyFrame(const uint8_t* picture, int32_t time, uint8_t itemFlags,
+                                int16_t cursorX, int16_t cursorY) {
   ctx_.jpegFramesSinceKey = 0;
   ctx_.frameBytesSinceKey = 0;
   ctx_.otherBytesSinceKey = 0;
@@ -138,14 +138,42 @@ void ScreenCoder::WriteKeyFrame(int32_t time, uint8_t itemFlags, int16_t cursorX
   b.key = true;
   b.cursorX = cursorX;
   b.cursorY = cursorY;
-  Emit(cur_, nullptr, b);
+  Emit(picture, nullptr, b);
+}
+
+KeyFrameState ScreenCoder::KeyState() const {
+  return {g_.keyFrameRequest.load() != 0,  forceKey_.load(),
+          g_.whiteFrameMode.load() != 0,  ctx_.jpegFramesSinceKey.load(),
+          ctx_.frameBytesSinceKey.load(), ctx_.otherBytesSinceKey.load()};
+}
+
+bool ScreenCoder::KeyFrameDue() const {
+  const PreDiffDecision d = DecideBeforeDiff(KeyState());
+  return d != PreDiffDecision::Compare && d != PreDiffDecision::SkipWhite;
+}
+
+void ScreenCoder::NoteTimeWithoutBlock(int32_t h) {
+  // Not past a block the compress thread still codes: the multiplexer
+  // would write later records before it.
+  if (ctx_.frameRate <= 10 || slotFree_.IsSet()) ctx_.newestFrameTimeMs = h;
+}
+
+StepResult ScreenCoder::Unchanged(int32_t h) {
+  NoteTimeWithoutBlock(h);
+  return StepResult::NoChange;
 }
 
 StepResult ScreenCoder::DiffStep(int32_t h, int16_t cursorX, int16_t cursorY) {
-  const KeyFrameState state{g_.keyFrameRequest.load() != 0,  forceKey_.load(),
-                            g_.whiteFrameMode.load() != 0,  ctx_.jpegFramesSinceKey.load(),
-                            ctx_.frameBytesSinceKey.load(), ctx_.otherBytesSinceKey.load()};
-  const PreDiffDecision d = DecideBeforeDiff(state);
+  CapturedPart whole;
+  whole.rect = {0, 0, width_ - 1, height_ - 1};
+  whole.lowest = cur_;
+  whole.stride = static_cast<ptrdiff_t>(width_) * pixelBytes_;
+  return DiffStepPart(h, cursorX, cursorY, whole);
+}
+
+StepResult ScreenCoder::DiffStepPart(int32_t h, int16_t cursorX, int16_t cursorY,
+                                     const CapturedPart& part) {
+  const PreDiffDecision d = DecideBeforeDiff(KeyState());
   uint8_t keyFlags = 0;
   switch (d) {
     case PreDiffDecision::KeyAsked:
@@ -161,18 +189,29 @@ StepResult ScreenCoder::DiffStep(int32_t h, int16_t cursorX, int16_t cursorY) {
       keyFlags = zq::kItemKeyFrame;
       break;
     case PreDiffDecision::SkipWhite:
-      // Not past a block the compress thread still codes: the multiplexer
-      // would write later records before it.
-      if (ctx_.frameRate <= 10 || slotFree_.IsSet()) ctx_.newestFrameTimeMs = h;
+      NoteTimeWithoutBlock(h);
       return StepResult::Skipped;
     case PreDiffDecision::Compare:
       break;
   }
 
-  BlockRect rect{0, 0, width_ - 1, height_ - 1};
+  const size_t rowBytes = static_cast<size_t>(width_) * pixelBytes_;
+  const BlockRect& p = part.rect;
+  auto partRow = [&](int32_t row) { return part.lowest + part.stride * (row - p.top); };
+  BlockRect rect;
+  const bool changed =
+      FindChangedRect(ref_ + rowBytes * p.top + static_cast<size_t>(p.left) * pixelBytes_,
+                      static_cast<ptrdiff_t>(rowBytes), part.lowest, part.stride, p.width(),
+                      p.height(), pixelBytes_, rect);
+  if (changed) {
+    rect.left += p.left;
+    rect.right += p.left;
+    rect.top += p.top;
+    rect.bottom += p.top;
+  }
   if (!keyFlags) {
-    if (!FindChangedRect(ref_, cur_, width_, height_, pixelBytes_, rect)) {
-      if (ctx_.frameRate <= 10 || slotFree_.IsSet()) ctx_.newestFrameTimeMs = h;
+    if (!changed) {
+      NoteTimeWithoutBlock(h);
       return StepResult::NoChange;
     }
     if (!QueueHasRoom(size_t{2} * width_ * height_)) return StepResult::NoRoom;
@@ -181,6 +220,17 @@ StepResult ScreenCoder::DiffStep(int32_t h, int16_t cursorX, int16_t cursorY) {
     if (BlockBecomesKeyFrame(blockPixels, int64_t{width_} * height_,
                              ctx_.frameBytesSinceKey.load())) {
       keyFlags = zq::kItemKeyFrame;
+    }
+  }
+  if (changed) {
+    // The reference takes the changed pixels and so becomes the picture the
+    // file shows; the widened column outside the part is unchanged already.
+    const int32_t right = std::min(rect.right, p.right);
+    const size_t n = static_cast<size_t>(right - rect.left + 1) * pixelBytes_;
+    const size_t from = static_cast<size_t>(rect.left - p.left) * pixelBytes_;
+    for (int32_t row = rect.top; row <= rect.bottom; ++row) {
+      std::memcpy(ref_ + rowBytes * row + static_cast<size_t>(rect.left) * pixelBytes_,
+                  partRow(row) + from, n);
     }
   }
 
@@ -194,15 +244,15 @@ StepResult ScreenCoder::DiffStep(int32_t h, int16_t cursorX, int16_t cursorY) {
       ctx_.lastKeyTimeWritten = time;
       TraceMessage("addkeyframe on %d", time);
     }
-    WriteKeyFrame(time, keyFlags, cursorX, cursorY);
+    WriteKeyFrame(ref_, time, keyFlags, cursorX, cursorY);
   } else {
     StampTitle(time);
     SlotBlock b;
     b.rect = rect;
     b.timeMs = time;
-    Emit(cur_, ref_, b);
+    // current() is free until the next grab: it takes the packed rows.
+    Emit(ref_, cur_, b);
   }
-  std::swap(cur_, ref_);
   if (ctx_.frameRate <= 10) ctx_.newestFrameTimeMs = time;
   return keyFlags ? StepResult::KeyFrame : StepResult::Block;
 }

@@ -57,6 +57,15 @@ class ScreenCoder {
   void FirstKeyFrame(int32_t t, int16_t cursorX, int16_t cursorY);
   // The difference step for the picture in current() at media time h.
   StepResult DiffStep(int32_t h, int16_t cursorX, int16_t cursorY);
+  // The difference step against the screen itself: only `part` is compared
+  // (the rest of the area is known unchanged) and only the changed pixels
+  // are copied into the reference.  A key frame due asks for the whole area.
+  StepResult DiffStepPart(int32_t h, int16_t cursorX, int16_t cursorY, const CapturedPart& part);
+  // Whether the next step writes a key frame before any comparison (its
+  // part must then be the whole area).
+  bool KeyFrameDue() const;
+  // A pass that knows the screen did not change and grabbed nothing.
+  StepResult Unchanged(int32_t h);
   // Drawing mode: a square of sw x sh pixels whose bottom-left pixel is at
   // column x, row y of the picture (bottom-up rows), grabbed into square.
   StepResult DrawStep(int32_t h, int32_t x, int32_t y, int32_t sw, int32_t sh,
@@ -73,7 +82,10 @@ class ScreenCoder {
     int16_t cursorX = 0, cursorY = 0;
   };
 
-  void WriteKeyFrame(int32_t time, uint8_t itemFlags, int16_t cursorX, int16_t cursorY);
+  void WriteKeyFrame(const uint8_t* picture, int32_t time, uint8_t itemFlags, int16_t cursorX,
+                     int16_t cursorY);
+  KeyFrameState KeyState() const;
+  void NoteTimeWithoutBlock(int32_t h);
   // Emits a block of `picture` (full picture of the area); scratch takes the
   // packed rows when the block is narrower than the picture.
   void Emit(const uint8_t* picture, uint8_t* scratch, const SlotBlock& b);

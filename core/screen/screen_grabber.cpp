@@ -1,5 +1,6 @@
 #include "core/screen/screen_grabber.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/core_trace.h"
@@ -62,6 +63,28 @@ bool ScreenGrabber::Grab(int32_t x, int32_t y, int32_t w, int32_t h, uint8_t* ds
     done += n;
     if (done < h && slicePauseMs) plat::Sleep(slicePauseMs);
   }
+  return true;
+}
+
+bool ScreenGrabber::TakeChangedPart(BlockRect& out) {
+  plat::screen::ScreenRect r;
+  if (!source_.TakeChangedArea(r)) return false;
+  const int32_t x0 = std::max(r.x - left_, 0), x1 = std::min(r.x + r.width - left_, width_);
+  const int32_t y0 = std::max(r.y - top_, 0), y1 = std::min(r.y + r.height - top_, height_);
+  if (x0 >= x1 || y0 >= y1) return false;
+  // Screen rows run top-down, buffer rows bottom-up.
+  out = {x0, height_ - y1, x1 - 1, height_ - 1 - y0};
+  return true;
+}
+
+bool ScreenGrabber::CapturePart(const BlockRect& part, CapturedPart& out) {
+  if (!MonitorUnchanged()) return false;
+  const int32_t h = part.height();
+  if (!source_.Capture(left_ + part.left, top_ + height_ - 1 - part.bottom, part.width(), h))
+    return false;
+  out.rect = part;
+  out.lowest = source_.Row(h - 1);
+  out.stride = h > 1 ? source_.Row(h - 2) - source_.Row(h - 1) : 0;
   return true;
 }
 

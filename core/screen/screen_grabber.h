@@ -5,9 +5,17 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/screen/frame_diff.h"
 #include "plat/screen/screen_source.h"
 
 namespace screen {
+
+// A part of the capture area left where the source captured it (no copy).
+struct CapturedPart {
+  BlockRect rect;                   // area pixels, rows bottom-up as in the buffers
+  const uint8_t* lowest = nullptr;  // pixel (rect.left, rect.top)
+  ptrdiff_t stride = 0;             // from one buffer row to the next higher one
+};
 
 // Largest capture area in pixels.
 inline constexpr int64_t kMaxAreaPixels = 2304000;
@@ -34,6 +42,14 @@ class ScreenGrabber {
   bool GrabArea(uint8_t* dst, uint32_t slicePauseMs) {
     return Grab(left_, top_, width_, height_, dst, slicePauseMs);
   }
+
+  // Where the area may have changed since the last call (rows bottom-up);
+  // false when nothing did.
+  bool TakeChangedPart(BlockRect& out);
+  // Captures that part of the area and points into the source's picture.
+  // False when the monitor changed or the capture failed.
+  bool CapturePart(const BlockRect& part, CapturedPart& out);
+  BlockRect wholeArea() const { return {0, 0, width_ - 1, height_ - 1}; }
 
   int bitsPerPixel() const { return bpp_; }
   int pixelBytes() const { return bpp_ / 8; }

@@ -1,6 +1,7 @@
 #include "core/screen/screen_thread.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "core/core_trace.h"
@@ -14,6 +15,14 @@ namespace {
 constexpr int32_t kDrawSquare = 256;
 constexpr uint32_t kDrawPassMs = 26;
 constexpr uint32_t kPausePassMs = 150;
+// The whole area is compared at least this often, whatever the server's
+// damage reports say: drawing that bypasses them is seen within a second.
+constexpr uint32_t kWholeCompareMs = 1000;
+
+BlockRect Union(const BlockRect& a, const BlockRect& b) {
+  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+          std::max(a.bottom, b.bottom)};
+}
 
 int16_t CursorInArea(int32_t pos, int32_t origin) {
   const int32_t v = pos - origin;
@@ -122,7 +131,10 @@ void ScreenThread::Run() {
     return grabber.GrabArea(coder->current(), env_.slicePauseMs);
   };
 
-  // First picture: a key frame at the recording's start time.
+  // First picture: a key frame at the recording's start time.  Damage
+  // before it is covered by it.
+  BlockRect ignored;
+  grabber.TakeChangedPart(ignored);
   if (!grab()) fail(ENCODER_SCREEN_CHANGED);
   coder->NoteTitle(source.ForegroundTitle());
   int16_t kx = 0, ky = 0;
@@ -144,6 +156,50 @@ void ScreenThread::Run() {
   auto mediaTime = [&]() {
     return static_cast<int32_t>(env_.elapsedMs()) - ctx.timeOffsetMs.load();
   };
+  // A changed part taken from the server but not yet in the reference (no
+  // room, a failed capture) is compared again with the next one.
+  std::optional<BlockRect> pending;
+  uint32_t lastWholeMs = env_.elapsedMs();
+  // The difference step straight on the screen's picture, over the part
+  // that may have changed.
+  auto diffPass = [&]() {
+    auto noteTimeTitleCursor = [&](int32_t& h, int16_t& x, int16_t& y) {
+      h = mediaTime();
+      coder->NoteTitle(source.ForegroundTitle());
+      cursor(x, y);
+    };
+    int32_t h = 0;
+    int16_t x = 0, y = 0;
+    if (g.whiteFrameMode.load()) {
+      noteTimeTitleCursor(h, x, y);
+      return coder->DiffStep(h, x, y);
+    }
+    BlockRect changed;
+    if (grabber.TakeChangedPart(changed)) pending = pending ? Union(*pending, changed) : changed;
+    const uint32_t now = env_.elapsedMs();
+    BlockRect part;
+    if (coder->KeyFrameDue() || now - lastWholeMs >= kWholeCompareMs) {
+      part = grabber.wholeArea();
+      lastWholeMs = now;
+    } else if (pending) {
+      part = *pending;
+    } else {
+      // Nothing to write: the title and cursor wait for a picture that
+      // changed (a new active window changes pixels too).
+      return coder->Unchanged(mediaTime());
+    }
+    CapturedPart captured;
+    if (!grabber.CapturePart(part, captured)) {
+      fail(ENCODER_SCREEN_CHANGED);
+      plat::Sleep(5);
+      return StepResult::NoRoom;
+    }
+    noteTimeTitleCursor(h, x, y);
+    const StepResult r = coder->DiffStepPart(h, x, y, captured);
+    if (r != StepResult::NoRoom) pending.reset();
+    return r;
+  };
+
   auto room = [&](size_t bytes) {
     CStreamBuffer* q = ctx.kScreen.get();
     return q && q->Capacity() >= q->StoredBytes() && q->Capacity() - q->StoredBytes() >= bytes;
@@ -187,16 +243,7 @@ void ScreenThread::Run() {
     } else {
       drawStarted = false;
       if (room(kPassRoom) && (ctx.frameInterval.load() <= 600 || g.keyFrameRequest.load())) {
-        if (grab()) {
-          const int32_t h = mediaTime();
-          coder->NoteTitle(source.ForegroundTitle());
-          int16_t x = 0, y = 0;
-          cursor(x, y);
-          if (coder->DiffStep(h, x, y) == StepResult::KeyFrame) plat::Sleep(64);
-        } else {
-          fail(ENCODER_SCREEN_CHANGED);
-          plat::Sleep(5);
-        }
+        if (diffPass() == StepResult::KeyFrame) plat::Sleep(64);
       }
     }
     const uint32_t spent = env_.elapsedMs() - passStart;

@@ -316,6 +316,18 @@ const std::map<std::string, std::function<void(QPainter&)>>& Icons() {
          g.setBrush(kRed);
          g.drawEllipse(QRectF(17, 13, 14, 14));
        }},
+      // The presentation add-in's icon: a slide with the recording dot.
+      {"QuorvelAddin",
+       [](QPainter& g) {
+         g.setPen(Stroke(kInk, 2));
+         g.setBrush(QColor(250, 250, 250));
+         g.drawRect(QRectF(6, 10, 36, 26));
+         g.setPen(Stroke(kBlue, 3));
+         g.drawLine(QPointF(11, 17), QPointF(27, 17));
+         g.setPen(Stroke(kRed.darker(150), 2));
+         g.setBrush(kRed);
+         g.drawEllipse(QRectF(28, 26, 14, 14));
+       }},
       // The editor's icon: the recorder's screen with a pencil across it.
       {"zqeditor",
        [](QPainter& g) {

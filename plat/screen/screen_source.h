@@ -31,6 +31,14 @@ struct CursorImage {
   std::vector<uint32_t> argb;  // width * height words
 };
 
+// A rectangle in screen pixels (right and bottom exclusive).
+struct ScreenRect {
+  int32_t x = 0;
+  int32_t y = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+};
+
 // Not thread-safe: one thread uses a source at a time.
 class ScreenSource {
  public:
@@ -50,6 +58,13 @@ class ScreenSource {
   virtual bool Capture(int32_t x, int32_t y, int32_t width, int32_t height) = 0;
   // Row y (0 = top) of the last capture: width pixels, packed.
   virtual const uint8_t* Row(int32_t y) const = 0;
+  // The part of the screen whose pixels may have changed since the last call,
+  // as one bounding rectangle; false when none did.  A source that cannot
+  // tell reports the whole screen every time.
+  virtual bool TakeChangedArea(ScreenRect& out) {
+    out = {0, 0, Width(), Height()};
+    return true;
+  }
 
   virtual bool CursorPosition(int32_t& x, int32_t& y) = 0;
   // Position, shape serial and picture of the cursor; false when the source

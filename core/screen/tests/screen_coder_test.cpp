@@ -116,6 +116,77 @@ TEST(ScreenCoder, OnePixelChangeAtEachDepth) {
   }
 }
 
+// The recorder compares only the part the server reports changed, straight
+// on the source's rows; the file must be the one a whole-picture comparison
+// writes, step after step (the reference must follow too).
+TEST(ScreenCoder, ComparingOnlyTheChangedPartWritesWhatTheWholeComparisonWrites) {
+  struct Change {
+    const char* name;
+    int x, y, w, h;         // screen pixels, top-down
+    int px, py, pw, ph;     // the part reported changed, screen pixels
+  };
+  const Change changes[] = {
+      {"pixel inside", 20, 30, 1, 1, 10, 25, 30, 10},
+      {"at the part's right edge (widened past it)", 30, 5, 4, 3, 25, 5, 9, 3},
+      {"part is exactly the change", 0, 0, 5, 5, 0, 0, 5, 5},
+      {"last row and column", 49, 39, 1, 1, 40, 30, 10, 10},
+      {"part larger than the change, change spans it", 2, 2, 46, 36, 0, 0, 50, 40},
+  };
+  for (int bpp : {32, 24, 16}) {
+    Rig whole(50, 40, bpp), part(50, 40, bpp);
+    for (Rig* r : {&whole, &part}) {
+      r->Grab();
+      r->coder->FirstKeyFrame(0, 0, 0);
+      r->Items();
+    }
+    uint32_t colour = 0x102030;
+    int32_t t = 64;
+    for (const Change& c : changes) {
+      colour = colour * 2654435761u + 0x1234;
+      for (Rig* r : {&whole, &part}) r->screen.FillRect(c.x, c.y, c.w, c.h, colour & 0xFFFFFF);
+      whole.Grab();
+      const StepResult a = whole.coder->DiffStep(t, 0, 0);
+      CapturedPart captured;
+      const BlockRect rows{c.px, 40 - (c.py + c.ph), c.px + c.pw - 1, 40 - 1 - c.py};
+      ASSERT_TRUE(part.grabber.CapturePart(rows, captured)) << c.name;
+      const StepResult b = part.coder->DiffStepPart(t, 0, 0, captured);
+      EXPECT_EQ(a, b) << c.name << " " << bpp;
+      const auto wa = whole.Items(), pa = part.Items();
+      ASSERT_EQ(wa.size(), pa.size()) << c.name << " " << bpp;
+      for (size_t i = 0; i < wa.size(); ++i) {
+        EXPECT_EQ(0, std::memcmp(&wa[i].head, &pa[i].head, sizeof wa[i].head)) << c.name;
+        EXPECT_EQ(wa[i].pixels, pa[i].pixels) << c.name << " " << bpp;
+      }
+      t += 64;
+    }
+    // Both references hold the screen: an asked key frame is the same picture.
+    whole.globals.keyFrameRequest = 1;
+    part.globals.keyFrameRequest = 1;
+    EXPECT_TRUE(part.coder->KeyFrameDue());
+    whole.Grab();
+    whole.coder->DiffStep(t, 0, 0);
+    CapturedPart all;
+    ASSERT_TRUE(part.grabber.CapturePart(part.grabber.wholeArea(), all));
+    part.coder->DiffStepPart(t, 0, 0, all);
+    const auto wk = whole.Items(), pk = part.Items();
+    ASSERT_EQ(wk.size(), 1u);
+    ASSERT_EQ(pk.size(), 1u);
+    EXPECT_EQ(wk[0].pixels, pk[0].pixels) << bpp;
+    EXPECT_EQ(pk[0].pixels, part.Expected()) << bpp;
+  }
+}
+
+TEST(ScreenCoder, UnchangedPassMovesTheNewestTimeWithoutGrabbing) {
+  Rig rig(32, 32, 32);
+  rig.Grab();
+  rig.coder->FirstKeyFrame(0, 0, 0);
+  rig.Items();
+  EXPECT_FALSE(rig.coder->KeyFrameDue());
+  EXPECT_EQ(rig.coder->Unchanged(500), StepResult::NoChange);
+  EXPECT_EQ(rig.ctx->newestFrameTimeMs.load(), 500);
+  EXPECT_TRUE(rig.Items().empty());
+}
+
 TEST(ScreenCoder, TwoChangesFarApartMakeOneBlock) {
   Rig rig(80, 60, 32);
   rig.Grab();

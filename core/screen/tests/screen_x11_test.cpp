@@ -216,5 +216,74 @@ TEST(ScreenX11, ScreenThreadRecordsAChangeDrawnOnTheDisplay) {
   EXPECT_EQ(bottom, h - 31);
 }
 
+// The thread compares only where the server reports damage: after many
+// small changes all over the area, the pictures in the queue add up to what
+// the screen shows.
+TEST(ScreenX11, ManyScatteredChangesAddUpToTheScreen) {
+  screentest::XvfbServer server(640, 480, 24);
+  ASSERT_TRUE(server.ok());
+  screentest::XPainter painter(server.display().c_str());
+  ASSERT_TRUE(painter.ok());
+  const int w = 200, h = 150;
+  std::vector<uint8_t> grey(static_cast<size_t>(w) * h * 4, 0x80);
+  ASSERT_TRUE(painter.Show(50, 60, w, h, grey));
+  auto source = plat::screen::OpenX11Screen(server.display().c_str());
+  ASSERT_NE(source, nullptr);
+  auto ctx = screentest::MakeContext();
+  ctx->captureRect = {50, 60, 50 + w - 1, 60 + h - 1};
+  ctx->frameRate = 30;
+  RecorderGlobals globals;
+  const uint32_t t0 = plat::GetTickCount();
+  ScreenThreadEnv env;
+  env.ctx = ctx.get();
+  env.globals = &globals;
+  env.source = source.get();
+  env.elapsedMs = [t0] { return plat::GetTickCount() - t0; };
+  env.setError = nullptr;
+  ScreenThread thread(std::move(env));
+  thread.Start();
+  ASSERT_TRUE(ctx->hScreenEvent->Wait(5000));
+  ctx->hSplashEvent->Set();
+  ASSERT_TRUE(ctx->hGrabEvent->Wait(5000));
+  uint32_t seed = 12345;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  for (int i = 0; i < 60; ++i) {
+    const int rw = 1 + static_cast<int>(next(30)), rh = 1 + static_cast<int>(next(20));
+    const int rx = static_cast<int>(next(static_cast<uint32_t>(w - rw + 1)));
+    const int ry = static_cast<int>(next(static_cast<uint32_t>(h - rh + 1)));
+    std::vector<uint8_t> px(static_cast<size_t>(rw) * rh * 4, static_cast<uint8_t>(next(256)));
+    painter.Put(rx, ry, rw, rh, px);
+    painter.Sync();
+    plat::Sleep(next(40));
+  }
+  plat::Sleep(400);
+  ctx->started = 0;
+  thread.Join();
+
+  auto items = screentest::Drain(*ctx->kScreen);
+  ASSERT_GE(items.size(), 2u);
+  const size_t rowBytes = static_cast<size_t>(w) * 4;
+  std::vector<uint8_t> picture(rowBytes * h, 0);
+  for (const auto& it : items) {
+    const ScreenBlock& b = it.head.block;
+    ASSERT_EQ(b.compressionKind, ZQ_COMPRESS_ZLIB);
+    const size_t bw = static_cast<size_t>(b.right - b.left + 1) * 4;
+    ASSERT_EQ(it.pixels.size(), bw * (b.bottom - b.top + 1));
+    for (int r = b.top; r <= b.bottom; ++r)
+      std::memcpy(&picture[rowBytes * r + b.left * 4], &it.pixels[bw * (r - b.top)], bw);
+  }
+  ScreenGrabber grabber(*source);
+  ASSERT_TRUE(grabber.Setup(50, 60, 50 + w - 1, 60 + h - 1, 0, 0));
+  std::vector<uint8_t> screen(grabber.rawSize());
+  ASSERT_TRUE(grabber.GrabArea(screen.data(), 0));
+  for (size_t i = 0; i < screen.size(); ++i) {
+    if (i % 4 == 3) continue;
+    ASSERT_EQ(picture[i], screen[i]) << "row " << i / rowBytes << " byte " << i % rowBytes;
+  }
+}
+
 }  // namespace
 }  // namespace screen

@@ -68,6 +68,39 @@ TEST(X11Screen, GrabsWhatWasDrawnAt16Bits) {
   CheckGrab(server.display().c_str());
 }
 
+// What the recorder relies on to skip grabs: nothing drawn, nothing
+// reported; a change drawn is inside the reported rectangle.
+TEST(X11Screen, ChangedAreaCoversWhatWasDrawnAndNothingElse) {
+  screentest::XvfbServer server(320, 240, 24);
+  ASSERT_TRUE(server.ok());
+  screentest::XPainter painter(server.display().c_str());
+  ASSERT_TRUE(painter.ok());
+  auto screen = OpenX11Screen(server.display().c_str());
+  ASSERT_NE(screen, nullptr);
+  const int bpp = screen->BitsPerPixel();
+  ASSERT_TRUE(painter.Show(40, 30, 61, 23, Pattern(61, 23, bpp)));
+  ScreenRect r;
+  ASSERT_TRUE(screen->TakeChangedArea(r));
+  EXPECT_LE(r.x, 40);
+  EXPECT_LE(r.y, 30);
+  EXPECT_GE(r.x + r.width, 40 + 61);
+  EXPECT_GE(r.y + r.height, 30 + 23);
+  painter.Sync();
+  EXPECT_FALSE(screen->TakeChangedArea(r)) << r.x << "," << r.y << " " << r.width << "x"
+                                           << r.height;
+
+  // A small change later reports a small rectangle around it, not the screen.
+  ASSERT_TRUE(painter.Put(5, 7, 3, 2, Pattern(3, 2, bpp)));
+  painter.Sync();
+  ASSERT_TRUE(screen->TakeChangedArea(r));
+  EXPECT_LE(r.x, 45);
+  EXPECT_LE(r.y, 37);
+  EXPECT_GE(r.x + r.width, 48);
+  EXPECT_GE(r.y + r.height, 39);
+  EXPECT_LE(r.width * r.height, 61 * 23);
+  EXPECT_FALSE(screen->TakeChangedArea(r));
+}
+
 TEST(X11Screen, MonitorsCoverTheScreen) {
   auto screen = OpenX11Screen(nullptr);
   ASSERT_NE(screen, nullptr);

@@ -1,0 +1,96 @@
+#pragma once
+// The add-in object: its connection to the presentation program, the
+// command bars it puts there, the dispatch of their clicks and the command
+// procedures with their common steps.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "plat/office/office_model.h"
+
+namespace addin {
+
+// What the commands reach outside the object: the project opening, the
+// core library, the dialogs and the programs they start.  Tests give their
+// own.
+struct Services {
+  std::function<bool()> MapPresentationProject;
+  std::function<int32_t(const std::string& media)> IsEmptyProject;
+  std::function<bool(bool bNew)> OpenProject;
+  // Starts a program of the program folder with an argument vector and
+  // waits for its end (the run window reports a program that cannot start).
+  std::function<void(const std::string& program, const std::vector<std::string>& args)> RunAndWait;
+  // Shows one of the shared dialogs modally: "frmAbout", "frmConfig",
+  // "frmDevice", "frmChangeRes", "frmVolSetting" (answers true when its record button
+  // closed it).
+  std::function<bool(const std::string& form)> ShowDialog;
+  std::function<void(const std::string& page)> OpenPage;
+  // Keeps display and system awake while connected.
+  std::function<void(bool hold)> KeepAwake;
+};
+
+// The add-in's commands: control id, command procedure name.
+struct CommandEntry {
+  const char* id;
+  const char* procedure;
+};
+// In the order the dispatcher compares them.
+const std::vector<CommandEntry>& CommandTable();
+
+class dsrImagePowerPoint {
+ public:
+  explicit dsrImagePowerPoint(Services services);
+
+  void OnConnection(office::Application& application);
+  void OnDisconnection();
+
+  // A click on one of the add-in's items: the refusals, then the command.
+  void NotesButton(const std::string& controlId);
+
+  // The command bars as the host shows them (captions from the text table).
+  office::CommandBars BuildCommandBars() const;
+
+  // The record button's picture (a PNG file); empty: its caption shows.
+  std::string recordPicture;
+
+  // The add-in's state (Parts' names).
+  office::Application* PptApplication = nullptr;
+  int PptVersion = 0;
+  bool UseRibbon = false;
+  bool CommandBusy = false;
+  // True while a slide show is being recorded; the slide-show recorder sets it.
+  bool PptRecording = false;
+  // What the record command leaves for the slide-show recorder.
+  bool RecordRequested = false;
+  bool RecordAborted = false;
+  int StartSlideIndex = 0;
+  bool SavedBeforeShow = true;
+
+  // The command procedures (public for the tests' tables).
+  void RecordShow();
+  void EditProject();
+  void AdvEditProject();
+  void OpenConfigure();
+  void OpenDeviceSettings();
+  void ChangeResolution();
+  void ShowHelp();
+  void ShowAbout();
+
+ private:
+  struct Steps;
+  // The common steps before a command's own work; false: the command ends.
+  bool Prepare(const Steps& steps);
+  // Step 8: the working folder goes, the busy flag is cleared.
+  void CleanUp(bool busy);
+  void DeleteProjectFolder();
+
+  Services s_;
+  bool connected_ = false;
+};
+
+// The single-file project of a presentation: its path up to its last "."
+// followed by "qvm" (the same rule for every extension).
+std::string ProjectKey(const std::string& fullName);
+
+}  // namespace addin

@@ -1,0 +1,26 @@
+#include "audioeditor/adv_edit_calls.h"
+
+#include "plat/base/dynlib.h"
+
+namespace audioeditor {
+namespace {
+
+struct Bound {
+  plat::DynLib lib;
+  AdvEditApi api;
+  Bound() {
+    if (lib.Load("libzqAdvEdit.so") != plat::BindStatus::Ok) return;
+    lib.Bind("zqWaveSampling", api.zqWaveSampling);
+    lib.Bind("zqGetWaveSamplingProgress", api.zqGetWaveSamplingProgress);
+    lib.Bind("zqAdvSave", api.zqAdvSave);
+  }
+};
+
+}  // namespace
+
+const AdvEditApi& AdvEdit() {
+  static Bound bound;
+  return bound.api;
+}
+
+}  // namespace audioeditor

@@ -1,0 +1,90 @@
+#include "audioeditor/wave_samples.h"
+
+#include <chrono>
+#include <thread>
+
+#include "appbase/language.h"
+#include "plat/ui/dialogs.h"
+
+namespace audioeditor {
+namespace {
+
+constexpr char kSection[] = "frmAdvEditor";
+
+std::string SamplingText(int32_t percent) {
+  std::string t = modLanguage::GetLangText(kSection, "msgSampling", "Sampling... (%s%)");
+  const size_t at = t.find("%s");
+  if (at != std::string::npos) t.replace(at, 2, std::to_string(percent));
+  return t;
+}
+
+}  // namespace
+
+bool WaveSampler::Start(const std::string& path, int32_t startMs, int32_t endMs, int32_t nSamples, bool bUseIndex) {
+  Join();
+  if (endMs <= startMs || startMs < 0 || nSamples <= 0) return false;
+  if (!api_.zqWaveSampling || !api_.zqGetWaveSamplingProgress) return false;
+  buffer_.assign(static_cast<size_t>(nSamples), 0);
+  started_ = true;
+  if (api_.zqWaveSampling(path.c_str(), buffer_.data(), startMs, endMs, nSamples, bUseIndex ? 1 : 0) != 1) {
+    // Refused: the progress word may be another job's.
+    started_ = false;
+    return false;
+  }
+  running_ = true;
+  return true;
+}
+
+int32_t WaveSampler::Progress() const {
+  if (!started_) return -1;
+  const int32_t p = api_.zqGetWaveSamplingProgress();
+  if (Ended(p)) running_ = false;
+  return p;
+}
+
+void WaveSampler::Join() {
+  // The library has no stop for a sampling: its worker reads one file to
+  // its end or to the count, so waiting for it is bounded by that file.
+  while (running_) {
+    if (Ended(Progress())) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+bool GetWaveSamples(const std::string& path, std::vector<int16_t>& samples, int32_t startMs, int32_t endMs,
+                    int32_t nSamples, bool bUseIndex, ISamplingWindow& window, const AdvEditApi& api) {
+  const bool wasEnabled = window.EditorEnabled();
+  window.ShowProgress(modLanguage::GetLangText(kSection, "msgSampleWaves", "Sample Waves"), SamplingText(0));
+  window.EnableEditor(false);
+  auto done = [&](bool ok) {
+    window.EnableEditor(wasEnabled);
+    window.CloseProgress();
+    if (!ok) ui::MsgBox(modLanguage::GetLangText(kSection, "msgSamplingFailure", "Failed to sample waves!"));
+    return ok;
+  };
+  WaveSampler job(api);
+  if (!job.Start(path, startMs, endMs, nSamples, bUseIndex)) return done(false);
+  for (;;) {
+    const int32_t p = job.Progress();
+    if (p < 0) return done(false);
+    window.SetProgress(p, SamplingText(p));
+    window.Pump(100);
+    if (p >= 100) break;
+  }
+  window.Pump(300);
+  samples = job.Samples();
+  return done(true);
+}
+
+int32_t GetRulerInterval(int32_t spanMs, int32_t widthPx) {
+  static constexpr int32_t kTable[] = {500, 1000, 5000, 10000, 30000, 60000, 300000, 600000, 1800000};
+  if (spanMs <= 0) return 0;
+  for (int i = 7; i >= 0; --i) {
+    // Int(widthPx / (spanMs / v)) in whole numbers: no rounding at exactly 100.
+    const int64_t px = int64_t{widthPx} * kTable[i] / spanMs;
+    if (px < 100) return kTable[i + 1];
+  }
+  return kTable[0];
+}
+
+}  // namespace audioeditor
