@@ -28,6 +28,9 @@ struct Bound {
     lib.Bind("verifyWholeZqFile", api.verifyWholeZqFile);
     lib.Bind("GetKeyframeDim", api.GetKeyframeDim);
     lib.Bind("SetExtendDataInProject", api.SetExtendDataInProject);
+    lib.Bind("GetFileHeaderDim", api.GetFileHeaderDim);
+    lib.Bind("GetVideoAttribute", api.GetVideoAttribute);
+    lib.Bind("DrawImageToFit", api.DrawImageToFit);
   }
 };
 

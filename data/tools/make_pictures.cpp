@@ -385,6 +385,20 @@ QImage Photo() {
   return img;
 }
 
+// The MP4 package's author box, shown until the project's photo is drawn
+// into it.
+QImage AuthorBox() {
+  QImage img(120, 120, QImage::Format_RGB32);
+  QPainter g(&img);
+  g.setRenderHint(QPainter::Antialiasing);
+  g.fillRect(img.rect(), QColor(32, 74, 135));
+  g.setPen(Qt::NoPen);
+  g.setBrush(QColor(114, 159, 207));
+  g.drawEllipse(QRectF(38, 18, 44, 50));
+  g.drawRoundedRect(QRectF(14, 76, 92, 70), 40, 40);
+  return img;
+}
+
 QImage Cursor() {
   return Draw(32, 32, [](QPainter& g) {
     QPainterPath p;
@@ -490,6 +504,7 @@ int main(int argc, char** argv) {
   ok &= Save(ButtonFace(false), out + "/icons/button.png");
   ok &= Save(ButtonFace(true), out + "/icons/button-hover.png");
   ok &= Save(Photo(), out + "/encfiles/photo.gif");
+  ok &= Save(AuthorBox(), out + "/mp4/author_120.png");
   struct Template {
     const char* name;
     bool chaptersLeft;

@@ -34,7 +34,9 @@ class WebServer:
         os.makedirs(conf_dir, exist_ok=True)
         lines = [f'server.document-root = "{doc_root}"', 'server.bind = "127.0.0.1"',
                  f'server.errorlog = "{os.path.join(session.out, name + "-error.log")}"',
-                 'mimetype.assign = (".html" => "text/html", ".png" => "image/png", "" => "application/octet-stream")']
+                 'mimetype.assign = (".html" => "text/html", ".png" => "image/png", ".js" => "text/javascript", '
+                 '".css" => "text/css", ".jpg" => "image/jpeg", ".mp4" => "video/mp4", '
+                 '"" => "application/octet-stream")']
         if tls:
             key, cert = os.path.join(conf_dir, "key.pem"), os.path.join(conf_dir, "cert.pem")
             subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert,

@@ -1,0 +1,31 @@
+#pragma once
+// The export library's entries the dialogs call, bound by name from
+// libzqOptimize.so on first use.  An entry that cannot be bound stays null:
+// the calling step reports it as its failure.
+#include <cstdint>
+
+namespace zqexport {
+
+struct OptimizeApi {
+  int32_t (*SetCustomBitrate)(int32_t kbps) = nullptr;
+  int32_t (*zq2mp4)(const char* source, const char* iconsFolder, const char* outFolder, const char* programFolder,
+                    const int32_t* width, const int32_t* height, const int32_t* profile, int32_t realCursor,
+                    int32_t endTimeMs) = nullptr;
+  int32_t (*getZq2mp4Status)() = nullptr;
+  int32_t (*stopZq2mp4)() = nullptr;
+  int32_t (*SetVideoAreaInMp4)(int32_t width, int32_t height, int32_t top, int32_t left) = nullptr;
+  int32_t (*GetVideoMinDim)(const char* path, int32_t* width, int32_t* height) = nullptr;
+  int32_t (*GetOptimizeLevel)(const char* path) = nullptr;
+  int32_t (*Optimize)(const char* source, const char* target) = nullptr;
+  int32_t (*OptimizedFrameTime)() = nullptr;
+  int32_t (*StopOptimize)() = nullptr;
+};
+
+inline constexpr const char* kOptimizeLibrary = "libzqOptimize.so";
+
+const OptimizeApi& Optimizer();
+// Replaces the bound table (nullptr: the library's own again).  For tests of
+// the dialogs' handling of the library's answers.
+void OverrideOptimizer(const OptimizeApi* api);
+
+}  // namespace zqexport

@@ -1,0 +1,96 @@
+#include "fakes.h"
+
+#include "plat/base/file_io.h"
+
+namespace fakes {
+namespace {
+
+Library g_lib;
+std::string g_target;
+Boxes g_boxes;
+
+int32_t Pop(std::deque<int32_t>& q) {
+  if (q.empty()) return -1;
+  const int32_t v = q.front();
+  q.pop_front();
+  return v;
+}
+
+const zqexport::OptimizeApi kOptimizer = {
+    [](int32_t kbps) { g_lib.bitrates.push_back(kbps); return 1; },
+    [](const char*, const char*, const char*, const char*, const int32_t*, const int32_t*, const int32_t*, int32_t,
+       int32_t) { g_lib.calls.push_back("zq2mp4"); return g_lib.mp4Start; },
+    [] { return Pop(g_lib.mp4Status); },
+    [] { g_lib.stopped = true; g_lib.mp4Status.clear(); return 1; },
+    [](int32_t w, int32_t h, int32_t t, int32_t l) {
+      g_lib.placements.push_back({w, h, t, l});
+      return t;
+    },
+    [](const char*, int32_t* w, int32_t* h) {
+      *w = 160;
+      *h = 120;
+      return g_lib.cameraMin;
+    },
+    [](const char*) { return g_lib.level; },
+    [](const char*, const char* target) {
+      g_lib.calls.push_back("Optimize");
+      g_target = target;
+      return g_lib.optimizeStart;
+    },
+    [] {
+      const int32_t t = Pop(g_lib.positions);
+      if (t == -1 && !g_lib.targetBytes.empty()) plat::WriteFileAtomic(g_target, g_lib.targetBytes);
+      return t;
+    },
+    [] { g_lib.stopped = true; g_lib.positions.clear(); g_lib.targetBytes.clear(); return 1; },
+};
+
+appbase::CoreApi MakeCore() {
+  appbase::CoreApi c;
+  c.GetLength = [](const char*) { return g_lib.length; };
+  c.verifyWholeZqFile = [](const char*) { return g_lib.verify; };
+  c.SetExtendDataInProject = [](const char*, const char*, const char*, const char*, const char*) {
+    g_lib.calls.push_back("SetExtendDataInProject");
+    return g_lib.extend;
+  };
+  c.GetFileHeaderDim = [](const char*, int32_t* w, int32_t* h) {
+    *w = g_lib.width;
+    *h = g_lib.height;
+    return 1;
+  };
+  c.GetVideoAttribute = [](const char*) { return g_lib.cameraCode; };
+  return c;
+}
+const appbase::CoreApi kCore = MakeCore();
+
+}  // namespace
+
+Library& Lib() { return g_lib; }
+
+void Install() {
+  g_lib = Library{};
+  zqexport::OverrideOptimizer(&kOptimizer);
+  appbase::OverrideCore(&kCore);
+}
+
+void Uninstall() {
+  zqexport::OverrideOptimizer(nullptr);
+  appbase::OverrideCore(nullptr);
+  ui::SetDialogScript({});
+}
+
+Boxes& AnswerBoxes(int answer) {
+  g_boxes = Boxes{};
+  g_boxes.answer = answer;
+  ui::SetDialogScript([](const ui::DialogRequest& r) {
+    ui::DialogAnswer a;
+    if (r.kind == ui::DialogKind::MessageBox) {
+      g_boxes.texts.push_back(r.text);
+      a.result = g_boxes.answer;
+    }
+    return a;
+  });
+  return g_boxes;
+}
+
+}  // namespace fakes

@@ -1,0 +1,47 @@
+#pragma once
+// Scripted stand-ins for the export and core libraries' entries, and the
+// answers to the dialogs' message boxes.
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "appbase/core_api.h"
+#include "export/optimize_api.h"
+#include "plat/ui/dialogs.h"
+
+namespace fakes {
+
+struct Library {
+  // Optimize
+  int32_t level = 0;
+  int32_t optimizeStart = 1;
+  std::deque<int32_t> positions;  // OptimizedFrameTime answers; -1 once empty
+  std::string targetBytes;        // written to the target when the job ends
+  bool stopped = false;
+  // MP4
+  int32_t mp4Start = 1;
+  std::deque<int32_t> mp4Status;  // getZq2mp4Status answers; -1 once empty
+  int32_t cameraMin = 0;
+  std::vector<std::vector<int32_t>> placements;
+  std::vector<int32_t> bitrates;
+  // Core
+  int32_t length = 10000;
+  int32_t width = 1366, height = 768, cameraCode = 0;
+  int32_t verify = 1;
+  int32_t extend = 0;
+  std::vector<std::string> calls;
+};
+
+Library& Lib();
+// Installs the fakes with a fresh Library; Uninstall restores the real ones.
+void Install();
+void Uninstall();
+
+// Message boxes answered with `answer`; their texts are kept.
+struct Boxes {
+  std::vector<std::string> texts;
+  int answer = ui::vbOK;
+};
+Boxes& AnswerBoxes(int answer = ui::vbOK);
+
+}  // namespace fakes

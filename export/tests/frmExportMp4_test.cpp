@@ -1,0 +1,152 @@
+#include "export/frmExportMp4.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QTimer>
+
+#include <filesystem>
+
+#include "appbase/globals.h"
+#include "fakes.h"
+#include "plat/base/file_io.h"
+#include "plat/ui/app.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class Mp4Dialog : public testing::Test {
+ protected:
+  void SetUp() override {
+    ui::EnsureApplication();
+    fakes::Install();
+    dir = fs::temp_directory_path() / ("mp4-dialog-" + std::to_string(::getpid()) + "-" +
+                                       testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    modGlobal::ProjectFolder = dir.string();
+    modGlobal::MediaFile = (dir / "lesson.qvm").string();
+  }
+  void TearDown() override {
+    fakes::Uninstall();
+    fs::remove_all(dir);
+  }
+  std::vector<std::string> Entries(const ui::ComboBox& c) {
+    std::vector<std::string> out;
+    for (int i = 0; i < c.ListCount(); ++i) out.push_back(c.List(i));
+    return out;
+  }
+  fs::path dir;
+};
+
+TEST_F(Mp4Dialog, OpensWithTheRecordingsSizeRoundedAndItsCameraSizes) {
+  fakes::Lib().cameraCode = 2;
+  frmExportMp4 f;
+  f.Load();
+  EXPECT_EQ(Entries(f.cmbResolution)[0], "1364x768");
+  EXPECT_EQ(f.Output(), (zqexport::Size{1364, 768}));
+  EXPECT_EQ(f.TxtCustomBitrate.Text(), "608");
+  EXPECT_EQ(Entries(f.cmbWebcamSize), (std::vector<std::string>{"240x180", "160x120"}));
+  EXPECT_EQ(f.cmbWebcamPos.ListIndex(), zqexport::kTopRight);
+  EXPECT_TRUE(f.cmbWebcamSize.isEnabled());
+  EXPECT_EQ(f.OutputFolder(), modGlobal::MediaFile + ".mp4");
+  EXPECT_NE(f.lPath.Caption().find(modGlobal::MediaFile + ".mp4"), std::string::npos);
+  EXPECT_TRUE(f.txtWidth.isHidden());
+}
+
+TEST_F(Mp4Dialog, WithoutACameraNoneIsChosenAndTheListsAreOff) {
+  frmExportMp4 f;
+  f.Load();
+  EXPECT_EQ(f.cmbWebcamPos.ListIndex(), zqexport::kNoCamera);
+  EXPECT_FALSE(f.cmbWebcamPos.isEnabled());
+  EXPECT_FALSE(f.cmbWebcamSize.isEnabled());
+}
+
+TEST_F(Mp4Dialog, TypedWidthAppliedWithTheRatio) {
+  fakes::Lib().width = 1024;
+  frmExportMp4 f;
+  f.Load();
+  f.cmbResolution.SetListIndex(1);
+  EXPECT_FALSE(f.txtWidth.isHidden());
+  f.txtWidth.SetText("1000");
+  EXPECT_FALSE(f.lTip.isHidden());
+  f.ApplyWidth();
+  EXPECT_EQ(f.txtHeight.Text(), "748");
+  EXPECT_EQ(f.Applied(), (zqexport::Size{1000, 748}));
+  EXPECT_TRUE(f.lTip.isHidden());
+}
+
+// A job that fails, or never starts, leaves nothing that looks like a package.
+TEST_F(Mp4Dialog, FailedConversionIsAFailureNotAFinish) {
+  for (const int32_t start : {1, 0}) {
+    fakes::Lib().mp4Start = start;
+    fakes::Lib().mp4Status = {0, 5000, -2};
+    frmExportMp4 f;
+    f.Load();
+    fs::create_directories(f.OutputFolder());
+    EXPECT_FALSE(f.ConvertToMp4());
+    EXPECT_FALSE(fs::exists(f.OutputFolder())) << start;
+    EXPECT_NE(f.txtConvert.Caption().find("could not be converted"), std::string::npos) << f.txtConvert.Caption();
+  }
+}
+
+TEST_F(Mp4Dialog, ProgressThenFinished) {
+  fakes::Lib().mp4Status = {2500, 5000};
+  frmExportMp4 f;
+  f.Load();
+  EXPECT_TRUE(f.ConvertToMp4());
+  EXPECT_EQ(f.ProgressBar1.Value(), 100);
+  EXPECT_NE(f.txtConvert.Caption().find("50.00%"), std::string::npos) << f.txtConvert.Caption();
+  EXPECT_EQ(fakes::Lib().bitrates, (std::vector<int32_t>{0}));
+}
+
+TEST_F(Mp4Dialog, SizeLimitKeepsTheFolder) {
+  fakes::Lib().mp4Status = {2500, -256};
+  frmExportMp4 f;
+  f.Load();
+  fs::create_directories(f.OutputFolder());
+  EXPECT_FALSE(f.ConvertToMp4());
+  EXPECT_TRUE(fs::exists(f.OutputFolder()));
+}
+
+TEST_F(Mp4Dialog, CameraPlacedOnlyWhenItFits) {
+  auto& lib = fakes::Lib();
+  lib.cameraCode = 4;
+  lib.cameraMin = 1;
+  lib.width = 320;
+  lib.height = 240;
+  frmExportMp4 f;
+  f.Load();
+  f.cmbWebcamPos.SetListIndex(zqexport::kBottomLeft);
+  EXPECT_TRUE(f.ConvertToMp4());
+  EXPECT_EQ(lib.placements, (std::vector<std::vector<int32_t>>{{320, 240, 0, 0}}));
+  lib.placements.clear();
+  lib.width = 240;
+  lib.height = 180;
+  frmExportMp4 small;
+  small.Load();
+  small.cmbWebcamSize.SetListIndex(0);  // 320x240 in a 240x180 movie
+  EXPECT_TRUE(small.ConvertToMp4());
+  EXPECT_TRUE(lib.placements.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Mp4Dialog, CancelStopsTheConverterAndRemovesTheFolder) {
+  auto& lib = fakes::Lib();
+  for (int t = 0; t < 1000; ++t) lib.mp4Status.push_back(t * 10);
+  frmExportMp4 f;
+  f.Load();
+  fs::create_directories(f.OutputFolder());
+  f.cmdCancel.SetCaption("Cancel");  // as Publish leaves it
+  QTimer::singleShot(250, &f, [&f] { f.cmdCancel_Click(); });
+  EXPECT_FALSE(f.ConvertToMp4());
+  EXPECT_TRUE(lib.stopped);
+  EXPECT_FALSE(fs::exists(f.OutputFolder()));
+  EXPECT_NE(f.txtConvert.Caption().find("Cancelled"), std::string::npos) << f.txtConvert.Caption();
+}
+
+}  // namespace
