@@ -13,6 +13,7 @@
 #include <mutex>
 #include <string>
 
+#include "convert/export_records.h"
 #include "convert/frame_decoder.h"
 #include "convert/media_index.h"
 #include "convert/mp3_encoder.h"
@@ -108,6 +109,7 @@ class SwfWorker {
   int64_t fileSize_ = 0;
   std::unique_ptr<MediaIndex> index_;
   bool flashOpen_ = false, decoderLoaded_ = false;
+  bool damaged_ = false;  // a damaged record ended a pass
 };
 
 SwfWorker::~SwfWorker() {
@@ -153,14 +155,15 @@ int32_t SwfWorker::SoundPass() {
   mp3Path_ = temp_ + "/_zq2swf.mp3";
   zq::StdFile out(mp3Path_.c_str(), "wb");
   if (!out) return kJobFailed;
-  zq::RecordReader r(src_.get(), zq::kHeaderSize, static_cast<uint64_t>(std::max<int64_t>(fileSize_, 0)));
+  ExportRecords records(src_.get(), fileSize_, index_->cut);
+  zq::RecordReader& r = records.reader();
   std::vector<uint8_t> record, pcm(64 * 1024), mp3Out(kOutBytes);
   size_t pending = 0;
   auto write = [&](int n) {
     return n <= 0 || std::fwrite(mp3Out.data(), 1, static_cast<size_t>(n), out.get()) == static_cast<size_t>(n);
   };
   zq::RecordInfo info;
-  while (gJob.run.load() && r.Next(info)) {
+  while (gJob.run.load() && records.Next(info)) {
     const uint32_t len = info.length;
     if (info.tag != AUDIO || len - 5 > kMaxSoundRecord) continue;
     // The record behind its tag and length: the time, then the packet.
@@ -182,6 +185,7 @@ int32_t SwfWorker::SoundPass() {
     pending -= at;
   }
   if (!gJob.run.load()) return kJobEnded;
+  damaged_ |= records.Ended() == RecordsEnd::Damaged;
   if (!write(mp3.flush(mp3.handle, mp3Out.data(), kOutBytes))) return kJobFailed;
   const int tag = mp3.tagFrame(mp3.handle, mp3Out.data(), static_cast<int32_t>(mp3Out.size()));
   if (tag > 0 && (std::fseek(out.get(), 0, SEEK_SET) != 0 || !write(tag))) return kJobFailed;
@@ -235,11 +239,13 @@ int32_t SwfWorker::PicturePass() {
   PictureFormat srcFmt{hd.version, 24, 0, 0}, dstFmt{hd.version, 24, 0, 0};
   int nextEntry = 0, cursorEntry = 0, lastCursorFrame = -1;
   bool formatSet = false;
-  zq::RecordReader r(src_.get(), zq::kHeaderSize, static_cast<uint64_t>(std::max<int64_t>(fileSize_, 0)));
+  ExportRecords records(src_.get(), fileSize_, index_->cut);
+  zq::RecordReader& r = records.reader();
   std::vector<uint8_t> payload;
   const std::string jpgPath = temp_ + "/_zq.jpg", bmpPath = temp_ + "/_zq.bmp";
   zq::RecordInfo info;
-  while (gJob.run.load() && r.Next(info)) {
+  bool unreadable = false;  // a record that ends the walk early
+  while (gJob.run.load() && records.Next(info)) {
     const uint8_t tag = info.tag;
     const uint32_t len = info.length;
     if (tag != FRAME && tag != CURSOR && tag != CURSOR_PIC) continue;
@@ -247,7 +253,10 @@ int32_t SwfWorker::PicturePass() {
     gFrameTime = t;
     if (tag != FRAME) {
       int16_t xy[2];
-      if (!r.ReadPayload(xy, sizeof xy)) break;
+      if (!r.ReadPayload(xy, sizeof xy)) {
+        unreadable = true;
+        break;
+      }
       while (cursorEntry + 1 < count && static_cast<uint32_t>(t) >= index_->entries[cursorEntry + 1].timeMs)
         ++cursorEntry;
       const zqIndex& e = index_->entries[cursorEntry];
@@ -264,11 +273,16 @@ int32_t SwfWorker::PicturePass() {
       continue;
     }
     BlockPicture& blk = bufs.block;
-    if (!r.ReadPayload(&blk.block, sizeof blk.block)) break;
     const size_t n = len - zq::kFrameMinLength;
-    if (n == 0 || n > kMaxPayload) break;
+    if (n == 0 || n > kMaxPayload) {
+      unreadable = true;
+      break;
+    }
     payload.resize(n);
-    if (!r.ReadRecordBytes(zq::kFrameMinLength, payload.data(), n)) break;
+    if (!r.ReadPayload(&blk.block, sizeof blk.block) || !r.ReadRecordBytes(zq::kFrameMinLength, payload.data(), n)) {
+      unreadable = true;
+      break;
+    }
     blk.timeMs = static_cast<uint32_t>(t);
     if (nextEntry < count &&
         zq::BlockMatchesIndexEntry(blk.block, static_cast<uint32_t>(t), index_->entries[nextEntry])) {
@@ -297,6 +311,7 @@ int32_t SwfWorker::PicturePass() {
     std::filesystem::remove(file, ec);
     if (ok != 1) return kJobFailed;
   }
+  damaged_ |= gJob.run.load() && !unreadable && records.Ended() == RecordsEnd::Damaged;
   gFrameTime = static_cast<int32_t>(hd.durationMs);
   swf_.block(nullptr, -1, static_cast<int32_t>(hd.durationMs) + 10000, 0, 0);
   flashOpen_ = false;
@@ -305,7 +320,8 @@ int32_t SwfWorker::PicturePass() {
     std::filesystem::remove(job_.target, ec);
     return kJobEnded;
   }
-  return finished ? kJobEnded : kJobFailed;
+  // The movie of what could be read stays; damage is reported all the same.
+  return finished && !damaged_ ? kJobEnded : kJobFailed;
 }
 
 int32_t SwfWorker::Run() {
@@ -318,7 +334,7 @@ int32_t SwfWorker::Run() {
   src_ = zq::StdFile(job_.source.c_str(), "rb");
   if (!src_) return kJobFailed;
   fileSize_ = zq::FileSize(src_.get());
-  index_ = LoadMediaIndex(src_.get());
+  index_ = LoadExportIndex(src_.get());
   if (!index_) return kJobFailed;
   if (const int32_t r = SoundPass()) return r;
   const int32_t r = PicturePass();

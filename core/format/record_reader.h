@@ -51,6 +51,9 @@ class RecordReader {
   End end() const { return end_; }
   // The delimiter's offset when the walk ended at it.
   uint64_t delimiterOffset() const { return delimiter_; }
+  // The walk ended Damaged at a head that is sound but whose record runs
+  // past the limit: what a file cut inside its last record looks like.
+  bool ranPastLimit() const { return pastLimit_; }
 
  private:
   bool ReadAt(uint64_t at, void* dst, size_t n);
@@ -62,6 +65,7 @@ class RecordReader {
   uint64_t delimiter_ = 0;
   RecordInfo current_{};
   bool haveRecord_ = false;
+  bool pastLimit_ = false;
   End end_ = End::None;
 };
 
