@@ -24,7 +24,10 @@ std::unique_ptr<MediaIndex> LoadExportIndex(FILE* f) {
 }
 
 ExportRecords::ExportRecords(FILE* f, int64_t fileSize, bool cut)
-    : reader_(f, zq::kHeaderSize, static_cast<uint64_t>(std::max<int64_t>(fileSize, 0))), cut_(cut) {}
+    : reader_(f, zq::kHeaderSize, static_cast<uint64_t>(std::max<int64_t>(fileSize, 0))), cut_(cut) {
+  // Records of other tags are skipped by their length.
+  reader_.PassUnknownTags();
+}
 
 RecordsEnd ExportRecords::Ended() const {
   switch (reader_.end()) {

@@ -99,9 +99,12 @@ void DrawCursorPicture(int width, int height, int rowBytes, int x, int y, const 
 bool FindCursorPictureAhead(const RecordsAhead& ahead, int32_t timeMs) {
   // Only a few records are looked at: a small buffer.
   zq::RecordReader r(ahead.file, ahead.from, ahead.limit, 64 * 1024);
+  r.PassUnknownTags();
   for (zq::RecordInfo info; r.Next(info);) {
     const uint8_t tag = info.tag;
-    if (tag == CMD || tag == AUDIO_MEND) continue;
+    const bool timed = tag == CURSOR_PIC || tag == CURSOR || tag == VIDEX || tag == VIDEO || tag == AUDIO ||
+                       tag == FRAME;
+    if (!timed) continue;
     const int32_t dt = static_cast<int32_t>(static_cast<uint32_t>(info.timeMs) - static_cast<uint32_t>(timeMs));
     if (tag == CURSOR_PIC) return dt <= kLookAheadMs;
     if (dt > kLookAheadMs) break;

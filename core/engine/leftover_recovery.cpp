@@ -12,6 +12,7 @@
 #include "core/format/header_index.h"
 #include "core/format/media_exports.h"
 #include "core/format/media_reader.h"
+#include "core/format/record_reader.h"
 #include "core/writer/file_merge.h"
 
 namespace fs = std::filesystem;
@@ -118,25 +119,22 @@ bool FinishUnfinishedPiece(const std::string& path, uint64_t landsAt) {
   bool camera = false, cameraBeforeCut = false;
   int16_t cx = 0, cy = 0;
   int32_t lastTime = INT32_MIN;
-  FileReader reader(f.get());
-  reader.Seek(kHeaderSize);
+  RecordReader records(f.get(), kHeaderSize, limit);
+  FileReader verify(f.get(), 64 * 1024);
   RecordInfo r;
   int32_t keyWidth = 0, keyHeight = 0;  // blocks never exceed their key frame
-  for (;;) {
-    const uint64_t pos = reader.Tell();
-    if (!ReadRecordHead(reader, limit, r) || r.IsEof()) break;
+  while (records.Next(r)) {
     ScreenBlock b{};
     if (r.tag == FRAME) {
-      if (!reader.Read(&b, sizeof b)) break;
+      if (!records.ReadPayload(&b, sizeof b)) break;
       if (b.flags & kBlockKeyFrame) keyWidth = BlockWidth(b), keyHeight = BlockHeight(b);
     }
     if (lastTime == INT32_MIN) lastTime = r.timeMs;
-    reader.Seek(pos);
-    if (VerifyRecord(reader, lastTime, keyWidth, keyHeight, limit) <= 0) break;
-    reader.Seek(r.offset + kRecordHeadSize);
+    verify.Seek(r.offset);
+    if (VerifyRecord(verify, lastTime, keyWidth, keyHeight, limit) <= 0) break;
     if (r.tag == CURSOR || (r.tag == CURSOR_PIC && r.length >= kCursorPicRefLength)) {
       CursorPos p;
-      if (!reader.Read(&p, sizeof p)) break;
+      if (!records.ReadPayload(&p, sizeof p)) break;
       if (p.x < 4096) cx = p.x, cy = p.y;
     } else if (r.tag == FRAME) {
       if (b.flags & kBlockKeyFrame) {
@@ -158,7 +156,6 @@ bool FinishUnfinishedPiece(const std::string& path, uint64_t landsAt) {
       keysBeforeCut = keys.size();
       cameraBeforeCut = camera;
     }
-    reader.Seek(r.offset + r.length);
   }
   keys.resize(keysBeforeCut);
   if (cut == 0 || keys.empty() || keys.front().offset != kHeaderSize) {

@@ -41,7 +41,8 @@ bool RecordReader::Next(RecordInfo& r) {
     end_ = End::Delimiter;
     return false;
   }
-  const uint32_t min = MinRecordLength(info.tag);
+  uint32_t min = MinRecordLength(info.tag);
+  if (min == 0 && passUnknown_) min = kRecordHeadSize;
   pastLimit_ = min != 0 && info.length >= min && info.length > limit_ - next_;
   if (min == 0 || info.length < min || info.length > limit_ - next_ ||
       !ReadAt(next_ + kEofDelimiterSize, head + kEofDelimiterSize, 4)) {

@@ -43,6 +43,10 @@ class RecordReader {
   const uint8_t* payload() const;
   uint32_t payloadSize() const { return current_.length - kRecordHeadSize; }
 
+  // Records of unknown tags (at least a head long) are given to the caller,
+  // to be passed over by their length, instead of ending the walk.
+  void PassUnknownTags() { passUnknown_ = true; }
+
   // Walks on from another place (the next head is read there).
   void Seek(uint64_t offset);
   // Where the next head is read.
@@ -66,6 +70,7 @@ class RecordReader {
   RecordInfo current_{};
   bool haveRecord_ = false;
   bool pastLimit_ = false;
+  bool passUnknown_ = false;
   End end_ = End::None;
 };
 

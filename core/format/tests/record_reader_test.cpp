@@ -128,6 +128,30 @@ TEST(RecordReaderTest, DamagedHeadsEndTheWalkBeforeTheirRecord) {
   }
 }
 
+TEST(RecordReaderTest, UnknownTagsCanBePassedOverByTheirLength) {
+  Bytes b = ThreeRecords();
+  b[29] = 0x42;
+  zq::RecordReader r(b.data(), b.size());
+  r.PassUnknownTags();
+  const Walked w = Walk(r);
+  ASSERT_EQ(w.records.size(), 3u);
+  EXPECT_EQ(w.records[1].tag, 0x42);
+  EXPECT_EQ(w.records[2].tag, CURSOR);
+  EXPECT_EQ(w.end, zq::RecordReader::End::Delimiter);
+
+  // Still a head long, and inside the limit.
+  const uint32_t lengths[] = {zq::kRecordHeadSize - 1, 0x10000};
+  for (const uint32_t length : lengths) {
+    Bytes c = ThreeRecords();
+    c[29] = 0x42;
+    std::memcpy(&c[30], &length, 4);
+    zq::RecordReader s(c.data(), c.size());
+    s.PassUnknownTags();
+    EXPECT_EQ(Walk(s).records.size(), 1u) << length;
+    EXPECT_EQ(s.end(), zq::RecordReader::End::Damaged) << length;
+  }
+}
+
 TEST(RecordReaderTest, ReadsStayInsideTheCurrentRecord) {
   const Bytes b = ThreeRecords();
   zq::RecordReader r(b.data(), b.size());
