@@ -44,10 +44,10 @@ uint8_t CameraCodeOf(const RecorderCodecBlock& c) {
 // Where a piece's first key frame lies in time; -1 when unreadable.
 int64_t FirstRecordTime(const std::string& path) {
   StdFile f(path.c_str(), "rb");
-  if (!f || !SeekTo(f.get(), kHeaderSize)) return -1;
-  RecordHead h;
-  if (!ReadExact(f.get(), &h, sizeof h) || h.tag == EOF_DELIMITER) return -1;
-  return h.timeMs;
+  if (!f) return -1;
+  RecordReader records(f.get(), kHeaderSize, static_cast<uint64_t>(std::max<int64_t>(FileSize(f.get()), 0)), 4096);
+  RecordInfo r;
+  return records.Next(r) ? int64_t{static_cast<uint32_t>(r.timeMs)} : -1;
 }
 
 // Where a piece's records land when it is merged into the target.
