@@ -31,8 +31,7 @@ ExportRecords::ExportRecords(FILE* f, int64_t fileSize, bool cut)
 
 RecordsEnd ExportRecords::Ended() const {
   switch (reader_.end()) {
-    case zq::RecordReader::End::Delimiter:
-      return RecordsEnd::Whole;
+    case zq::RecordReader::End::Delimiter:  // in a cut file: zeros where the kill left them
     case zq::RecordReader::End::Limit:
       return cut_ ? RecordsEnd::Cut : RecordsEnd::Whole;
     case zq::RecordReader::End::Damaged:
