@@ -18,6 +18,7 @@
 #include "convert/media_index.h"
 #include "convert/mp3_encoder.h"
 #include "convert/sound_decoder.h"
+#include "convert/swf_pictures.h"
 #include "convert/swf_exports.h"
 #include "core/core_guard.h"
 #include "core/format/component_message.h"
@@ -36,6 +37,8 @@ constexpr int32_t kOutBytes = 8192;
 constexpr uint32_t kMaxSoundRecord = 64 * 1024;
 constexpr size_t kMaxPayload = 10u * 1024 * 1024;
 constexpr int kTempFolderTries = 1000;
+// The writer's ids 1..65534, less the cursor's three and a few to spare.
+constexpr int kPictureIds = 65534 - 3 - 9;
 constexpr char kSwfMissingText[] = "Library component `libzq2swf.so` missing";
 constexpr char kMp3MissingText[] = "Library component `libzqMP3.so` missing";
 
@@ -237,12 +240,55 @@ int32_t SwfWorker::PicturePass() {
   LoadFrameDecoder();
   decoderLoaded_ = true;
   PictureFormat srcFmt{hd.version, 24, 0, 0}, dstFmt{hd.version, 24, 0, 0};
+  const int totalFrames = std::min(frameOf(hd.durationMs) + 1, zq2swf::kMaxFrames);
+  SwfPictureBudget budget(kPictureIds, totalFrames);
+  if (sizesDiffer && (w1 != W || h1 != H)) budget.Spend(true);
+  std::vector<uint8_t> areaPixels;
+  const std::string jpgPath = temp_ + "/_zq.jpg", bmpPath = temp_ + "/_zq.bmp";
+  // Writes the gathered changes as one picture (a whole stage when the
+  // depths run out); false when the writer fails.
+  auto flush = [&]() {
+    if (!budget.pending()) return true;
+    if (budget.Exhausted()) {
+      budget.Drop();
+      return true;
+    }
+    const bool same = srcFmt.width == dstFmt.width && srcFmt.height == dstFmt.height;
+    const uint8_t* pic = same ? bufs.current.pixels : tCurrent.pixels;
+    const int pw = dstFmt.width;
+    if (budget.NeedsCover()) {
+      const SwfArea a = budget.Take(pw);
+      // Black around the segment, which lies at x0, y0 from the top-left.
+      areaPixels.assign(static_cast<size_t>(W) * H * 3, 0);
+      const int cw = std::min(pw, W - x0);
+      for (int r = 0; r < th; ++r) {
+        const int stageRow = H - 1 - (y0 + th - 1 - r);  // from the bottom
+        std::memcpy(&areaPixels[(static_cast<size_t>(stageRow) * W + x0) * 3], pic + static_cast<size_t>(r) * pw * 3,
+                    static_cast<size_t>(cw) * 3);
+      }
+      budget.Spend(true);  // the stage picture; Take counted the area
+      if (!WriteBlockBmp(bmpPath, areaPixels.data(), W, H)) return false;
+      const int ok = swf_.block(bmpPath.c_str(), 0, a.frame, 0, 0);
+      std::filesystem::remove(bmpPath, ec);
+      return ok == 1;
+    }
+    const SwfArea a = budget.Take(pw);
+    const int aw = a.right - a.left + 1, ah = a.bottom - a.top + 1;
+    areaPixels.resize(static_cast<size_t>(aw) * ah * 3);
+    for (int r = 0; r < ah; ++r)
+      std::memcpy(&areaPixels[static_cast<size_t>(r) * aw * 3],
+                  pic + (static_cast<size_t>(a.top + r) * pw + a.left) * 3, static_cast<size_t>(aw) * 3);
+    const std::string& file = a.jpeg ? jpgPath : bmpPath;
+    if (!WriteBlockBmp(file, areaPixels.data(), aw, ah)) return false;
+    const int ok = swf_.block(file.c_str(), a.jpeg ? 1 : 0, a.frame, x0 + a.left, y0 + th - 1 - a.bottom);
+    std::filesystem::remove(file, ec);
+    return ok == 1;
+  };
   int nextEntry = 0, cursorEntry = 0, lastCursorFrame = -1;
   bool formatSet = false;
   ExportRecords records(src_.get(), fileSize_, index_->cut);
   zq::RecordReader& r = records.reader();
   std::vector<uint8_t> payload;
-  const std::string jpgPath = temp_ + "/_zq.jpg", bmpPath = temp_ + "/_zq.bmp";
   zq::RecordInfo info;
   bool unreadable = false;  // a record that ends the walk early
   while (gJob.run.load() && records.Next(info)) {
@@ -284,17 +330,25 @@ int32_t SwfWorker::PicturePass() {
       break;
     }
     blk.timeMs = static_cast<uint32_t>(t);
-    if (nextEntry < count &&
-        zq::BlockMatchesIndexEntry(blk.block, static_cast<uint32_t>(t), index_->entries[nextEntry])) {
+    const bool key = nextEntry < count &&
+                     zq::BlockMatchesIndexEntry(blk.block, static_cast<uint32_t>(t), index_->entries[nextEntry]);
+    // What the picture showed before this block (and before a new segment
+    // takes the picture over).
+    if ((key || budget.Due(frameOf(t))) && !flush()) return kJobFailed;
+    if (key) {
       const zqIndex& e = index_->entries[nextEntry];
-      const bool changed = formatSet && (e.width != srcFmt.width || e.height != srcFmt.height);
+      // The source format holds the width rounded up to 4.
+      const bool changed = formatSet && (RoundUp4(e.width) != srcFmt.width || e.height != srcFmt.height);
       Limited(e, tw, th);
       srcFmt = {hd.version, 24, static_cast<uint16_t>(RoundUp4(e.width)), e.height};
       dstFmt = {hd.version, 24, static_cast<uint16_t>(RoundUp4(tw)), static_cast<uint16_t>(th)};
       formatSet = true;
       x0 = (W - tw) / 2;
       y0 = (H - th) / 2;
-      if (changed && sizesDiffer && swf_.block(bgPath_.c_str(), 0, frameOf(e.timeMs), 0, 0) != 1) return kJobFailed;
+      if (changed && sizesDiffer) {
+        if (swf_.block(bgPath_.c_str(), 0, frameOf(e.timeMs), 0, 0) != 1) return kJobFailed;
+        budget.Spend(true);
+      }
       ++nextEntry;
     }
     if (!formatSet) continue;  // blocks before the first key picture have nothing to build on
@@ -303,14 +357,9 @@ int32_t SwfWorker::PicturePass() {
                                                  blk, payload.data(), n, bufs.yuv))
       continue;  // a block that does not decode is left out
     const ScreenBlock& b = blk.block;
-    const int bw = b.right - b.left + 1, bh = b.bottom - b.top + 1;
-    const bool jpeg = kind == 1 || kind == 3;
-    const std::string& file = jpeg ? jpgPath : bmpPath;
-    if (!WriteBlockBmp(file, blk.pixels, bw, bh)) return kJobFailed;
-    const int ok = swf_.block(file.c_str(), jpeg ? 1 : 0, frameOf(t), x0 + b.left, y0 + th - 1 - b.bottom);
-    std::filesystem::remove(file, ec);
-    if (ok != 1) return kJobFailed;
+    budget.Add({frameOf(t), b.left, b.top, b.right, b.bottom, kind == ZQ_COMPRESS_JPEG || kind == ZQ_COMPRESS_JPEGXR});
   }
+  if (gJob.run.load() && !flush()) return kJobFailed;
   damaged_ |= gJob.run.load() && !unreadable && records.Ended() == RecordsEnd::Damaged;
   gFrameTime = static_cast<int32_t>(hd.durationMs);
   swf_.block(nullptr, -1, static_cast<int32_t>(hd.durationMs) + 10000, 0, 0);
