@@ -118,11 +118,11 @@ int32_t PlayerEngine::RefreshBvPlayList() {
   // The decode and presentation threads read the active list: it is
   // replaced only while neither runs, else at the next seek, which stops
   // the workers first.
-  if ((decodeThread_.joinable() && !decodeDone_) || showThread_.joinable()) {
+  if ((decodeThread_.Joinable() && !decodeDone_) || showThread_.Joinable()) {
     bvRefreshPending_ = true;
     return 1;
   }
-  if (decodeThread_.joinable()) decodeThread_.join();
+  decodeThread_.Join();
   bvActive_ = std::move(bvPending_);
   bvPending_ = BvPlayList{};
   return 1;
@@ -147,7 +147,7 @@ int32_t PlayerEngine::doSetPosBv(int32_t t, bool wait, bool notify) {
   // Cleared here, not by the new thread, so that no caller sees the last
   // run's end as this one's.
   decodeDone_ = false;
-  decodeThread_ = std::thread([this, notify] { DecodeToFrame(notify); });
+  decodeThread_.Start("zqp-decode", [this, notify] { DecodeToFrame(notify); });
   if (wait) {
     const uint64_t until = plat::GetTickCount64() + kUiWaitLimitMs;
     while (!ready_.Wait(20) && running_ && plat::GetTickCount64() < until) plat::PumpMessages();

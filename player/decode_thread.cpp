@@ -1,7 +1,5 @@
 // The decode thread: records from the stream buffer to the presentation
 // queue and the PCM ring; the fetch thread that fills the stream buffer.
-#include <pthread.h>
-
 #include <zlib.h>
 
 #include <algorithm>
@@ -105,13 +103,12 @@ bool PlayerEngine::StartFetchLocked() {
     read_ = unread;
   }
   fetchPending_ = true;
-  if (fetchThread_.joinable()) fetchThread_.join();
-  fetchThread_ = std::thread([this] { Fetcher(); });
+  fetchThread_.Join();
+  fetchThread_.Start("zqp-fetch", [this] { Fetcher(); });
   return true;
 }
 
 void PlayerEngine::Fetcher() {
-  pthread_setname_np(pthread_self(), "zqp-fetch");
   const uint64_t t0 = plat::GetTickCount64();
   const int32_t piece = nextPiece_;
   try {
@@ -161,7 +158,6 @@ bool PlayerEngine::TakeRecord(std::vector<uint8_t>& rec, bool& eof, bool& damage
 }
 
 void PlayerEngine::DecodeToFrame(bool notify) {
-  pthread_setname_np(pthread_self(), "zqp-decode");
   decodeDone_ = false;
   try {
     if (bv())
@@ -409,7 +405,7 @@ void PlayerEngine::DecodeEnd() {
   if (audioLib_ && opus_) audioLib_->destroyDec(opus_);
   opus_ = nullptr;
   audioLib_.reset();
-  if (fetchThread_.joinable()) fetchThread_.join();
+  fetchThread_.Join();
   for (FILE*& f : trackFiles_)
     if (f) {
       std::fclose(f);
