@@ -23,6 +23,7 @@
 #include "core/core_guard.h"
 #include "core/format/component_message.h"
 #include "core/format/record_reader.h"
+#include "core/picture/jpeg_memory.h"
 #include "plat/base/dynlib.h"
 #include "plat/base/job_thread.h"
 #include "plat/base/paths.h"
@@ -37,6 +38,7 @@ constexpr int32_t kOutBytes = 8192;
 constexpr uint32_t kMaxSoundRecord = 64 * 1024;
 constexpr size_t kMaxPayload = 10u * 1024 * 1024;
 constexpr int kTempFolderTries = 1000;
+constexpr int kJpegQuality = 90;
 // The writer's ids 1..65534, less the cursor's three and a few to spare.
 constexpr int kPictureIds = 65534 - 3 - 9;
 constexpr char kSwfMissingText[] = "Library component `libzq2swf.so` missing";
@@ -89,6 +91,18 @@ bool WriteBlockBmp(const std::string& path, const uint8_t* pixels, int width, in
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
   const bool ok = std::fwrite(h, 1, sizeof h, f) == sizeof h && std::fwrite(pixels, 1, bytes, f) == bytes;
+  return std::fclose(f) == 0 && ok;
+}
+
+// The same pixels as a JPEG file; false when they cannot be coded.
+bool WriteBlockJpeg(const std::string& path, const uint8_t* pixels, int width, int height,
+                    std::vector<uint8_t>& buffer) {
+  buffer.resize(static_cast<size_t>(width) * height * 3 + 4096);
+  const size_t n = picture::JpegEncodeToMemory(pixels, width, -height, buffer.data(), buffer.size(), kJpegQuality);
+  if (n == 0) return false;
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  const bool ok = std::fwrite(buffer.data(), 1, n, f) == n;
   return std::fclose(f) == 0 && ok;
 }
 
@@ -243,7 +257,7 @@ int32_t SwfWorker::PicturePass() {
   const int totalFrames = std::min(frameOf(hd.durationMs) + 1, zq2swf::kMaxFrames);
   SwfPictureBudget budget(kPictureIds, totalFrames);
   if (sizesDiffer && (w1 != W || h1 != H)) budget.Spend(true);
-  std::vector<uint8_t> areaPixels;
+  std::vector<uint8_t> areaPixels, jpegOut;
   const std::string jpgPath = temp_ + "/_zq.jpg", bmpPath = temp_ + "/_zq.bmp";
   // Writes the gathered changes as one picture (a whole stage when the
   // depths run out); false when the writer fails.
@@ -278,9 +292,11 @@ int32_t SwfWorker::PicturePass() {
     for (int r = 0; r < ah; ++r)
       std::memcpy(&areaPixels[static_cast<size_t>(r) * aw * 3],
                   pic + (static_cast<size_t>(a.top + r) * pw + a.left) * 3, static_cast<size_t>(aw) * 3);
-    const std::string& file = a.jpeg ? jpgPath : bmpPath;
-    if (!WriteBlockBmp(file, areaPixels.data(), aw, ah)) return false;
-    const int ok = swf_.block(file.c_str(), a.jpeg ? 1 : 0, a.frame, x0 + a.left, y0 + th - 1 - a.bottom);
+    // Changes that were JPEG in the recording stay JPEG in the movie.
+    const bool jpeg = a.jpeg && WriteBlockJpeg(jpgPath, areaPixels.data(), aw, ah, jpegOut);
+    const std::string& file = jpeg ? jpgPath : bmpPath;
+    if (!jpeg && !WriteBlockBmp(file, areaPixels.data(), aw, ah)) return false;
+    const int ok = swf_.block(file.c_str(), jpeg ? 1 : 0, a.frame, x0 + a.left, y0 + th - 1 - a.bottom);
     std::filesystem::remove(file, ec);
     return ok == 1;
   };

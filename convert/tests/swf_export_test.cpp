@@ -11,6 +11,7 @@
 #include "convert/swf_exports.h"
 #include "convert/swf_pictures.h"
 #include "core/format/record_reader.h"
+#include "core/picture/jpeg_memory.h"
 #include "media_builder.h"
 #include "plat/ext/zq2swf/zq2swf.h"
 #include "export_job.h"
@@ -239,6 +240,51 @@ TEST(SwfPictureBudgetTest, IdsLastToTheEndOfTheLongestMovie) {
     if (c.frames > convert::SwfPictureBudget::kDepthsPerCover) {
       EXPECT_GT(covers, 0) << c.frames;
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A JPEG bitmap decoded into A, R, G, B, top row first, as a player shows it.
+void DecodeJpegBitmaps(swftest::Movie& m) {
+  for (auto& [id, b] : m.bitmaps) {
+    if (b.jpeg.empty()) continue;
+    std::vector<uint8_t> rgb(static_cast<size_t>(b.width) * b.height * 3);
+    int32_t w = 0, h = 0;
+    ASSERT_EQ(picture::JpegDecodeFromMemory(b.jpeg.data(), b.jpeg.size(), rgb.data(), rgb.size(), w, h), rgb.size());
+    ASSERT_EQ(w, b.width);
+    b.argb.assign(rgb.size() / 3 * 4, 255);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        std::memcpy(&b.argb[(static_cast<size_t>(y) * w + x) * 4 + 1],
+                    &rgb[(static_cast<size_t>(h - 1 - y) * w + x) * 3], 3);
+  }
+}
+
+TEST_F(SwfExportTest, JpegBlocksStayJpeg) {
+  const std::string media = dir.File("jpeg.zq");
+  RecordingShape shape;
+  shape.camera = false;
+  shape.durationMs = 2000;
+  shape.jpeg = true;
+  ASSERT_TRUE(WriteRecording(media, shape));
+  ASSERT_EQ(Zq2Swf(media.c_str(), target.c_str(), cursor.c_str()), 1);
+  ASSERT_EQ(PollUntilEnd(Zq2SwfFrameTime).back(), convert::kJobEnded);
+  swftest::Movie m = swftest::ReadMovie(target);
+  ASSERT_EQ(m.error, "");
+  int jpegs = 0, lossless = 0;
+  for (const auto& [id, b] : m.bitmaps) (b.jpeg.empty() ? lossless : jpegs) += b.alpha ? 0 : 1;
+  EXPECT_GT(jpegs, 0);
+  EXPECT_EQ(lossless, 0) << "only the cursor is lossless";
+  ASSERT_NO_FATAL_FAILURE(DecodeJpegBitmaps(m));
+  const int W = shape.width, H = shape.height;
+  for (const auto& [frame, update] : {std::pair{0, 0u}, {15, 575u}, {38, 1575u}}) {
+    const std::vector<uint8_t> want = TopRgb(ScreenAt(W, H, update), W, H);
+    const std::vector<uint8_t> shown = swftest::Render(m, frame);
+    ASSERT_EQ(shown.size(), want.size());
+    EXPECT_GT(Psnr(shown.data(), want.data(), want.size()), 28.0) << "frame " << frame;
   }
 }
 
