@@ -280,7 +280,7 @@ int32_t SwfWorker::PicturePass() {
         std::memcpy(&areaPixels[(static_cast<size_t>(stageRow) * W + x0) * 3], pic + static_cast<size_t>(r) * pw * 3,
                     static_cast<size_t>(cw) * 3);
       }
-      budget.Spend(true);  // the stage picture; Take counted the area
+      budget.Spend(true);  // frees the depths (its ids are counted twice: on the safe side)
       if (!WriteBlockBmp(bmpPath, areaPixels.data(), W, H)) return false;
       const int ok = swf_.block(bmpPath.c_str(), 0, a.frame, 0, 0);
       std::filesystem::remove(bmpPath, ec);
