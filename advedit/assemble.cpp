@@ -12,6 +12,7 @@
 #include "advedit/picture_file.h"
 #include "core/format/header_index.h"
 #include "core/format/media_format.h"
+#include "core/format/record_reader.h"
 
 namespace advedit {
 namespace {
@@ -195,33 +196,33 @@ class Assembler {
     return true;
   }
 
-  bool ReadRecord(Source& s, uint64_t at, std::vector<uint8_t>& rec) {
-    uint8_t head[9];
-    if (at + 9 > s.size || !zq::SeekTo(s.f.get(), at) || !zq::ReadExact(s.f.get(), head, 9) || head[0] == 0)
-      return false;
-    uint32_t length;
-    std::memcpy(&length, head + 1, 4);
-    if (length < 9 || length > kMaxRecord || at + length > s.size) return false;
-    rec.resize(length);
-    std::memcpy(rec.data(), head, 9);
-    return zq::ReadExact(s.f.get(), rec.data() + 9, length - 9);
+  // The next record whole; false at the delimiter, the end, a damaged or an
+  // oversized record.
+  static bool ReadRecord(zq::RecordReader& records, std::vector<uint8_t>& rec) {
+    zq::RecordInfo info;
+    if (!records.Next(info) || info.length > kMaxRecord) return false;
+    rec.resize(info.length);
+    return records.ReadRecord(rec.data());
   }
 
   bool Segment(const AssembleSegment& g) {
     Source& s = sources_[g.source];
     cameraCode_ = CameraCodeOfSize(s.header.pictureWidth, s.header.pictureHeight);
     camera_.NewSegment();
-    uint64_t at = sizeof(AudioTrackHeader);
+    zq::RecordReader records(s.f.get(), sizeof(AudioTrackHeader), s.size);
+    records.PassUnknownTags();
     std::vector<uint8_t> rec, key;
     // The first record at or after the segment's start; the camera pictures
     // on the way are decoded, so that the segment's camera stream can start
     // from the picture shown at that moment.
-    while (ReadRecord(s, at, rec)) {
+    while (ReadRecord(records, rec)) {
       uint32_t t;
       std::memcpy(&t, rec.data() + 5, 4);
-      if (static_cast<int64_t>(t) >= g.srcPos) break;
+      if (static_cast<int64_t>(t) >= g.srcPos) {
+        records.Seek(records.position() - rec.size());  // the segment starts with it
+        break;
+      }
       if (rec[0] == VIDEO || rec[0] == VIDEX) camera_.Pass(rec);
-      at += rec.size();
     }
     while (next_ < items_.size() && items_[next_].time < g.pos) {
       // Items before the segment: painted into the canvas for its key frame.
@@ -237,11 +238,10 @@ class Assembler {
     if (!CanvasKey(static_cast<uint32_t>(g.pos))) return false;
     int64_t prevY = -1;
     const int64_t end = int64_t{g.srcPos} + g.length;
-    while (ReadRecord(s, at, rec)) {
+    while (ReadRecord(records, rec)) {
       uint32_t t;
       std::memcpy(&t, rec.data() + 5, 4);
       if (static_cast<int64_t>(t) >= end) break;
-      at += rec.size();
       const int64_t y = int64_t{g.pos} + t - g.srcPos;
       if (duration_ > 0 && prevY >= 0) percent_.store(static_cast<int32_t>(std::min<int64_t>(prevY * 100 / duration_, 99)));
       const bool itemNow = next_ < items_.size() && items_[next_].time <= y;

@@ -14,6 +14,7 @@
 #include "core/format/header_index.h"
 #include "core/format/media_format.h"
 #include "core/format/pixel_convert.h"
+#include "core/format/record_reader.h"
 #include "plat/base/job_thread.h"
 
 namespace advedit {
@@ -74,24 +75,19 @@ class ClipWorker {
   }
 
   bool Records() {
-    uint64_t at = sizeof(ZQ_Header);
+    zq::RecordReader records(in_, sizeof(ZQ_Header), size_);
+    records.PassUnknownTags();
     while (!cancel_.load()) {
-      uint8_t head[5];
-      if (at + 5 > size_ || !zq::SeekTo(in_, at) || !zq::ReadExact(in_, head, 5) || head[0] == EOF_DELIMITER) {
+      zq::RecordInfo info;
+      // The delimiter, the end of the file or a damaged record end the copy.
+      if (!records.Next(info) || info.length > kMaxRecord) {
         LogMessage("File End!");
         return Write(zq::kEofDelimiter, zq::kEofDelimiterSize);
       }
-      uint32_t length;
-      std::memcpy(&length, head + 1, 4);
-      if (length < 5 || length > kMaxRecord || at + length > size_) {
-        LogMessage("File End!");
-        return Write(zq::kEofDelimiter, zq::kEofDelimiterSize);
-      }
+      const uint32_t length = info.length;
       rec_.resize(length);
-      std::memcpy(rec_.data(), head, 5);
-      if (!zq::ReadExact(in_, rec_.data() + 5, length - 5)) return false;
-      at += length;
-      const uint8_t tag = head[0];
+      if (!records.ReadRecord(rec_.data())) return false;
+      const uint8_t tag = info.tag;
       if (tag == CMD || tag == VIDEO || tag == VIDEX || tag == AUDIO_MEND) {
         if (!Write(rec_.data(), length)) return false;
       } else if (tag == AUDIO) {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "advedit/adv_trace.h"
@@ -15,6 +16,7 @@
 #include "advedit/resampler.h"
 #include "core/devices/xvid_encoder.h"
 #include "core/format/media_format.h"
+#include "core/format/record_reader.h"
 #include "core/writer/file_handle.h"
 
 namespace advedit {
@@ -63,27 +65,29 @@ bool CopyOver(const std::string& from, const std::string& dest) {
   return true;
 }
 
-// Record heads of a track file, each length checked against the file.
+// The records of a track file, each checked against the file.
 struct TrackReader {
   File f;
-  uint64_t size = 0;
   AudioTrackHeader header{};
+  std::optional<zq::RecordReader> records;
 
   bool Open(const std::string& path) {
     f.reset(std::fopen(path.c_str(), "rb"));
     if (!f || fseeko(f.get(), 0, SEEK_END) != 0) return false;
-    size = static_cast<uint64_t>(ftello(f.get()));
-    return fseeko(f.get(), 0, SEEK_SET) == 0 && std::fread(&header, sizeof header, 1, f.get()) == 1;
+    const off_t size = ftello(f.get());
+    if (size < 0 || fseeko(f.get(), 0, SEEK_SET) != 0 || std::fread(&header, sizeof header, 1, f.get()) != 1)
+      return false;
+    records.emplace(f.get(), sizeof header, static_cast<uint64_t>(size));
+    records->PassUnknownTags();
+    return true;
   }
   // The next record whole; false at the delimiter, the end or a bad length.
   bool Next(std::vector<uint8_t>& rec, RecordHead* head) {
-    const off_t at = ftello(f.get());
-    if (at < 0 || std::fread(head, sizeof *head, 1, f.get()) != 1 || head->tag == EOF_DELIMITER) return false;
-    if (head->length < zq::kRecordHeadSize || static_cast<uint64_t>(at) + head->length > size) return false;
-    rec.resize(head->length);
-    std::memcpy(rec.data(), head, sizeof *head);
-    return std::fread(rec.data() + sizeof *head, 1, head->length - sizeof *head, f.get()) ==
-           head->length - sizeof *head;
+    zq::RecordInfo info;
+    if (!records || !records->Next(info)) return false;
+    *head = RecordHead{info.tag, info.length, static_cast<uint32_t>(info.timeMs)};
+    rec.resize(info.length);
+    return records->ReadRecord(rec.data());
   }
 };
 

@@ -18,6 +18,7 @@ BRV_DECLARE_TRACE(DebugLog);
 struct MediaIndex {
   zq::HeaderAndIndex hi;
   std::vector<zqIndex> entries;  // n + 1
+  bool cut = false;              // the file ends before its header's end of data
   int32_t count() const { return static_cast<int32_t>(entries.size()) - 1; }
   const ZQ_Header& header() const { return hi.header; }
 };

@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "convert/export_records.h"
 #include "convert/media_index.h"
 #include "convert/mp3_encoder.h"
 #include "convert/optimize_exports.h"
@@ -42,9 +43,10 @@ struct Mp3Job {
 
 // The time the job ends with.
 int32_t Convert(Mp3Job& job) {
-  auto index = LoadMediaIndex(job.source.get());
+  auto index = LoadExportIndex(job.source.get());
   if (!index) return kJobFailed;
   const ZQ_Header h = index->header();
+  const bool cut = index->cut;
   index.reset();
   Mp3Encoder mp3;
   if (!mp3.Open(128)) {
@@ -57,11 +59,12 @@ int32_t Convert(Mp3Job& job) {
 
   FILE* out = job.out.get();
   const int64_t size = zq::FileSize(job.source.get());
-  zq::RecordReader r(job.source.get(), zq::kHeaderSize, static_cast<uint64_t>(std::max<int64_t>(size, 0)));
+  ExportRecords records(job.source.get(), size, cut);
+  zq::RecordReader& r = records.reader();
   std::vector<uint8_t> record, pcm(kPcmBuffer), mp3Out(kMaxRecord);
   size_t pending = 0;
   zq::RecordInfo info;
-  while (gJob.run.load() && r.Next(info)) {
+  while (gJob.run.load() && records.Next(info)) {
     const uint32_t len = info.length;
     if (info.tag != AUDIO || len - 5 > kMaxRecord) continue;
     // The record behind its tag and length: the time, then the packet.
@@ -84,6 +87,7 @@ int32_t Convert(Mp3Job& job) {
     std::memmove(pcm.data(), pcm.data() + at, pending - at);
     pending -= at;
   }
+  const bool damaged = gJob.run.load() && records.Ended() == RecordsEnd::Damaged;
   job.source.Close();
   if (gJob.run.load()) {
     const int got = mp3.flush(mp3.handle, mp3Out.data(), kOutBytes);
@@ -99,7 +103,8 @@ int32_t Convert(Mp3Job& job) {
   if (!job.out.Close()) return kJobFailed;
   std::error_code ec;
   std::filesystem::rename(job.partPath, job.destination, ec);
-  return ec ? kJobFailed : kJobEnded;
+  // The sound read up to the damage stays; the damage is reported.
+  return ec || damaged ? kJobFailed : kJobEnded;
 }
 
 void WorkerMain(std::unique_ptr<Mp3Job> job) {

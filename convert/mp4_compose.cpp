@@ -10,6 +10,7 @@
 #include "convert/media_index.h"
 #include "convert/optimize_exports.h"
 #include "convert/picture_ops.h"
+#include "core/format/record_reader.h"
 #include "core/picture/picture_convert.h"
 
 namespace convert {
@@ -95,32 +96,20 @@ void DrawCursorPicture(int width, int height, int rowBytes, int x, int y, const 
   }
 }
 
-bool FindCursorPictureAhead(zq::FileReader& file, uint64_t fileSize, int32_t timeMs) {
-  const uint64_t start = file.Tell();
-  bool found = false;
-  uint64_t pos = start;
-  for (;;) {
-    uint8_t head[9];
-    file.Seek(pos);
-    if (!file.Read(head, 5) || head[0] == EOF_DELIMITER) break;
-    const uint32_t len = Get<uint32_t>(head + 1);
-    if (len < 5 || pos + len > fileSize) break;
-    const uint8_t tag = head[0];
+bool FindCursorPictureAhead(const RecordsAhead& ahead, int32_t timeMs) {
+  // Only a few records are looked at: a small buffer.
+  zq::RecordReader r(ahead.file, ahead.from, ahead.limit, 64 * 1024);
+  r.PassUnknownTags();
+  for (zq::RecordInfo info; r.Next(info);) {
+    const uint8_t tag = info.tag;
     const bool timed = tag == CURSOR_PIC || tag == CURSOR || tag == VIDEX || tag == VIDEO || tag == AUDIO ||
                        tag == FRAME;
-    if (timed) {
-      if (len < 9 || !file.Read(head + 5, 4)) break;
-      const int32_t dt = static_cast<int32_t>(Get<uint32_t>(head + 5) - static_cast<uint32_t>(timeMs));
-      if (tag == CURSOR_PIC) {
-        found = dt <= kLookAheadMs;
-        break;
-      }
-      if (dt > kLookAheadMs) break;
-    }
-    pos += len;
+    if (!timed) continue;
+    const int32_t dt = static_cast<int32_t>(static_cast<uint32_t>(info.timeMs) - static_cast<uint32_t>(timeMs));
+    if (tag == CURSOR_PIC) return dt <= kLookAheadMs;
+    if (dt > kLookAheadMs) break;
   }
-  file.Seek(start);
-  return found;
+  return false;
 }
 
 Mp4Composer::Mp4Composer(int W, int H, size_t pictureBytes, bool realCursor)
@@ -241,8 +230,7 @@ void Mp4Composer::OnCursorPosition(int16_t x, int16_t y) {
   changed = true;
 }
 
-void Mp4Composer::OnCursorPicture(const uint8_t* p, size_t length, int32_t timeMs, zq::FileReader& file,
-                                  uint64_t fileSize) {
+void Mp4Composer::OnCursorPicture(const uint8_t* p, size_t length, int32_t timeMs, const RecordsAhead& ahead) {
   forced_ = false;
   if (length < 6) return;
   const int16_t x = Get<int16_t>(p), y = Get<int16_t>(p + 2);
@@ -284,7 +272,7 @@ void Mp4Composer::OnCursorPicture(const uint8_t* p, size_t length, int32_t timeM
     }
   }
   if (current_ == hidden_) {
-    if (!realCursor_) forced_ = FindCursorPictureAhead(file, fileSize, timeMs);
+    if (!realCursor_) forced_ = FindCursorPictureAhead(ahead, timeMs);
   } else {
     OnCursorPosition(x, y);
   }

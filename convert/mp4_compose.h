@@ -37,9 +37,14 @@ struct CursorPicture {
 void DrawCursorPicture(int width, int height, int rowBytes, int x, int y, const uint8_t* cursor,
                        uint8_t* picture, int pictureWidth, int pictureHeight);
 
-// Reads record heads forward from the reader's position for a cursor
-// picture within 500 ms of timeMs; the position is restored.
-bool FindCursorPictureAhead(zq::FileReader& file, uint64_t fileSize, int32_t timeMs);
+// Where the records behind the current one lie, for looking ahead.
+struct RecordsAhead {
+  FILE* file = nullptr;
+  uint64_t from = 0, limit = 0;
+};
+
+// Walks the records ahead for a cursor picture within 500 ms of timeMs.
+bool FindCursorPictureAhead(const RecordsAhead& ahead, int32_t timeMs);
 
 // Reverses the row order and swaps the first and third byte of each pixel.
 void FlipAndSwapRedBlue(uint8_t* pixels, int width, int height, int rowBytes);
@@ -66,10 +71,9 @@ class Mp4Composer {
   // Fits current (24-bit, bottom row first) to the output size.
   void FitPicture(const BlockPicture& current);
   void OnCursorPosition(int16_t x, int16_t y);
-  // payload: the record after its 9-byte head.  The file reader sits just
-  // behind the record (for the look-ahead of the default cursor).
-  void OnCursorPicture(const uint8_t* payload, size_t length, int32_t timeMs, zq::FileReader& file,
-                       uint64_t fileSize);
+  // payload: the record after its 9-byte head; ahead the records behind it
+  // (for the look-ahead of the default cursor).
+  void OnCursorPicture(const uint8_t* payload, size_t length, int32_t timeMs, const RecordsAhead& ahead);
   bool HasCamera() const { return xvid_ != nullptr; }
   bool WaitingForCameraKey() const { return waiting_; }
   void OnCamera(bool key, const uint8_t* data, size_t length);

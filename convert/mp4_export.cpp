@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "convert/export_records.h"
 #include "convert/frame_decoder.h"
 #include "convert/media_index.h"
 #include "convert/mp4_compose.h"
@@ -169,6 +170,7 @@ class Mp4Worker {
   int32_t failure_ = 0;
   int nextEntry_ = 0;
   bool decoderLoaded_ = false;
+  RecordsEnd recordsEnd_ = RecordsEnd::Whole;
 };
 
 int32_t Mp4Worker::SetUp() {
@@ -178,7 +180,7 @@ int32_t Mp4Worker::SetUp() {
     return kJobFailed;
   }
   fileSize_ = zq::FileSize(src_.get());
-  index_ = LoadMediaIndex(src_.get());
+  index_ = LoadExportIndex(src_.get());
   if (!index_) return kJobFailed;
   const ZQ_Header& h = index_->header();
   const int W = job_.width, H = job_.height;
@@ -274,33 +276,18 @@ int32_t Mp4Worker::Schedule() {
 }
 
 Mp4Worker::End Mp4Worker::ReadRecords() {
-  zq::FileReader r(src_.get());
-  uint64_t pos = zq::kHeaderSize;
+  ExportRecords records(src_.get(), fileSize_, index_->cut);
+  zq::RecordReader& r = records.reader();
   std::vector<uint8_t> payload;
-  const uint64_t size = static_cast<uint64_t>(fileSize_);
-  for (;;) {
-    uint8_t head[9];
-    r.Seek(pos);
-    if (!r.Read(head, 1) || head[0] == EOF_DELIMITER) return End::Records;
-    if (!r.Read(head + 1, 4)) return End::Records;
-    uint32_t len;
-    std::memcpy(&len, head + 1, 4);
-    // A length that leaves the file ends the records: the file is cut there.
-    if (len < 5 || pos + len > size) return End::Records;
-    const uint8_t tag = head[0];
-    const uint64_t next = pos + len;
-    pos = next;
-    const bool timed = tag == FRAME || tag == AUDIO || tag == VIDEO || tag == VIDEX || tag == CURSOR ||
-                       tag == CURSOR_PIC;
-    if (!timed) continue;
-    if (len < 9 || !r.Read(head + 5, 4)) return End::Records;
-    int32_t t;
-    std::memcpy(&t, head + 5, 4);
-    const size_t body = len - 9;
+  zq::RecordInfo info;
+  while (records.Next(info)) {
+    const uint8_t tag = info.tag;
+    const int32_t t = info.timeMs;
+    const size_t body = r.payloadSize();
     auto readBody = [&](size_t cap) {
       if (body > cap) return false;
       payload.resize(body);
-      return r.Read(payload.data(), body);
+      return r.ReadPayload(payload.data(), body);
     };
 
     switch (tag) {
@@ -325,13 +312,12 @@ Mp4Worker::End Mp4Worker::ReadRecords() {
         break;
       }
       case FRAME: {
-        if (len < zq::kFrameMinLength) return End::Finish;
         BlockPicture& blk = bufs_->block;
-        if (!r.Read(&blk.block, sizeof blk.block)) return End::Finish;
-        const size_t n = len - zq::kFrameMinLength;
+        if (!r.ReadPayload(&blk.block, sizeof blk.block)) return End::Finish;
+        const size_t n = body - zq::kScreenBlockSize;
         if (n == 0 || n > std::max(kMaxPayload, blk.capacity)) return End::Finish;
         payload.resize(n);
-        if (!r.Read(payload.data(), n)) return End::Finish;
+        if (!r.ReadRecordBytes(zq::kFrameMinLength, payload.data(), n)) return End::Finish;
         blk.timeMs = static_cast<uint32_t>(t);
         if (job_.endTime > 0 && t >= job_.endTime) return End::Finish;
         if (nextEntry_ < index_->count() &&
@@ -353,7 +339,7 @@ Mp4Worker::End Mp4Worker::ReadRecords() {
       }
       case CURSOR: {
         CursorPos c;
-        if (body < sizeof c || !r.Read(&c, sizeof c)) continue;
+        if (!r.ReadPayload(&c, sizeof c)) continue;
         if (c.x == 0x4000) continue;
         comp_->OnCursorPosition(c.x, c.y);
         T_ = std::max<int64_t>(T_, t);
@@ -361,10 +347,11 @@ Mp4Worker::End Mp4Worker::ReadRecords() {
       }
       case CURSOR_PIC:
         if (!readBody(kMaxCursorRecord)) continue;
-        r.Seek(next);
-        comp_->OnCursorPicture(payload.data(), payload.size(), t, r, size);
+        comp_->OnCursorPicture(payload.data(), payload.size(), t, {src_.get(), r.position(), records.limit()});
         T_ = std::max<int64_t>(T_, t);
         break;
+      default:
+        continue;
     }
     if (int32_t f = Schedule()) {
       failure_ = f;
@@ -372,6 +359,9 @@ Mp4Worker::End Mp4Worker::ReadRecords() {
     }
     if (gJob.run.load() == 0) return End::Stop;
   }
+  recordsEnd_ = records.Ended();
+  // The movie of a cut or damaged file ends with what could be read.
+  return recordsEnd_ == RecordsEnd::Whole ? End::Records : End::Finish;
 }
 
 int32_t Mp4Worker::Finish(bool mux) {
@@ -391,7 +381,8 @@ int32_t Mp4Worker::Finish(bool mux) {
   std::filesystem::remove(videoPath_, ec);
   if (!muxed) return kJobFailed;
   ResetVideoArea();
-  return kJobEnded;
+  // The readable part is kept; the damage is reported all the same.
+  return recordsEnd_ == RecordsEnd::Damaged ? kJobFailed : kJobEnded;
 }
 
 void Mp4Worker::Release() {
@@ -447,23 +438,15 @@ int32_t RunMiddle(const Mp4Job& job, const std::string& a, const std::string& v)
     return kJobFailed;
   }
   const int64_t size = zq::FileSize(f.get());
-  zq::FileReader r(f.get());
-  uint64_t pos = 2;
+  zq::RecordReader r(f.get(), 2, static_cast<uint64_t>(std::max<int64_t>(size, 0)));
   std::vector<uint8_t> packet;
-  for (;;) {
-    uint8_t head[9];
-    r.Seek(pos);
-    if (!r.Read(head, 1) || head[0] == EOF_DELIMITER || !r.Read(head + 1, 4)) break;
-    uint32_t len;
-    std::memcpy(&len, head + 1, 4);
-    if (len < 9 || pos + len > static_cast<uint64_t>(size) || !r.Read(head + 5, 4)) break;
-    pos += len;
-    if (head[0] != AUDIO) continue;
-    int32_t t;
-    std::memcpy(&t, head + 5, 4);
-    if (len - 9 <= kMaxSoundPacket) {
-      packet.resize(len - 9);
-      if (r.Read(packet.data(), packet.size())) {
+  zq::RecordInfo info;
+  while (r.Next(info)) {
+    if (info.tag != AUDIO) continue;
+    const int32_t t = info.timeMs;
+    if (r.payloadSize() <= kMaxSoundPacket) {
+      packet.resize(r.payloadSize());
+      if (r.ReadPayload(packet.data(), packet.size())) {
         const int n = sound.Decode(packet.data(), packet.size());
         if (n < 0)
           DebugLog("Audio Error! dlen = 0");

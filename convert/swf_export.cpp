@@ -13,14 +13,17 @@
 #include <mutex>
 #include <string>
 
+#include "convert/export_records.h"
 #include "convert/frame_decoder.h"
 #include "convert/media_index.h"
 #include "convert/mp3_encoder.h"
 #include "convert/sound_decoder.h"
+#include "convert/swf_pictures.h"
 #include "convert/swf_exports.h"
 #include "core/core_guard.h"
 #include "core/format/component_message.h"
 #include "core/format/record_reader.h"
+#include "core/picture/jpeg_memory.h"
 #include "plat/base/dynlib.h"
 #include "plat/base/job_thread.h"
 #include "plat/base/paths.h"
@@ -35,6 +38,9 @@ constexpr int32_t kOutBytes = 8192;
 constexpr uint32_t kMaxSoundRecord = 64 * 1024;
 constexpr size_t kMaxPayload = 10u * 1024 * 1024;
 constexpr int kTempFolderTries = 1000;
+constexpr int kJpegQuality = 90;
+// The writer's ids 1..65534, less the cursor's three and a few to spare.
+constexpr int kPictureIds = 65534 - 3 - 9;
 constexpr char kSwfMissingText[] = "Library component `libzq2swf.so` missing";
 constexpr char kMp3MissingText[] = "Library component `libzqMP3.so` missing";
 
@@ -88,6 +94,18 @@ bool WriteBlockBmp(const std::string& path, const uint8_t* pixels, int width, in
   return std::fclose(f) == 0 && ok;
 }
 
+// The same pixels as a JPEG file; false when they cannot be coded.
+bool WriteBlockJpeg(const std::string& path, const uint8_t* pixels, int width, int height,
+                    std::vector<uint8_t>& buffer) {
+  buffer.resize(static_cast<size_t>(width) * height * 3 + 4096);
+  const size_t n = picture::JpegEncodeToMemory(pixels, width, -height, buffer.data(), buffer.size(), kJpegQuality);
+  if (n == 0) return false;
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  const bool ok = std::fwrite(buffer.data(), 1, n, f) == n;
+  return std::fclose(f) == 0 && ok;
+}
+
 class SwfWorker {
  public:
   explicit SwfWorker(SwfJob job) : job_(std::move(job)) {}
@@ -108,6 +126,7 @@ class SwfWorker {
   int64_t fileSize_ = 0;
   std::unique_ptr<MediaIndex> index_;
   bool flashOpen_ = false, decoderLoaded_ = false;
+  bool damaged_ = false;  // a damaged record ended a pass
 };
 
 SwfWorker::~SwfWorker() {
@@ -153,14 +172,15 @@ int32_t SwfWorker::SoundPass() {
   mp3Path_ = temp_ + "/_zq2swf.mp3";
   zq::StdFile out(mp3Path_.c_str(), "wb");
   if (!out) return kJobFailed;
-  zq::RecordReader r(src_.get(), zq::kHeaderSize, static_cast<uint64_t>(std::max<int64_t>(fileSize_, 0)));
+  ExportRecords records(src_.get(), fileSize_, index_->cut);
+  zq::RecordReader& r = records.reader();
   std::vector<uint8_t> record, pcm(64 * 1024), mp3Out(kOutBytes);
   size_t pending = 0;
   auto write = [&](int n) {
     return n <= 0 || std::fwrite(mp3Out.data(), 1, static_cast<size_t>(n), out.get()) == static_cast<size_t>(n);
   };
   zq::RecordInfo info;
-  while (gJob.run.load() && r.Next(info)) {
+  while (gJob.run.load() && records.Next(info)) {
     const uint32_t len = info.length;
     if (info.tag != AUDIO || len - 5 > kMaxSoundRecord) continue;
     // The record behind its tag and length: the time, then the packet.
@@ -182,6 +202,7 @@ int32_t SwfWorker::SoundPass() {
     pending -= at;
   }
   if (!gJob.run.load()) return kJobEnded;
+  damaged_ |= records.Ended() == RecordsEnd::Damaged;
   if (!write(mp3.flush(mp3.handle, mp3Out.data(), kOutBytes))) return kJobFailed;
   const int tag = mp3.tagFrame(mp3.handle, mp3Out.data(), static_cast<int32_t>(mp3Out.size()));
   if (tag > 0 && (std::fseek(out.get(), 0, SEEK_SET) != 0 || !write(tag))) return kJobFailed;
@@ -233,13 +254,60 @@ int32_t SwfWorker::PicturePass() {
   LoadFrameDecoder();
   decoderLoaded_ = true;
   PictureFormat srcFmt{hd.version, 24, 0, 0}, dstFmt{hd.version, 24, 0, 0};
+  const int totalFrames = std::min(frameOf(hd.durationMs) + 1, zq2swf::kMaxFrames);
+  SwfPictureBudget budget(kPictureIds, totalFrames);
+  if (sizesDiffer && (w1 != W || h1 != H)) budget.Spend(true);
+  std::vector<uint8_t> areaPixels, jpegOut;
+  const std::string jpgPath = temp_ + "/_zq.jpg", bmpPath = temp_ + "/_zq.bmp";
+  // Writes the gathered changes as one picture (a whole stage when the
+  // depths run out); false when the writer fails.
+  auto flush = [&]() {
+    if (!budget.pending()) return true;
+    if (budget.Exhausted()) {
+      budget.Drop();
+      return true;
+    }
+    const bool same = srcFmt.width == dstFmt.width && srcFmt.height == dstFmt.height;
+    const uint8_t* pic = same ? bufs.current.pixels : tCurrent.pixels;
+    const int pw = dstFmt.width;
+    if (budget.NeedsCover()) {
+      const SwfArea a = budget.Take(pw);
+      // Black around the segment, which lies at x0, y0 from the top-left.
+      areaPixels.assign(static_cast<size_t>(W) * H * 3, 0);
+      const int cw = std::min(pw, W - x0);
+      for (int r = 0; r < th; ++r) {
+        const int stageRow = H - 1 - (y0 + th - 1 - r);  // from the bottom
+        std::memcpy(&areaPixels[(static_cast<size_t>(stageRow) * W + x0) * 3], pic + static_cast<size_t>(r) * pw * 3,
+                    static_cast<size_t>(cw) * 3);
+      }
+      budget.Spend(true);  // frees the depths (its ids are counted twice: on the safe side)
+      if (!WriteBlockBmp(bmpPath, areaPixels.data(), W, H)) return false;
+      const int ok = swf_.block(bmpPath.c_str(), 0, a.frame, 0, 0);
+      std::filesystem::remove(bmpPath, ec);
+      return ok == 1;
+    }
+    const SwfArea a = budget.Take(pw);
+    const int aw = a.right - a.left + 1, ah = a.bottom - a.top + 1;
+    areaPixels.resize(static_cast<size_t>(aw) * ah * 3);
+    for (int r = 0; r < ah; ++r)
+      std::memcpy(&areaPixels[static_cast<size_t>(r) * aw * 3],
+                  pic + (static_cast<size_t>(a.top + r) * pw + a.left) * 3, static_cast<size_t>(aw) * 3);
+    // Changes that were JPEG in the recording stay JPEG in the movie.
+    const bool jpeg = a.jpeg && WriteBlockJpeg(jpgPath, areaPixels.data(), aw, ah, jpegOut);
+    const std::string& file = jpeg ? jpgPath : bmpPath;
+    if (!jpeg && !WriteBlockBmp(file, areaPixels.data(), aw, ah)) return false;
+    const int ok = swf_.block(file.c_str(), jpeg ? 1 : 0, a.frame, x0 + a.left, y0 + th - 1 - a.bottom);
+    std::filesystem::remove(file, ec);
+    return ok == 1;
+  };
   int nextEntry = 0, cursorEntry = 0, lastCursorFrame = -1;
   bool formatSet = false;
-  zq::RecordReader r(src_.get(), zq::kHeaderSize, static_cast<uint64_t>(std::max<int64_t>(fileSize_, 0)));
+  ExportRecords records(src_.get(), fileSize_, index_->cut);
+  zq::RecordReader& r = records.reader();
   std::vector<uint8_t> payload;
-  const std::string jpgPath = temp_ + "/_zq.jpg", bmpPath = temp_ + "/_zq.bmp";
   zq::RecordInfo info;
-  while (gJob.run.load() && r.Next(info)) {
+  bool unreadable = false;  // a record that ends the walk early
+  while (gJob.run.load() && records.Next(info)) {
     const uint8_t tag = info.tag;
     const uint32_t len = info.length;
     if (tag != FRAME && tag != CURSOR && tag != CURSOR_PIC) continue;
@@ -247,7 +315,10 @@ int32_t SwfWorker::PicturePass() {
     gFrameTime = t;
     if (tag != FRAME) {
       int16_t xy[2];
-      if (!r.ReadPayload(xy, sizeof xy)) break;
+      if (!r.ReadPayload(xy, sizeof xy)) {
+        unreadable = true;
+        break;
+      }
       while (cursorEntry + 1 < count && static_cast<uint32_t>(t) >= index_->entries[cursorEntry + 1].timeMs)
         ++cursorEntry;
       const zqIndex& e = index_->entries[cursorEntry];
@@ -264,23 +335,36 @@ int32_t SwfWorker::PicturePass() {
       continue;
     }
     BlockPicture& blk = bufs.block;
-    if (!r.ReadPayload(&blk.block, sizeof blk.block)) break;
     const size_t n = len - zq::kFrameMinLength;
-    if (n == 0 || n > kMaxPayload) break;
+    if (n == 0 || n > kMaxPayload) {
+      unreadable = true;
+      break;
+    }
     payload.resize(n);
-    if (!r.ReadRecordBytes(zq::kFrameMinLength, payload.data(), n)) break;
+    if (!r.ReadPayload(&blk.block, sizeof blk.block) || !r.ReadRecordBytes(zq::kFrameMinLength, payload.data(), n)) {
+      unreadable = true;
+      break;
+    }
     blk.timeMs = static_cast<uint32_t>(t);
-    if (nextEntry < count &&
-        zq::BlockMatchesIndexEntry(blk.block, static_cast<uint32_t>(t), index_->entries[nextEntry])) {
+    const bool key = nextEntry < count &&
+                     zq::BlockMatchesIndexEntry(blk.block, static_cast<uint32_t>(t), index_->entries[nextEntry]);
+    // What the picture showed before this block (and before a new segment
+    // takes the picture over).
+    if ((key || budget.Due(frameOf(t))) && !flush()) return kJobFailed;
+    if (key) {
       const zqIndex& e = index_->entries[nextEntry];
-      const bool changed = formatSet && (e.width != srcFmt.width || e.height != srcFmt.height);
+      // The source format holds the width rounded up to 4.
+      const bool changed = formatSet && (RoundUp4(e.width) != srcFmt.width || e.height != srcFmt.height);
       Limited(e, tw, th);
       srcFmt = {hd.version, 24, static_cast<uint16_t>(RoundUp4(e.width)), e.height};
       dstFmt = {hd.version, 24, static_cast<uint16_t>(RoundUp4(tw)), static_cast<uint16_t>(th)};
       formatSet = true;
       x0 = (W - tw) / 2;
       y0 = (H - th) / 2;
-      if (changed && sizesDiffer && swf_.block(bgPath_.c_str(), 0, frameOf(e.timeMs), 0, 0) != 1) return kJobFailed;
+      if (changed && sizesDiffer) {
+        if (swf_.block(bgPath_.c_str(), 0, frameOf(e.timeMs), 0, 0) != 1) return kJobFailed;
+        budget.Spend(true);
+      }
       ++nextEntry;
     }
     if (!formatSet) continue;  // blocks before the first key picture have nothing to build on
@@ -289,14 +373,10 @@ int32_t SwfWorker::PicturePass() {
                                                  blk, payload.data(), n, bufs.yuv))
       continue;  // a block that does not decode is left out
     const ScreenBlock& b = blk.block;
-    const int bw = b.right - b.left + 1, bh = b.bottom - b.top + 1;
-    const bool jpeg = kind == 1 || kind == 3;
-    const std::string& file = jpeg ? jpgPath : bmpPath;
-    if (!WriteBlockBmp(file, blk.pixels, bw, bh)) return kJobFailed;
-    const int ok = swf_.block(file.c_str(), jpeg ? 1 : 0, frameOf(t), x0 + b.left, y0 + th - 1 - b.bottom);
-    std::filesystem::remove(file, ec);
-    if (ok != 1) return kJobFailed;
+    budget.Add({frameOf(t), b.left, b.top, b.right, b.bottom, kind == ZQ_COMPRESS_JPEG || kind == ZQ_COMPRESS_JPEGXR});
   }
+  if (gJob.run.load() && !flush()) return kJobFailed;
+  damaged_ |= gJob.run.load() && !unreadable && records.Ended() == RecordsEnd::Damaged;
   gFrameTime = static_cast<int32_t>(hd.durationMs);
   swf_.block(nullptr, -1, static_cast<int32_t>(hd.durationMs) + 10000, 0, 0);
   flashOpen_ = false;
@@ -305,7 +385,8 @@ int32_t SwfWorker::PicturePass() {
     std::filesystem::remove(job_.target, ec);
     return kJobEnded;
   }
-  return finished ? kJobEnded : kJobFailed;
+  // The movie of what could be read stays; damage is reported all the same.
+  return finished && !damaged_ ? kJobEnded : kJobFailed;
 }
 
 int32_t SwfWorker::Run() {
@@ -318,7 +399,7 @@ int32_t SwfWorker::Run() {
   src_ = zq::StdFile(job_.source.c_str(), "rb");
   if (!src_) return kJobFailed;
   fileSize_ = zq::FileSize(src_.get());
-  index_ = LoadMediaIndex(src_.get());
+  index_ = LoadExportIndex(src_.get());
   if (!index_) return kJobFailed;
   if (const int32_t r = SoundPass()) return r;
   const int32_t r = PicturePass();

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/devices/xvid_decoder.h"
+#include "convert/export_records.h"
 #include "convert/media_index.h"
 #include "convert/wmv_exports.h"
 #include "convert/wmv_profile.h"
@@ -46,7 +47,7 @@ int32_t RunCamera(const CameraJob& job) {
   zq::StdFile src(job.source.c_str(), "rb");
   if (!src) return kJobFailed;
   const int64_t fileSize = zq::FileSize(src.get());
-  auto index = LoadMediaIndex(src.get());
+  auto index = LoadExportIndex(src.get());
   if (!index) return kJobFailed;
   int W, H;
   TrackSize(index->header().attributes & zq::kAttrCameraMask, W, H);
@@ -66,25 +67,17 @@ int32_t RunCamera(const CameraJob& job) {
     return kJobFailed;
   };
 
-  zq::FileReader r(src.get());
-  uint64_t pos = zq::kHeaderSize;
-  const uint64_t size = static_cast<uint64_t>(fileSize);
-  while (gWmvJob.run.load() != 0) {
-    uint8_t head[9];
-    r.Seek(pos);
-    if (!r.Read(head, 1) || head[0] == EOF_DELIMITER || !r.Read(head + 1, 4)) break;
-    uint32_t len;
-    std::memcpy(&len, head + 1, 4);
-    if (len < 5 || pos + len > size) break;
-    const uint8_t tag = head[0];
-    pos += len;
+  ExportRecords records(src.get(), fileSize, index->cut);
+  zq::RecordReader& r = records.reader();
+  zq::RecordInfo info;
+  bool unreadable = false;  // a FRAME record that ends the walk
+  while (gWmvJob.run.load() != 0 && records.Next(info)) {
+    const uint8_t tag = info.tag;
     const bool timed = tag == FRAME || tag == AUDIO || tag == VIDEO || tag == VIDEX || tag == CURSOR ||
                        tag == CURSOR_PIC;
     if (!timed) continue;
-    if (len < 9 || !r.Read(head + 5, 4)) break;
-    int32_t t;
-    std::memcpy(&t, head + 5, 4);
-    const size_t body = len - 9;
+    const int32_t t = info.timeMs;
+    const size_t body = r.payloadSize();
     position = std::max({position, t, lastAudio});
     gTime = position;
     if (tag == AUDIO) {
@@ -96,7 +89,10 @@ int32_t RunCamera(const CameraJob& job) {
       }
     } else if (tag == FRAME) {
       ScreenBlock b;
-      if (len < zq::kFrameMinLength || !r.Read(&b, sizeof b)) break;
+      if (!r.ReadPayload(&b, sizeof b)) {
+        unreadable = true;
+        break;
+      }
       if (nextEntry < index->count() &&
           zq::BlockMatchesIndexEntry(b, static_cast<uint32_t>(t), index->entries[nextEntry])) {
         // A segment recorded without camera shows black.
@@ -113,7 +109,10 @@ int32_t RunCamera(const CameraJob& job) {
       waiting = false;
       if (body < 2 || body > kMaxCameraRecord) continue;
       payload.resize(body);
-      if (!r.Read(payload.data(), body)) break;
+      if (!r.ReadPayload(payload.data(), body)) {
+        unreadable = true;
+        break;
+      }
       const int n = xvid.DecodeBgr(payload.data(), static_cast<int>(body), decoded.data(), decoded.size(), tmp.data());
       if (n <= 0) continue;
       const int dw = xvid.width(), dh = xvid.height();
@@ -132,10 +131,13 @@ int32_t RunCamera(const CameraJob& job) {
       lastWritten = t;
     }
   }
+  const RecordsEnd ended = unreadable ? RecordsEnd::Whole : records.Ended();
+  const bool stopped = gWmvJob.run.load() == 0;
+  // A cut or damaged file's movie ends with what could be read.
   const uint32_t duration = index->header().durationMs;
-  const int64_t endMs = gWmvJob.run.load() != 0 && duration > 0 ? duration : position + 50;
+  const int64_t endMs = !stopped && ended == RecordsEnd::Whole && duration > 0 ? duration : position + 50;
   if (!writer.WritePicture(lastWritten, out.data()) || !writer.Close(endMs)) return fail();
-  return kJobEnded;
+  return !stopped && ended == RecordsEnd::Damaged ? kJobFailed : kJobEnded;
 }
 
 void WorkerMain(CameraJob job) {

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 
+#include "convert/export_records.h"
 #include "convert/frame_decoder.h"
 #include "convert/media_index.h"
 #include "convert/mp4_compose.h"
@@ -45,7 +46,7 @@ class WmvWorker {
 
  private:
   int32_t SetUp();
-  enum class End { Records, Stop, Fail };
+  enum class End { Records, Cut, Damaged, Stop, Fail };
   End ReadRecords();
   bool Emit(int32_t t);
 
@@ -68,7 +69,7 @@ int32_t WmvWorker::SetUp() {
   src_ = zq::StdFile(job_.source.c_str(), "rb");
   if (!src_) return kJobFailed;
   fileSize_ = zq::FileSize(src_.get());
-  index_ = LoadMediaIndex(src_.get());
+  index_ = LoadExportIndex(src_.get());
   if (!index_) return kJobFailed;
   const ZQ_Header& h = index_->header();
   const int W = h.width, H = h.height;
@@ -103,38 +104,28 @@ bool WmvWorker::Emit(int32_t t) {
 }
 
 WmvWorker::End WmvWorker::ReadRecords() {
-  zq::FileReader r(src_.get());
-  uint64_t pos = zq::kHeaderSize;
+  ExportRecords records(src_.get(), fileSize_, index_->cut);
+  zq::RecordReader& r = records.reader();
   std::vector<uint8_t> payload;
-  const uint64_t size = static_cast<uint64_t>(fileSize_);
+  zq::RecordInfo info;
   for (;;) {
     if (gWmvJob.run.load() == 0) return End::Stop;
-    uint8_t head[9];
-    r.Seek(pos);
-    if (!r.Read(head, 1) || head[0] == EOF_DELIMITER) return End::Records;
-    if (!r.Read(head + 1, 4)) return End::Records;
-    uint32_t len;
-    std::memcpy(&len, head + 1, 4);
-    if (len < 5 || pos + len > size) return End::Records;
-    const uint8_t tag = head[0];
-    const uint64_t next = pos + len;
-    pos = next;
+    if (!records.Next(info)) break;
+    const uint8_t tag = info.tag;
     const bool visual = tag == FRAME || tag == VIDEO || tag == VIDEX || tag == CURSOR || tag == CURSOR_PIC;
     if (!visual && tag != AUDIO && tag != AUDIO_MEND) continue;
-    if (len < 9 || !r.Read(head + 5, 4)) return End::Records;
-    int32_t t;
-    std::memcpy(&t, head + 5, 4);
+    const int32_t t = info.timeMs;
     // A picture is written when a later visual record arrives or after a
     // second of sound.
     if ((visual && t > lastEmitted_) || (!visual && t - lastEmitted_ > 1000)) {
       if (!Emit(lastEmitted_)) return End::Fail;
       lastEmitted_ = t;
     }
-    const size_t body = len - 9;
+    const size_t body = r.payloadSize();
     auto readBody = [&](size_t cap) {
       if (body > cap) return false;
       payload.resize(body);
-      return r.Read(payload.data(), body);
+      return r.ReadPayload(payload.data(), body);
     };
     switch (tag) {
       case VIDEO:
@@ -153,13 +144,12 @@ WmvWorker::End WmvWorker::ReadRecords() {
         break;
       }
       case FRAME: {
-        if (len < zq::kFrameMinLength) return End::Records;
         BlockPicture& blk = bufs_->block;
-        if (!r.Read(&blk.block, sizeof blk.block)) return End::Records;
-        const size_t n = len - zq::kFrameMinLength;
-        if (n == 0 || n > std::max(kMaxPayload, blk.capacity)) return End::Records;
+        const size_t n = body - zq::kScreenBlockSize;
+        if (!r.ReadPayload(&blk.block, sizeof blk.block) || n == 0 || n > std::max(kMaxPayload, blk.capacity))
+          return End::Records;
         payload.resize(n);
-        if (!r.Read(payload.data(), n)) return End::Records;
+        if (!r.ReadRecordBytes(zq::kFrameMinLength, payload.data(), n)) return End::Records;
         blk.timeMs = static_cast<uint32_t>(t);
         if (nextEntry_ < index_->count() &&
             zq::BlockMatchesIndexEntry(blk.block, static_cast<uint32_t>(t), index_->entries[nextEntry_])) {
@@ -177,19 +167,24 @@ WmvWorker::End WmvWorker::ReadRecords() {
       }
       case CURSOR: {
         CursorPos c;
-        if (body < sizeof c || !r.Read(&c, sizeof c)) break;
+        if (!r.ReadPayload(&c, sizeof c)) break;
         if (c.x != 0x4000) comp_->OnCursorPosition(c.x, c.y);
         break;
       }
       case CURSOR_PIC:
         if (!readBody(kMaxCursorRecord)) break;
-        r.Seek(next);
-        comp_->OnCursorPicture(payload.data(), payload.size(), t, r, size);
+        comp_->OnCursorPicture(payload.data(), payload.size(), t, {src_.get(), r.position(), records.limit()});
         break;
     }
     T_ = std::max<int64_t>(T_, std::max(t, lastAudio_));
     gTime = static_cast<int32_t>(T_);
   }
+  switch (records.Ended()) {
+    case RecordsEnd::Whole: return End::Records;
+    case RecordsEnd::Cut: return End::Cut;
+    case RecordsEnd::Damaged: return End::Damaged;
+  }
+  return End::Records;
 }
 
 int32_t WmvWorker::Run() {
@@ -207,7 +202,8 @@ int32_t WmvWorker::Run() {
         DebugLog("Windows Media writer: %s", writer_.Error().c_str());
         status = kJobFailed;
       } else {
-        status = kJobEnded;
+        // The readable part of a damaged file is kept, its damage reported.
+        status = end == End::Damaged ? kJobFailed : kJobEnded;
       }
     }
   }

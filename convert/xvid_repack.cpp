@@ -14,6 +14,7 @@
 #include "convert/optimize_exports.h"
 #include "convert/xvid_repack_exports.h"
 #include "convert/xvid_runs.h"
+#include "core/format/record_reader.h"
 #include "core/core_guard.h"
 #include "core/devices/capture_formats.h"
 #include "core/devices/xvid_encoder.h"
@@ -41,7 +42,7 @@ class XvidRepacker {
  private:
   enum class End { Done, Stopped, Damaged };
   End CopySegment(uint64_t begin, uint64_t end);
-  // The segment's candidates in time order; the reader returns to begin.
+  // The segment's candidates in time order.
   void Scan(const zqIndex& e, const zqIndex& next, uint64_t begin, uint64_t end);
   End Repack(zqIndex& e, uint64_t begin, uint64_t end, bool last);
   // The FRAME record in rec_: the picture takes its block; written as it is
@@ -77,13 +78,13 @@ XvidRepacker::End XvidRepacker::CopySegment(uint64_t begin, uint64_t end) {
 
 void XvidRepacker::Scan(const zqIndex& e, const zqIndex& next, uint64_t begin, uint64_t end) {
   candidates_.clear();
-  in_->Seek(begin);
+  zq::RecordReader records(src_.get(), begin, end);
   zq::RecordInfo r;
-  while (in_->Tell() < end && zq::ReadRecordHead(*in_, end, r) && !r.IsEof()) {
+  while (records.Next(r)) {
     if (r.tag == CURSOR && int64_t{r.timeMs} >= int64_t{next.timeMs}) break;
     if (r.tag == FRAME) {
       ScreenBlock b;
-      if (!in_->Read(&b, sizeof b)) break;
+      if (!records.ReadPayload(&b, sizeof b)) break;
       const uint32_t t = static_cast<uint32_t>(r.timeMs);
       if (int64_t{r.timeMs} > int64_t{next.timeMs} || zq::BlockMatchesIndexEntry(b, t, next)) break;
       if (IsRunCandidate(b, e.width, e.height)) {
@@ -98,9 +99,7 @@ void XvidRepacker::Scan(const zqIndex& e, const zqIndex& next, uint64_t begin, u
         candidates_.push_back(c);
       }
     }
-    in_->Seek(r.offset + r.length);
   }
-  in_->Seek(begin);
 }
 
 const RepackCandidate* XvidRepacker::FindCandidate(uint32_t t, const ScreenBlock& b) {
@@ -174,21 +173,24 @@ bool XvidRepacker::Frame(zqIndex& e, uint32_t t) {
 XvidRepacker::End XvidRepacker::Repack(zqIndex& e, uint64_t begin, uint64_t end, bool last) {
   group_ = nullptr;  // runs never cross a key frame
   scanFrom_ = 0;
-  in_->Seek(begin);
+  zq::RecordReader records(src_.get(), begin, end);
   zq::RecordInfo r;
-  while (in_->Tell() < end) {
+  for (;;) {
     if (!Running()) return End::Stopped;
-    if (!zq::ReadRecordHead(*in_, end, r)) return End::Damaged;
-    if (r.IsEof()) {
-      // Records end only where the header says they do.
-      if (!last) return End::Damaged;
-      delimiter_ = true;
-      return out_->Write(zq::kEofDelimiter, zq::kEofDelimiterSize) ? End::Done : End::Damaged;
+    if (!records.Next(r)) {
+      if (records.end() == zq::RecordReader::End::Delimiter) {
+        // Records end only where the header says they do.
+        if (!last) return End::Damaged;
+        delimiter_ = true;
+        return out_->Write(zq::kEofDelimiter, zq::kEofDelimiterSize) ? End::Done : End::Damaged;
+      }
+      // The segment's records fill it exactly, or it is damaged.
+      return records.end() == zq::RecordReader::End::Limit && records.position() == end ? End::Done
+                                                                                        : End::Damaged;
     }
     if (r.length > kMaxRecord) return End::Damaged;
     rec_.resize(r.length);
-    in_->Seek(r.offset);
-    if (!in_->Read(rec_.data(), r.length)) return End::Damaged;
+    if (!records.ReadRecord(rec_.data())) return End::Damaged;
     int32_t t = r.timeMs;
     if (r.tag == CURSOR && t < lastAudio_) {
       // Nothing may come before the sound already written.
@@ -203,7 +205,6 @@ XvidRepacker::End XvidRepacker::Repack(zqIndex& e, uint64_t begin, uint64_t end,
                              : out_->Write(rec_.data(), rec_.size());
     if (!written) return End::Damaged;
   }
-  return End::Done;
 }
 
 int32_t XvidRepacker::Run() {

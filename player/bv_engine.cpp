@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
+#include "core/format/record_reader.h"
 #include "plat/base/ticks.h"
 #include "player/bv_vorbis_modes.h"
 #include "player/player_engine.h"
@@ -23,38 +25,29 @@ uint32_t TimeOf(const std::vector<uint8_t>& rec) {
   return t;
 }
 
-// One record of a series file; false at its end (a failed or empty read,
-// tag 0, a length that cannot be a record).
-bool ReadSeriesRecord(FILE* f, std::vector<uint8_t>& rec) {
-  uint8_t head[5];
-  if (!f || std::fread(head, 1, 5, f) != 5 || head[0] == EOF_DELIMITER) return false;
-  uint32_t len;
-  std::memcpy(&len, head + 1, 4);
-  if (len < zq::kRecordHeadSize || len > kBvRecordLimit) return false;
-  rec.resize(len);
-  std::memcpy(rec.data(), head, 5);
-  return std::fread(rec.data() + 5, 1, len - 5, f) == len - 5;
+// One record of a series file, whole; false at its end (the delimiter, the
+// file's end, a record that is damaged or longer than the decode buffer).
+bool ReadSeriesRecord(zq::RecordReader& records, std::vector<uint8_t>& rec) {
+  zq::RecordInfo info;
+  if (!records.Next(info) || info.length > kBvRecordLimit) return false;
+  rec.resize(info.length);
+  return records.ReadRecord(rec.data());
 }
 
 bool IsAudio(uint8_t tag) { return tag == AUDIO || tag == AUDIO_MEND; }
 
-// Places f at the last VIDEO record before the first record whose time + 64
-// passes srcPos (at the first record when there is none), so that camera
-// decoding starts at a key picture.
-void PlaceAtKeyPicture(FILE* f, int32_t srcPos) {
-  long key = static_cast<long>(zq::kAudioTrackHeaderSize);
-  long at = key;
-  for (;;) {
-    uint8_t head[9];
-    if (std::fseek(f, at, SEEK_SET) != 0 || std::fread(head, 1, 9, f) != 9 || head[0] == EOF_DELIMITER) break;
-    uint32_t len, t;
-    std::memcpy(&len, head + 1, 4);
-    std::memcpy(&t, head + 5, 4);
-    if (len < zq::kRecordHeadSize || len > kBvRecordLimit || int64_t{t} + 64 > srcPos) break;
-    if (head[0] == VIDEO) key = at;
-    at += static_cast<long>(len);
+// The last VIDEO record before the first record whose time + 64 passes
+// srcPos (the first record when there is none), so that camera decoding
+// starts at a key picture.
+uint64_t KeyPictureOffset(FILE* f, uint64_t limit, int32_t srcPos) {
+  zq::RecordReader records(f, zq::kAudioTrackHeaderSize, limit, 64 * 1024);
+  records.PassUnknownTags();
+  uint64_t key = zq::kAudioTrackHeaderSize;
+  for (zq::RecordInfo info; records.Next(info);) {
+    if (info.length > kBvRecordLimit || int64_t{static_cast<uint32_t>(info.timeMs)} + 64 > srcPos) break;
+    if (info.tag == VIDEO) key = info.offset;
   }
-  std::fseek(f, key, SEEK_SET);
+  return key;
 }
 
 // The last length-prefixed packet of an AUDIO record, with its length.
@@ -125,11 +118,11 @@ int32_t PlayerEngine::RefreshBvPlayList() {
   // The decode and presentation threads read the active list: it is
   // replaced only while neither runs, else at the next seek, which stops
   // the workers first.
-  if ((decodeThread_.joinable() && !decodeDone_) || showThread_.joinable()) {
+  if ((decodeThread_.Joinable() && !decodeDone_) || showThread_.Joinable()) {
     bvRefreshPending_ = true;
     return 1;
   }
-  if (decodeThread_.joinable()) decodeThread_.join();
+  decodeThread_.Join();
   bvActive_ = std::move(bvPending_);
   bvPending_ = BvPlayList{};
   return 1;
@@ -154,7 +147,7 @@ int32_t PlayerEngine::doSetPosBv(int32_t t, bool wait, bool notify) {
   // Cleared here, not by the new thread, so that no caller sees the last
   // run's end as this one's.
   decodeDone_ = false;
-  decodeThread_ = std::thread([this, notify] { DecodeToFrame(notify); });
+  decodeThread_.Start("zqp-decode", [this, notify] { DecodeToFrame(notify); });
   if (wait) {
     const uint64_t until = plat::GetTickCount64() + kUiWaitLimitMs;
     while (!ready_.Wait(20) && running_ && plat::GetTickCount64() < until) plat::PumpMessages();
@@ -256,21 +249,26 @@ void PlayerEngine::DecodeBvLoop(bool notify) {
     FILE* f = seg.fileIndex >= 0 && static_cast<size_t>(seg.fileIndex) < trackFiles_.size()
                   ? trackFiles_[static_cast<size_t>(seg.fileIndex)]
                   : nullptr;
-    bool ended = !f || std::fseek(f, zq::kAudioTrackHeaderSize, SEEK_SET) != 0;
+    bool ended = !f;
     const bool camFile = cam && f && bvCamera_[static_cast<size_t>(seg.fileIndex)] != 0;
-    if (camFile && !ended) PlaceAtKeyPicture(f, seg.srcPos);
+    std::optional<zq::RecordReader> records;
+    if (!ended) {
+      const uint64_t size = static_cast<uint64_t>(std::max<int64_t>(zq::FileSize(f), 0));
+      records.emplace(f, zq::kAudioTrackHeaderSize, size, 256 * 1024);
+      records->PassUnknownTags();
+      if (camFile) records->Seek(KeyPictureOffset(f, size, seg.srcPos));
+    }
     camera_.Restart();
     before.clear();
     // Positioning: records before the segment's start are passed over.
     while (!ended && running_) {
-      const long at = std::ftell(f);
-      if (!ReadSeriesRecord(f, rec)) {
+      if (!ReadSeriesRecord(*records, rec)) {
         ended = true;
         break;
       }
       const uint32_t t = TimeOf(rec);
       if (int64_t{t} >= seg.srcPos && (!seekSeg || IsAudio(rec[0]))) {
-        std::fseek(f, at, SEEK_SET);
+        records->Seek(records->position() - rec.size());  // the segment starts with it
         break;
       }
       if (IsAudio(rec[0]) && int64_t{t} + 64 == seg.srcPos) before = rec;
@@ -288,7 +286,7 @@ void PlayerEngine::DecodeBvLoop(bool notify) {
         Nap(150);
         continue;
       }
-      if (!ReadSeriesRecord(f, rec)) break;
+      if (!ReadSeriesRecord(*records, rec)) break;
       const uint32_t t = TimeOf(rec);
       if (int64_t{t} >= int64_t{seg.srcPos} + seg.len) break;
       const int32_t tl = Timeline(seg, t);

@@ -1,13 +1,12 @@
 // The decode thread: records from the stream buffer to the presentation
 // queue and the PCM ring; the fetch thread that fills the stream buffer.
-#include <pthread.h>
-
 #include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
 
 #include "core/format/header_index.h"
+#include "core/format/record_reader.h"
 #include "plat/base/ticks.h"
 #include "plat/ext/zqAudio/zqaudio_binding.h"
 #include "player/player_engine.h"
@@ -104,13 +103,12 @@ bool PlayerEngine::StartFetchLocked() {
     read_ = unread;
   }
   fetchPending_ = true;
-  if (fetchThread_.joinable()) fetchThread_.join();
-  fetchThread_ = std::thread([this] { Fetcher(); });
+  fetchThread_.Join();
+  fetchThread_.Start("zqp-fetch", [this] { Fetcher(); });
   return true;
 }
 
 void PlayerEngine::Fetcher() {
-  pthread_setname_np(pthread_self(), "zqp-fetch");
   const uint64_t t0 = plat::GetTickCount64();
   const int32_t piece = nextPiece_;
   try {
@@ -131,28 +129,35 @@ void PlayerEngine::Fetcher() {
 
 bool PlayerEngine::TakeRecord(std::vector<uint8_t>& rec, bool& eof, bool& damaged) {
   eof = damaged = false;
-  const size_t unread = read_.load() - decode_;
-  if (unread < 5) return false;
-  const uint8_t* p = stream_.data() + decode_;
-  if (p[0] == EOF_DELIMITER) {
-    decode_ += 5;
-    eof = true;
+  const size_t end = read_.load();
+  zq::RecordReader records(stream_.data(), end, decode_);
+  zq::RecordInfo info;
+  if (records.Next(info)) {
+    if (info.length > kRecordLimit) {
+      damaged = true;
+      return true;
+    }
+    const uint8_t* p = stream_.data() + info.offset;
+    rec.assign(p, p + info.length);
+    decode_ = static_cast<size_t>(records.position());
     return true;
   }
-  const uint32_t length = LoadAt<uint32_t>(p + 1);
-  if (!zq::IsKnownTag(p[0]) || length < zq::MinRecordLength(p[0]) || length < zq::kRecordHeadSize ||
-      length > kRecordLimit) {
-    damaged = true;
-    return true;
+  switch (records.end()) {
+    case zq::RecordReader::End::Delimiter:
+      decode_ += zq::kEofDelimiterSize;
+      eof = true;
+      return true;
+    case zq::RecordReader::End::Damaged:
+      // A sound head whose record has not all arrived yet is waited for,
+      // unless it could never fit the record buffer.
+      damaged = !records.ranPastLimit() || LoadAt<uint32_t>(stream_.data() + decode_ + 1) > kRecordLimit;
+      return damaged;
+    default:
+      return false;  // no whole head yet
   }
-  if (length > unread) return false;
-  rec.assign(p, p + length);
-  decode_ += length;
-  return true;
 }
 
 void PlayerEngine::DecodeToFrame(bool notify) {
-  pthread_setname_np(pthread_self(), "zqp-decode");
   decodeDone_ = false;
   try {
     if (bv())
@@ -400,7 +405,7 @@ void PlayerEngine::DecodeEnd() {
   if (audioLib_ && opus_) audioLib_->destroyDec(opus_);
   opus_ = nullptr;
   audioLib_.reset();
-  if (fetchThread_.joinable()) fetchThread_.join();
+  fetchThread_.Join();
   for (FILE*& f : trackFiles_)
     if (f) {
       std::fclose(f);
@@ -532,20 +537,19 @@ bool PlayerEngine::ReadTrackPacket(size_t source, int32_t t, std::vector<uint8_t
   FILE* f = source < trackFiles_.size() ? trackFiles_[source] : nullptr;
   if (!f) return false;
   if (trackPos_[source] == 0) trackPos_[source] = source == 0 ? zq::kHeaderSize : zq::kAudioTrackHeaderSize;
-  for (;;) {
-    uint8_t head[9];
-    if (std::fseek(f, static_cast<long>(trackPos_[source]), SEEK_SET) != 0 || std::fread(head, 1, 9, f) != 9)
-      return false;
-    const uint32_t len = LoadAt<uint32_t>(head + 1);
-    const int32_t rt = static_cast<int32_t>(LoadAt<uint32_t>(head + 5));
-    if (head[0] == EOF_DELIMITER || len < 9 || len > (1u << 20)) return false;
-    if (rt > t) return false;  // a later record: none for this time
-    trackPos_[source] += len;
-    if ((head[0] == AUDIO || head[0] == AUDIO_MEND) && rt == t) {
-      packet.resize(len - 9);
-      return std::fread(packet.data(), 1, packet.size(), f) == packet.size();
+  // A later record ends the search and is read again by the next call.
+  zq::RecordReader records(f, static_cast<uint64_t>(trackPos_[source]), static_cast<uint64_t>(std::max<int64_t>(zq::FileSize(f), 0)),
+                           4096);
+  records.PassUnknownTags();
+  for (zq::RecordInfo info; records.Next(info);) {
+    if (info.length > (1u << 20) || info.timeMs > t) return false;
+    trackPos_[source] = static_cast<int64_t>(records.position());
+    if ((info.tag == AUDIO || info.tag == AUDIO_MEND) && info.timeMs == t) {
+      packet.resize(records.payloadSize());
+      return records.ReadPayload(packet.data(), packet.size());
     }
   }
+  return false;
 }
 
 bool PlayerEngine::HandleAudio(const uint8_t* p, size_t n, int32_t t) {

@@ -3,8 +3,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include <pthread.h>
-
 #include <algorithm>
 #include <cstdio>
 
@@ -92,7 +90,7 @@ CMediaPanel::~CMediaPanel() { StopChapterFetch(); }
 
 void CMediaPanel::StopChapterFetch() {
   chapterStop_ = true;
-  if (chapterFetch_.joinable()) chapterFetch_.join();
+  chapterFetch_.Join();
   chapterStop_ = false;
 }
 
@@ -110,8 +108,7 @@ void CMediaPanel::LoadChapters(const std::string& media, bool byteRange) {
   }
   // Posted events die with the panel, and the destructor joins the worker
   // first: the result never reaches a panel that is gone.
-  chapterFetch_ = std::thread([this, name, load] {
-    pthread_setname_np(pthread_self(), "zqp-chapters");
+  chapterFetch_.Start("zqp-chapters", [this, name, load] {
     std::optional<std::string> text = ReadChapterFile(name, [this] { return chapterStop_.load(); });
     QMetaObject::invokeMethod(
         this,

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "plat/base/job_thread.h"
 #include "player/chapters.h"
 #include "player/panel_controls.h"
 
@@ -88,7 +89,7 @@ class CMediaPanel : public QWidget {
   int32_t current_ = 0;
   std::string chapterPath_;
   // A URL's chapter file comes on this worker; only the latest load counts.
-  std::thread chapterFetch_;
+  plat::JobThread chapterFetch_;
   std::atomic<bool> chapterStop_{false};
   uint32_t chapterLoad_ = 0;
 };

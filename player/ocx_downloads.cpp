@@ -83,8 +83,7 @@ int32_t CocxPlayer::DownloadFile(const std::string& uri) {
   downloadProgress_ = 0;
   CocxPlayer* self = this;
   std::lock_guard<std::mutex> l(jobLock_);
-  downloads_.emplace_back([self, uri, local, wnd = hwnd_] {
-    plat::SetThreadName("zqp-download");
+  downloads_.emplace_back(std::make_unique<plat::JobThread>())->Start("zqp-download", [self, uri, local, wnd = hwnd_] {
     DoneJob job;
     job.url = uri;
     job.path = local;
@@ -133,14 +132,13 @@ int32_t CocxPlayer::put_Cursor(const std::string& url) {
   // One download at a time, in the order asked; the UI thread never waits.
   cursorQueue_.push_back(url);
   if (cursorWorkerRunning_) return S_OK;
-  if (cursorThread_.joinable()) cursorThread_.join();  // it has ended: running is clear
+  cursorThread_.Join();  // it has ended: running is clear
   cursorWorkerRunning_ = true;
-  cursorThread_ = std::thread([this] { CursorWorker(); });
+  cursorThread_.Start("zqp-cursor", [this] { CursorWorker(); });
   return S_OK;
 }
 
 void CocxPlayer::CursorWorker() {
-  plat::SetThreadName("zqp-cursor");
   for (;;) {
     std::string url;
     {

@@ -183,15 +183,14 @@ CocxPlayer::~CocxPlayer() {
 
 void CocxPlayer::JoinWorkers() {
   abort_ = true;
-  std::vector<std::thread> ds;
+  std::vector<std::unique_ptr<plat::JobThread>> ds;
   {
     std::lock_guard<std::mutex> l(jobLock_);
     ds.swap(downloads_);
     cursorQueue_.clear();
   }
-  for (auto& t : ds)
-    if (t.joinable()) t.join();
-  if (cursorThread_.joinable()) cursorThread_.join();
+  for (auto& t : ds) t->Join();
+  cursorThread_.Join();
 }
 
 bool CocxPlayer::CreateControl(QWidget* parent, int32_t width, int32_t height) {

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "plat/base/job_thread.h"
 #include "plat/msg/msg.h"
 #include "player/ocx_player.h"
 #include "player/player_engine.h"
@@ -254,10 +255,10 @@ class CocxPlayer : public QWidget, public IocxPlayer {
   std::atomic<int32_t> downloadProgress_{0};
   std::atomic<bool> abort_{false};
   std::mutex jobLock_;
-  std::vector<std::thread> downloads_;
+  std::vector<std::unique_ptr<plat::JobThread>> downloads_;
   std::vector<std::string> cursorQueue_;
   bool cursorWorkerRunning_ = false;
-  std::thread cursorThread_;
+  plat::JobThread cursorThread_;
   uint64_t cursorGeneration_ = 0;
 };
 

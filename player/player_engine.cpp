@@ -2,8 +2,6 @@
 // play lists and the error handler.
 #include "player/player_engine.h"
 
-#include <pthread.h>
-
 #include <algorithm>
 #include <cstring>
 
@@ -303,8 +301,7 @@ int32_t PlayerEngine::StartLive() {
   liveAbort_ = false;
   liveHeaderLate_ = false;
   const std::string url = fileName_ + "," + ".zqdcs";
-  liveThread_ = std::thread([this, url] {
-    pthread_setname_np(pthread_self(), "zqp-live");
+  liveThread_.Start("zqp-live", [this, url] {
     try {
       plat::net::Request q;
       q.url = url;
@@ -389,7 +386,7 @@ int32_t PlayerEngine::StartLive() {
 
 void PlayerEngine::StopLive() {
   liveAbort_ = true;
-  if (liveThread_.joinable()) liveThread_.join();
+  liveThread_.Join();
 }
 
 // ---- workers' start and stop ----
@@ -399,8 +396,8 @@ void PlayerEngine::Terminator() {
   CancelPendingPlay();
   running_ = false;
   StopAudioThread();
-  if (decodeThread_.joinable()) decodeThread_.join();
-  if (showThread_.joinable()) showThread_.join();
+  decodeThread_.Join();
+  showThread_.Join();
   PlayerTrace("[CocxPlayer::Terminator] ~Terminator\n");
 }
 
@@ -479,7 +476,7 @@ int32_t PlayerEngine::doSetPos(int32_t t, bool wait, bool notify) {
   // Cleared here, not by the new thread, so that no caller sees the last
   // run's end as this one's.
   decodeDone_ = false;
-  decodeThread_ = std::thread([this, notify] { DecodeToFrame(notify); });
+  decodeThread_.Start("zqp-decode", [this, notify] { DecodeToFrame(notify); });
   // Only a local seek is waited for: it takes a few milliseconds from the
   // nearest key frame.  One over the network ends with its seek event.
   if (wait && local_) {
@@ -546,7 +543,7 @@ bool PlayerEngine::TryPendingPlay() {
   }
   const int32_t n = live_ ? currentTime_ + 2000 : std::min(currentTime_ + 4000, timelineEnd() - 64);
   // A decoder that has ended brings no more audio.
-  if (decodedFrameTime_ < n && decodeThread_.joinable() && !decodeDone_) {
+  if (decodedFrameTime_ < n && decodeThread_.Joinable() && !decodeDone_) {
     PlayerTrace("[CocxPlayer::doPlay] Play wait m_lDecodedFrameTime=%d < n=%d\n", decodedFrameTime_.load(), n);
     return false;
   }
@@ -561,7 +558,7 @@ int32_t PlayerEngine::StartPlayback() {
     ResumePlayback();
     return 1;
   }
-  if (showRunning_ || showThread_.joinable()) {
+  if (showRunning_ || showThread_.Joinable()) {
     PlayerTrace("[CocxPlayer::doPlay] re-enter Play\n");
     return 1;
   }
@@ -576,9 +573,9 @@ int32_t PlayerEngine::StartPlayback() {
   startGainBytes_ = bv() ? int64_t{kOutBuffers} * kOutBufferBytes : 0;
   WaverFill(false);
   audioClose_ = false;
-  audioThread_ = std::thread([this] { WaverThread(); });
+  audioThread_.Start("zqp-audio", [this] { WaverThread(); });
   showRunning_ = true;
-  showThread_ = std::thread([this] { ShowFrameFunc(); });
+  showThread_.Start("zqp-present", [this] { ShowFrameFunc(); });
   UpdatePlayState(PS_PLAY);
   state_ = kStatePlayed;
   return 1;
@@ -637,7 +634,7 @@ int32_t PlayerEngine::SetPlaybackSpeed(double factor) {
   }
   if (n == speed_) return 0;
   const bool playing = playState_ == PS_PLAY;
-  const bool hadDevice = audioThread_.joinable();
+  const bool hadDevice = audioThread_.Joinable();
   if (playing) PausePlayback();
   StopAudioThread();
   speed_ = n;
@@ -651,7 +648,7 @@ int32_t PlayerEngine::SetPlaybackSpeed(double factor) {
       timeAdjust_ = elapsed / 512 * 512;
       WaverFill(true);
       audioClose_ = false;
-      audioThread_ = std::thread([this] { WaverThread(); });
+      audioThread_.Start("zqp-audio", [this] { WaverThread(); });
     }
     if (playing) ResumePlayback();
   }
@@ -724,11 +721,11 @@ int32_t PlayerEngine::RefreshPlayList() {
   if (pending_.sources.empty()) return 0;
   // The decode thread reads the active set: swap it only while none runs,
   // else at the next seek, which stops the workers first.
-  if (decodeThread_.joinable() && !decodeDone_) {
+  if (decodeThread_.Joinable() && !decodeDone_) {
     refreshPending_ = true;
     return 1;
   }
-  if (decodeThread_.joinable()) decodeThread_.join();
+  decodeThread_.Join();
   active_ = std::move(pending_);
   pending_ = PlayListSet{};
   return 1;

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "plat/base/job_thread.h"
 #include "core/format/media_format.h"
 #include "core/format/jpeg_component.h"
 #include "plat/audio/audio.h"
@@ -285,7 +286,7 @@ class PlayerEngine {
   std::atomic<size_t> read_{0};
   std::atomic<int32_t> nextPiece_{0};
   std::atomic<bool> fetchPending_{false};
-  std::thread fetchThread_;
+  plat::JobThread fetchThread_;
   int64_t liveBytes_ = 0;
 
   // Presentation queue: one writer (decode), one reader (presentation).
@@ -322,7 +323,7 @@ class PlayerEngine {
   VRingBuffe audioRing_{kPcmRingBytes};
   std::mutex waveLock_;
   std::unique_ptr<plat::audio::PlaybackStream> wave_;
-  std::thread audioThread_;
+  plat::JobThread audioThread_;
   std::atomic<bool> audioClose_{false};
   std::atomic<int64_t> mirrorTaken_{0};
   // Handed to the output and not yet written to it (the first buffers, a
@@ -354,11 +355,11 @@ class PlayerEngine {
   std::atomic<bool> stepRunning_{false};
   bool seekInFrozen_ = false;
 
-  std::thread decodeThread_, showThread_;
+  plat::JobThread decodeThread_, showThread_;
   plat::CriticalSection controlLock_;
 
   // Live download.
-  std::thread liveThread_;
+  plat::JobThread liveThread_;
   std::atomic<bool> liveAbort_{false};
   std::atomic<bool> liveHeaderLate_{false};
 

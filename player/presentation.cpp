@@ -1,7 +1,5 @@
 // The presentation thread (the clock and the drawing of due entries) and the
 // audio thread that keeps the sound output fed from the PCM ring.
-#include <pthread.h>
-
 #include <algorithm>
 #include <cstring>
 
@@ -158,7 +156,7 @@ void PlayerEngine::StopAudioThread() {
     std::lock_guard<std::mutex> w(waveLock_);
     if (wave_) wave_->Cancel();
   }
-  if (audioThread_.joinable()) audioThread_.join();
+  audioThread_.Join();
   std::lock_guard<std::mutex> w(waveLock_);
   wave_.reset();
 }
@@ -225,7 +223,6 @@ const uint8_t* PlayerEngine::Scaled(const uint8_t* pcm, size_t n) {
 }
 
 void PlayerEngine::WaverThread() {
-  pthread_setname_np(pthread_self(), "zqp-audio");
   std::vector<uint8_t> buf(kOutBufferBytes), drop(kOutBufferBytes);
   bool endWritten = false;
   try {
@@ -279,7 +276,6 @@ void PlayerEngine::WaverThread() {
 }
 
 void PlayerEngine::ShowFrameFunc() {
-  pthread_setname_np(pthread_self(), "zqp-present");
   PlayerTrace("[CocxPlayer::ShowFrameFunc] begin on %d, bShowVideo=%d m_lDecodedFrameTime=%d\n",
               currentTime_.load(), 0, decodedFrameTime_.load());
   const bool cam = camRun_;

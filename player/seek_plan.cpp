@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/format/header_index.h"
+#include "core/format/record_reader.h"
 
 namespace zqplayer {
 namespace {
@@ -35,24 +36,17 @@ bool Predicted(uint8_t kind) { return kind == ZQ_COMPRESS_XVID || kind == ZQ_COM
 void SeekPlan::Make(const uint8_t* p, size_t n, int32_t seekTime, int32_t w, int32_t h, bool jpegUsable) {
   skip_.clear();
   std::vector<FrameRef> frames;
-  size_t at = 0, record = 0;
-  while (n - at >= zq::kRecordHeadSize) {
-    const uint8_t tag = p[at];
-    if (tag == EOF_DELIMITER) break;
-    uint32_t length = 0, time = 0;
-    std::memcpy(&length, p + at + 1, 4);
-    std::memcpy(&time, p + at + 5, 4);
-    if (!zq::IsKnownTag(tag) || length < zq::MinRecordLength(tag) || length < zq::kRecordHeadSize || length > n - at)
-      break;
-    if ((tag == AUDIO || tag == AUDIO_MEND) && static_cast<int64_t>(time) >= seekTime) break;
-    if (tag == FRAME && length >= zq::kRecordHeadSize + sizeof(ScreenBlock)) {
+  size_t record = 0;
+  zq::RecordReader records(p, n);
+  for (zq::RecordInfo info; records.Next(info); ++record) {
+    const uint8_t tag = info.tag;
+    if ((tag == AUDIO || tag == AUDIO_MEND) && int64_t{static_cast<uint32_t>(info.timeMs)} >= seekTime) break;
+    if (tag == FRAME) {
       FrameRef f;
       f.record = record;
-      std::memcpy(&f.block, p + at + zq::kRecordHeadSize, sizeof f.block);
+      std::memcpy(&f.block, records.payload(), sizeof f.block);
       frames.push_back(f);
     }
-    at += length;
-    ++record;
   }
   skip_.assign(record, 0);
   if (frames.size() < 2 || w <= 0 || h <= 0) return;

@@ -190,10 +190,7 @@ TEST(CompositionTest, CursorLookAheadWithinHalfASecond) {
     ASSERT_TRUE(b.WriteTo(path));
     zq::StdFile f(path.c_str(), "rb");
     const int64_t size = zq::FileSize(f.get());
-    zq::FileReader r(f.get());
-    r.Seek(4096);
-    EXPECT_EQ(FindCursorPictureAhead(r, static_cast<uint64_t>(size), 0), c.found) << c.next;
-    EXPECT_EQ(r.Tell(), 4096u);
+    EXPECT_EQ(FindCursorPictureAhead({f.get(), 4096, static_cast<uint64_t>(size)}, 0), c.found) << c.next;
   }
 }
 

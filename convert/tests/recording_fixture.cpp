@@ -10,6 +10,7 @@
 
 #include "core/devices/capture_formats.h"
 #include "core/devices/xvid_encoder.h"
+#include "core/format/jpeg_component.h"
 #include "core/format/media_format.h"
 #include "plat/ext/zqAudio/zqaudio_binding.h"
 
@@ -77,6 +78,12 @@ bool WriteRecording(const std::string& path, const RecordingShape& shape) {
   if (!audio.Load() || audio.init(1, 32000, 16, 32000, 5, 64) != 0) return false;
   std::unique_ptr<CXvidEncoder> cam;
   std::vector<uint8_t> camPic, camOut(1 << 18);
+  zqcore::JpegComponent jpeg;
+  std::vector<uint8_t> coded;
+  if (shape.jpeg) {
+    if (jpeg.Load(zqcore::JpegComponent::Side::Compress) != plat::BindStatus::Ok) return false;
+    coded.resize(static_cast<size_t>(W) * H * 3 + 4096);
+  }
   if (shape.camera) {
     cam = std::make_unique<CXvidEncoder>(160, 120, 15.0, 200000, 30, csp::kBgr);
     if (!cam->Initialize()) return false;
@@ -107,7 +114,8 @@ bool WriteRecording(const std::string& path, const RecordingShape& shape) {
     if (t == nextScreen) {
       const bool key = t >= nextKey;
       const std::vector<uint8_t> pic = ScreenAt(W, H, t);
-      ScreenBlock b{24, zq::kCombineReplace, ZQ_COMPRESS_ZLIB, static_cast<uint8_t>(key ? zq::kBlockKeyFrame : 0), 0,
+      const uint8_t kind = shape.jpeg ? ZQ_COMPRESS_JPEG : ZQ_COMPRESS_ZLIB;
+      ScreenBlock b{24, zq::kCombineReplace, kind, static_cast<uint8_t>(key ? zq::kBlockKeyFrame : 0), 0,
                     0, static_cast<uint16_t>(W - 1), static_cast<uint16_t>(H - 1)};
       if (key) {
         zqIndex e{};
@@ -122,7 +130,13 @@ bool WriteRecording(const std::string& path, const RecordingShape& shape) {
       }
       std::string payload;
       Put(payload, b);
-      payload += Zlib(pic.data(), pic.size());
+      if (shape.jpeg) {
+        const size_t n = jpeg.Compress(pic.data(), W, H, ZQTJ_PF_BGR, coded.data(), coded.size());
+        if (n == 0) return false;
+        payload.append(reinterpret_cast<const char*>(coded.data()), n);
+      } else {
+        payload += Zlib(pic.data(), pic.size());
+      }
       w.Record(FRAME, t, payload);
       if (key) {
         // A key picture hides the cursor until its picture comes again.

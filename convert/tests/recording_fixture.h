@@ -15,6 +15,7 @@ struct RecordingShape {
   // Screen updates every 500 ms at 75 ms past, cursor moves every 100 ms at
   // 75 ms past, key pictures at 0 and every keyEveryMs.
   uint32_t keyEveryMs = 2000;
+  bool jpeg = false;  // screen blocks JPEG coded instead of zlib
 };
 
 // The screen picture shown from updateMs on: 24-bit B, G, R, bottom row

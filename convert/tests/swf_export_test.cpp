@@ -9,6 +9,11 @@
 #include <thread>
 
 #include "convert/swf_exports.h"
+#include "convert/swf_pictures.h"
+#include "core/format/record_reader.h"
+#include "core/picture/jpeg_memory.h"
+#include "media_builder.h"
+#include "plat/ext/zq2swf/zq2swf.h"
 #include "export_job.h"
 #include "recording_fixture.h"
 #include "swf_reader.h"
@@ -149,6 +154,138 @@ TEST_F(SwfExportTest, FailuresAndStopsLeaveNoMovie) {
   EXPECT_FALSE(fs::exists(target));
   EXPECT_FALSE(fs::exists(target + ".part"));
   EXPECT_TRUE(fs::is_empty(temp));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace convtest;
+namespace fs = std::filesystem;
+
+// Key frames of 318 x 240 at 0 and 1000 ms, one of 200 x 150 at 2000: the
+// movie is 320 wide, so the background lies under the first picture and
+// covers the old picture at the change of size, and nowhere else.
+TEST_F(SwfExportTest, BackgroundOnlyWhereTheSegmentSizeChanges) {
+  zqtest::MediaBuilder b(318, 240);
+  for (uint32_t t = 0; t <= 2500; t += 64) b.Audio(t);
+  b.KeyFrame(0).KeyFrame(1000).KeyFrame(2000);
+  std::string bytes = b.Build();
+  // The third key frame and its entry become 200 x 150.
+  ZQ_Header h;
+  std::memcpy(&h, bytes.data(), sizeof h);
+  ASSERT_EQ(h.indexCount, 3);
+  zq::RecordReader r(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), zq::kHeaderSize);
+  for (zq::RecordInfo info; r.Next(info);)
+    if (info.tag == FRAME && info.timeMs == 2000) {
+      ScreenBlock sb;
+      std::memcpy(&sb, bytes.data() + info.offset + zq::kRecordHeadSize, sizeof sb);
+      sb.right = 199;
+      sb.bottom = 149;
+      std::memcpy(bytes.data() + info.offset + zq::kRecordHeadSize, &sb, sizeof sb);
+    }
+  h.index[2].width = 200;
+  h.index[2].height = 150;
+  std::memcpy(bytes.data(), &h, sizeof h);
+  const std::string media = dir.Write("sizes.zq", bytes);
+
+  ASSERT_EQ(Zq2Swf(media.c_str(), target.c_str(), cursor.c_str()), 1);
+  ASSERT_EQ(PollUntilEnd(Zq2SwfFrameTime).back(), convert::kJobEnded);
+  const swftest::Movie m = swftest::ReadMovie(target);
+  ASSERT_EQ(m.error, "");
+  EXPECT_EQ(m.width, 320);
+  EXPECT_EQ(m.height, 240);
+  // The builder's blocks carry no picture: every bitmap is a background.
+  int backgrounds = 0;
+  for (const auto& [id, bitmap] : m.bitmaps)
+    backgrounds += bitmap.width == m.width && bitmap.height == m.height;
+  EXPECT_EQ(backgrounds, 2);
+}
+
+// The ids of a movie of the longest length a movie can have, with the screen
+// changing in every frame: they last to its end, and the depths are freed
+// by a whole picture before they run out.
+TEST(SwfPictureBudgetTest, IdsLastToTheEndOfTheLongestMovie) {
+  struct Case {
+    int frames;
+    bool everyFrame;  // every frame's change gets its picture
+  } cases[] = {{2000, true}, {30000, true}, {zq2swf::kMaxFrames, false}};
+  for (const Case& c : cases) {
+    const int ids = 65500;
+    convert::SwfPictureBudget budget(ids, c.frames);
+    int pictures = 0, lastFrame = -1, covers = 0;
+    for (int f = 0; f < c.frames; ++f) {
+      if (budget.Due(f)) {
+        if (budget.NeedsCover()) {
+          ++covers;
+          budget.Take(320);
+          budget.Spend(true);
+        } else {
+          const convert::SwfArea a = budget.Take(320);
+          EXPECT_EQ(a.left % 4, 0);
+          EXPECT_EQ((a.right - a.left + 1) % 4, 0);
+          EXPECT_LT(a.right, 320);
+        }
+        ++pictures;
+        lastFrame = f;
+      }
+      budget.Add({f, 5, 7, 10 + f % 300, 20, false});
+    }
+    EXPECT_GE(budget.idsLeft(), 0) << c.frames;
+    EXPECT_LE(pictures + covers, ids / 2) << c.frames;
+    EXPECT_GT(lastFrame, c.frames - 10) << c.frames << ": pictures go on to the end";
+    if (c.everyFrame) {
+      EXPECT_EQ(pictures, c.frames - 1) << c.frames;
+    }
+    if (c.frames > convert::SwfPictureBudget::kDepthsPerCover) {
+      EXPECT_GT(covers, 0) << c.frames;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A JPEG bitmap decoded into A, R, G, B, top row first, as a player shows it.
+void DecodeJpegBitmaps(swftest::Movie& m) {
+  for (auto& [id, b] : m.bitmaps) {
+    if (b.jpeg.empty()) continue;
+    std::vector<uint8_t> rgb(static_cast<size_t>(b.width) * b.height * 3);
+    int32_t w = 0, h = 0;
+    ASSERT_EQ(picture::JpegDecodeFromMemory(b.jpeg.data(), b.jpeg.size(), rgb.data(), rgb.size(), w, h), rgb.size());
+    ASSERT_EQ(w, b.width);
+    b.argb.assign(rgb.size() / 3 * 4, 255);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        std::memcpy(&b.argb[(static_cast<size_t>(y) * w + x) * 4 + 1],
+                    &rgb[(static_cast<size_t>(h - 1 - y) * w + x) * 3], 3);
+  }
+}
+
+TEST_F(SwfExportTest, JpegBlocksStayJpeg) {
+  const std::string media = dir.File("jpeg.zq");
+  RecordingShape shape;
+  shape.camera = false;
+  shape.durationMs = 2000;
+  shape.jpeg = true;
+  ASSERT_TRUE(WriteRecording(media, shape));
+  ASSERT_EQ(Zq2Swf(media.c_str(), target.c_str(), cursor.c_str()), 1);
+  ASSERT_EQ(PollUntilEnd(Zq2SwfFrameTime).back(), convert::kJobEnded);
+  swftest::Movie m = swftest::ReadMovie(target);
+  ASSERT_EQ(m.error, "");
+  int jpegs = 0, lossless = 0;
+  for (const auto& [id, b] : m.bitmaps) (b.jpeg.empty() ? lossless : jpegs) += b.alpha ? 0 : 1;
+  EXPECT_GT(jpegs, 0);
+  EXPECT_EQ(lossless, 0) << "only the cursor is lossless";
+  ASSERT_NO_FATAL_FAILURE(DecodeJpegBitmaps(m));
+  const int W = shape.width, H = shape.height;
+  for (const auto& [frame, update] : {std::pair{0, 0u}, {15, 575u}, {38, 1575u}}) {
+    const std::vector<uint8_t> want = TopRgb(ScreenAt(W, H, update), W, H);
+    const std::vector<uint8_t> shown = swftest::Render(m, frame);
+    ASSERT_EQ(shown.size(), want.size());
+    EXPECT_GT(Psnr(shown.data(), want.data(), want.size()), 28.0) << "frame " << frame;
+  }
 }
 
 }  // namespace

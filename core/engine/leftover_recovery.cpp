@@ -12,6 +12,7 @@
 #include "core/format/header_index.h"
 #include "core/format/media_exports.h"
 #include "core/format/media_reader.h"
+#include "core/format/record_reader.h"
 #include "core/writer/file_merge.h"
 
 namespace fs = std::filesystem;
@@ -43,10 +44,10 @@ uint8_t CameraCodeOf(const RecorderCodecBlock& c) {
 // Where a piece's first key frame lies in time; -1 when unreadable.
 int64_t FirstRecordTime(const std::string& path) {
   StdFile f(path.c_str(), "rb");
-  if (!f || !SeekTo(f.get(), kHeaderSize)) return -1;
-  RecordHead h;
-  if (!ReadExact(f.get(), &h, sizeof h) || h.tag == EOF_DELIMITER) return -1;
-  return h.timeMs;
+  if (!f) return -1;
+  RecordReader records(f.get(), kHeaderSize, static_cast<uint64_t>(std::max<int64_t>(FileSize(f.get()), 0)), 4096);
+  RecordInfo r;
+  return records.Next(r) ? int64_t{static_cast<uint32_t>(r.timeMs)} : -1;
 }
 
 // Where a piece's records land when it is merged into the target.
@@ -118,25 +119,22 @@ bool FinishUnfinishedPiece(const std::string& path, uint64_t landsAt) {
   bool camera = false, cameraBeforeCut = false;
   int16_t cx = 0, cy = 0;
   int32_t lastTime = INT32_MIN;
-  FileReader reader(f.get());
-  reader.Seek(kHeaderSize);
+  RecordReader records(f.get(), kHeaderSize, limit);
+  FileReader verify(f.get(), 64 * 1024);
   RecordInfo r;
   int32_t keyWidth = 0, keyHeight = 0;  // blocks never exceed their key frame
-  for (;;) {
-    const uint64_t pos = reader.Tell();
-    if (!ReadRecordHead(reader, limit, r) || r.IsEof()) break;
+  while (records.Next(r)) {
     ScreenBlock b{};
     if (r.tag == FRAME) {
-      if (!reader.Read(&b, sizeof b)) break;
+      if (!records.ReadPayload(&b, sizeof b)) break;
       if (b.flags & kBlockKeyFrame) keyWidth = BlockWidth(b), keyHeight = BlockHeight(b);
     }
     if (lastTime == INT32_MIN) lastTime = r.timeMs;
-    reader.Seek(pos);
-    if (VerifyRecord(reader, lastTime, keyWidth, keyHeight, limit) <= 0) break;
-    reader.Seek(r.offset + kRecordHeadSize);
+    verify.Seek(r.offset);
+    if (VerifyRecord(verify, lastTime, keyWidth, keyHeight, limit) <= 0) break;
     if (r.tag == CURSOR || (r.tag == CURSOR_PIC && r.length >= kCursorPicRefLength)) {
       CursorPos p;
-      if (!reader.Read(&p, sizeof p)) break;
+      if (!records.ReadPayload(&p, sizeof p)) break;
       if (p.x < 4096) cx = p.x, cy = p.y;
     } else if (r.tag == FRAME) {
       if (b.flags & kBlockKeyFrame) {
@@ -158,7 +156,6 @@ bool FinishUnfinishedPiece(const std::string& path, uint64_t landsAt) {
       keysBeforeCut = keys.size();
       cameraBeforeCut = camera;
     }
-    reader.Seek(r.offset + r.length);
   }
   keys.resize(keysBeforeCut);
   if (cut == 0 || keys.empty() || keys.front().offset != kHeaderSize) {

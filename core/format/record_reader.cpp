@@ -41,7 +41,9 @@ bool RecordReader::Next(RecordInfo& r) {
     end_ = End::Delimiter;
     return false;
   }
-  const uint32_t min = MinRecordLength(info.tag);
+  uint32_t min = MinRecordLength(info.tag);
+  if (min == 0 && passUnknown_) min = kRecordHeadSize;
+  pastLimit_ = min != 0 && info.length >= min && info.length > limit_ - next_;
   if (min == 0 || info.length < min || info.length > limit_ - next_ ||
       !ReadAt(next_ + kEofDelimiterSize, head + kEofDelimiterSize, 4)) {
     end_ = End::Damaged;
@@ -72,6 +74,7 @@ void RecordReader::Seek(uint64_t offset) {
   next_ = offset;
   end_ = End::None;
   haveRecord_ = false;
+  pastLimit_ = false;
 }
 
 }  // namespace zq

@@ -43,6 +43,10 @@ class RecordReader {
   const uint8_t* payload() const;
   uint32_t payloadSize() const { return current_.length - kRecordHeadSize; }
 
+  // Records of unknown tags (at least a head long) are given to the caller,
+  // to be passed over by their length, instead of ending the walk.
+  void PassUnknownTags() { passUnknown_ = true; }
+
   // Walks on from another place (the next head is read there).
   void Seek(uint64_t offset);
   // Where the next head is read.
@@ -51,6 +55,9 @@ class RecordReader {
   End end() const { return end_; }
   // The delimiter's offset when the walk ended at it.
   uint64_t delimiterOffset() const { return delimiter_; }
+  // The walk ended Damaged at a head that is sound but whose record runs
+  // past the limit: what a file cut inside its last record looks like.
+  bool ranPastLimit() const { return pastLimit_; }
 
  private:
   bool ReadAt(uint64_t at, void* dst, size_t n);
@@ -62,6 +69,8 @@ class RecordReader {
   uint64_t delimiter_ = 0;
   RecordInfo current_{};
   bool haveRecord_ = false;
+  bool pastLimit_ = false;
+  bool passUnknown_ = false;
   End end_ = End::None;
 };
 

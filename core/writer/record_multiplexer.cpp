@@ -74,16 +74,19 @@ RecordMultiplexer::Candidate RecordMultiplexer::NextScreen(int32_t pictureLimit)
     }
     if (!sawScreen_ || queued < oldestScreenSeen_) oldestScreenSeen_ = queued;
     sawScreen_ = true;
-    // A key frame keeps its own time: the index and AddKeyFrame name it.
+    // A key frame keeps its own time (the index and AddKeyFrame name it)
+    // unless records after it are in the file already: holding it back
+    // would hold back the sound for good.
     const bool key = (flags & zq::kItemKeyFrame) != 0;
-    const int32_t time = key ? queued : std::max(queued, lastWrittenTime_);
-    if (key && time < fileTime_) {
-      if (!keyHeld_) TraceMessage("key frame %d behind the file's end %d: held back", queued, fileTime_);
-      keyHeld_ = true;
-      return {Kind::HeldKey, item, size, time, queued};
+    int32_t time = key ? queued : std::max(queued, lastWrittenTime_);
+    const bool late = key && time < fileTime_;
+    if (late) {
+      if (!keyRetimed_) TraceMessage("key frame %d behind the file's end %d: written there", queued, fileTime_);
+      keyRetimed_ = true;
+      time = std::max(fileTime_, lastWrittenTime_);
     }
     if (time > ats_ || time > pictureLimit) return c;
-    return {Kind::Screen, item, size, time, queued};
+    return {Kind::Screen, item, size, time, queued, late};
   }
 }
 
@@ -105,18 +108,14 @@ MuxResult RecordMultiplexer::Run(int32_t soundLimit, int32_t pictureLimit) {
 
   lastWrittenTime_ = ats_;
   sawScreen_ = false;
-  bool held = false;
-  while (!held && ats_ < soundLimit && q_.audio) {
+  bool retimed = false;
+  while (ats_ < soundLimit && q_.audio) {
     uint8_t* audio;
     const size_t audioSize = q_.audio->Peek(&audio, zq::kRecordHeadSize);
     if (!audioSize) break;
 
     for (;;) {
       Candidate best = NextScreen(pictureLimit);
-      if (best.kind == Kind::HeldKey) {
-        held = true;
-        break;
-      }
       const Candidate cursor = NextCursor(pictureLimit);
       if (cursor.kind != Kind::None && (best.kind == Kind::None || cursor.time < best.time))
         best = cursor;
@@ -127,17 +126,18 @@ MuxResult RecordMultiplexer::Run(int32_t soundLimit, int32_t pictureLimit) {
       bool written = true;
       switch (best.kind) {
         case Kind::Cursor: WriteCursor(best); break;
-        case Kind::Screen: WriteScreen(best); break;
+        case Kind::Screen:
+          WriteScreen(best);
+          retimed |= best.retimedKey;
+          break;
         case Kind::Camera: written = WriteCamera(best); break;
-        case Kind::None:
-        case Kind::HeldKey: break;
+        case Kind::None: break;
       }
       if (written) {
         lastWrittenTime_ = std::max(lastWrittenTime_, best.time);
         fileTime_ = std::max(fileTime_, best.time);
       }
     }
-    if (held) break;
 
     Emit(audio, static_cast<uint32_t>(audioSize), true);
     fileTime_ = std::max(fileTime_, ats_);
@@ -148,7 +148,7 @@ MuxResult RecordMultiplexer::Run(int32_t soundLimit, int32_t pictureLimit) {
   }
 
   MuxResult result;
-  result.keyFrameHeld = held;
+  result.keyFrameRetimed = retimed;
   result.oldestScreenTimeMs = sawScreen_ ? oldestScreenSeen_ : newest;
   const int32_t lag = newest - result.oldestScreenTimeMs;
   const int32_t interval = ctx_.frameInterval.load();

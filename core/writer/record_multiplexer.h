@@ -9,9 +9,11 @@
 // is sent again in slot 0; camera deltas that would refer to pictures
 // before a key frame are dropped; titles stamped with a frame's time go to
 // the index-points file.  Record times in the file never decrease: a key
-// frame keeps its own time (the index and AddKeyFrame name it), so one that
-// arrives after later records were written is held back with everything
-// after it.  Runs on the recording loop's thread only.
+// frame keeps its own time (the index and AddKeyFrame name it), unless it
+// arrives after later records were written; then it is written at the
+// file's end with its index entry at that time (an index lookup takes the
+// first entry at or after a time), and the sound goes on behind it.  Runs
+// on the recording loop's thread only.
 #include <climits>
 #include <cstdint>
 #include <string>
@@ -31,7 +33,7 @@ struct MuxQueues {
 struct MuxResult {
   bool lag = false;                 // the screen queue lags more than 3000 ms
   int32_t oldestScreenTimeMs = 0;   // oldest screen item seen (newestFrameTimeMs when none)
-  bool keyFrameHeld = false;        // a key frame older than the file's end waits
+  bool keyFrameRetimed = false;     // a key frame older than the file's end went in at its end
 };
 
 class RecordMultiplexer {
@@ -50,13 +52,14 @@ class RecordMultiplexer {
   int32_t lastWrittenTime() const { return lastWrittenTime_; }
 
  private:
-  enum class Kind { None, Cursor, Screen, Camera, HeldKey };
+  enum class Kind { None, Cursor, Screen, Camera };
   struct Candidate {
     Kind kind = Kind::None;
     uint8_t* item = nullptr;
     size_t size = 0;
     int32_t time = 0;       // the time it is written with
     int32_t queuedTime = 0; // the time it was queued with
+    bool retimedKey = false;  // a key frame moved to the file's end
   };
 
   Candidate NextCursor(int32_t pictureLimit);
@@ -81,7 +84,7 @@ class RecordMultiplexer {
   int32_t oldestScreenSeen_ = 0;
   bool sawScreen_ = false;
   bool resendCursorPicture_ = false;
-  bool keyHeld_ = false;
+  bool keyRetimed_ = false;  // traced once
 
   // Cursor pictures sent since the last key frame: slot -> pool index.
   int dictionary_[100] = {};

@@ -12,6 +12,7 @@
 #include "convert/frame_decoder.h"
 #include "convert/media_index.h"
 #include "convert/mp4_compose.h"
+#include "core/format/record_reader.h"
 #include "convert/optimize_exports.h"
 
 namespace {
@@ -57,26 +58,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int next = 0;
 
   const uint64_t fileSize = static_cast<uint64_t>(zq::FileSize(f.get()));
-  zq::FileReader r(f.get());
-  uint64_t pos = zq::kHeaderSize;
+  zq::RecordReader r(f.get(), zq::kHeaderSize, fileSize);
   std::vector<uint8_t> payload;
-  for (int records = 0; records < 2000; ++records) {
-    uint8_t head[9];
-    r.Seek(pos);
-    if (!r.Read(head, 5) || head[0] == EOF_DELIMITER) break;
-    uint32_t len;
-    std::memcpy(&len, head + 1, 4);
-    if (len < 9 || pos + len > fileSize || !r.Read(head + 5, 4)) break;
-    const uint64_t nextPos = pos + len;
-    pos = nextPos;
-    int32_t t;
-    std::memcpy(&t, head + 5, 4);
-    const uint8_t tag = head[0];
+  zq::RecordInfo info;
+  for (int records = 0; records < 2000 && r.Next(info); ++records) {
+    const int32_t t = info.timeMs;
+    const uint8_t tag = info.tag;
     if (tag == FRAME) {
-      if (len < zq::kFrameMinLength) break;
       convert::BlockPicture& blk = bufs.block;
-      payload.resize(len - zq::kFrameMinLength);
-      if (!r.Read(&blk.block, sizeof blk.block) || !r.Read(payload.data(), payload.size())) break;
+      payload.resize(r.payloadSize() - zq::kScreenBlockSize);
+      if (!r.ReadPayload(&blk.block, sizeof blk.block) ||
+          !r.ReadRecordBytes(zq::kFrameMinLength, payload.data(), payload.size()))
+        break;
       if (next < index->count() && zq::BlockMatchesIndexEntry(blk.block, static_cast<uint32_t>(t), index->entries[next])) {
         fmt = {fmt.version, 24, index->entries[next].width, index->entries[next].height};
         comp.OnKeyPicture(index->entries[next++]);
@@ -85,17 +78,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                                      payload.size(), bufs.yuv))
         comp.FitPicture(bufs.current);
     } else if (tag == CURSOR_PIC || tag == VIDEO || tag == VIDEX || tag == CURSOR) {
-      if (len - 9 > 1u << 20) continue;
-      payload.resize(len - 9);
-      if (!r.Read(payload.data(), payload.size())) break;
+      if (r.payloadSize() > 1u << 20) continue;
+      payload.resize(r.payloadSize());
+      if (!r.ReadPayload(payload.data(), payload.size())) break;
       if (tag == CURSOR && payload.size() >= 4) {
         int16_t x, y;
         std::memcpy(&x, payload.data(), 2);
         std::memcpy(&y, payload.data() + 2, 2);
         comp.OnCursorPosition(x, y);
       } else if (tag == CURSOR_PIC) {
-        r.Seek(nextPos);
-        comp.OnCursorPicture(payload.data(), payload.size(), t, r, fileSize);
+        comp.OnCursorPicture(payload.data(), payload.size(), t, {f.get(), r.position(), fileSize});
       } else if (tag == VIDEO || tag == VIDEX) {
         comp.OnCamera(tag == VIDEO, payload.data(), payload.size());
       }

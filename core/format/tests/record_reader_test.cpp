@@ -100,15 +100,18 @@ TEST(RecordReaderTest, DamagedHeadsEndTheWalkBeforeTheirRecord) {
     uint8_t tag;               // tag written over the second record
     uint32_t length;           // its length field (0: keep)
     zq::RecordReader::End end;
+    bool pastLimit;            // a sound head whose record runs past the end
   };
   const Case cases[] = {
-      {"unknown tag", 0, 0x42, 0, zq::RecordReader::End::Damaged},
-      {"frame shorter than its block", 0, FRAME, zq::kFrameMinLength - 1, zq::RecordReader::End::Damaged},
-      {"cursor shorter than its point", 0, CURSOR, zq::kCursorLength - 1, zq::RecordReader::End::Damaged},
-      {"length past the end", 0, FRAME, 0x10000, zq::RecordReader::End::Damaged},
-      {"head cut short", 29 + 7, FRAME, 0, zq::RecordReader::End::Damaged},
-      {"no room for a head", 29 + 3, FRAME, 0, zq::RecordReader::End::Limit},
-      {"records end without a delimiter", 29, FRAME, 0, zq::RecordReader::End::Limit},
+      {"unknown tag", 0, 0x42, 0, zq::RecordReader::End::Damaged, false},
+      {"frame shorter than its block", 0, FRAME, zq::kFrameMinLength - 1, zq::RecordReader::End::Damaged, false},
+      {"cursor shorter than its point", 0, CURSOR, zq::kCursorLength - 1, zq::RecordReader::End::Damaged, false},
+      {"length past the end", 0, FRAME, 0x10000, zq::RecordReader::End::Damaged, true},
+      {"unknown tag with a length past the end", 0, 0x42, 0x10000, zq::RecordReader::End::Damaged, false},
+      {"head cut short", 29 + 7, FRAME, 0, zq::RecordReader::End::Damaged, true},
+      {"record cut short", 29 + 20, FRAME, 0, zq::RecordReader::End::Damaged, true},
+      {"no room for a head", 29 + 3, FRAME, 0, zq::RecordReader::End::Limit, false},
+      {"records end without a delimiter", 29, FRAME, 0, zq::RecordReader::End::Limit, false},
   };
   for (const Case& c : cases) {
     Bytes b = ThreeRecords();
@@ -119,8 +122,33 @@ TEST(RecordReaderTest, DamagedHeadsEndTheWalkBeforeTheirRecord) {
     const Walked w = Walk(r);
     EXPECT_EQ(w.records.size(), 1u) << c.what;
     EXPECT_EQ(w.end, c.end) << c.what;
+    EXPECT_EQ(r.ranPastLimit(), c.pastLimit) << c.what;
     zq::RecordInfo info;
     EXPECT_FALSE(r.Next(info)) << c.what << ": the walk stays ended";
+  }
+}
+
+TEST(RecordReaderTest, UnknownTagsCanBePassedOverByTheirLength) {
+  Bytes b = ThreeRecords();
+  b[29] = 0x42;
+  zq::RecordReader r(b.data(), b.size());
+  r.PassUnknownTags();
+  const Walked w = Walk(r);
+  ASSERT_EQ(w.records.size(), 3u);
+  EXPECT_EQ(w.records[1].tag, 0x42);
+  EXPECT_EQ(w.records[2].tag, CURSOR);
+  EXPECT_EQ(w.end, zq::RecordReader::End::Delimiter);
+
+  // Still a head long, and inside the limit.
+  const uint32_t lengths[] = {zq::kRecordHeadSize - 1, 0x10000};
+  for (const uint32_t length : lengths) {
+    Bytes c = ThreeRecords();
+    c[29] = 0x42;
+    std::memcpy(&c[30], &length, 4);
+    zq::RecordReader s(c.data(), c.size());
+    s.PassUnknownTags();
+    EXPECT_EQ(Walk(s).records.size(), 1u) << length;
+    EXPECT_EQ(s.end(), zq::RecordReader::End::Damaged) << length;
   }
 }
 

@@ -121,11 +121,11 @@ TEST(Multiplexer, OrderingRules) {
       {"a key frame queued at the file's end keeps its own time",
        "a0 a64 a128 a192 k0 p0:1 c100 run=192 k128 run=256",
        "K0 P0 A0 A64 C100 A128 K128 P128 A192"},
-      // Its time is named by the index and AddKeyFrame, and later records
-      // are in the file already: it waits with everything after it.
-      {"a key frame older than the file's end is held back",
+      // Later records are in the file already: it goes in at the file's
+      // end, and the sound and what follows it go on.
+      {"a key frame older than the file's end goes in at the file's end",
        "a0 a64 a128 a192 k0 p0:1 c100 run=192 k64 c150 run=256 run=320",
-       "K0 P0 A0 A64 C100 A128"},
+       "K0 P0 A0 A64 C100 A128 K192 P192 C192 A192"},
       {"camera deltas wait for a key picture after a key frame",
        "a0 a64 k0 p0:1 x10 v20 x30 k64 x70 v80 run=128", "K0 P0 A0 V20 X30 K64 P64 A64"},
       {"the cursor picture follows every key frame but the first",
@@ -172,14 +172,25 @@ TEST_F(MuxTest, KeyFrameGetsIndexEntryAndPieceSwitch) {
   EXPECT_EQ(recs[0].length, sizeof(ScreenItemHead) + 16 - 4);
 }
 
-TEST_F(MuxTest, HeldKeyFrameIsReported) {
+// A key frame queued behind records already in the file goes in at the
+// file's end, its index entry naming the time it carries; the sound goes on
+// behind it (holding it back stopped the sound for good).
+TEST_F(MuxTest, LateKeyFrameGoesInAtTheFilesEndAndTheSoundGoesOn) {
+  ctx.outputOffset = 5000;
   RecordMultiplexer mux(ctx, Queues(), sink);
-  Script(mux, "a0 a64 a128 a192 k0 p0:1 run=128");
-  EXPECT_FALSE(mux.Run(192).keyFrameHeld);
+  Script(mux, "a0 a64 a128 a192 a256 k0 p0:1 run=128");
+  EXPECT_FALSE(mux.Run(192).keyFrameRetimed);
   Script(mux, "k64");
-  EXPECT_TRUE(mux.Run(256).keyFrameHeld);
-  EXPECT_EQ(sink.Describe(), "K0 P0 A0 A64 A128");
-  EXPECT_EQ(sink.index.size(), 1u);
+  EXPECT_TRUE(mux.Run(320).keyFrameRetimed);
+  EXPECT_EQ(sink.Describe(), "K0 P0 A0 A64 A128 K192 P192 A192 A256");
+  ASSERT_EQ(sink.index.size(), 2u);
+  const auto recs = sink.Records();
+  auto key = std::find_if(recs.begin(), recs.end(), [&](const ParsedRecord& r) {
+    return r.tag == FRAME && 5000 + r.offset == sink.index[1].offset;
+  });
+  ASSERT_NE(key, recs.end());
+  EXPECT_EQ(key->time, int32_t(sink.index[1].timeMs));
+  for (size_t i = 1; i < recs.size(); ++i) EXPECT_GE(recs[i].time, recs[i - 1].time) << i;
 }
 
 TEST_F(MuxTest, PieceSwitchesKeepEachKeyFrameAtTheStartOfItsPiece) {

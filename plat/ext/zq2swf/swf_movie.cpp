@@ -16,7 +16,7 @@ constexpr int kCursorDepth = 16000;
 constexpr size_t kMaxMp3Bytes = 256u << 20;
 enum : int {
   kEnd = 0, kShowFrame = 1, kDefineShape = 2, kSetBackground = 9, kSoundStreamBlock = 19,
-  kDefineBitsLossless = 20, kPlaceObject2 = 26, kRemoveObject2 = 28, kDefineBitsLossless2 = 36,
+  kDefineBitsJpeg2 = 21, kDefineBitsLossless = 20, kPlaceObject2 = 26, kRemoveObject2 = 28, kDefineBitsLossless2 = 36,
   kDefineSprite = 39, kSoundStreamHead2 = 45,
 };
 
@@ -296,11 +296,12 @@ bool SwfMovie::DefineCursor() {
   return Tag(kDefineSprite, body);
 }
 
-bool SwfMovie::AddPicture(const RgbPicture& p, int frame, int x, int y) {
+template <typename Define>
+bool SwfMovie::Place(int w, int h, int frame, int x, int y, Define define) {
   if (!f_ || !ok_) return false;
   while (frames_ < frame)
     if (!EmitFrame()) return false;
-  const bool covers = x <= 0 && y <= 0 && x + p.width >= W_ && y + p.height >= H_;
+  const bool covers = x <= 0 && y <= 0 && x + w >= W_ && y + h >= H_;
   if (covers) {
     // Everything below is hidden from now on: free its depths.
     for (int d = 1; d < nextDepth_; ++d) {
@@ -312,7 +313,7 @@ bool SwfMovie::AddPicture(const RgbPicture& p, int frame, int x, int y) {
   }
   const int bitmap = NewId(), shape = NewId();
   if (!bitmap || !shape || nextDepth_ >= kCursorDepth) return ok_ = false;  // the movie's limits
-  if (!DefineBitmap(p, bitmap, false) || !DefineBitmapShape(shape, bitmap, p.width, p.height)) return false;
+  if (!define(bitmap) || !DefineBitmapShape(shape, bitmap, w, h)) return false;
   std::vector<uint8_t> body = {0x06};
   Put16(body, static_cast<uint32_t>(nextDepth_++));
   Put16(body, static_cast<uint32_t>(shape));
@@ -320,6 +321,19 @@ bool SwfMovie::AddPicture(const RgbPicture& p, int frame, int x, int y) {
   PutMatrix(m, 0, x * kTwips, y * kTwips);
   Append(body, m.bytes);
   return Tag(kPlaceObject2, body);
+}
+
+bool SwfMovie::AddPicture(const RgbPicture& p, int frame, int x, int y) {
+  return Place(p.width, p.height, frame, x, y, [&](int id) { return DefineBitmap(p, id, false); });
+}
+
+bool SwfMovie::AddJpeg(const JpegPicture& p, int frame, int x, int y) {
+  return Place(p.width, p.height, frame, x, y, [&](int id) {
+    std::vector<uint8_t> body;
+    Put16(body, static_cast<uint32_t>(id));
+    Append(body, p.data);
+    return Tag(kDefineBitsJpeg2, body);
+  });
 }
 
 bool SwfMovie::MoveCursor(int frame, int x, int y) {

@@ -1,6 +1,6 @@
 #pragma once
 // One uncompressed SWF movie being written: pictures become lossless
-// bitmaps placed on their own depth, the MP3 file is cut into one sound
+// bitmaps (JPEG files stay JPEG) placed on their own depth, the MP3 file is cut into one sound
 // block per frame, and a cursor sprite sits above everything.  Frames are
 // written as pictures of later frames arrive; the header's length and
 // frame count are filled in at the end.
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "plat/ext/zq2swf/bmp_file.h"
+#include "plat/ext/zq2swf/jpeg_file.h"
 
 namespace zq2swf {
 
@@ -31,6 +32,8 @@ class SwfMovie {
   bool SetSound(const std::string& mp3Path);
   bool SetCursor(const RgbPicture& picture);
   bool AddPicture(const RgbPicture& picture, int frame, int x, int y);
+  // A JPEG kept as it is (DefineBitsJPEG2).
+  bool AddJpeg(const JpegPicture& picture, int frame, int x, int y);
   bool MoveCursor(int frame, int x, int y);
   bool Finish();
   void Abort();
@@ -40,6 +43,9 @@ class SwfMovie {
   bool Tag(int code, const std::vector<uint8_t>& body);
   bool DefineBitmap(const RgbPicture& p, int id, bool alpha);
   bool DefineBitmapShape(int id, int bitmapId, int w, int h);
+  // Places a w x h bitmap that define(id) writes, from frame on at (x, y).
+  template <typename Define>
+  bool Place(int w, int h, int frame, int x, int y, Define define);
   bool EmitFrame();
   bool DefineCursor();
   int NewId() { return nextId_ < 65535 ? nextId_++ : 0; }

@@ -1,6 +1,7 @@
 #pragma once
 // Entry points of libzq2swf.so, the SWF writer of the SWF export: an
-// uncompressed movie at 20 frames a second holding lossless bitmaps placed
+// uncompressed movie at 20 frames a second holding bitmaps (JPEG pictures as
+// JPEG, the others lossless) placed
 // where they are inserted, an MP3 sound stream and a cursor sprite.  One
 // movie at a time per process.  Every entry returns 1 on success, 0 on
 // failure; a failed movie leaves no file.
@@ -16,7 +17,8 @@ typedef int32_t (*SwfInsertMp3Fn)(const char* mp3Path, int32_t reserved);
 // The cursor picture: a 24-bit BMP file; white pixels are transparent.
 typedef int32_t (*SwfInsertCursorFn)(const char* bmpPath);
 // A 24-bit BMP picture shown from frame on with its top-left corner at
-// (x, y) movie pixels; kind 1 or 0 (the picture's origin, kept for callers).
+// (x, y) movie pixels; kind 1 (from a JPEG block) also takes a JPEG file,
+// which the movie keeps as JPEG, kind 0 any other picture.
 // Kind -1 with a null path moves the cursor there.  Frames must not
 // decrease between pictures; cursor moves past the movie's end are dropped.
 typedef int32_t (*SwfInsertBlockFn)(const char* path, int32_t kind, int32_t frame, int32_t x, int32_t y);

@@ -33,6 +33,10 @@ ZQ2SWF_EXPORT int32_t _InsertBlock(const char* path, int32_t kind, int32_t frame
   std::lock_guard<std::mutex> g(gLock);
   if (!gMovie.open() || frame < 0) return 0;
   if (kind == -1 && !path) return gMovie.MoveCursor(frame, x, y) ? 1 : 0;
+  if (kind == 1 && path) {
+    zq2swf::JpegPicture j;
+    if (zq2swf::ReadJpegFile(path, j)) return gMovie.AddJpeg(j, frame, x, y) ? 1 : 0;
+  }
   zq2swf::RgbPicture p;
   if (!path || !zq2swf::ReadBmp24(path, p)) return 0;
   return gMovie.AddPicture(p, frame, x, y) ? 1 : 0;

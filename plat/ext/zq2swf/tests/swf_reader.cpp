@@ -6,6 +6,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "plat/ext/zq2swf/jpeg_file.h"
+
 namespace swftest {
 namespace {
 
@@ -149,6 +151,17 @@ Movie ReadMovie(const std::string& path) {
         ++defined;
         break;
       }
+      case 21: {
+        Bitmap b;
+        b.jpeg.assign(p + 2, p + len);
+        if (len < 2 || !zq2swf::ParseJpegSize(b.jpeg, b.width, b.height)) {
+          m.error = "JPEG bitmap without a frame header";
+          return m;
+        }
+        m.bitmaps[U16(p)] = std::move(b);
+        ++defined;
+        break;
+      }
       case 2: {
         // The bitmap id of the first fill style.
         BitReader b(p + 2, len - 2);
@@ -209,6 +222,7 @@ std::vector<uint8_t> Render(const Movie& m, int frame) {
     if (m.spriteShape.count(shape)) shape = m.spriteShape.at(shape);
     if (!m.shapeBitmap.count(shape) || !m.bitmaps.count(m.shapeBitmap.at(shape))) continue;
     const Bitmap& b = m.bitmaps.at(m.shapeBitmap.at(shape));
+    if (b.argb.size() != static_cast<size_t>(b.width) * b.height * 4) continue;  // not decoded
     for (int y = 0; y < b.height; ++y)
       for (int x = 0; x < b.width; ++x) {
         const int X = e.x + x, Y = e.y + y;

@@ -13,6 +13,7 @@ struct Bitmap {
   int width = 0, height = 0;
   bool alpha = false;
   std::vector<uint8_t> argb;  // A, R, G, B; A 255 for opaque bitmaps
+  std::vector<uint8_t> jpeg;  // a JPEG bitmap's data; argb stays empty until decoded
 };
 
 struct Placed {
