@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QTimer>
 
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "appbase/core_api.h"
 #include "appbase/encoded_settings.h"
 #include "appbase/globals.h"
+#include "appbase/language.h"
 #include "appbase/media_zq.h"
 #include "appbase/msg_box.h"
 #include "appbase/project_media.h"
@@ -199,6 +201,27 @@ TEST_F(UploadDialog, LogsInWithDigestUploadsTheMediaAndKeepsTheIds) {
   EXPECT_EQ(modEncoder::GetEncodedSetting("configure", "password", ""), "  s3cret ");
 }
 
+TEST_F(UploadDialog, ReCompressionFirstThenTheVerifiedMediaGoesUp) {
+  ASSERT_TRUE(Start());
+  frmUpload f;
+  LogIn(f, site.Host(), "s3cret");
+  QDir().mkpath(BRV_SCREENSHOT_DIR);
+  EXPECT_TRUE(f.grab().save(QString(BRV_SCREENSHOT_DIR) + "/frmUpload.png"));
+  ASSERT_TRUE(f.chkPreOptimize.isEnabled());
+  f.chkPreOptimize.SetValue(1);
+  f.cmdStartUpload.click();
+  ASSERT_TRUE(PumpUntil([&] { return !f.IsLoaded(); }, 120000)) << Messages();
+  ASSERT_EQ(site.Uploads().size(), 1u) << Messages();
+  // What went up is a whole media file, and the one now in the project
+  // folder apart from the ids embedded after the upload.
+  const std::string sent = project.Write("sent.zq", site.Uploads()[0]);
+  EXPECT_EQ(appbase::Core().verifyWholeZqFile(sent.c_str()), 1);
+  EXPECT_FALSE(plat::IsFile(media + ".o"));
+  EXPECT_FALSE(plat::IsFile(media + ".o.o"));
+  EXPECT_FALSE(plat::IsFile(plat::PathJoin(project.path(), "norvfile.zip")));
+  EXPECT_EQ(plat::SettingsStore::Read("configure", "chkPreOptimize", ""), "1");
+}
+
 TEST_F(UploadDialog, SecondUploadAsksToOverwriteAndNoSendsNewContent) {
   ASSERT_TRUE(Start());
   site.SetVersionExtra("<overwrite>1</overwrite>");
@@ -229,7 +252,7 @@ TEST_F(UploadDialog, WrongPasswordIsRefusedAndNeverRetriedInTheClear) {
     EXPECT_EQ(f.cmdLogIn.Caption(), "Log In");
     EXPECT_FALSE(f.cmdStartUpload.isEnabled());
     ASSERT_EQ(messages.size(), 1u) << Messages();
-    EXPECT_NE(messages[0].find("1102"), std::string::npos);
+    EXPECT_EQ(messages[0], modLanguage::GetLangText("frmUpload", "msg_1102", "none"));
     f.Unload();
   }
   // A server that asks for the plain password never gets it.
