@@ -38,7 +38,6 @@ std::string FolderCachePath() { return plat::PathJoin(plat::UserConfigFolder(), 
 namespace {
 
 constexpr char kSection[] = "configure";
-constexpr int kIdleHeightTw = 6825, kJobHeightTw = 7995;
 
 std::string T(const char* key, const std::string& def = "") { return modLanguage::GetLangText("frmUpload", key, def); }
 
@@ -123,7 +122,7 @@ frmUpload::frmUpload()
   txtTitle.setGeometry(84, 20, 350, 22);
   lAuthor.setGeometry(10, 48, 70, 22);
   txtAuthor.setGeometry(84, 48, 350, 22);
-  frameServer.setGeometry(8, 90, 444, 248);
+  frameServer.setGeometry(8, 90, 444, 184);
   lUrl.setGeometry(10, 22, 70, 22);
   txtServerIP.setGeometry(84, 22, 350, 22);
   lAccount.setGeometry(10, 52, 70, 22);
@@ -138,10 +137,10 @@ frmUpload::frmUpload()
   lPrivacy.setGeometry(10, 150, 70, 22);
   optPublic.setGeometry(84, 150, 100, 22);
   optPrivate.setGeometry(190, 150, 100, 22);
-  chkPreOptimize.setGeometry(16, 346, 430, 22);
-  cmdStartUpload.setGeometry(240, 376, 110, 28);
-  cmdExit.setGeometry(356, 376, 96, 28);
-  frameUpload.setGeometry(8, 414, 444, 70);
+  chkPreOptimize.setGeometry(16, 282, 430, 22);
+  cmdStartUpload.setGeometry(240, 312, 110, 28);
+  cmdExit.setGeometry(356, 312, 96, 28);
+  frameUpload.setGeometry(8, 350, 444, 70);
   lStatus.setGeometry(10, 14, 424, 22);
   ProgressBar1.setGeometry(10, 40, 424, 20);
   TreeView1.setGeometry(8 + 84, 90 + 138, 322, 180);
@@ -187,8 +186,8 @@ std::string frmUpload::GetSelFolderID() const {
 std::string frmUpload::GetSelFolderName() const { return tree_.SelLeafNode ? tree_.SelLeafNode->name : std::string(); }
 
 void frmUpload::SetJobHeight(bool running) {
-  MoveTw(LeftTw(), TopTw(), WidthTw(), running ? kJobHeightTw : kIdleHeightTw);
-  setFixedHeight(height());
+  // Idle, the progress frame lies below the visible area.
+  setFixedHeight(running ? frameUpload.geometry().bottom() + 8 : cmdExit.geometry().bottom() + 10);
 }
 
 void frmUpload::SetPrivacyVisible(bool b) {

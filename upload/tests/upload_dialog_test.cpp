@@ -209,8 +209,17 @@ TEST_F(UploadDialog, ReCompressionFirstThenTheVerifiedMediaGoesUp) {
   EXPECT_TRUE(f.grab().save(QString(BRV_SCREENSHOT_DIR) + "/frmUpload.png"));
   ASSERT_TRUE(f.chkPreOptimize.isEnabled());
   f.chkPreOptimize.SetValue(1);
+  // A picture of the dialog while the job runs, progress frame in view.
+  bool jobShot = false;
+  QTimer shot;
+  QObject::connect(&shot, &QTimer::timeout, [&] {
+    if (!jobShot && f.Uploading() && f.frameUpload.visibleRegion().boundingRect().height() == f.frameUpload.height())
+      jobShot = f.grab().save(QString(BRV_SCREENSHOT_DIR) + "/frmUpload_job.png");
+  });
+  shot.start(5);
   f.cmdStartUpload.click();
   ASSERT_TRUE(PumpUntil([&] { return !f.IsLoaded(); }, 120000)) << Messages();
+  EXPECT_TRUE(jobShot);
   ASSERT_EQ(site.Uploads().size(), 1u) << Messages();
   // What went up is a whole media file, and the one now in the project
   // folder apart from the ids embedded after the upload.
