@@ -1,0 +1,123 @@
+#pragma once
+// "Configure / Upload Server": logs in to the course content server (the
+// password or its digest), shows the account's folders as a drop-down
+// tree, and sends the open project (ProjectFolder, MediaFile and the
+// current project) to the chosen folder: version check, quota and
+// overwrite rules, re-compression when asked, verification, the package
+// sent in blocks with progress, the server's ids stored in the project and
+// the link shown.
+#include <memory>
+#include <string>
+
+#include "plat/ui/controls.h"
+#include "plat/ui/form.h"
+#include "plat/ui/views.h"
+#include "plat/xml/xml_document.h"
+#include "upload/folder_tree.h"
+#include "upload/server_address.h"
+#include "uploadctl/norv_iface.h"
+
+namespace upload {
+
+// The login outlives the dialog for the rest of the process.
+inline bool bServerLoggedIn = false;
+inline bool bServerEncPassword = true;
+
+// The folder-list cache: the last successful folder reply, in the user's
+// own configuration folder.
+std::string FolderCachePath();
+
+}  // namespace upload
+
+class frmUpload : public ui::Form, private uploadctl::InorvEvents {
+ public:
+  frmUpload();
+  ~frmUpload() override;
+
+  ui::Frame frameInfo;
+  ui::Label lTitle;
+  ui::TextBox txtTitle;
+  ui::Label lAuthor;
+  ui::TextBox txtAuthor;
+  ui::Frame frameServer;
+  ui::Label lUrl;
+  ui::TextBox txtServerIP;
+  ui::CheckBox chkRemUser;
+  ui::Label lAccount;
+  ui::TextBox txtAccount;
+  ui::Label lPassword;
+  ui::TextBox txtPassword;
+  ui::CommandButton cmdLogIn;
+  ui::Label lFolder;
+  ui::Label lFolderPath;
+  ui::CommandButton imgOpenTV;
+  ui::Label lPrivacy;
+  ui::OptionButton optPublic;
+  ui::OptionButton optPrivate;
+  ui::CheckBox chkPreOptimize;
+  ui::CommandButton cmdStartUpload;
+  ui::CommandButton cmdExit;
+  ui::Frame frameUpload;
+  ui::Label lStatus;
+  ui::ProgressBar ProgressBar1;
+  ui::TreeView TreeView1;
+
+  // The chosen folder; "" when none is chosen.
+  std::string GetSelFolderID() const;
+  std::string GetSelFolderName() const;
+  const CFolderTree& FolderTree() const { return tree_; }
+  bool Uploading() const { return bUploading_; }
+  bool UploadAsQ7() const { return bUploadAsQ7_; }
+
+ protected:
+  void Form_Load() override;
+  void Form_QueryUnload(bool& cancel, ui::UnloadMode mode) override;
+  void Form_Unload(bool& cancel) override;
+  void Form_KeyDown(int keyCode, bool& handled) override;
+
+ private:
+  void OnGetFolderFinished() override;
+  void OnGetVersionFinished() override;
+  void OnPutFileFinished() override;
+
+  bool EnsureControl();
+  void LoadConfig();
+  void StartTimer();
+  void LoadCachedFolders();
+  void SaveConfig(const plat::XmlDocument& reply);
+  void LoggedOut();
+  void EnableFolderChoice(bool b);
+  void SetPrivacyVisible(bool b);
+  std::string PasswordToSend(bool* failed);
+
+  void Login();
+  void SetTreeViewData(const plat::XmlDocument* doc);
+  void SetTreeViewSelNode(int32_t id);
+  void ToggleFolderTree();
+  void NodeClicked(const std::string& key);
+  std::string NodePath(const CFolderNode* n) const;
+
+  void StartUpload();
+  void RequestVersion();
+  bool PreOptimize();
+  void UploadPackage();
+  bool SendPackage(const std::string& package);
+  void ShowJobError();
+  void ReadyAgain();
+  void EndJob();  // bUploading off and the dialog unloads
+  void ExitClicked();
+  void ShowError(const std::string& code, const std::string& title);
+  void SetJobHeight(bool running);
+
+  std::unique_ptr<uploadctl::Inorv2> norv_;
+  CFolderTree tree_;
+  upload::ServerAddress server_;
+  std::string strAccount_, strPassword_, strFolderID_ = "1", strFolderName_, strContentID_ = "0", strLink_;
+  bool bEncPassword_ = true, bConnecting_ = false, bUploading_ = false, bCancel_ = false;
+  bool bPutFileDone_ = false, bNeedVerify_ = false, bUploadAsQ7_ = false, bWantSlides_ = false;
+  bool bLoadingConfig_ = false, bLoginPending_ = false, bLoggedIn_ = false;
+  int iSlideWidth_ = 560, iSlideHeight_ = 420, iPrivacy_ = 0;
+};
+
+// The dialog of the program (made on first use).
+frmUpload& UploadForm();

@@ -1,0 +1,447 @@
+// The upload job of frmUpload: from "Start Upload" to the server's ids in
+// the project.  It runs in the dialog's handlers and in polling loops that
+// let the dialog's events run; every loop ends on the job's failure values
+// and on a position that stops changing.
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <ctime>
+
+#include "appbase/common_text.h"
+#include "appbase/config.h"
+#include "appbase/core_api.h"
+#include "appbase/debug_log.h"
+#include "appbase/encoded_settings.h"
+#include "appbase/file_ops.h"
+#include "appbase/globals.h"
+#include "appbase/language.h"
+#include "appbase/media_zq.h"
+#include "appbase/msg_box.h"
+#include "appbase/project_file.h"
+#include "appbase/project_media.h"
+#include "appbase/time_text.h"
+#include "convert/recompress_exports.h"
+#include "convert/xvid_repack_exports.h"
+#include "plat/base/paths.h"
+#include "plat/base/ticks.h"
+#include "plat/ui/app.h"
+#include "plat/ui/dialogs.h"
+#include "upload/frmUpload.h"
+#include "upload/server_replies.h"
+#include "upload/text_digest.h"
+
+namespace {
+
+constexpr char kSection[] = "configure";
+// A position that stays the same this long is a job that hangs.
+constexpr uint64_t kStallMs = 120000;
+
+std::string T(const char* key, const std::string& def = "") { return modLanguage::GetLangText("frmUpload", key, def); }
+
+std::string Trim(std::string s) {
+  const size_t b = s.find_first_not_of(" \t\r\n");
+  if (b == std::string::npos) return {};
+  return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
+}
+
+bool IsNumber(const std::string& s) {
+  if (s.empty() || s.size() > 9) return false;
+  for (char c : s)
+    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+int32_t ToId(const std::string& s) { return IsNumber(s) ? std::stoi(s) : 0; }
+
+void Pause(int ms) {
+  ui::DoEvents();
+  plat::Sleep(ms);
+  ui::DoEvents();
+}
+
+std::string ProgressText(const std::string& what, int64_t t, int64_t length) {
+  char pct[32];
+  std::snprintf(pct, sizeof pct, "%05.2f", length > 0 ? static_cast<double>(t) / static_cast<double>(length) * 100 : 0.0);
+  return what + ": " + modGlobal::FormatSeconds((t + 500) / 1000) + " / " + modGlobal::FormatSeconds((length + 500) / 1000) +
+         " (" + pct + "%)";
+}
+
+// Watches a polled position: true once it has not changed for kStallMs.
+struct StallWatch {
+  int64_t last = INT64_MIN;
+  uint64_t since = plat::GetTickCount64();
+  bool Stalled(int64_t v) {
+    const uint64_t now = plat::GetTickCount64();
+    if (v != last) {
+      last = v;
+      since = now;
+      return false;
+    }
+    return now - since > kStallMs;
+  }
+};
+
+struct RunError {
+  std::string what;
+};
+
+}  // namespace
+
+void frmUpload::StartUpload() {
+  iPrivacy_ = optPrivate.isVisible() && optPrivate.Value() ? 1 : 0;
+  if (!tree_.SelLeafNode) {
+    ui::MsgBox("No uploadable folder!");
+    return;
+  }
+  SetJobHeight(true);
+  modMediaZq::RepairProjectIndex();
+  cmdStartUpload.setEnabled(false);
+  cmdLogIn.setEnabled(false);
+  bUploading_ = true;
+  RequestVersion();
+}
+
+void frmUpload::RequestVersion() {
+  if (!EnsureControl()) {
+    bUploading_ = false;
+    ReadyAgain();
+    return;
+  }
+  bCancel_ = false;
+  bConnecting_ = true;
+  CProjectFile& project = modGlobal::CurrentProject();
+  if (Trim(txtTitle.text().toStdString()).empty()) {
+    char date[32] = {};
+    const std::time_t now = std::time(nullptr);
+    std::strftime(date, sizeof date, "%x", std::localtime(&now));
+    txtTitle.SetText(std::string(modLanguage::kProductName) + " Presentation, " + date);
+  }
+  server_ = upload::ServerAddress::Parse(txtServerIP.text().toStdString());
+  strAccount_ = Trim(txtAccount.text().toStdString());
+  strPassword_ = bEncPassword_ ? modEncrypt::PasswordDigest(Trim(txtPassword.text().toStdString()))
+                               : Trim(txtPassword.text().toStdString());
+  strFolderID_ = GetSelFolderID();
+  strContentID_ = IsNumber(project.NorvServerContentID) ? project.NorvServerContentID : "0";
+  const bool sameContent = project.NorvServerUrl == server_.Stored() && strContentID_ != "0" &&
+                           project.NorvServerFolderID == strFolderID_;
+  const std::string ver = modConfig::GetConfigVersion().value_or("");
+  const std::string exParam = "tool=b." + project.version + "&privacy=" + std::to_string(iPrivacy_);
+  lStatus.SetCaption(T("msgConnect", "Conncecting server ..."));
+  cmdStartUpload.setEnabled(false);
+  cmdExit.SetCaption(modLanguage::GetLangText("frmCommon", "btnCancel", "Cancel"));
+  norv_->GetVersion2(server_.Url("/norv/getVersion/").c_str(), strAccount_.c_str(), strPassword_.c_str(),
+                     ToId(strFolderID_), sameContent ? ToId(strContentID_) : -1, ver.c_str(), exParam.c_str());
+}
+
+void frmUpload::ReadyAgain() {
+  bConnecting_ = false;
+  cmdStartUpload.setEnabled(true);
+  cmdLogIn.setEnabled(true);
+  cmdExit.SetCaption(modLanguage::GetLangText("frmCommon", "btnExit", "Exit"));
+  SetJobHeight(false);
+}
+
+void frmUpload::EndJob() {
+  bUploading_ = false;
+  bConnecting_ = false;
+  Unload();
+}
+
+void frmUpload::OnGetVersionFinished() {
+  if (!bUploading_ || !bConnecting_) return;
+  std::string text;
+  norv_->get_Response(&text);
+  plat::XmlDocument doc;
+  if (!doc.LoadXml(Trim(text))) {
+    ui::MsgBox("Parse XML error!", ui::vbOKOnly, "GetVersion");
+    return EndJob();
+  }
+  const upload::VersionReply r = upload::VersionReply::Read(doc);
+  if (!r.errInfo.empty()) {
+    if (r.showInfo)
+      ui::MsgBox(r.errInfo);
+    else
+      ShowError(r.errInfo, "GetVersion");
+    return EndJob();
+  }
+  if (!r.malformed.empty()) {
+    ui::MsgBox("The server's answer cannot be used (" + r.malformed + ").", ui::vbOKOnly, "GetVersion");
+    return EndJob();
+  }
+  bWantSlides_ = r.wantSlides;
+  if (r.slideSize) {
+    iSlideWidth_ = r.slideSize->first;
+    iSlideHeight_ = r.slideSize->second;
+  }
+  const auto bytes = modGlobal::GetFileLength(modGlobal::MediaFile);
+  const int64_t size = bytes ? *bytes : int64_t{0x7fffffff};
+  const std::string quota = upload::QuotaRefusal(r, upload::RequiredMegabytes(size));
+  if (!quota.empty()) {
+    ui::MsgBox(quota);
+    return EndJob();
+  }
+  if (r.overwrite == "2" || r.overwrite == "3") {
+    const std::string t = T(("msg_folder" + r.overwrite).c_str());
+    ui::MsgBox(t.empty() ? T("norvError", "Server error:") + "\n" + r.overwrite : t, ui::vbOKOnly, "GetVersion");
+    return EndJob();
+  }
+  if (r.overwrite == "1") {
+    const int a = ui::MsgBox(T("msgOverwrite", "This project was uploaded before. Overwrite it on the server?"),
+                             ui::vbYesNoCancel | ui::vbQuestion);
+    if (a == ui::vbNo) strContentID_ = "0";
+    if (a == ui::vbCancel) {
+      bUploading_ = false;
+      ReadyAgain();
+      return;
+    }
+  }
+  if (!plat::IsFile(modGlobal::MediaFile)) return UploadPackage();
+  if (chkPreOptimize.Value() == 1) {
+    const bool done = PreOptimize();
+    if (!bNeedVerify_) {
+      if (done) return UploadPackage();
+      return EndJob();
+    }
+  } else {
+    bNeedVerify_ = true;
+  }
+  lStatus.SetCaption(modLanguage::GetLangText("frmCommon", "msgVerifyWholeProject", "Verifying whole project. Please wait."));
+  ui::DoEvents();
+  auto verify = appbase::Core().verifyWholeZqFile;
+  if (verify && verify(modGlobal::MediaFile.c_str()) == 1) return UploadPackage();
+  ui::MsgBox(modLanguage::GetLangText("frmCommon", "msgVerifyProjectErr", "Verify project error!"));
+  EndJob();
+}
+
+bool frmUpload::PreOptimize() {
+  const std::string& media = modGlobal::MediaFile;
+  const std::string o = media + ".o", oo = media + ".o.o";
+  const appbase::CoreApi& core = appbase::Core();
+  const int64_t length = core.GetLength ? core.GetLength(media.c_str()) : 0;
+  lStatus.SetCaption("");
+  const std::string verifying =
+      modLanguage::GetLangText("frmCommon", "msgVerifyWholeProject", "Verifying whole project. Please wait.");
+  const std::string verifyErr = modLanguage::GetLangText("frmCommon", "msgVerifyProjectErr", "Verify project error!");
+  auto verify = [&](const std::string& p) { return core.verifyWholeZqFile && core.verifyWholeZqFile(p.c_str()) == 1; };
+  auto cancelled = [&] {
+    lStatus.SetCaption(T("msgUploadCancel", "Uploading data to " + server_.host + " ... Canceled!"));
+    ui::MsgBox(T("msgUploadCancel", "Upload canceled."));
+  };
+  if (GetOptimizeLevel(media.c_str()) != 0) {
+    lStatus.SetCaption(verifying);
+    if (verify(media)) return true;
+    ui::MsgBox(verifyErr);
+    return false;
+  }
+  const auto bytes = modGlobal::GetFileLength(media);
+  if (!modGlobal::CheckDiskSpace(modGlobal::MediaFolder.empty() ? plat::FolderOf(media) : modGlobal::MediaFolder,
+                                 2.0 * static_cast<double>(bytes.value_or(0)), false))
+    return false;
+
+  // Frame pass.
+  Optimize(media.c_str(), o.c_str());
+  int64_t t = 0;
+  StallWatch stall;
+  for (;;) {
+    lStatus.SetCaption(ProgressText(T("msgFrameCompress", "Compressing frame"), t, length));
+    if (bCancel_) {
+      StopOptimize();
+      cancelled();
+      modGlobal::RemoveFile(o);
+      return false;
+    }
+    Pause(300);
+    t = OptimizedFrameTime();
+    if (t == -2 || t == -3 || (t >= 0 && stall.Stalled(t))) {
+      if (t >= 0) StopOptimize();
+      bNeedVerify_ = true;
+      modGlobal::RemoveFile(o);
+      return false;
+    }
+    if (t == -1) break;
+  }
+  // Motion pass; its -2 is a failure like the frame pass's.
+  if (XvidStart(o.c_str(), oo.c_str()) == 0) {
+    bNeedVerify_ = true;
+    modGlobal::RemoveFile(o);
+    return false;
+  }
+  int64_t t2 = 0;
+  StallWatch stall2;
+  for (;;) {
+    if (t2 == -1) {
+      modGlobal::RemoveFile(o);
+      lStatus.SetCaption(verifying);
+      if (!verify(oo)) {
+        bNeedVerify_ = true;
+        modGlobal::RemoveFile(oo);
+        return false;
+      }
+      const std::string pf = modGlobal::ProjectFolder;
+      const CProjectFile& project = modGlobal::CurrentProject();
+      if (core.SetExtendDataInProject)
+        core.SetExtendDataInProject(oo.c_str(), plat::PathJoin(pf, "project.zqp").c_str(),
+                                    plat::PathJoin(pf, "icons/cursor.gif").c_str(),
+                                    plat::PathInFolder(pf, project.PhotoFile).c_str(),
+                                    plat::PathJoin(pf, "inteIndex.txt").c_str());
+      if (!modGlobal::MoveFileTo(oo, media, true)) {
+        bNeedVerify_ = true;
+        modGlobal::RemoveFile(oo);
+        return false;
+      }
+      return true;
+    }
+    lStatus.SetCaption(ProgressText(T("msgVideoCompress", "Compressing video"), t2 < 0 ? 0 : t2, length));
+    if (bCancel_) {
+      XvidStop();
+      cancelled();
+      modGlobal::RemoveFile(o);
+      modGlobal::RemoveFile(oo);
+      return false;
+    }
+    Pause(300);
+    t2 = XvidTime();
+    if (t2 == -2 || (t2 >= 0 && stall2.Stalled(t2))) {
+      XvidStop();
+      bNeedVerify_ = true;
+      modGlobal::RemoveFile(o);
+      modGlobal::RemoveFile(oo);
+      return false;
+    }
+  }
+}
+
+void frmUpload::UploadPackage() {
+  if (!plat::IsFile(modGlobal::MediaFile)) {
+    ui::MsgBox(modLanguage::GetLangText("frmPPT", "msgNoMedia", "The media file is missing: " + modGlobal::MediaFile));
+    return EndJob();
+  }
+  CProjectFile& project = modGlobal::CurrentProject();
+  const std::string title = Trim(txtTitle.text().toStdString()), author = Trim(txtAuthor.text().toStdString());
+  if (title != project.title || author != project.Author) {
+    project.title = title;
+    project.Author = author;
+    modGlobal::SaveProject();
+  }
+  const std::string package = plat::PathJoin(modGlobal::ProjectFolder, "norvfile.zip");
+  bool ok = false;
+  try {
+    modEncoder::SaveEncodedSetting(kSection, "folderID", GetSelFolderID());
+    modEncoder::SaveEncodedSetting(kSection, "folderName", GetSelFolderName());
+    if (!modGlobal::CopyFileTo(modGlobal::MediaFile, package)) throw RunError{"the package cannot be written"};
+    try {
+      ok = SendPackage(package);
+    } catch (...) {
+      modGlobal::RemoveFile(package);
+      throw;
+    }
+    modGlobal::RemoveFile(package);
+  } catch (const RunError& e) {
+    modGlobal::RemoveFile(package);
+    ui::MsgBox("upload error! " + e.what);
+    bUploading_ = false;
+    ShowJobError();
+    return;
+  }
+  if (ok) {
+    const std::string done = T("msgComplete", "Uploading data ... Finished!");
+    if (upload::IsWebLink(strLink_))
+      modMsgBox::ShowLinkMsg(done + "  " + T("msgUrl", "The uploaded content is at:"), Trim(strLink_),
+                             modLanguage::kProductName, 0, 0);
+    else
+      ui::MsgBox(done);
+  }
+  EndJob();
+}
+
+bool frmUpload::SendPackage(const std::string& package) {
+  const std::string uploading = T("msgUpload", "Uploading data to " + server_.host + " ...");
+  lStatus.SetCaption(uploading);
+  bPutFileDone_ = false;
+  norv_->PutFile(server_.Url("/norv/putFile/").c_str(), strAccount_.c_str(), strPassword_.c_str(), ToId(strFolderID_),
+                 ToId(strContentID_), package.c_str());
+  bool cancelled = false;
+  StallWatch stall;
+  while (!bPutFileDone_) {
+    int32_t p = 0;
+    norv_->get_UploadingProgress(&p);
+    ProgressBar1.SetValue(std::clamp(p, 0, 100));
+    if (ProgressBar1.Value() != 100) {
+      lStatus.SetCaption(uploading + " " + std::to_string(p) + "%");
+    } else {
+      lStatus.SetCaption(T("msgUpdate", "Updating " + server_.host + " database, please wait ..."));
+      cmdExit.setEnabled(false);
+    }
+    if (bCancel_ || stall.Stalled(p)) {
+      const bool hung = !bCancel_;
+      norv_->CancelPutFile();
+      // The control's worker ends with its finish event: wait for it, so
+      // that nothing of this job runs on after the dialog.
+      const uint64_t end = plat::GetTickCount64() + 60000;
+      while (!bPutFileDone_ && plat::GetTickCount64() < end) Pause(20);
+      bPutFileDone_ = true;
+      cancelled = true;
+      cmdExit.setEnabled(true);
+      lStatus.SetCaption(T("msgUploadCancel", "Uploading data to " + server_.host + " ... Canceled!"));
+      if (hung) {
+        ui::MsgBox(T("norvNoResponse", "Upload failed! Server did not response."), ui::vbOKOnly, "GetVersion");
+        return false;
+      }
+      break;
+    }
+    Pause(100);
+  }
+  cmdExit.setEnabled(true);
+  if (cancelled) {
+    ui::MsgBox(T("msgUploadCancel", "Upload canceled."));
+    return false;
+  }
+  std::string text;
+  norv_->get_Response(&text);
+  plat::XmlDocument doc;
+  doc.LoadXml(Trim(text));
+  const upload::TransferReply r = upload::TransferReply::Read(doc);
+  if (!r.errInfo.empty()) {
+    ShowError(r.errInfo, "GetVersion");
+    return false;
+  }
+  if (r.contentID.empty()) {
+    ui::MsgBox(T("norvNoResponse", "Upload failed! Server did not response."), ui::vbOKOnly, "GetVersion");
+    modDebug::AppendErrLog("norv.Response:\r\n" + doc.Xml());
+    return false;
+  }
+  if (!r.contentIdValid) throw RunError{"the server's content id \"" + r.contentID + "\" is no number"};
+  if (r.contentIdValue == 0) {
+    ui::MsgBox("Upload failed! ContentID = 0", ui::vbOKOnly, "GetVersion");
+    return false;
+  }
+  strLink_ = r.link;
+  ProgressBar1.SetValue(100);
+  lStatus.SetCaption(T("msgComplete", "Uploading data ... Finished!"));
+  CProjectFile& project = modGlobal::CurrentProject();
+  project.NorvServerUrl = server_.Stored();
+  project.NorvServerFolderID = strFolderID_;
+  project.NorvServerContentID = r.contentID;
+  if (!modGlobal::SaveProject()) throw RunError{"the project cannot be saved"};
+  return true;
+}
+
+void frmUpload::OnPutFileFinished() { bPutFileDone_ = true; }
+
+void frmUpload::ShowJobError() {
+  lStatus.SetCaption(T("msgError", "The upload did not complete."));
+  ReadyAgain();
+}
+
+void frmUpload::ExitClicked() {
+  if (bConnecting_) {
+    bCancel_ = true;
+    return;
+  }
+  Unload();
+}
+
+frmUpload& UploadForm() {
+  static frmUpload* form = new frmUpload();
+  return *form;
+}

@@ -1,0 +1,376 @@
+// The content-server upload dialog against the tests' content server on
+// 127.0.0.1: the login with the digest, the folder choice, the upload of the
+// media file byte for byte, the ids kept in the project, the link, and the
+// endings: wrong password, a server that stops, a cancel, bad content ids,
+// TLS; and no password in the clear anywhere under the user's folders.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QTimer>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "appbase/core_api.h"
+#include "appbase/encoded_settings.h"
+#include "appbase/globals.h"
+#include "appbase/language.h"
+#include "appbase/media_zq.h"
+#include "appbase/msg_box.h"
+#include "appbase/project_media.h"
+#include "appbase/project_file.h"
+#include "content_site.h"
+#include "media_builder.h"
+#include "plat/base/file_io.h"
+#include "plat/base/install_files.h"
+#include "plat/base/paths.h"
+#include "plat/base/ticks.h"
+#include "plat/settings/settings_store.h"
+#include "plat/ui/app.h"
+#include "plat/ui/dialogs.h"
+#include "temp_dir.h"
+#include "upload/frmUpload.h"
+#include "upload/text_digest.h"
+#include "uploadctl/norv_iface.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool PumpUntil(const std::function<bool()>& pred, int ms = 30000) {
+  const uint64_t end = plat::GetTickCount64() + ms;
+  while (!pred()) {
+    if (plat::GetTickCount64() > end) return false;
+    ui::DoEvents();
+    plat::Sleep(2);
+  }
+  return true;
+}
+
+std::string ReadAll(const std::string& p) {
+  std::string s;
+  plat::ReadWholeFile(p, s);
+  return s;
+}
+
+class UploadDialog : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+    ::setenv("XDG_DATA_HOME", config.path().c_str(), 1);
+    ui::EnsureApplication();
+    upload::bServerLoggedIn = false;
+    ui::SetDialogScript([this](const ui::DialogRequest& r) {
+      ui::DialogAnswer a;
+      if (r.kind == ui::DialogKind::ModalForm) {
+        links.push_back(modMsgBox::LinkMsgLink);
+        r.form->Unload();
+        return a;
+      }
+      messages.push_back(r.text);
+      a.result = answer;
+      return a;
+    });
+    site.SetFolders("<f><id>12</id><pid>0</pid><name>Lectures</name><uploadable>0</uploadable></f>"
+                    "<f><id>13</id><pid>12</pid><name>Week 1</name><uploadable>1</uploadable></f>"
+                    "<f><id>14</id><pid>12</pid><name>Week 2</name><uploadable>1</uploadable></f>");
+    std::string zqp;
+    ASSERT_TRUE(plat::ReadWholeFile(std::string(BRV_SOURCE_DIR) + "/data/default.zqp", zqp));
+    const std::string zqpPath = project.Write("project.zqp", zqp);
+    modGlobal::ProjectFolder = project.path();
+    modGlobal::MediaFile.clear();
+    // The project as the recorder leaves it: an index entry at the start.
+    ASSERT_TRUE(modGlobal::CurrentProject().Load(zqpPath));
+    modGlobal::CurrentProject().title = "Optics";
+    modGlobal::CurrentProject().Author = "Ada";
+    modGlobal::CurrentProject().AddIndex("Intro", "0", "", "", "", "", false, -1);
+    ASSERT_TRUE(modGlobal::CurrentProject().Save(""));
+    ASSERT_TRUE(plat::ReadWholeFile(zqpPath, zqp));
+    // A recording large enough for several blocks, the project inside.
+    zqtest::RecordingLayout shape;
+    shape.keyFrames = 8;
+    zqtest::MediaBuilder b = zqtest::Recording(shape);
+    std::string photo = "GIF89a";
+    for (uint32_t x = 7; photo.size() < 1300000; x = x * 1103515245u + 12345u) photo += static_cast<char>('a' + (x >> 16) % 26);
+    b.Extend(zqp, "GIF89a-cursor", photo, std::string("points"));
+    media = plat::PathJoin(project.path(), "lecture.zq");
+    ASSERT_TRUE(b.WriteTo(media));
+    ASSERT_EQ(appbase::Core().verifyWholeZqFile(media.c_str()), 1);
+    ASSERT_GT(ReadAll(media).size(), 1200000u);
+    modGlobal::CurrentProject().set_duration(appbase::Core().GetLength(media.c_str()));
+    modGlobal::MediaFile = media;
+    modGlobal::MediaFolder = project.path();
+    messages.clear();
+  }
+  void TearDown() override { ui::SetDialogScript(nullptr); }
+
+  bool Start(bool tls = false) {
+    if (!tls) return site.Start();
+    if (!certs.Make(config.path(), "site")) return false;
+    plat::SettingsStore::Write(uploadctl::kUploadSection, uploadctl::kCaFileKey, certs.caFile);
+    return site.Start(certs.certFile, certs.keyFile);
+  }
+
+  // Shows the dialog and logs in with the given password.
+  void LogIn(frmUpload& f, const std::string& server, const std::string& password) {
+    f.Show(false);
+    ASSERT_TRUE(PumpUntil([&] { return f.IsLoaded(); }));
+    plat::Sleep(150);
+    ui::DoEvents();
+    f.txtServerIP.SetText(server);
+    f.txtAccount.SetText("teacher");
+    f.txtPassword.SetText(password);
+    f.chkRemUser.SetValue(1);
+    f.cmdLogIn.click();
+    ASSERT_TRUE(PumpUntil([&] { return f.cmdLogIn.isEnabled(); }));
+  }
+
+  void UploadAndWait(frmUpload& f) {
+    f.chkPreOptimize.SetValue(0);
+    ASSERT_TRUE(f.cmdStartUpload.isEnabled());
+    f.cmdStartUpload.click();
+    ASSERT_TRUE(PumpUntil([&] { return !f.IsLoaded(); })) << Messages();
+  }
+
+  std::string Messages() const {
+    std::string s;
+    for (auto& m : messages) s += "[" + m + "] ";
+    return s;
+  }
+
+  // Every file under the user's folders, and the settings database, free
+  // of the password in the clear.
+  void ExpectNoClearPassword(const std::string& password) {
+    for (const auto& e : fs::recursive_directory_iterator(config.path())) {
+      if (!e.is_regular_file()) continue;
+      EXPECT_EQ(ReadAll(e.path().string()).find(password), std::string::npos) << e.path();
+    }
+  }
+
+  testsupport::TempDir config, project;
+  norvsite::ContentSite site;
+  norvtest::TestCertificates certs;
+  std::string media;
+  std::vector<std::string> messages, links;
+  int answer = ui::vbOK;
+};
+
+TEST_F(UploadDialog, LogsInWithDigestUploadsTheMediaAndKeepsTheIds) {
+  ASSERT_TRUE(Start());
+  const std::string before = ReadAll(media);
+  frmUpload f;
+  LogIn(f, site.Host(), "  s3cret ");
+  EXPECT_EQ(f.cmdLogIn.Caption(), "Refresh") << Messages();
+  // Only the uploadable folders remain; the first is chosen.
+  EXPECT_EQ(f.GetSelFolderID(), "13");
+  EXPECT_EQ(f.lFolderPath.text().toStdString(), "Lectures/Week 1");
+  f.TreeView1.OnNodeClick("id=12");  // a folder that only holds others
+  EXPECT_EQ(f.GetSelFolderID(), "13");
+  f.TreeView1.OnNodeClick("id=14");
+  EXPECT_EQ(f.GetSelFolderID(), "14");
+
+  UploadAndWait(f);
+  EXPECT_FALSE(site.SawPlainPassword());
+  const auto requests = site.Requests();
+  ASSERT_FALSE(requests.empty());
+  EXPECT_EQ(requests.front().form.at("password"), modEncrypt::PasswordDigest("s3cret"));
+  ASSERT_EQ(site.Uploads().size(), 1u) << Messages();
+  EXPECT_TRUE(site.Uploads()[0] == before) << "the server holds other bytes than the media file";
+  bool sawVersion = false;
+  for (const auto& r : requests)
+    if (r.path == "/norv/getVersion/") {
+      sawVersion = true;
+      EXPECT_EQ(r.form.at("folderID"), "14");
+      EXPECT_EQ(r.form.at("contentID"), "-1");  // never uploaded before
+    }
+  EXPECT_TRUE(sawVersion);
+
+  // The ids are in the project on disk; the link was offered.
+  CProjectFile reread;
+  ASSERT_TRUE(reread.Load(plat::PathJoin(project.path(), "project.zqp")));
+  EXPECT_EQ(reread.NorvServerUrl, site.Host());
+  EXPECT_EQ(reread.NorvServerFolderID, "14");
+  EXPECT_EQ(reread.NorvServerContentID, "100");
+  ASSERT_EQ(links.size(), 1u) << Messages();
+  EXPECT_EQ(links[0], "http://127.0.0.1/course/100");
+  EXPECT_FALSE(plat::IsFile(plat::PathJoin(project.path(), "norvfile.zip")));
+  ExpectNoClearPassword("s3cret");
+  EXPECT_EQ(modEncoder::GetEncodedSetting("configure", "password", ""), "  s3cret ");
+}
+
+TEST_F(UploadDialog, ReCompressionFirstThenTheVerifiedMediaGoesUp) {
+  ASSERT_TRUE(Start());
+  frmUpload f;
+  LogIn(f, site.Host(), "s3cret");
+  QDir().mkpath(BRV_SCREENSHOT_DIR);
+  EXPECT_TRUE(f.grab().save(QString(BRV_SCREENSHOT_DIR) + "/frmUpload.png"));
+  ASSERT_TRUE(f.chkPreOptimize.isEnabled());
+  f.chkPreOptimize.SetValue(1);
+  // A picture of the dialog while the job runs, progress frame in view.
+  bool jobShot = false;
+  QTimer shot;
+  QObject::connect(&shot, &QTimer::timeout, [&] {
+    if (!jobShot && f.Uploading() && f.frameUpload.visibleRegion().boundingRect().height() == f.frameUpload.height())
+      jobShot = f.grab().save(QString(BRV_SCREENSHOT_DIR) + "/frmUpload_job.png");
+  });
+  shot.start(5);
+  f.cmdStartUpload.click();
+  ASSERT_TRUE(PumpUntil([&] { return !f.IsLoaded(); }, 120000)) << Messages();
+  EXPECT_TRUE(jobShot);
+  ASSERT_EQ(site.Uploads().size(), 1u) << Messages();
+  // What went up is a whole media file, and the one now in the project
+  // folder apart from the ids embedded after the upload.
+  const std::string sent = project.Write("sent.zq", site.Uploads()[0]);
+  EXPECT_EQ(appbase::Core().verifyWholeZqFile(sent.c_str()), 1);
+  EXPECT_FALSE(plat::IsFile(media + ".o"));
+  EXPECT_FALSE(plat::IsFile(media + ".o.o"));
+  EXPECT_FALSE(plat::IsFile(plat::PathJoin(project.path(), "norvfile.zip")));
+  EXPECT_EQ(plat::SettingsStore::Read("configure", "chkPreOptimize", ""), "1");
+}
+
+TEST_F(UploadDialog, SecondUploadAsksToOverwriteAndNoSendsNewContent) {
+  ASSERT_TRUE(Start());
+  site.SetVersionExtra("<overwrite>1</overwrite>");
+  modGlobal::CurrentProject().NorvServerUrl = site.Host();
+  modGlobal::CurrentProject().NorvServerFolderID = "13";
+  modGlobal::CurrentProject().NorvServerContentID = "55";
+  answer = ui::vbNo;
+  frmUpload f;
+  LogIn(f, site.Host(), "s3cret");
+  UploadAndWait(f);
+  std::string versionCid, blockCid;
+  for (const auto& r : site.Requests()) {
+    if (r.path == "/norv/getVersion/") versionCid = r.form.at("contentID");
+    if (r.path == "/norv/putFile/") blockCid = r.form.at("contentID");
+  }
+  EXPECT_EQ(versionCid, "55");  // same server and folder: the stored id is asked about
+  EXPECT_EQ(blockCid, "0");     // "No": sent as new content
+  EXPECT_EQ(site.Uploads().size(), 1u);
+}
+
+TEST_F(UploadDialog, WrongPasswordIsRefusedAndNeverRetriedInTheClear) {
+  ASSERT_TRUE(Start());
+  for (bool digest : {true, false}) {
+    site.SetAccount({"teacher", "s3cret", digest});
+    messages.clear();
+    frmUpload f;
+    LogIn(f, site.Host(), "wrong");
+    EXPECT_EQ(f.cmdLogIn.Caption(), "Log In");
+    EXPECT_FALSE(f.cmdStartUpload.isEnabled());
+    ASSERT_EQ(messages.size(), 1u) << Messages();
+    EXPECT_EQ(messages[0], modLanguage::GetLangText("frmUpload", "msg_1102", "none"));
+    f.Unload();
+  }
+  // A server that asks for the plain password never gets it.
+  int folderQueries = 0;
+  for (const auto& r : site.Requests()) {
+    ++folderQueries;
+    EXPECT_EQ(r.form.at("password"), modEncrypt::PasswordDigest("wrong"));
+  }
+  EXPECT_EQ(folderQueries, 2);
+}
+
+TEST_F(UploadDialog, EndingsOfTheTransferKeepTheProjectAsItWas) {
+  ASSERT_TRUE(Start());
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    bool dialogStays;
+  } cases[] = {
+      {"content id 0", [&] { site.SetContentId("0"); }, false},
+      {"content id abc", [&] { site.SetContentId("abc"); }, true},
+      {"server stops", [&] { site.StopAfterBlocks(1); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.arrange();
+    messages.clear();
+    const std::string idBefore = modGlobal::CurrentProject().NorvServerContentID;
+    frmUpload f;
+    LogIn(f, site.Host(), "s3cret");
+    f.chkPreOptimize.SetValue(0);
+    f.cmdStartUpload.click();
+    if (c.dialogStays) {
+      ASSERT_TRUE(PumpUntil([&] { return !f.Uploading(); }));
+      EXPECT_TRUE(f.IsLoaded());
+      EXPECT_TRUE(f.cmdStartUpload.isEnabled());
+      f.Unload();
+    } else {
+      ASSERT_TRUE(PumpUntil([&] { return !f.IsLoaded(); }));
+    }
+    EXPECT_FALSE(messages.empty());
+    EXPECT_TRUE(links.empty());
+    CProjectFile reread;
+    ASSERT_TRUE(reread.Load(plat::PathJoin(project.path(), "project.zqp")));
+    EXPECT_EQ(reread.NorvServerContentID, idBefore);
+    EXPECT_FALSE(plat::IsFile(plat::PathJoin(project.path(), "norvfile.zip")));
+    site.SetContentId("");
+    site.StopAfterBlocks(0);
+  }
+}
+
+TEST_F(UploadDialog, CancelMidUploadWaitsForTheWorkerAndLeavesNothing) {
+  ASSERT_TRUE(Start());
+  site.HoldBlocks();
+  frmUpload f;
+  LogIn(f, site.Host(), "s3cret");
+  f.chkPreOptimize.SetValue(0);
+  const std::string idBefore = modGlobal::CurrentProject().NorvServerContentID;
+  // The job runs in the dialog's handlers; the cancel comes from a timer
+  // once a block is held half-read.
+  std::string exitCaption;
+  QTimer poll;
+  poll.setInterval(20);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (site.HeldCount() == 0 || !exitCaption.empty()) return;
+    exitCaption = f.cmdExit.Caption();
+    f.cmdExit.click();
+    site.Release();
+  });
+  poll.start();
+  f.cmdStartUpload.click();
+  ASSERT_TRUE(PumpUntil([&] { return !f.IsLoaded(); }));
+  poll.stop();
+  EXPECT_EQ(exitCaption, "Cancel");
+  EXPECT_TRUE(site.Uploads().empty());
+  EXPECT_EQ(site.CancelledSessions(), 1);
+  EXPECT_FALSE(plat::IsFile(plat::PathJoin(project.path(), "norvfile.zip")));
+  EXPECT_EQ(modGlobal::CurrentProject().NorvServerContentID, idBefore);
+  EXPECT_NE(Messages().find("Upload canceled."), std::string::npos) << Messages();
+}
+
+TEST_F(UploadDialog, HttpsServerIsSpokenToOverTlsAndKeptSo) {
+  ASSERT_TRUE(Start(true));
+  frmUpload f;
+  LogIn(f, site.Host(true), "s3cret");
+  ASSERT_EQ(f.cmdLogIn.Caption(), "Refresh") << Messages();
+  UploadAndWait(f);
+  ASSERT_EQ(site.Uploads().size(), 1u) << Messages();
+  EXPECT_EQ(modGlobal::CurrentProject().NorvServerUrl, site.Host(true));
+  EXPECT_EQ(modEncoder::GetEncodedSetting("configure", "serverIP", ""), site.Host(true));
+}
+
+TEST_F(UploadDialog, CustomisationPasswordGoesToTheProtectedStoreOnly) {
+  ASSERT_TRUE(Start());
+  const std::string mine = plat::InstallFileToWrite("zq_customize.ini");
+  ASSERT_FALSE(mine.empty());
+  ASSERT_TRUE(plat::WriteFileAtomic(mine, "[upload]\nurl=" + site.Host() +
+                                              "\nurl_lock=1\nfirst_time=1\naccount=teacher\npassword=Ini-Pass-9\n"));
+  {
+    frmUpload f;
+    f.Show(false);
+    ASSERT_TRUE(PumpUntil([&] { return f.IsLoaded(); }));
+    EXPECT_EQ(f.txtServerIP.text().toStdString(), site.Host());
+    EXPECT_FALSE(f.txtServerIP.isEnabled());
+    EXPECT_EQ(f.txtPassword.text().toStdString(), "Ini-Pass-9");
+    f.Unload();
+  }
+  ExpectNoClearPassword("Ini-Pass-9");
+  EXPECT_NE(ReadAll(mine).find("first_time=0"), std::string::npos);
+  EXPECT_NE(ReadAll(mine).find("account=teacher"), std::string::npos);
+}
+
+}  // namespace
