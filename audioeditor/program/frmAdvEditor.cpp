@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QPixmap>
 #include <QResizeEvent>
+#include <QScreen>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -125,12 +126,6 @@ frmAdvEditor::frmAdvEditor()
   for (ui::CommandButton* b : {&cmdImportAudio, &cmdRecAudio, &cmdVolUp, &cmdVolDown}) b->setEnabled(false);
   for (ui::CommandButton* b : {&cmdImportAudio, &cmdRecAudio, &cmdVolUp, &cmdVolDown, &cmdZoomIn, &cmdZoomOut})
     b->setAutoDefault(false);
-  cmdZoomIn.SetCaption("+");
-  cmdZoomOut.SetCaption("-");
-  cmdImportAudio.SetCaption("Import");
-  cmdRecAudio.SetCaption("Rec");
-  cmdVolUp.SetCaption("Vol +");
-  cmdVolDown.SetCaption("Vol -");
 
   tmrLayout.OnTimer = [this] { TmrLayout_Timer(); };
   tmrTouchReg.OnTimer = [] { modEditorHeartbeat::WriteHeartbeat(std::time(nullptr)); };
@@ -220,6 +215,11 @@ void frmAdvEditor::Form_Load() {
   strPauseCaption = Lang("cmdPause");
   cmdPlay.SetCaption(strPlayCaption);
   lSeek.SetCaption(Lang("lSeek"));
+  // The tool panel's buttons are narrow: short marks, the tool tips say more.
+  const std::pair<ui::CommandButton*, const char*> marks[] = {{&cmdImportAudio, "Imp"}, {&cmdRecAudio, "Rec"},
+                                                              {&cmdVolUp, "V+"},         {&cmdVolDown, "V\u2212"},
+                                                              {&cmdZoomIn, "+"},         {&cmdZoomOut, "\u2212"}};
+  for (const auto& [button, mark] : marks) button->SetCaption(mark);
   // The machine-wide display option of the original platform is not written
   // here: the picture is drawn by Qt and needs no such setting.
   bRecording = bSilent = false;
@@ -263,6 +263,29 @@ void frmAdvEditor::TmrLayout_Timer() {
 }
 
 void frmAdvEditor::InitLayout() {
+  setWindowState(windowState() | Qt::WindowMaximized);
+  ui::DoEvents();
+  // A window manager may maximise late: never lay out beyond the screen.
+  if (const QScreen* sc = screen()) {
+    const QSize frame = frameGeometry().size() - size();
+    const QSize room = sc->availableGeometry().size() - frame;
+    if (width() > room.width() || height() > room.height())
+      resize(std::min(width(), room.width()), std::min(height(), room.height()));
+  }
+  PlaceControls();
+  SetTrackSelected(0, true);
+  m_laidOut = true;
+}
+
+void frmAdvEditor::resizeEvent(QResizeEvent* e) {
+  Form::resizeEvent(e);
+  if (!m_laidOut) return;
+  PlaceControls();
+  UpdateWaveScroll(true, -1);
+  UpdateZoomButtons();
+}
+
+void frmAdvEditor::PlaceControls() {
   const int W = width(), H = height();
   const int gridLeft = 8, gridTop = 49, gridWidth = 193;
   const int waveHeight = 138;
@@ -290,13 +313,18 @@ void frmAdvEditor::InitLayout() {
   const int vcrWidth = 697, vcrHeight = 22;
   Place(VcrCtrl, vcrWidth >= zqWidth ? zqLeft : (zqWidth - vcrWidth) / 2 + zqLeft, ProgCtrl.y() + 10 + 4, vcrWidth,
         vcrHeight);
+  // A frame narrower than the bar's controls gives up the seek notice's room
+  // on the left first, so that the check box keeps its caption.
+  const int autoWidth = chkAuto.sizeHint().width() + 4;
+  const int shift = std::clamp(544 + autoWidth - zqWidth, 0, 56);
   Place(lSeek, 0, 0, 54, vcrHeight);
-  Place(lPlayInfo, 56, 0, 235, vcrHeight);
-  Place(cmdPlay, 296, 0, 57, vcrHeight);
-  Place(cmdStop, 352, 0, 57, vcrHeight);
-  Place(cmdPrev, 416, 0, 57, vcrHeight);
-  Place(cmdNext, 472, 0, 57, vcrHeight);
-  Place(chkAuto, 544, 0, 150, vcrHeight);
+  Place(lPlayInfo, 56 - shift, 0, 235, vcrHeight);
+  Place(cmdPlay, 296 - shift, 0, 57, vcrHeight);
+  Place(cmdStop, 352 - shift, 0, 57, vcrHeight);
+  Place(cmdPrev, 416 - shift, 0, 57, vcrHeight);
+  Place(cmdNext, 472 - shift, 0, 57, vcrHeight);
+  Place(chkAuto, 544 - shift, 0, autoWidth, vcrHeight);
+  lSeek.raise();
   // The waveform editor: tool panel and track names left, the tracks right.
   const int waveWidth = zqWidth + zqLeft - 8;
   Place(picWaveEditor, 8, waveTop, waveWidth, waveHeight);
@@ -315,7 +343,6 @@ void frmAdvEditor::InitLayout() {
   Place(hScrWave, groupLeft - 1, picTrackGroup.height() + 1, groupWidth + 2, scrollHeight);
   hScrWave.setPageStep(groupWidth - 3);
   hScrWave.setSingleStep(static_cast<int>(std::nearbyint((groupWidth - 3) / 12.0)));
-  SetTrackSelected(0, true);
   LayoutWaveButtons();
 }
 
@@ -600,7 +627,7 @@ void frmAdvEditor::UpdateWaveScroll(bool bKeepRatio, int32_t newValue) {
   const int32_t edge = bRecording ? wv::kCanvasWidth : GetWaveRightEdge();
   m_scroll = wv::NextScroll(m_scroll, edge, VisibleWidth(), bKeepRatio, newValue);
   const QSignalBlocker quiet(hScrWave);
-  hScrWave.setRange(0, m_scroll.max);
+  hScrWave.setRange(0, m_scroll.enabled ? m_scroll.max : 0);
   hScrWave.setValue(m_scroll.value);
   hScrWave.setEnabled(m_scroll.enabled);
   ScrollTo(m_scroll.value);

@@ -43,11 +43,14 @@ class frmAdvEditor : public ui::Form, private zqplayer::_IocxPlayerEvents {
  protected:
   void Form_Load() override;
   void Form_Unload(bool& cancel) override;
+  void resizeEvent(QResizeEvent* e) override;
 
  private:
   // Start-up.
   void TmrLayout_Timer();
   void InitLayout();
+  // Places every control for the window's present size.
+  void PlaceControls();
   void InitProject();
   bool MakeTempFolder();
   // Playback and seeking.
@@ -99,6 +102,7 @@ class frmAdvEditor : public ui::Form, private zqplayer::_IocxPlayerEvents {
   bool bInUndoRedo = false;
   // The grid's row is being set from code, not by the user.
   bool m_selecting = false;
+  bool m_laidOut = false;
   int32_t slideLen = 0;
   std::string strPlayCaption, strPauseCaption;
   audioeditor::waveview::ScrollState m_scroll;

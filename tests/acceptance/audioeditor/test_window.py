@@ -4,6 +4,7 @@ Track 1's waveform; Play advances the position and sound reaches the
 speakers; zoom changes the ruler's scale; a click on the track and on a
 slide seeks there; closing ends the program and removes its folders."""
 import array
+import collections
 import glob
 import os
 import re
@@ -42,6 +43,8 @@ def grab(session, acc):
     x, y, w, h = session.a11y.extents(acc)
     sw, sh = session.screen.size
     w, h = max(0, min(w, sw - x)), max(0, min(h, sh - y))
+    if w == 0 or h == 0 or x < 0 or y < 0:
+        raise AssertionError(f"the control at {session.a11y.extents(acc)} lies off the screen")
     return w, h, session.screen.pixels(x, y, w, h)
 
 
@@ -57,6 +60,16 @@ def peak_heights(session, acc):
                 n += 1
         heights.append(n)
     return heights
+
+
+def ruler_ticks(session, ruler):
+    """The commonest distance in pixels between the ruler's tick lines (black
+    at the third row, where no label reaches; the play line may hide one)."""
+    w, h, raw = grab(session, ruler)
+    row = 3
+    cols = [col for col in range(w) if raw[(row * w + col) * 4:(row * w + col) * 4 + 3] == b"\x00\x00\x00"]
+    gaps = collections.Counter(b - a for a, b in zip(cols, cols[1:]))
+    return gaps.most_common(1)[0][0] if gaps else 0
 
 
 def speaker_level(session, seconds=1.0):
@@ -85,9 +98,9 @@ class ShowAndPlayARecording(AcceptanceTest):
         rec.start_recording(s, recorder, b)
         rec.record_for(s, recorder, b, 40)
         s.press("F9")
-        rec.record_for(s, recorder, b, 44)
+        rec.record_for(s, recorder, b, 4)
         s.press("F9")
-        rec.record_for(s, recorder, b, 48)
+        rec.record_for(s, recorder, b, 4)
         rec.stop_recording(s, recorder, b)
         self.assertEqual(rec.exit_program(s, recorder, b), 0)
         work_before, adv_before = folders(s, "_zqproj_"), folders(s, "_zqAdv_")
@@ -139,14 +152,15 @@ class ShowAndPlayARecording(AcceptanceTest):
         zoom_in = editor.control("Zoom In", "push button", window=w)
         zoom_out = editor.control("Zoom Out", "push button", window=w)
         width_before = s.a11y.extents(track)[2]
-        ruler_before = grab(s, ruler)
+        ticks_before = ruler_ticks(s, ruler)
+        self.assertGreater(ticks_before, 5, "the ruler shows no ticks")
         s.click(zoom_in)
         wait_for(lambda: s.a11y.extents(track)[2] > width_before * 1.8, WAIT, "the segment to grow with the zoom")
-        self.assertNotEqual(grab(s, ruler), ruler_before, "the ruler kept its scale after zooming in")
+        wait_for(lambda: abs(ruler_ticks(s, ruler) - ticks_before) > 2, WAIT, "the ruler to change its scale with the zoom")
         s.screenshot("zoomed-in")
         s.click(zoom_out)
         wait_for(lambda: abs(s.a11y.extents(track)[2] - width_before) <= 2, WAIT, "the segment to shrink back")
-        wait_for(lambda: grab(s, ruler) == ruler_before, WAIT, "the ruler to show its first scale again")
+        wait_for(lambda: abs(ruler_ticks(s, ruler) - ticks_before) <= 1, WAIT, "the ruler to show its first scale again")
 
         # A click on the track seeks to the time under the pointer.
         tx, ty, tw, th = s.a11y.extents(track)
