@@ -8,6 +8,7 @@ import collections
 import glob
 import os
 import re
+import sqlite3
 import subprocess
 import time
 
@@ -97,10 +98,12 @@ class ShowAndPlayARecording(AcceptanceTest):
         path = rec.project_path(recorder, b)
         rec.start_recording(s, recorder, b)
         rec.record_for(s, recorder, b, 40)
-        s.press("F9")
-        rec.record_for(s, recorder, b, 4)
-        s.press("F9")
-        rec.record_for(s, recorder, b, 4)
+        for _ in range(2):
+            # The bar counts each index item's own time: wait for the count
+            # to start again before waiting for it.
+            s.press("F9")
+            wait_for(lambda: (rec.recorded_seconds(recorder, b) or 0) < 30, WAIT, "the bar to count the new item")
+            rec.record_for(s, recorder, b, 4)
         rec.stop_recording(s, recorder, b)
         self.assertEqual(rec.exit_program(s, recorder, b), 0)
         work_before, adv_before = folders(s, "_zqproj_"), folders(s, "_zqAdv_")
@@ -173,8 +176,8 @@ class ShowAndPlayARecording(AcceptanceTest):
 
         # A click on the second slide seeks there: its own length shows.
         s.click(title_cells[1])
-        wait_for(lambda: (lambda p: p[0] == 0.0 and 2.0 < p[1] < 8.0)(position(s, editor, w)), WAIT,
-                 "the second slide to show from its start")
+        wait_for(lambda: (lambda p: p[0] == 0.0 and 3.0 < p[1] < 8.0)(position(s, editor, w)), WAIT,
+                 "the second slide (about 4 s) to show from its start")
         s.screenshot("second-slide")
 
         # Closing ends the program and removes its folders.
@@ -182,3 +185,13 @@ class ShowAndPlayARecording(AcceptanceTest):
         self.assertEqual(editor.wait_exit(), 0)
         self.assertEqual([f for f in folders(s, "_zqproj_") if f not in work_before], [], "working folder left")
         self.assertEqual([f for f in folders(s, "_zqAdv_") if f not in adv_before], [], "temporary folder left")
+        # The heartbeat was aged, so the recorder may record at once.
+        closed = time.time()
+        dbs = glob.glob(os.path.join(s.home, ".config", "**", "settings.db"), recursive=True)
+        self.assertEqual(len(dbs), 1, f"settings stores {dbs}")
+        with sqlite3.connect(dbs[0]) as db:
+            row = db.execute("SELECT value FROM settings_values WHERE section = 'configure' AND key = 'touchTime'"
+                             ).fetchone()
+        self.assertIsNotNone(row, "no heartbeat written")
+        touched = time.mktime(time.strptime(row[0], "%Y-%m-%d %H:%M:%S"))
+        self.assertGreaterEqual(closed - touched, 9, f"the heartbeat {row[0]} was not aged at closing")
