@@ -217,8 +217,8 @@ void frmAdvEditor::Form_Load() {
   lSeek.SetCaption(Lang("lSeek"));
   // The tool panel's buttons are narrow: short marks, the tool tips say more.
   const std::pair<ui::CommandButton*, const char*> marks[] = {{&cmdImportAudio, "Imp"}, {&cmdRecAudio, "Rec"},
-                                                              {&cmdVolUp, "V+"},         {&cmdVolDown, "V\u2212"},
-                                                              {&cmdZoomIn, "+"},         {&cmdZoomOut, "\u2212"}};
+                                                              {&cmdVolUp, "V+"},        {&cmdVolDown, "V\u2212"},
+                                                              {&cmdZoomIn, "+"},        {&cmdZoomOut, "\u2212"}};
   for (const auto& [button, mark] : marks) button->SetCaption(mark);
   // The machine-wide display option of the original platform is not written
   // here: the picture is drawn by Qt and needs no such setting.
@@ -356,9 +356,9 @@ void frmAdvEditor::LayoutWaveButtons() {
     order[i]->setGeometry(left, 0, width, h);
     left += width - 1;
   }
-  const std::pair<const char*, const char*> tips[] = {{"tipImportAudio", "Import Audio"}, {"tipRecAudio", "Record Audio"},
-                                                      {"tipVolUp", "Volume Up"},         {"tipVolDown", "Volume Down"},
-                                                      {"tipZoomIn", "Zoom In"},          {"tipZoomOut", "Zoom Out"}};
+  const std::pair<const char*, const char*> tips[] = {
+      {"tipImportAudio", "Import Audio"}, {"tipRecAudio", "Record Audio"}, {"tipVolUp", "Volume Up"},
+      {"tipVolDown", "Volume Down"},      {"tipZoomIn", "Zoom In"},        {"tipZoomOut", "Zoom Out"}};
   for (int i = 0; i < 6; ++i) {
     const QString tip = QString::fromStdString(Lang(tips[i].first, tips[i].second));
     order[i]->setToolTip(tip);

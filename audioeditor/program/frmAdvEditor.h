@@ -18,10 +18,10 @@
 #include "editor/ZqProgCtrl.h"
 #include "editor/model/CGrid.h"
 #include "editor/model/qt_index_grid.h"
-#include "player/ocx_player.h"
 #include "plat/ui/controls.h"
 #include "plat/ui/form.h"
 #include "plat/ui/timer_control.h"
+#include "player/ocx_player.h"
 
 class frmAdvEditor : public ui::Form, private zqplayer::_IocxPlayerEvents {
  public:

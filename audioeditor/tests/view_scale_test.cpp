@@ -15,8 +15,8 @@ TEST(ViewScaleTest, TimesAndColumns) {
     double column;
   };
   const Case cases[] = {
-      {0, 1, 1},   {31, 1, 1},  {32, 1, 1},   {96, 1, 3},   {63, 1, 2},     {64, 1, 2},
-      {128, 2, 2}, {192, 2, 2}, {320, 2, 3},  {-64, 1, 0},  {64000, 4, 251}, {30000, 2, 235},
+      {0, 1, 1},   {31, 1, 1},  {32, 1, 1},  {96, 1, 3},  {63, 1, 2},      {64, 1, 2},
+      {128, 2, 2}, {192, 2, 2}, {320, 2, 3}, {-64, 1, 0}, {64000, 4, 251}, {30000, 2, 235},
   };
   for (const Case& c : cases) EXPECT_EQ(wv::MsToPixelAtZoom(c.ms, c.zoom), c.column) << c.ms << " at " << c.zoom;
   EXPECT_EQ(wv::PixelToMs(1, 1), 0);
@@ -41,11 +41,7 @@ TEST(ViewScaleTest, AFirstVisitFitsTheSlideAtTheFinestZoom) {
   };
   const Case cases[] = {
       {469, 400, 2, 236},  // 30 s in 400 columns: 470 too wide, Round(235.5) = 236
-      {300, 400, 1, 301},
-      {399, 400, 1, 400},
-      {400, 400, 2, 201},
-      {0, 400, 1, 1},
-      {100000, 1000, 128, 782},
+      {300, 400, 1, 301}, {399, 400, 1, 400}, {400, 400, 2, 201}, {0, 400, 1, 1}, {100000, 1000, 128, 782},
   };
   for (const Case& c : cases) {
     const wv::InitialFit fit = wv::FitSlide(c.blocks, c.visible);

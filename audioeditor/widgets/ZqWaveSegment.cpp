@@ -13,7 +13,8 @@ ZqWaveSegment::ZqWaveSegment(QWidget* track) : QWidget(track) {
 void ZqWaveSegment::Redraw() {
   QWidget* track = parentWidget();
   const int h = track ? track->height() - 2 : height();
-  setGeometry(static_cast<int>(std::lround(Left)), 1, std::max(1, static_cast<int>(std::lround(Width))), std::max(1, h));
+  setGeometry(static_cast<int>(std::lround(Left)), 1, std::max(1, static_cast<int>(std::lround(Width))),
+              std::max(1, h));
   setVisible(Visible);
   update();
 }
