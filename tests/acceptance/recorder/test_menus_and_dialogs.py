@@ -2,8 +2,8 @@
 dialogs, opened and closed as a user closes them (Esc, else Cancel): the
 recorder keeps running, no box reports an error, and the entries that hand
 over to programs not built yet say which program is missing; Edit
-Presentation opens the project in the editor, and the bar comes back once
-the editor is closed."""
+Presentation and Advanced Editor open the project in the editor and the
+audio editor, and the bar comes back once the editor is closed."""
 import os
 import re
 
@@ -16,8 +16,11 @@ from . import bar as rec
 MISSING_PROGRAM = r"Execution failed because .+ does not exist!"
 # Entries answered by a missing-program box while their programs are built
 # by later work.
-HANDS_OVER = {("Advanced", "Advanced Editor")}
+HANDS_OVER = set()
 EDITOR_TITLE = " - Quorvel Editor"
+# Entries that hand the bar over to an editor on the bar's project: the end
+# of the editor's title (None: " - " and the project's path).
+EDITORS = {("Edit Presentation",): EDITOR_TITLE, ("Advanced", "Advanced Editor"): None}
 # Entries whose dialogs this build does not have yet: greyed, never silent.
 NOT_BUILT = [
     ("Upload",),
@@ -66,8 +69,8 @@ class MenusAndDialogs(AcceptanceTest):
             s.press("Escape")
             wait_for(lambda: not self.session.a11y.popup_menus(), 5, "the menu to close")
         for path in ENTRIES:
-            if path == ("Edit Presentation",):
-                problems += self.edit_in_the_editor(program, b, project)
+            if path in EDITORS:
+                problems += self.edit_in_the_editor(program, b, project, path)
                 continue
             problems += self.open_and_close(program, b, path, lambda p=path: self.choose(program, b, p))
             if any(p.endswith(ASKED_AGAIN) for p in problems):
@@ -84,18 +87,20 @@ class MenusAndDialogs(AcceptanceTest):
         self.assertTrue(item.getState().contains(pyatspi.STATE_ENABLED), f"{path[0]} is disabled after a recording")
         rec.choose(self.session, program, menu, *path)
 
-    def edit_in_the_editor(self, program, b, project):
-        """Edit Presentation starts the editor on the bar's project; closing
-        the editor brings the bar back."""
+    def edit_in_the_editor(self, program, b, project, path=("Edit Presentation",)):
+        """The entry starts its editor on the bar's project; closing the
+        editor brings the bar back."""
         s, a11y = self.session, self.session.a11y
         before = set(program.windows())
-        self.choose(program, b, ("Edit Presentation",))
+        label = " > ".join(path)
+        suffix = EDITORS[path] or " - " + project
+        self.choose(program, b, path)
 
         def editor_window():
             for app in a11y.applications():
                 try:
                     for w in a11y.top_windows(app):
-                        if a11y.name(w).endswith(EDITOR_TITLE):
+                        if a11y.name(w).endswith(suffix):
                             return app.get_process_id(), w
                 except Exception:
                     continue
@@ -104,24 +109,24 @@ class MenusAndDialogs(AcceptanceTest):
         try:
             pid, window = wait_for(editor_window, 60, "the editor's window")
         except AssertionError:
-            s.screenshot("no-editor")
-            return ["Edit Presentation: no editor window"]
-        s.screenshot("editor")
-        problems = [f"Edit Presentation: {f}" for f in s.text_faults(window)]
+            s.screenshot("no-editor-" + re.sub(r"\W+", "_", label))
+            return [f"{label}: no editor window"]
+        s.screenshot("editor-" + re.sub(r"\W+", "_", label))
+        problems = [f"{label}: {f}" for f in s.text_faults(window)]
         # The editor's caption names the project it shows.
-        if not a11y.name(window).startswith(project + " - "):
-            problems.append(f"Edit Presentation: the editor does not show {project!r}: {a11y.name(window)!r}")
-        s.click(a11y.find(window, "Index", "table") or a11y.find(window, role_="label"))
+        if project not in a11y.name(window):
+            problems.append(f"{label}: the editor does not show {project!r}: {a11y.name(window)!r}")
+        s.click(a11y.find(window, role_="table") or a11y.find(window, role_="label"))
         s.press("F4", ("Alt_L",))
         try:
             # The bar shows again once the editor has ended, not before.
             wait_for(lambda: not os.path.exists(f"/proc/{pid}"), 30, "the editor to end")
         except AssertionError:
-            return problems + ["Edit Presentation: the editor does not end"]
+            return problems + [f"{label}: the editor does not end"]
         try:
             wait_for(lambda: all(w in before for w in program.windows()), 15, "the run window to close")
         except AssertionError:
-            problems.append("Edit Presentation: the recorder's run window stays after the editor ended")
+            problems.append(f"{label}: the recorder's run window stays after the editor ended")
         rec.bar(program)
         return problems
 
