@@ -139,7 +139,9 @@ class AddinInImpress(AcceptanceTest):
         # The add-in's working copy lives while the editor runs ...
         self.assertTrue(working_folders(s))
         # ... and goes once the user has closed the editor (its own goes too).
-        s.click(wait_for(lambda: s.a11y.find(window, project, "label"), WAIT, "the editor's project label"))
+        # The editor's caption names the project it shows.
+        self.assertTrue(s.a11y.name(window).startswith(project + " - "), s.a11y.name(window))
+        s.click(wait_for(lambda: s.a11y.find(window, role_="table"), WAIT, "the editor's index grid"))
         s.press("F4", ("Alt_L",))
         wait_for(lambda: editor() is None, WAIT, "the editor to end")
         wait_for(lambda: not working_folders(s), WAIT, "the working folders to go")
