@@ -27,8 +27,9 @@ build_fuzzers() {
   cmake --build "$BUILD_DIR/fuzz" -j "$JOBS" --target fuzzers
 }
 
+# "tests" also installs the tests' own npm packages.
 build() {
-  bash "$ROOT/scripts/install-deps.sh"
+  bash "$ROOT/scripts/install-deps.sh" "${1:-}"
   cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" >/dev/null
   cmake --build "$BUILD_DIR" -j "$JOBS"
 }
@@ -62,7 +63,7 @@ THREADED_TESTS='^(JobThread|Event|CriticalSection|Queue|Remote|HostilePeer|Proce
 
 case "${1:-}" in
   test)
-    build
+    build tests
     build_fuzzers
     start_display
     start_pulse

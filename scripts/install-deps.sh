@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests use.  The one place that
+# Installs the Debian packages the build and the tests use ("tests": also the
+# tests' npm packages).  The one place that
 # lists system packages.  Idempotent: installs only what is missing and runs
 # apt-get update only then.
 set -euo pipefail
@@ -74,15 +75,15 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# Debian's nodejs comes without npm; a machine whose node brings its own npm
-# keeps it.
+# The tests' npm packages (asked for with "tests"), each folder with its
+# package.json and lock file.  Debian's nodejs comes without npm; a machine
+# whose node brings its own npm keeps it.
+[ "${1:-}" = "tests" ] || exit 0
 if ! command -v npm >/dev/null 2>&1; then
   SUDO=""
   if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends npm
 fi
-
-# npm packages of the tests, each folder with its package.json and lock file.
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 for dir in "$ROOT/tests/acceptance/export"; do
   if [ ! -d "$dir/node_modules" ]; then
