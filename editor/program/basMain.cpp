@@ -30,8 +30,8 @@ std::optional<std::string> ProjectPathOf(std::string_view commandLine) {
   return path;
 }
 
-bool Main() {
-  ui::SetProgramTitle(kProgramTitle);
+bool Main(const char* programTitle) {
+  ui::SetProgramTitle(programTitle);
   modGlobal::ProjectFolder.clear();
   modGlobal::InitGlobals();
   const std::string& commandLine = modGlobal::CommandLine();

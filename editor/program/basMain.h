@@ -14,10 +14,11 @@ inline constexpr const char* kProgramTitle = "Quorvel Editor";
 // every double quote removed; nullopt when it holds no path separator.
 std::optional<std::string> ProjectPathOf(std::string_view commandLine);
 
-// Runs the start-up; true when the main window is to be shown, with the
-// project open in ProjectFolder.  False ends the program (any reason has
-// been shown) and leaves no working folder of this run behind.
-bool Main();
+// Runs the start-up of an editor titled programTitle; true when the main
+// window is to be shown, with the project open in ProjectFolder.  False ends
+// the program (any reason has been shown) and leaves no working folder of
+// this run behind.  The audio editor starts the same way.
+bool Main(const char* programTitle = kProgramTitle);
 
 // The start screen's recorder road never runs in this program.
 inline bool StartScreenAllowsStart() { return false; }
