@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <memory>
 
 #include "core/format/jpeg_component.h"
 #include "core/screen/key_frame_rules.h"
@@ -164,59 +163,37 @@ TEST(ScreenX11, GrabbedBlocksDecodeToTheDrawnPixelsAt16Bits) {
   CheckDisplay(server.display().c_str(), 16);
 }
 
-// A recording by the screen thread of a grey window of w x h drawn at
-// (x, y) on an Xvfb server of its own: the area is the window.
-struct WindowRecording {
-  screentest::XvfbServer server{640, 480, 24};
-  screentest::XPainter painter{server.display().c_str()};
-  std::unique_ptr<plat::screen::ScreenSource> source;
-  std::unique_ptr<RecorderContext> ctx = screentest::MakeContext();
-  RecorderGlobals globals;
-  std::unique_ptr<ScreenThread> thread;
-
-  // False (with a failure reported) when the server, the window or the
-  // thread's start handshake failed.
-  bool Start(int x, int y, int w, int h, int frameRate) {
-    EXPECT_TRUE(server.ok());
-    EXPECT_TRUE(painter.ok());
-    if (!server.ok() || !painter.ok()) return false;
-    std::vector<uint8_t> grey(static_cast<size_t>(w) * h * 4, 0x80);
-    EXPECT_TRUE(painter.Show(x, y, w, h, grey));
-    source = plat::screen::OpenX11Screen(server.display().c_str());
-    EXPECT_NE(source, nullptr);
-    if (!source) return false;
-    ctx->captureRect = {x, y, x + w - 1, y + h - 1};
-    if (frameRate) ctx->frameRate = frameRate;
-    const uint32_t t0 = plat::GetTickCount();
-    ScreenThreadEnv env;
-    env.ctx = ctx.get();
-    env.globals = &globals;
-    env.source = source.get();
-    env.elapsedMs = [t0] { return plat::GetTickCount() - t0; };
-    env.setError = nullptr;
-    thread = std::make_unique<ScreenThread>(std::move(env));
-    thread->Start();
-    EXPECT_TRUE(ctx->hScreenEvent->Wait(5000));
-    ctx->hSplashEvent->Set();
-    const bool grabbing = ctx->hGrabEvent->Wait(5000);
-    EXPECT_TRUE(grabbing);
-    return grabbing;
-  }
-  std::vector<screentest::Item> Stop() {
-    ctx->started = 0;
-    thread->Join();
-    return screentest::Drain(*ctx->kScreen);
-  }
-};
-
 TEST(ScreenX11, ScreenThreadRecordsAChangeDrawnOnTheDisplay) {
+  screentest::XvfbServer server(640, 480, 24);
+  ASSERT_TRUE(server.ok());
+  screentest::XPainter painter(server.display().c_str());
+  ASSERT_TRUE(painter.ok());
   const int w = 160, h = 120;
-  WindowRecording run;
-  ASSERT_TRUE(run.Start(100, 100, w, h, 0));
+  std::vector<uint8_t> grey(static_cast<size_t>(w) * h * 4, 0x80);
+  ASSERT_TRUE(painter.Show(100, 100, w, h, grey));
+  auto source = plat::screen::OpenX11Screen(server.display().c_str());
+  ASSERT_NE(source, nullptr);
+  auto ctx = screentest::MakeContext();
+  ctx->captureRect = {100, 100, 100 + w - 1, 100 + h - 1};
+  RecorderGlobals globals;
+  const uint32_t t0 = plat::GetTickCount();
+  ScreenThreadEnv env;
+  env.ctx = ctx.get();
+  env.globals = &globals;
+  env.source = source.get();
+  env.elapsedMs = [t0] { return plat::GetTickCount() - t0; };
+  env.setError = nullptr;
+  ScreenThread thread(std::move(env));
+  thread.Start();
+  ASSERT_TRUE(ctx->hScreenEvent->Wait(5000));
+  ctx->hSplashEvent->Set();
+  ASSERT_TRUE(ctx->hGrabEvent->Wait(5000));
   std::vector<uint8_t> white(10 * 6 * 4, 0xFF);
-  run.painter.Put(20, 30, 10, 6, white);
+  painter.Put(20, 30, 10, 6, white);
   plat::Sleep(500);
-  auto items = run.Stop();
+  ctx->started = 0;
+  thread.Join();
+  auto items = screentest::Drain(*ctx->kScreen);
   // The server may show the rows of the change in more than one grab.
   ASSERT_GE(items.size(), 2u);
   int left = w, right = -1, top = h, bottom = -1;
@@ -243,9 +220,31 @@ TEST(ScreenX11, ScreenThreadRecordsAChangeDrawnOnTheDisplay) {
 // small changes all over the area, the pictures in the queue add up to what
 // the screen shows.
 TEST(ScreenX11, ManyScatteredChangesAddUpToTheScreen) {
+  screentest::XvfbServer server(640, 480, 24);
+  ASSERT_TRUE(server.ok());
+  screentest::XPainter painter(server.display().c_str());
+  ASSERT_TRUE(painter.ok());
   const int w = 200, h = 150;
-  WindowRecording run;
-  ASSERT_TRUE(run.Start(50, 60, w, h, 30));
+  std::vector<uint8_t> grey(static_cast<size_t>(w) * h * 4, 0x80);
+  ASSERT_TRUE(painter.Show(50, 60, w, h, grey));
+  auto source = plat::screen::OpenX11Screen(server.display().c_str());
+  ASSERT_NE(source, nullptr);
+  auto ctx = screentest::MakeContext();
+  ctx->captureRect = {50, 60, 50 + w - 1, 60 + h - 1};
+  ctx->frameRate = 30;
+  RecorderGlobals globals;
+  const uint32_t t0 = plat::GetTickCount();
+  ScreenThreadEnv env;
+  env.ctx = ctx.get();
+  env.globals = &globals;
+  env.source = source.get();
+  env.elapsedMs = [t0] { return plat::GetTickCount() - t0; };
+  env.setError = nullptr;
+  ScreenThread thread(std::move(env));
+  thread.Start();
+  ASSERT_TRUE(ctx->hScreenEvent->Wait(5000));
+  ctx->hSplashEvent->Set();
+  ASSERT_TRUE(ctx->hGrabEvent->Wait(5000));
   uint32_t seed = 12345;
   auto next = [&seed](uint32_t n) {
     seed = seed * 1103515245u + 12345u;
@@ -256,12 +255,15 @@ TEST(ScreenX11, ManyScatteredChangesAddUpToTheScreen) {
     const int rx = static_cast<int>(next(static_cast<uint32_t>(w - rw + 1)));
     const int ry = static_cast<int>(next(static_cast<uint32_t>(h - rh + 1)));
     std::vector<uint8_t> px(static_cast<size_t>(rw) * rh * 4, static_cast<uint8_t>(next(256)));
-    run.painter.Put(rx, ry, rw, rh, px);
-    run.painter.Sync();
+    painter.Put(rx, ry, rw, rh, px);
+    painter.Sync();
     plat::Sleep(next(40));
   }
   plat::Sleep(400);
-  auto items = run.Stop();
+  ctx->started = 0;
+  thread.Join();
+
+  auto items = screentest::Drain(*ctx->kScreen);
   ASSERT_GE(items.size(), 2u);
   const size_t rowBytes = static_cast<size_t>(w) * 4;
   std::vector<uint8_t> picture(rowBytes * h, 0);
@@ -273,7 +275,7 @@ TEST(ScreenX11, ManyScatteredChangesAddUpToTheScreen) {
     for (int r = b.top; r <= b.bottom; ++r)
       std::memcpy(&picture[rowBytes * r + b.left * 4], &it.pixels[bw * (r - b.top)], bw);
   }
-  ScreenGrabber grabber(*run.source);
+  ScreenGrabber grabber(*source);
   ASSERT_TRUE(grabber.Setup(50, 60, 50 + w - 1, 60 + h - 1, 0, 0));
   std::vector<uint8_t> screen(grabber.rawSize());
   ASSERT_TRUE(grabber.GrabArea(screen.data(), 0));
