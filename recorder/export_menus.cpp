@@ -9,6 +9,7 @@
 #include "export/frmExportMp4.h"
 #include "export/optimize_api.h"
 #include "plat/base/paths.h"
+#include "plat/ui/app.h"
 #include "plat/ui/dialogs.h"
 #include "recorder/area/area_state.h"
 #include "recorder/area/frmRecRgn.h"
@@ -45,8 +46,16 @@ int64_t FileBytes(const std::string& path) {
 }  // namespace
 
 void frmMainBar::MoveAboveScreen() {
-  move(frameGeometry().x(), -height());
+  move(frameGeometry().x(), -frameGeometry().height());
   if (modGlobal::FramedArea()) RecRgnForm().Hide();
+}
+
+void frmMainBar::ShowTaskbarButtonAboveScreen() {
+  ShowTaskbarButton();
+  // Shown again as a window of another kind, the bar may get another frame
+  // and another place from the window manager.
+  ui::DoEvents();
+  move(frameGeometry().x(), -frameGeometry().height());
 }
 
 void frmMainBar::MoveBackOnScreen() {
@@ -61,7 +70,7 @@ void frmMainBar::MoveBackOnScreen() {
 void frmMainBar::RunOffScreen(const std::function<void()>& dialog) {
   HotKeysOff();
   MoveAboveScreen();
-  ShowTaskbarButton();
+  ShowTaskbarButtonAboveScreen();
   dialog();
   HideTaskbarButton();
   MoveBackOnScreen();
@@ -102,7 +111,7 @@ void frmMainBar::mnuMP4_Click() {
     Tell(modLanguage::GetLangText("frmExportMp4", "msgMp4TooBig", ""));
   } else {
     StopLevelMeter();
-    ShowTaskbarButton();
+    ShowTaskbarButtonAboveScreen();
     ShowModal<frmExportMp4>();
     HideTaskbarButton();
     StartLevelMeter(true);

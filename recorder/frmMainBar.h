@@ -141,6 +141,7 @@ class frmMainBar : public ::frmMainBar {
   bool SaveProjectAs(const std::string& NewPath);
   void RunEditor(const char* program);
   void MoveAboveScreen();
+  void ShowTaskbarButtonAboveScreen();
   void MoveBackOnScreen();
   std::unique_ptr<BarMenuTree> menus_;
 };

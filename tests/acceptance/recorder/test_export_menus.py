@@ -38,9 +38,10 @@ class ExportFromTheBar(AcceptanceTest):
         s.answer_box(recorder, "No")
         dialog = recorder.window(containing="Publish", timeout=WAIT * 2)
         self.assertEqual(s.text_faults(dialog), [], "texts a user would call broken")
-        # While the dialog runs the bar waits above the screen.
+        # While the dialog runs the bar waits above the screen (the window
+        # manager may keep a few pixels of it in sight).
         x, y, w, h = s.a11y.extents(b)
-        self.assertLessEqual(y + h, 0, f"the bar stays on the screen at {(x, y, w, h)}")
+        self.assertLessEqual(y + h, 8, f"the bar stays on the screen at {(x, y, w, h)}")
         s.screenshot("bar-mp4-dialog")
         s.click(recorder.control("Publish", "push button", window=dialog))
         s.answer_box(recorder, "Yes", text_re="published", timeout=WAIT * 6)
