@@ -32,6 +32,8 @@ namespace modEditorState {
 inline bool bSeeking = false;
 inline bool bResumePlay = false;
 inline int32_t nVolPercent = 100;
+// Where the next export's save dialog starts.
+inline std::string LastExportFolder;
 }  // namespace modEditorState
 
 class frmEditor : public ui::Form, public zqplayer::_IocxPlayerEvents {
@@ -73,6 +75,9 @@ class frmEditor : public ui::Form, public zqplayer::_IocxPlayerEvents {
   void Undo_Click();
   void Redo_Click();
   void Save_Click();
+  // The save; true when the project's new state is in its ".qvm".
+  bool SaveProjectNow();
+  void Export_Click();
 
   // ---- controls (names as the window's texts know them) ----
   ui::Toolbar Toolbar1;
@@ -103,7 +108,7 @@ class frmEditor : public ui::Form, public zqplayer::_IocxPlayerEvents {
   QFrame frametxtEdit;
   QLineEdit txtEdit;
   QMenu LvMenu;
-  ui::Menu mnuDelete, mnuMerge, mnuEdit, mnuUp, mnuDown, mnuUnindent, mnuIndent;
+  ui::Menu mnuDelete, mnuMerge, mnuEdit, mnuUp, mnuDown, mnuUnindent, mnuIndent, mnuExport;
   ui::Timer TmrLayout;
   ui::Timer tmrTouchReg;
   ui::Timer TmrFrame;
@@ -174,6 +179,10 @@ class frmEditor : public ui::Form, public zqplayer::_IocxPlayerEvents {
 
   void Report(const std::string& what, const std::string& proc);
 
+  // save (frmEditor_save.cpp)
+  void SetSaveButton(bool on);
+  void ReloadMedia();
+
   editor::QtTableGrid m_view;
   CGrid m_grid;
   CInteList m_inte;
@@ -203,6 +212,7 @@ class frmEditor : public ui::Form, public zqplayer::_IocxPlayerEvents {
   int32_t m_nStopPos = 0;
   int32_t m_nNextStartPos = -1;
   std::string m_strCursorPic;
+  std::string m_strSaveStep;
   std::string m_strPlayCaption;
   std::string m_strPauseCaption;
   std::string m_strIndentPrefix;
