@@ -431,6 +431,9 @@ void frmEditor::InitProject() {
 
 void frmEditor::Toolbar1_ButtonClick(const std::string& key) {
   StopFrameTimer();
+  // A title being typed belongs to its row: it is taken before a command
+  // moves or removes rows (toolbar buttons do not take the focus from it).
+  CloseTitleEditor();
   try {
     if (key == "Delete") Delete_Click();
     else if (key == "AddIndex") AddIndex_Click();

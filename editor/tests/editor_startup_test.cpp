@@ -342,4 +342,21 @@ TEST_F(WindowSaveTest, YesAtClosingSavesAndCloses) {
   OpenAnd(path, [](frmEditor& f) { EXPECT_EQ(f.Grid().GetTitle(3), "Last"); });
 }
 
+// A row command while a title is being typed takes the title to its own row
+// first: the toolbar does not take the focus from the title editor.
+TEST_F(WindowSaveTest, ATitleBeingTypedStaysWithItsRowWhenTheRowIsDeleted) {
+  const std::string path = MakeThreeRows("typing.qvm");
+  OpenAnd(path, [](frmEditor& f) {
+    f.Grid().SelectedRow(1);
+    f.Edit_Click();
+    f.txtEdit.setText("Typed");
+    f.Toolbar1.OnButtonClick("Delete");
+    EXPECT_EQ(Rows(f), (std::vector<std::string>{"Two@128", "Three@256"}));
+    f.Undo_Click();
+    EXPECT_EQ(Rows(f), (std::vector<std::string>{"Typed@0", "Two@128", "Three@256"}));
+    f.Undo_Click();
+    EXPECT_EQ(Rows(f), (std::vector<std::string>{"One@0", "Two@128", "Three@256"}));
+  });
+}
+
 }  // namespace

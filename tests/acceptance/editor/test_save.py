@@ -194,10 +194,13 @@ class KillDuringSave(AcceptanceTest):
         rng = random.Random(int(os.environ.get("BRV_KILL_SEED", "4017")))
 
         def delete_first_and_save(e):
+            # A click on the selected row opens its title for editing; the
+            # Delete that follows must still take row 1.
             s.click(e.cell(0))
             e.idle()
             e.click("Delete")
-            wait_for(lambda: len(e.rows()) == 2 or None, WAIT, "row 1 to go")
+            left = wait_for(lambda: e.rows() if len(e.rows()) == 2 else None, WAIT, "row 1 to go")
+            self.assertEqual([r[0][3:] for r in left], [t for t, _ in items[1:]], "Delete took another row")
             e.click("Save")
             return time.monotonic()
 
@@ -209,7 +212,11 @@ class KillDuringSave(AcceptanceTest):
         s.click(e.table)
         s.press("F4", ("Alt_L",))
         self.assertEqual(editor.wait_exit(), 0)
-        whole(self, probe(path), "the saved project")
+        done = probe(path)
+        whole(self, done, "the saved project")
+        saved_items = rec.project_items(done["blocks"]["project"])
+        self.assertEqual(len(saved_items), 2, saved_items)
+        self.assertEqual(saved_items[0][1], 0, saved_items)
 
         outcomes = []
         for run in range(10):
@@ -223,7 +230,7 @@ class KillDuringSave(AcceptanceTest):
             whole(self, after, f"run {run}: the project after the kill")
             now = rec.project_items(after["blocks"]["project"])
             old = now == items
-            new = [t for t, _ in now] == [t for t, _ in items[1:]] and now[0][1] == 0
+            new = now == saved_items
             self.assertTrue(old or new, f"run {run}: neither the old nor the new index: {now}")
             outcomes.append("old" if old else "new")
             # The editor opens it, with the rows the file holds.
