@@ -56,6 +56,7 @@ frmExtract::~frmExtract() {
 void frmExtract::Form_Load() {
   ProgressBar.SetValue(0);
   modLanguage::LoadFormLang(this);
+  if (Caption().empty()) SetCaption("EditSave");
   bSplitting = bAppending = bFinished = false;
   setProperty(ui::kCloseRefusedProperty, true);
   Timer1.SetEnabled(true);

@@ -56,6 +56,7 @@ const ButtonDef kButtons[] = {
     {"Right", "Indent", {"format-indent-more", "view"}},
     {"Undo", "Undo", {"edit-undo", "back"}},
     {"Redo", "Redo", {"edit-redo", "view"}},
+    {"Import", "Import", {"document-import", "project-new"}},
     {"Export", "Export", {"document-send", "project"}},
     {"Save", "Save", {"document-save", "project"}},
     {"Exit", "Exit", {"application-exit", "status"}},
@@ -447,6 +448,7 @@ void frmEditor::Toolbar1_ButtonClick(const std::string& key) {
     else if (key == "Redo") Redo_Click();
     else if (key == "Save") Save_Click();
     else if (key == "Export") Export_Click();
+    else if (key == "Import") Import_Click();
     else if (key == "Exit") Unload();
   } catch (const std::exception& e) {
     Report(e.what(), "Toolbar1_ButtonClick");

@@ -19,6 +19,7 @@
 #include "editor/program/editor_rules.h"
 #include "editor/program/page_view.h"
 #include "plat/ui/controls.h"
+#include "plat/ui/dialogs.h"
 #include "plat/ui/form.h"
 #include "plat/ui/menu.h"
 #include "plat/ui/timer_control.h"
@@ -78,6 +79,12 @@ class frmEditor : public ui::Form, public zqplayer::_IocxPlayerEvents {
   // The save; true when the project's new state is in its ".qvm".
   bool SaveProjectNow();
   void Export_Click();
+  void Import_Click();
+  // Re-encodes src's audio into dst at kbps with a progress window; False
+  // after its failure message.
+  bool ReEncodeAudio(const std::string& src, const std::string& dst, int32_t kbps);
+  // An import's backups exist: it has not been saved yet.
+  bool ImportNotSaved() const;
 
   // ---- controls (names as the window's texts know them) ----
   ui::Toolbar Toolbar1;
@@ -213,6 +220,7 @@ class frmEditor : public ui::Form, public zqplayer::_IocxPlayerEvents {
   int32_t m_nNextStartPos = -1;
   std::string m_strCursorPic;
   std::string m_strSaveStep;
+  ui::FileDialogOptions m_importDialog;
   std::string m_strPlayCaption;
   std::string m_strPauseCaption;
   std::string m_strIndentPrefix;

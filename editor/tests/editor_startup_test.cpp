@@ -18,6 +18,7 @@
 #include "core/format/media_exports.h"
 #include "editor/program/frmEditor.h"
 #include "editor/program/heartbeat.h"
+#include "editor/program/frmImport.h"
 #include "editor/media_commit.h"
 #include "appbase/media_zq.h"
 #include "editor_fixture.h"
@@ -357,6 +358,97 @@ TEST_F(WindowSaveTest, ATitleBeingTypedStaysWithItsRowWhenTheRowIsDeleted) {
     f.Undo_Click();
     EXPECT_EQ(Rows(f), (std::vector<std::string>{"One@0", "Two@128", "Three@256"}));
   });
+}
+
+// Topics 1 and 3 of another project go behind row 1: later rows start later
+// by the imported length, one Undo takes them all back, and a save keeps them.
+TEST_F(WindowSaveTest, ImportedTopicsGoBehindTheSelectedRowAsOneUndoStep) {
+  const std::string path = MakeThreeRows("host.qvm");
+  const std::string other = MakeThreeRows("guest.qvm");
+  std::vector<std::string> shownTexts;
+  ui::SetDialogScript([&](const ui::DialogRequest& r) {
+    ui::DialogAnswer a;
+    a.result = ui::vbOK;
+    if (r.kind == ui::DialogKind::OpenFile) a.path = other;
+    if (r.kind == ui::DialogKind::MessageBox) shownTexts.push_back(r.text);
+    if (r.kind == ui::DialogKind::ModalForm) {
+      if (auto* topics = dynamic_cast<frmImport*>(r.form)) {
+        topics->List.selectRow(0);
+        topics->List.selectRow(2);
+        EXPECT_NE(topics->lInfo.Caption().find("2"), std::string::npos) << topics->lInfo.Caption();
+        topics->cmdImport.click();
+      }
+    }
+    return a;
+  });
+  modGlobal::SetCommandLine(path);
+  ASSERT_TRUE(basMain::Main());
+  {
+    frmEditor f;
+    f.Show();
+    ASSERT_TRUE(WaitInit(f));
+    f.Grid().SelectedRow(1);
+    f.Import_Click();
+    const std::vector<std::string> imported{"One@0", "One@128", "Three@256", "Two@384", "Three@512"};
+    EXPECT_EQ(Rows(f), imported) << (shownTexts.empty() ? "" : shownTexts.back());
+    EXPECT_NEAR(GetLength(path.c_str()), 640, 64);
+    EXPECT_TRUE(f.ImportNotSaved());
+    f.Undo_Click();
+    EXPECT_EQ(Rows(f), (std::vector<std::string>{"One@0", "Two@128", "Three@256"}));
+    f.Redo_Click();
+    EXPECT_EQ(Rows(f), imported);
+    f.Save_Click();
+    EXPECT_FALSE(f.ImportNotSaved()) << "the save drops the import's backups";
+    EXPECT_TRUE(f.Unload());
+  }
+  ui::SetDialogScript({});
+  EXPECT_EQ(verifyWholeZqFile(path.c_str()), 1);
+  OpenAnd(path, [](frmEditor& f) {
+    EXPECT_EQ(Rows(f), (std::vector<std::string>{"One@0", "One@128", "Three@256", "Two@384", "Three@512"}));
+  });
+}
+
+// Closing without saving undoes the import.
+TEST_F(WindowSaveTest, ClosingWithoutSavingPutsTheOldRecordingBack) {
+  const std::string path = MakeThreeRows("undo-import.qvm");
+  const std::string other = MakeThreeRows("guest2.qvm");
+  std::string before;
+  std::vector<std::string> said;
+  ui::SetDialogScript([&](const ui::DialogRequest& r) {
+    ui::DialogAnswer a;
+    a.result = r.kind == ui::DialogKind::MessageBox && (r.buttons & 7) == ui::vbYesNoCancel ? ui::vbNo : ui::vbOK;
+    if (r.kind == ui::DialogKind::MessageBox) said.push_back(r.text);
+    if (r.kind == ui::DialogKind::OpenFile) a.path = other;
+    if (r.kind == ui::DialogKind::ModalForm)
+      if (auto* topics = dynamic_cast<frmImport*>(r.form)) {
+        topics->List.selectRow(1);
+        topics->cmdImport.click();
+      }
+    return a;
+  });
+  modGlobal::SetCommandLine(path);
+  ASSERT_TRUE(basMain::Main());
+  {
+    frmEditor f;
+    f.Show();
+    ASSERT_TRUE(WaitInit(f));
+    // As opened (the opening embeds the project data once more).
+    before = zqtest::ReadFileBytes(path);
+    f.ListView.selectRow(2);
+    // The row change seeks; commands wait for its end.
+    for (int i = 0; i < 1000 && modEditorState::bSeeking; ++i) {
+      QApplication::processEvents();
+      QThread::msleep(10);
+    }
+    f.Import_Click();
+    EXPECT_EQ(Rows(f), (std::vector<std::string>{"One@0", "Two@128", "Three@256", "Two@384"}))
+        << (said.empty() ? "" : said.back());
+    EXPECT_NE(zqtest::ReadFileBytes(path).size(), before.size());
+    EXPECT_TRUE(f.Unload());
+  }
+  ui::SetDialogScript({});
+  EXPECT_TRUE(zqtest::ReadFileBytes(path) == before) << "the import was not undone";
+  EXPECT_FALSE(Exists(path + ".__"));
 }
 
 }  // namespace

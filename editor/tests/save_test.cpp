@@ -15,6 +15,7 @@
 #include "editor/extract/frmExtract.h"
 #include "editor/extract/modExtract.h"
 #include "editor/media_commit.h"
+#include "editor/program/import_rules.h"
 #include "editor/program/save_rules.h"
 #include "editor/project_pages.h"
 #include "editor_fixture.h"
@@ -359,6 +360,32 @@ TEST_F(ExtractDialog, ClosingWhileItRunsIsRefused) {
   ASSERT_FALSE(msgs.shown.empty());
   EXPECT_EQ(msgs.shown[0].text, "Can't cancel this process");
   EXPECT_TRUE(modExtract::bExtractOK);
+}
+
+TEST(ImportRules, TheImportIsJoinedAtItsInsertionPoint) {
+  const importRules::JoinPlan end = importRules::PlanJoin(-1, 30016);
+  EXPECT_TRUE(end.copySource);
+  EXPECT_TRUE(end.pieces.empty());
+  EXPECT_EQ(end.appendList, (std::vector<std::string>{"src.zq", "import.zq"}));
+  const importRules::JoinPlan start = importRules::PlanJoin(0, 30016);
+  EXPECT_EQ(start.appendList, (std::vector<std::string>{"import.zq", "src.zq"}));
+  const importRules::JoinPlan inside = importRules::PlanJoin(12800, 30016);
+  EXPECT_FALSE(inside.copySource);
+  EXPECT_EQ(inside.pieces, (std::vector<std::pair<int32_t, int32_t>>{{0, 12800}, {12800, 30016}}));
+  EXPECT_EQ(inside.appendList, (std::vector<std::string>{"0.qvm", "import.zq", "12800.qvm"}));
+}
+
+TEST(ImportRules, APageKeepsItsFileNameInItsNewFolder) {
+  EXPECT_EQ(importRules::MovePageUrl("html3/index.html", "html12"), "html12/index.html");
+  EXPECT_EQ(importRules::MovePageUrl("html3/sub/a.htm", "html4"), "html4/sub/a.htm");
+  EXPECT_EQ(importRules::MovePageUrl("../x/index.html", "html4"), "") << "a crafted address imports nothing";
+  EXPECT_EQ(importRules::MovePageUrl("index.html", "html4"), "");
+}
+
+TEST(ImportRules, TheInformationLineCountsTopicsAndWholeSeconds) {
+  EXPECT_EQ(importRules::ImportInfoText("%n chosen, %l (%n)", 2, 62500), "2 chosen, 0:01:02 (2)");
+  EXPECT_EQ(importRules::ImportInfoText("%l", 0, 0), "0:00:00");
+  EXPECT_EQ(importRules::ImportInfoText("%l", 1, 3500), "0:00:04") << "halves to even";
 }
 
 }  // namespace
