@@ -35,6 +35,8 @@ struct BoundAdvEdit {
   BoundAdvEdit() {
     if (lib.Load("libzqAdvEdit.so") != plat::BindStatus::Ok) return;
     lib.Bind("zqSetAudioBitrate", api.zqSetAudioBitrate);
+    lib.Bind("zqAudioReEncode", api.zqAudioReEncode);
+    lib.Bind("zqGetAudioReEncodeState", api.zqGetAudioReEncodeState);
   }
 };
 

@@ -28,6 +28,10 @@ const EditorCoreApi& EditorCore();
 // The advanced-edit library's settings the main window gives it.
 struct AdvEditApi {
   int32_t (*zqSetAudioBitrate)(int32_t kbps) = nullptr;
+  // The import's re-encoding: started, then polled (ms done, -1 finished,
+  // below -1 failed).
+  int32_t (*zqAudioReEncode)(const char* source, const char* destination, int32_t kbps) = nullptr;
+  int32_t (*zqGetAudioReEncodeState)() = nullptr;
 };
 const AdvEditApi& AdvEdit();
 

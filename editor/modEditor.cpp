@@ -1,4 +1,5 @@
 #include "editor/modEditor.h"
+#include "editor/project_backups.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -137,10 +138,11 @@ void ClearFolder(const CGrid& grid) {
   const std::string& folder = modGlobal::ProjectFolder;
   if (folder.empty()) return;
   std::error_code ec;
-  const std::string mediaBackup = plat::PathJoin(folder, "media.zq.__");
-  if (fs::exists(mediaBackup, ec)) {
-    modGlobal::MoveFileTo(mediaBackup, modGlobal::MediaFile, true);
-    modGlobal::MoveFileTo(plat::PathJoin(folder, "project.zqp.__"), plat::PathJoin(folder, "project.zqp"), true);
+  // An import not saved is undone: its backups go back in place.
+  for (const modInit::BackupFiles& b : {modInit::WorkingFolderBackups(), modInit::BesideMediaBackups()}) {
+    if (!fs::exists(b.media, ec)) continue;
+    modGlobal::MoveFileTo(b.media, modGlobal::MediaFile, true);
+    if (fs::exists(b.project, ec)) modGlobal::MoveFileTo(b.project, plat::PathJoin(folder, "project.zqp"), true);
   }
   std::vector<std::string> folders, thumbs;
   for (int r = 1; r <= grid.Rows(); ++r) {

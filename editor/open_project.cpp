@@ -16,7 +16,9 @@
 #include "appbase/xml_utils.h"
 #include "editor/core_calls.h"
 #include "editor/editor_globals.h"
+#include "editor/media_commit.h"
 #include "editor/project_backups.h"
+#include "editor/project_pages.h"
 #include "editor/project_folders.h"
 #include "plat/base/paths.h"
 #include "plat/settings/settings_store.h"
@@ -154,6 +156,12 @@ bool OpenProject(bool bNew) {
   }
 
   RestoreBackup();
+  if (!bNew) {
+    // What a save killed midway left beside the project goes; the project
+    // itself is the old state or the new one.
+    mediaCommit::RemoveLeftovers(MediaFile);
+    modPages::CopyPagesIn(MediaFile, ProjectFolder);
+  }
 
   const std::string version = modZqpXml::GetXmlRootAttr(Working("project.zqp"));
   if (version.empty() || version[0] < '0' || version[0] > '9') {

@@ -338,6 +338,20 @@ void CGrid::UpdatePos() {
   }
 }
 
+std::vector<std::pair<std::string, std::string>> CGrid::SavePositions() const {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (int r = 1; r <= Rows(); ++r) out.emplace_back(Cell(r, kPos), Cell(r, kEnd));
+  return out;
+}
+
+void CGrid::RestorePositions(const std::vector<std::pair<std::string, std::string>>& positions) {
+  for (int r = 1; r <= Rows() && r <= static_cast<int>(positions.size()); ++r) {
+    ctrl->SetCellText(r, kPos, positions[static_cast<size_t>(r - 1)].first);
+    ctrl->SetCellText(r, kEnd, positions[static_cast<size_t>(r - 1)].second);
+    if (!Cell(r, kEnd).empty()) UpdateRowLen(r);
+  }
+}
+
 void CGrid::SetShowIndex(bool bShow) {
   if (bShow == m_bShowIndex) return;
   for (int n = 1; n <= Rows(); ++n) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "appbase/project_index.h"
@@ -82,6 +83,10 @@ class CGrid {
   void UpdateRowLen(int row);
   void ShiftPos(int row, int32_t delta);
   void UpdatePos();
+  // Every row's position and end texts, and their restore (the save puts
+  // them back when its new state cannot be put in place).
+  std::vector<std::pair<std::string, std::string>> SavePositions() const;
+  void RestorePositions(const std::vector<std::pair<std::string, std::string>>& positions);
   void SetShowIndex(bool bShow);
   bool ShowIndex() const { return m_bShowIndex; }
 

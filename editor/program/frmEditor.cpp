@@ -56,6 +56,8 @@ const ButtonDef kButtons[] = {
     {"Right", "Indent", {"format-indent-more", "view"}},
     {"Undo", "Undo", {"edit-undo", "back"}},
     {"Redo", "Redo", {"edit-redo", "view"}},
+    {"Import", "Import", {"document-import", "project-new"}},
+    {"Export", "Export", {"document-send", "project"}},
     {"Save", "Save", {"document-save", "project"}},
     {"Exit", "Exit", {"application-exit", "status"}},
 };
@@ -114,6 +116,7 @@ frmEditor::frmEditor()
       mnuDown(this, "mnuDown", "Down", &LvMenu),
       mnuUnindent(this, "mnuUnindent", "Unindent", &LvMenu),
       mnuIndent(this, "mnuIndent", "Indent", &LvMenu),
+      mnuExport(this, "mnuExport", "Export", &LvMenu),
       TmrLayout(this, "TmrLayout", 50, false),
       tmrTouchReg(this, "tmrTouchReg", 2000, false),
       TmrFrame(this, "TmrFrame", 100, false),
@@ -139,7 +142,7 @@ frmEditor::frmEditor()
     QAction* a = Toolbar1.AddButton(b.key, modLanguage::GetLangText("frmEditor", std::string("Toolbar") + b.key, b.caption));
     a->setIcon(ui::StockIcon(b.icon));
     m_keys.push_back(b.key);
-    if (std::string(b.key) == "Right" || std::string(b.key) == "Redo") Toolbar1.AddSeparator();
+    if (std::string(b.key) == "Right" || std::string(b.key) == "Export") Toolbar1.AddSeparator();
   }
   Toolbar1.OnButtonClick = [this](const std::string& key) { Toolbar1_ButtonClick(key); };
 
@@ -186,6 +189,7 @@ frmEditor::frmEditor()
   txtEdit.setAccessibleName("Title");
   txtEdit.installEventFilter(this);
   LvMenu.insertSeparator(mnuUp.Action());
+  LvMenu.insertSeparator(mnuExport.Action());
   auto* vcr = new QHBoxLayout(&VcrCtrl);
   vcr->setContentsMargins(0, 0, 0, 0);
   vcr->setSpacing(4);
@@ -211,6 +215,7 @@ frmEditor::frmEditor()
   mnuDown.OnClick = [this] { MoveDown_Click(); };
   mnuUnindent.OnClick = [this] { IndentLeft_Click(); };
   mnuIndent.OnClick = [this] { IndentRight_Click(); };
+  mnuExport.OnClick = [this] { Export_Click(); };
   TmrLayout.OnTimer = [this] { TmrLayout_Timer(); };
   tmrTouchReg.OnTimer = [] { modEditorHeartbeat::WriteHeartbeat(std::time(nullptr)); };
   TmrFrame.OnTimer = [this] { TmrFrame_Timer(); };
@@ -266,6 +271,7 @@ void frmEditor::Form_Load() {
   mnuDown.SetCaption(Lang("ToolbarDown", "Down"));
   mnuUnindent.SetCaption(Lang("ToolbarLeft", "Unindent"));
   mnuIndent.SetCaption(Lang("ToolbarRight", "Indent"));
+  mnuExport.SetCaption(Lang("ToolbarExport", "Export"));
   SetCaption(modGlobal::MediaFile + " - " + Lang("frmEditor", "Quorvel Editor"));
   m_strPlayCaption = Lang("cmdPlay", "Play");
   m_strPauseCaption = Lang("cmdPause", "Pause");
@@ -426,6 +432,9 @@ void frmEditor::InitProject() {
 
 void frmEditor::Toolbar1_ButtonClick(const std::string& key) {
   StopFrameTimer();
+  // A title being typed belongs to its row: it is taken before a command
+  // moves or removes rows (toolbar buttons do not take the focus from it).
+  CloseTitleEditor();
   try {
     if (key == "Delete") Delete_Click();
     else if (key == "AddIndex") AddIndex_Click();
@@ -438,6 +447,8 @@ void frmEditor::Toolbar1_ButtonClick(const std::string& key) {
     else if (key == "Undo") Undo_Click();
     else if (key == "Redo") Redo_Click();
     else if (key == "Save") Save_Click();
+    else if (key == "Export") Export_Click();
+    else if (key == "Import") Import_Click();
     else if (key == "Exit") Unload();
   } catch (const std::exception& e) {
     Report(e.what(), "Toolbar1_ButtonClick");
@@ -474,16 +485,6 @@ void frmEditor::chkDefaultCursor_Click() {
   if (zqplayer) zqplayer->put_RealCursor(chkDefaultCursor.Value() == 1 ? 0 : 1);
 }
 
-void frmEditor::Save_Click() {
-  if (bSeeking) return;
-  ExecStop(false);
-  // The save rebuilds the media from the kept pieces; until it exists, say so
-  // and keep every edit.
-  ui::MsgBox(Lang("msgSaveNotBuilt", "Saving a project is not available in this version of the editor. "
-                                     "Your changes are kept while the window stays open."),
-             ui::vbExclamation);
-}
-
 void frmEditor::Form_Unload(bool& cancel) {
   if (bSeeking) {
     cancel = true;
@@ -501,9 +502,8 @@ void frmEditor::Form_Unload(bool& cancel) {
         m_bUnloading = false;
         return;
       }
-      if (answer == ui::vbYes) {
-        // A save that cannot be made keeps the window with its edits.
-        Save_Click();
+      // A save that cannot be made keeps the window with its edits.
+      if (answer == ui::vbYes && !SaveProjectNow()) {
         cancel = true;
         m_bUnloading = false;
         return;

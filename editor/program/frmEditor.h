@@ -19,6 +19,7 @@
 #include "editor/program/editor_rules.h"
 #include "editor/program/page_view.h"
 #include "plat/ui/controls.h"
+#include "plat/ui/dialogs.h"
 #include "plat/ui/form.h"
 #include "plat/ui/menu.h"
 #include "plat/ui/timer_control.h"
@@ -32,6 +33,8 @@ namespace modEditorState {
 inline bool bSeeking = false;
 inline bool bResumePlay = false;
 inline int32_t nVolPercent = 100;
+// Where the next export's save dialog starts.
+inline std::string LastExportFolder;
 }  // namespace modEditorState
 
 class frmEditor : public ui::Form, public zqplayer::_IocxPlayerEvents {
@@ -73,6 +76,15 @@ class frmEditor : public ui::Form, public zqplayer::_IocxPlayerEvents {
   void Undo_Click();
   void Redo_Click();
   void Save_Click();
+  // The save; true when the project's new state is in its ".qvm".
+  bool SaveProjectNow();
+  void Export_Click();
+  void Import_Click();
+  // Re-encodes src's audio into dst at kbps with a progress window; False
+  // after its failure message.
+  bool ReEncodeAudio(const std::string& src, const std::string& dst, int32_t kbps);
+  // An import's backups exist: it has not been saved yet.
+  bool ImportNotSaved() const;
 
   // ---- controls (names as the window's texts know them) ----
   ui::Toolbar Toolbar1;
@@ -103,7 +115,7 @@ class frmEditor : public ui::Form, public zqplayer::_IocxPlayerEvents {
   QFrame frametxtEdit;
   QLineEdit txtEdit;
   QMenu LvMenu;
-  ui::Menu mnuDelete, mnuMerge, mnuEdit, mnuUp, mnuDown, mnuUnindent, mnuIndent;
+  ui::Menu mnuDelete, mnuMerge, mnuEdit, mnuUp, mnuDown, mnuUnindent, mnuIndent, mnuExport;
   ui::Timer TmrLayout;
   ui::Timer tmrTouchReg;
   ui::Timer TmrFrame;
@@ -174,6 +186,10 @@ class frmEditor : public ui::Form, public zqplayer::_IocxPlayerEvents {
 
   void Report(const std::string& what, const std::string& proc);
 
+  // save (frmEditor_save.cpp)
+  void SetSaveButton(bool on);
+  void ReloadMedia();
+
   editor::QtTableGrid m_view;
   CGrid m_grid;
   CInteList m_inte;
@@ -203,6 +219,8 @@ class frmEditor : public ui::Form, public zqplayer::_IocxPlayerEvents {
   int32_t m_nStopPos = 0;
   int32_t m_nNextStartPos = -1;
   std::string m_strCursorPic;
+  std::string m_strSaveStep;
+  ui::FileDialogOptions m_importDialog;
   std::string m_strPlayCaption;
   std::string m_strPauseCaption;
   std::string m_strIndentPrefix;

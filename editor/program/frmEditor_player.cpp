@@ -395,8 +395,7 @@ void frmEditor::SetToolbar() {
     in.inteIndexMode = false;
     in.canUndo = m_grid.CanUndo();
     in.canRedo = m_grid.CanRedo();
-    std::error_code ec;
-    in.backupExists = std::filesystem::exists(modGlobal::ProjectFolder + "/media.zq.__", ec);
+    in.backupExists = ImportNotSaved();
     in.optionsChanged = IsIndexTypeChanged() || IsCursorOptionChanged() || nVolPercent != 100 || !m_strCursorPic.empty();
     in.rows = m_grid.Rows();
     in.selectedRow = m_grid.SelectedRow();

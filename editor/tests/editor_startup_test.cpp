@@ -5,7 +5,10 @@
 #include <QApplication>
 #include <QThread>
 
+#include <unistd.h>
+
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 
@@ -15,6 +18,9 @@
 #include "core/format/media_exports.h"
 #include "editor/program/frmEditor.h"
 #include "editor/program/heartbeat.h"
+#include "editor/program/frmImport.h"
+#include "editor/media_commit.h"
+#include "appbase/media_zq.h"
 #include "editor_fixture.h"
 #include "media_builder.h"
 
@@ -146,8 +152,8 @@ bool WaitInit(frmEditor& f) {
 }
 
 // Closing after an edit asks; Cancel keeps everything, Yes keeps the window
-// with its edits while saving cannot be made, No closes and removes the
-// working folder without touching the project file.
+// with its edits when the save fails, No closes and removes the working
+// folder without touching the project file.
 TEST_F(EditorStartupTest, ClosingAfterAnEditAsksAndOnlyNoCloses) {
   const std::string path = MakeQvm("edited.qvm");
   modGlobal::SetCommandLine(path);
@@ -178,9 +184,14 @@ TEST_F(EditorStartupTest, ClosingAfterAnEditAsksAndOnlyNoCloses) {
   EXPECT_TRUE(f.IsLoaded());
   EXPECT_TRUE(Exists(work));
   {
+    // The cursor picture cannot be read: the project data cannot be embedded.
+    const std::string cursor = work + "/icons/cursor.gif";
+    fs::remove(cursor);
+    fs::create_directories(cursor);
     MessageCapture msgs({ui::vbYes, ui::vbOK});
     EXPECT_FALSE(f.Unload());
     EXPECT_EQ(msgs.shown.size(), 2u) << "the save question, then why nothing was saved";
+    fs::remove(cursor);
   }
   EXPECT_TRUE(f.IsLoaded());
   EXPECT_TRUE(Exists(work));
@@ -225,6 +236,219 @@ TEST_F(EditorStartupTest, HeartbeatTextIsTheFixedLocalForm) {
   tm.tm_sec = 5;
   tm.tm_isdst = -1;
   EXPECT_EQ(modEditorHeartbeat::HeartbeatText(std::mktime(&tm)), "2026-01-02 03:04:05");
+}
+
+// Recordings of three rows on their key frames (0, 128, 256 of 384 ms), in
+// a program folder that has the editing control.
+class WindowSaveTest : public EditorStartupTest {
+ protected:
+  void SetUp() override {
+    EditorStartupTest::SetUp();
+    ::symlink(BRV_BIN_DIR "/libzqEditorLib.so", program_.dir().File("libzqEditorLib.so").c_str());
+  }
+  std::string MakeThreeRows(const std::string& name, const std::string& pages = "") {
+    const std::string path = projects_.File(name);
+    const std::string items = Item("One", "0") + Item("Two", "128") + Item("Three", "256") + pages;
+    zqtest::MediaBuilder b = zqtest::Recording({});
+    b.Extend(Zqp("8.0", items, "00:00.384"), "c", "p");
+    EXPECT_TRUE(b.WriteTo(path));
+    return path;
+  }
+  // Opens path in a window and runs edit on it with its messages answered.
+  void OpenAnd(const std::string& path, const std::function<void(frmEditor&)>& edit) {
+    modGlobal::SetCommandLine(path);
+    {
+      MessageCapture quiet;
+      ASSERT_TRUE(basMain::Main());
+    }
+    frmEditor f;
+    MessageCapture quiet;
+    f.Show();
+    ASSERT_TRUE(WaitInit(f));
+    edit(f);
+    modMediaZq::ResetKeyFrameList();
+    EXPECT_TRUE(f.Unload());
+  }
+  static std::vector<std::string> Rows(frmEditor& f) {
+    std::vector<std::string> out;
+    for (int r = 1; r <= f.Grid().Rows(); ++r) out.push_back(f.Grid().GetTitle(r) + "@" + f.Grid().GetPos(r));
+    return out;
+  }
+};
+
+TEST_F(WindowSaveTest, DeletingTheFirstRowRebuildsTheMediaFromZero) {
+  const std::string path = MakeThreeRows("three.qvm");
+  OpenAnd(path, [](frmEditor& f) {
+    ASSERT_EQ(f.Grid().Rows(), 3);
+    f.Grid().SelectedRow(1);
+    ASSERT_TRUE(f.Grid().Delete(1));
+    f.Grid().SetTitle(1, "Second");
+    f.Save_Click();
+    EXPECT_FALSE(f.Grid().CanUndo()) << "the history starts again after a save";
+    EXPECT_EQ(Rows(f), (std::vector<std::string>{"Second@0", "Three@128"}));
+  });
+  EXPECT_EQ(verifyWholeZqFile(path.c_str()), 1);
+  EXPECT_NEAR(GetLength(path.c_str()), 256, 64);
+  for (const auto& e : fs::directory_iterator(projects_.path()))
+    EXPECT_FALSE(mediaCommit::IsCommitLeftover(path, e.path().filename().string())) << e.path();
+  OpenAnd(path, [](frmEditor& f) { EXPECT_EQ(Rows(f), (std::vector<std::string>{"Second@0", "Three@128"})); });
+}
+
+TEST_F(WindowSaveTest, ARetitleAloneRewritesOnlyTheProjectData) {
+  const std::string path = MakeThreeRows("retitle.qvm");
+  const int32_t length = GetLength(path.c_str());
+  OpenAnd(path, [](frmEditor& f) {
+    f.Grid().SetTitle(2, "Middle");
+    f.Save_Click();
+  });
+  EXPECT_EQ(GetLength(path.c_str()), length);
+  OpenAnd(path, [](frmEditor& f) { EXPECT_EQ(Rows(f), (std::vector<std::string>{"One@0", "Middle@128", "Three@256"})); });
+}
+
+TEST_F(WindowSaveTest, PageFoldersGoBesideTheProjectAndComeBackOnOpening) {
+  const std::string path = MakeThreeRows("pages.qvm", Item("Notes", "-1").replace(0, 6, "<item><url>html9/index.html</url>"));
+  fs::create_directories(path + ".pages/html9");
+  std::ofstream(path + ".pages/html9/index.html") << "notes";
+  OpenAnd(path, [](frmEditor& f) {
+    EXPECT_TRUE(fs::exists(modGlobal::ProjectFolder + "/html9/index.html"));
+    f.Grid().SelectedRow(1);
+    ASSERT_TRUE(f.Grid().Delete(1));
+    f.Save_Click();
+  });
+  EXPECT_EQ(zqtest::ReadFileBytes(path + ".pages/html9/index.html"), "notes");
+  OpenAnd(path, [](frmEditor& f) {
+    ASSERT_EQ(f.Grid().Rows(), 3);
+    EXPECT_EQ(f.Grid().GetUrl(3), "html9/index.html");
+    EXPECT_TRUE(fs::exists(modGlobal::ProjectFolder + "/html9/index.html"));
+  });
+}
+
+TEST_F(WindowSaveTest, YesAtClosingSavesAndCloses) {
+  const std::string path = MakeThreeRows("closing.qvm");
+  modGlobal::SetCommandLine(path);
+  {
+    MessageCapture quiet;
+    ASSERT_TRUE(basMain::Main());
+  }
+  {
+    frmEditor f;
+    MessageCapture quiet;
+    f.Show();
+    ASSERT_TRUE(WaitInit(f));
+    f.Grid().SetTitle(3, "Last");
+    MessageCapture msgs({ui::vbYes});
+    EXPECT_TRUE(f.Unload());
+    EXPECT_EQ(msgs.shown.size(), 1u);
+  }
+  OpenAnd(path, [](frmEditor& f) { EXPECT_EQ(f.Grid().GetTitle(3), "Last"); });
+}
+
+// A row command while a title is being typed takes the title to its own row
+// first: the toolbar does not take the focus from the title editor.
+TEST_F(WindowSaveTest, ATitleBeingTypedStaysWithItsRowWhenTheRowIsDeleted) {
+  const std::string path = MakeThreeRows("typing.qvm");
+  OpenAnd(path, [](frmEditor& f) {
+    f.Grid().SelectedRow(1);
+    f.Edit_Click();
+    f.txtEdit.setText("Typed");
+    f.Toolbar1.OnButtonClick("Delete");
+    EXPECT_EQ(Rows(f), (std::vector<std::string>{"Two@128", "Three@256"}));
+    f.Undo_Click();
+    EXPECT_EQ(Rows(f), (std::vector<std::string>{"Typed@0", "Two@128", "Three@256"}));
+    f.Undo_Click();
+    EXPECT_EQ(Rows(f), (std::vector<std::string>{"One@0", "Two@128", "Three@256"}));
+  });
+}
+
+// Topics 1 and 3 of another project go behind row 1: later rows start later
+// by the imported length, one Undo takes them all back, and a save keeps them.
+TEST_F(WindowSaveTest, ImportedTopicsGoBehindTheSelectedRowAsOneUndoStep) {
+  const std::string path = MakeThreeRows("host.qvm");
+  const std::string other = MakeThreeRows("guest.qvm");
+  std::vector<std::string> shownTexts;
+  ui::SetDialogScript([&](const ui::DialogRequest& r) {
+    ui::DialogAnswer a;
+    a.result = ui::vbOK;
+    if (r.kind == ui::DialogKind::OpenFile) a.path = other;
+    if (r.kind == ui::DialogKind::MessageBox) shownTexts.push_back(r.text);
+    if (r.kind == ui::DialogKind::ModalForm) {
+      if (auto* topics = dynamic_cast<frmImport*>(r.form)) {
+        topics->List.selectRow(0);
+        topics->List.selectRow(2);
+        EXPECT_NE(topics->lInfo.Caption().find("2"), std::string::npos) << topics->lInfo.Caption();
+        topics->cmdImport.click();
+      }
+    }
+    return a;
+  });
+  modGlobal::SetCommandLine(path);
+  ASSERT_TRUE(basMain::Main());
+  {
+    frmEditor f;
+    f.Show();
+    ASSERT_TRUE(WaitInit(f));
+    f.Grid().SelectedRow(1);
+    f.Import_Click();
+    const std::vector<std::string> imported{"One@0", "One@128", "Three@256", "Two@384", "Three@512"};
+    EXPECT_EQ(Rows(f), imported) << (shownTexts.empty() ? "" : shownTexts.back());
+    EXPECT_NEAR(GetLength(path.c_str()), 640, 64);
+    EXPECT_TRUE(f.ImportNotSaved());
+    f.Undo_Click();
+    EXPECT_EQ(Rows(f), (std::vector<std::string>{"One@0", "Two@128", "Three@256"}));
+    f.Redo_Click();
+    EXPECT_EQ(Rows(f), imported);
+    f.Save_Click();
+    EXPECT_FALSE(f.ImportNotSaved()) << "the save drops the import's backups";
+    EXPECT_TRUE(f.Unload());
+  }
+  ui::SetDialogScript({});
+  EXPECT_EQ(verifyWholeZqFile(path.c_str()), 1);
+  OpenAnd(path, [](frmEditor& f) {
+    EXPECT_EQ(Rows(f), (std::vector<std::string>{"One@0", "One@128", "Three@256", "Two@384", "Three@512"}));
+  });
+}
+
+// Closing without saving undoes the import.
+TEST_F(WindowSaveTest, ClosingWithoutSavingPutsTheOldRecordingBack) {
+  const std::string path = MakeThreeRows("undo-import.qvm");
+  const std::string other = MakeThreeRows("guest2.qvm");
+  std::string before;
+  std::vector<std::string> said;
+  ui::SetDialogScript([&](const ui::DialogRequest& r) {
+    ui::DialogAnswer a;
+    a.result = r.kind == ui::DialogKind::MessageBox && (r.buttons & 7) == ui::vbYesNoCancel ? ui::vbNo : ui::vbOK;
+    if (r.kind == ui::DialogKind::MessageBox) said.push_back(r.text);
+    if (r.kind == ui::DialogKind::OpenFile) a.path = other;
+    if (r.kind == ui::DialogKind::ModalForm)
+      if (auto* topics = dynamic_cast<frmImport*>(r.form)) {
+        topics->List.selectRow(1);
+        topics->cmdImport.click();
+      }
+    return a;
+  });
+  modGlobal::SetCommandLine(path);
+  ASSERT_TRUE(basMain::Main());
+  {
+    frmEditor f;
+    f.Show();
+    ASSERT_TRUE(WaitInit(f));
+    // As opened (the opening embeds the project data once more).
+    before = zqtest::ReadFileBytes(path);
+    f.ListView.selectRow(2);
+    // The row change seeks; commands wait for its end.
+    for (int i = 0; i < 1000 && modEditorState::bSeeking; ++i) {
+      QApplication::processEvents();
+      QThread::msleep(10);
+    }
+    f.Import_Click();
+    EXPECT_EQ(Rows(f), (std::vector<std::string>{"One@0", "Two@128", "Three@256", "Two@384"}))
+        << (said.empty() ? "" : said.back());
+    EXPECT_NE(zqtest::ReadFileBytes(path).size(), before.size());
+    EXPECT_TRUE(f.Unload());
+  }
+  ui::SetDialogScript({});
+  EXPECT_TRUE(zqtest::ReadFileBytes(path) == before) << "the import was not undone";
+  EXPECT_FALSE(Exists(path + ".__"));
 }
 
 }  // namespace

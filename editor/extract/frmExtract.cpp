@@ -1,0 +1,217 @@
+#include "editor/extract/frmExtract.h"
+
+#include <QKeyEvent>
+#include <QWidget>
+
+#include <cmath>
+
+#include "appbase/core_api.h"
+#include "appbase/debug_log.h"
+#include "appbase/file_ops.h"
+#include "appbase/language.h"
+#include "editor/extract/modExtract.h"
+#include "plat/base/paths.h"
+#include "plat/base/ticks.h"
+#include "plat/com/com.h"
+#include "plat/ui/app.h"
+#include "plat/ui/dialogs.h"
+
+namespace {
+
+constexpr int kPollMs = 300;
+
+std::string Lang(const char* key) { return modLanguage::GetLangText("frmEditor", key, ""); }
+
+// Lets the window's messages run for about ms.
+void PumpFor(int ms) {
+  const uint64_t end = plat::GetTickCount64() + static_cast<uint64_t>(ms);
+  do {
+    ui::DoEvents();
+    plat::Sleep(20);
+  } while (plat::GetTickCount64() < end);
+}
+
+}  // namespace
+
+frmExtract::frmExtract(QWidget* owner)
+    : Form("frmExtract", owner), lStatus(this, "lStatus"), ProgressBar(this, "ProgressBar"),
+      Timer1(this, "Timer1", 100, false) {
+  setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
+  SetCaption("EditSave");
+  MoveTw(0, 0, 5130, 975);
+  setFixedSize(size());
+  ui::MoveTw(&lStatus, 120, 60, 4890, 255);
+  lStatus.SetUseMnemonic(false);
+  ui::MoveTw(&ProgressBar, 120, 380, 4890, 255);
+  ProgressBar.SetRange(0, 100);
+  ProgressBar.setAccessibleName("Progress");
+  Timer1.OnTimer = [this] { Timer1_Timer(); };
+  if (owner) move(owner->frameGeometry().center() - rect().center());
+}
+
+frmExtract::~frmExtract() {
+  if (zqEditor) zqEditor->Unadvise(this);
+}
+
+void frmExtract::Form_Load() {
+  ProgressBar.SetValue(0);
+  modLanguage::LoadFormLang(this);
+  if (Caption().empty()) SetCaption("EditSave");
+  bSplitting = bAppending = bFinished = false;
+  setProperty(ui::kCloseRefusedProperty, true);
+  Timer1.SetEnabled(true);
+}
+
+void frmExtract::RefuseClose() { ui::MsgBox("Can't cancel this process", ui::vbOKOnly, modLanguage::kProductName); }
+
+void frmExtract::Form_QueryUnload(bool& cancel, ui::UnloadMode mode) {
+  if (bFinished) return;
+  cancel = true;
+  if (mode == ui::UnloadMode::FormControlMenu) RefuseClose();
+}
+
+void frmExtract::keyReleaseEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Escape && !bFinished) {
+    RefuseClose();
+    return;
+  }
+  Form::keyReleaseEvent(e);
+}
+
+bool frmExtract::CreateControl() {
+  if (zqEditor) return true;
+  const std::string lib = plat::PathJoin(plat::ProgramFolder(), "libzqEditorLib.so");
+  plat::com::RegisterServer(editctl::kEditorProgId, lib);
+  plat::com::CreateStatus status = plat::com::CreateStatus::Ok;
+  zqEditor = plat::com::CreateObjectAs<editctl::IEditor>(editctl::kEditorProgId, &status);
+  if (!zqEditor) {
+    modDebug::ShowDebugMsg("The editing control cannot be created (" + lib + ")", "frmExtract.Timer()");
+    return false;
+  }
+  zqEditor->Advise(this);
+  return true;
+}
+
+void frmExtract::ShowPercent(const std::string& status, int percent) {
+  ProgressBar.SetValue(percent);
+  lStatus.SetCaption(status + std::to_string(percent) + "%");
+}
+
+void frmExtract::SplitFile() {
+  using namespace modExtract;
+  const std::string status = Lang("msgSpliting") + " ";
+  bSplitting = true;
+  if (!CreateSplitTxt(ExtractIndex)) {
+    // No command file: nothing is split and the piece check fails.
+    bSplitting = false;
+    bExtractOK = false;
+    return;
+  }
+  zqEditor->Split(ExtractSrcMedia.c_str(), SplitTxtPath().c_str());
+  lStatus.SetCaption(status);
+  const auto getLength = appbase::Core().GetLength;
+  const int32_t length = getLength ? getLength(ExtractSrcMedia.c_str()) : 0;
+  int32_t last = 0;
+  uint64_t moved = plat::GetTickCount64();
+  bool cancelled = false;
+  for (;;) {
+    int32_t t = 0;
+    zqEditor->get_SplitFrameTime(&t);
+    // The worker sets -1 as it ends, whether or not its event came.
+    if (t == -1) break;
+    if (t != last) {
+      last = t;
+      moved = plat::GetTickCount64();
+    }
+    if (t > 0 && length > 0)
+      ShowPercent(status, static_cast<int>(std::nearbyint(std::min(100.0, 100.0 * t / length))));
+    if (plat::GetTickCount64() - moved > StallLimitMs) {
+      if (cancelled) break;  // it did not even stop: give up on it
+      modDebug::AppendErrLog("frmExtract: the split does not move; cancelled");
+      zqEditor->CancelSplit();
+      cancelled = true;
+      bExtractOK = false;
+      moved = plat::GetTickCount64();
+    }
+    PumpFor(kPollMs);
+  }
+  bSplitting = false;
+  ShowPercent(status, 100);
+}
+
+bool frmExtract::AppendPiece(const std::string& accumulated, const std::string& next) {
+  const std::string output = plat::PathJoin(modExtract::WorkFolder(), "tmp.zq");
+  modGlobal::RemoveFile(output);
+  bAppending = true;
+  zqEditor->Append(accumulated.c_str(), next.c_str(), output.c_str());
+  int32_t last = 0;
+  uint64_t moved = plat::GetTickCount64();
+  int32_t t = 0;
+  for (;;) {
+    zqEditor->get_AppendFrameTime(&t);
+    if (t < 0) break;  // -1 done, -2 failed (no event then)
+    if (t != last) {
+      last = t;
+      moved = plat::GetTickCount64();
+    }
+    if (plat::GetTickCount64() - moved > StallLimitMs) {
+      t = -3;
+      break;
+    }
+    PumpFor(kPollMs);
+  }
+  bAppending = false;
+  if (t != -1 || !plat::IsFile(output)) {
+    // The inputs stay: nothing of the join is lost.
+    modDebug::AppendErrLog("frmExtract: the append of " + next + " failed (" + std::to_string(t) + ")");
+    return false;
+  }
+  modGlobal::RemoveFile(accumulated);
+  modGlobal::RemoveFile(next);
+  return modGlobal::MoveFileTo(output, accumulated, true);
+}
+
+bool frmExtract::MergeFiles() {
+  using namespace modExtract;
+  const std::string status = Lang("msgMerging") + " ";
+  const std::string joined = plat::PathJoin(WorkFolder(), "media.zq");
+  bool have = false;
+  const size_t n = MergeList.size();
+  for (size_t i = 0; i < n; ++i) {
+    const std::string path = plat::PathJoin(WorkFolder(), MergeList[i]);
+    if (plat::IsFile(path)) {
+      if (!have) {
+        have = modGlobal::MoveFileTo(path, joined, true);
+        if (!have) return false;
+      } else if (!AppendPiece(joined, path)) {
+        return false;
+      }
+    }
+    ShowPercent(status, static_cast<int>(std::nearbyint(100.0 * static_cast<double>(i + 1) / static_cast<double>(n))));
+  }
+  if (!have || !modGlobal::MoveFileTo(joined, plat::PathJoin(ExtractDstFolder, "media.zq"), true)) return false;
+  modGlobal::RemoveFolder(WorkFolder());
+  return true;
+}
+
+void frmExtract::Timer1_Timer() {
+  using namespace modExtract;
+  Timer1.SetEnabled(false);
+  try {
+    if (!CreateControl()) {
+      bExtractOK = false;
+    } else {
+      if (ExtractIndex.Count() > 0) {
+        SplitFile();
+        for (size_t i = 0; i + 1 < SplitPoints.size(); ++i)
+          if (!plat::IsFile(PiecePath(SplitPoints[i]))) bExtractOK = false;
+      }
+      if (bExtractOK && !MergeList.empty() && !MergeFiles()) bExtractOK = false;
+    }
+  } catch (const std::exception& e) {
+    bExtractOK = false;
+    ui::MsgBox(e.what(), ui::vbOKOnly, "frmExtract.Timer()");
+  }
+  bFinished = true;
+  Unload();
+}

@@ -1,0 +1,50 @@
+#pragma once
+// The extract tool's dialog: splits ExtractSrcMedia by the job's index
+// through the editing control, checks the pieces, joins MergeList into
+// "<ExtractDstFolder>/media.zq", and closes itself.  Shown modally; it
+// cannot be cancelled.  The waits poll the control's progress with a bound,
+// so a job whose worker fails without its event still ends (as a failure).
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "editctl/editor_iface.h"
+#include "plat/ui/controls.h"
+#include "plat/ui/form.h"
+#include "plat/ui/timer_control.h"
+
+class frmExtract : public ui::Form, public editctl::IEditorEvents {
+ public:
+  explicit frmExtract(QWidget* owner = nullptr);
+  ~frmExtract() override;
+
+  // A wait ends as a failure when the control's progress has not moved for
+  // this long.
+  static inline uint64_t StallLimitMs = 120000;
+
+  ui::Label lStatus;
+  ui::ProgressBar ProgressBar;
+  ui::Timer Timer1;
+
+ protected:
+  void Form_Load() override;
+  void Form_QueryUnload(bool& cancel, ui::UnloadMode mode) override;
+  void keyReleaseEvent(QKeyEvent* e) override;
+
+  void OnSplitFinished() override { bSplitting = false; }
+  void OnAppendFinish() override { bAppending = false; }
+
+ private:
+  void Timer1_Timer();
+  bool CreateControl();
+  void SplitFile();
+  bool MergeFiles();
+  bool AppendPiece(const std::string& accumulated, const std::string& next);
+  void ShowPercent(const std::string& status, int percent);
+  void RefuseClose();
+
+  std::unique_ptr<editctl::IEditor> zqEditor;
+  bool bSplitting = false;
+  bool bAppending = false;
+  bool bFinished = false;
+};

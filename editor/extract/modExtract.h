@@ -1,0 +1,58 @@
+#pragma once
+// The extract tool's job: the index items whose media ranges are cut out of
+// a media file and joined again, the split points, the list of files to
+// join and the split command file.  The caller fills the job, shows
+// frmExtract modally and reads bExtractOK and "<ExtractDstFolder>/media.zq".
+// UI thread only.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "appbase/project_index.h"
+
+namespace modExtract {
+
+inline CIndex ExtractIndex;
+inline std::vector<int32_t> SplitPoints;
+inline std::vector<std::string> MergeList;
+inline std::string ExtractSrcMedia;
+inline std::string ExtractSrcFolder;
+inline std::string ExtractDstFolder;
+inline bool bCheckKeyFrame = false;
+inline bool bExtractOK = false;
+
+// A new empty job with the key-frame check as given, and an empty work
+// folder "<ExtractDstFolder>/tmp".  False when that folder cannot be made.
+bool InitSplitData(bool bCheckKeyFrames);
+void AddSplitPoint(int32_t t);
+
+std::string WorkFolder();
+std::string SplitTxtPath();
+std::string PiecePath(int32_t begin);
+
+// What CreateSplitTxt computes from an index: the split points (ascending,
+// distinct), the names appended to the join list and the page folders.
+struct SplitPlan {
+  std::vector<int32_t> points;
+  std::vector<std::string> mergeNames;
+  std::vector<std::string> pageFolders;
+  // A page row whose URL names no plain folder: a URL from another project
+  // never reaches a file outside its page folders.
+  bool badPage = false;
+};
+// isKeyFrame(t, first) answers whether t is a key-frame time of the source;
+// first is true for the call's first media item (the list is read afresh).
+SplitPlan PlanSplit(const CIndex& index, bool checkKeyFrames, int32_t mediaLength,
+                    const std::function<bool(int32_t, bool)>& isKeyFrame);
+// The command file's text: one "begin,end,path" line, ended by CR LF, for
+// each pair of neighbouring points.
+std::string SplitCommandText(const std::vector<int32_t>& points, const std::string& dstFolder);
+
+// Copies the pages' folders and thumbnails, extends MergeList, adds the
+// split points and writes the command file.  False (no command file) after
+// the failure has been shown.
+bool CreateSplitTxt(const CIndex& index);
+
+}  // namespace modExtract

@@ -1,0 +1,235 @@
+// The main window's save: the media rebuilt from the kept pieces through the
+// extract tool when the rows no longer match it, the project file rewritten
+// from the grid, and both put in the place of the ".qvm" in one step.
+#include <QApplication>
+
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+
+#include "appbase/common_text.h"
+#include "appbase/core_api.h"
+#include "appbase/debug_log.h"
+#include "appbase/file_ops.h"
+#include "appbase/globals.h"
+#include "appbase/language.h"
+#include "appbase/media_zq.h"
+#include "appbase/project_helpers.h"
+#include "appbase/project_media.h"
+#include "editor/extract/frmExtract.h"
+#include "editor/extract/modExtract.h"
+#include "editor/model/inte_remap.h"
+#include "editor/model/project_rewrite.h"
+#include "editor/program/frmEditor.h"
+#include "editor/media_commit.h"
+#include "editor/program/save_rules.h"
+#include "editor/project_backups.h"
+#include "editor/project_pages.h"
+#include "plat/base/paths.h"
+#include "plat/ui/dialogs.h"
+
+namespace {
+
+using modEditorState::bSeeking;
+using modEditorState::nVolPercent;
+
+std::string Lang(const char* key, const char* def = "") { return modLanguage::GetLangText("frmEditor", key, def); }
+
+std::string Working(const char* name) { return plat::PathJoin(modGlobal::ProjectFolder, name); }
+
+// A new file "<temp>/inte_XXXXXX" for the carried-over index points.
+std::string NewInteFile() {
+  std::string path = plat::PathJoin(plat::TempFolder(), "inte_XXXXXX");
+  const int fd = ::mkstemp(path.data());
+  if (fd < 0) return "";
+  ::close(fd);
+  return path;
+}
+
+void SaveFailed(const std::string& why) {
+  std::string text = Lang("msgSaveFailed", "Failed to save project! (%s)\nThe project is as it was before.");
+  modGlobal::ReplaceAll(text, "%s", why);
+  ui::MsgBox(text, ui::vbExclamation);
+}
+
+}  // namespace
+
+void frmEditor::SetSaveButton(bool on) {
+  if (QAction* a = Toolbar1.Button("Save")) a->setEnabled(on);
+}
+
+void frmEditor::Save_Click() { SaveProjectNow(); }
+
+bool frmEditor::SaveProjectNow() {
+  if (bSeeking) return false;
+  ExecStop(false);
+  SetSaveButton(false);
+  std::string extractFolder;
+  std::string inteFile;
+  // Undone when the new state cannot be put in place.
+  std::vector<std::pair<std::string, std::string>> positions;
+  bool projectRewritten = false;
+  const std::string zqpFile = Working("project.zqp");
+  const std::string zqpBefore = zqpFile + ".before-save";
+  auto abortAndReenable = [&] {
+    if (!extractFolder.empty()) modGlobal::RemoveFolder(extractFolder);
+    if (!inteFile.empty()) modGlobal::RemoveFile(inteFile);
+    if (projectRewritten) {
+      modGlobal::MoveFileTo(zqpBefore, zqpFile, true);
+      zqp1.Load(zqpFile);
+    }
+    if (!positions.empty()) m_grid.RestorePositions(positions);
+    SetSaveButton(true);
+    return false;
+  };
+  try {
+    m_strSaveStep = "Save temp inteIndex.txt";
+    if (editor::IsIndexTimelineChanged(m_grid, m_inte, static_cast<int32_t>(zqp1.duration()))) {
+      inteFile = NewInteFile();
+      if (inteFile.empty() || !editor::RemapInteIndex(m_grid, m_inte, inteFile)) {
+        SaveFailed("the collected index points cannot be written");
+        return abortAndReenable();
+      }
+    }
+
+    m_strSaveStep = "Set temp folder";
+    extractFolder = "_zq2";
+    if (!modGlobal::MakeTempFolder(extractFolder)) {
+      extractFolder.clear();
+      if (!inteFile.empty()) modGlobal::RemoveFile(inteFile);
+      return false;
+    }
+
+    m_strSaveStep = "checksplit()";
+    const auto getLength = appbase::Core().GetLength;
+    const int32_t mediaLength = getLength ? getLength(modGlobal::MediaFile.c_str()) : 0;
+    const bool rebuild = saveRules::checksplit(m_grid, mediaLength, [](int32_t t, bool first) {
+      return modMediaZq::IsKeyFrameTime(t, first, modGlobal::MediaFile);
+    });
+    const std::string newMedia = plat::PathJoin(extractFolder, "media.zq");
+    if (rebuild) {
+      const std::optional<int32_t> size = modGlobal::GetFileLength(modGlobal::MediaFile);
+      const double need = 3.0 * (size ? *size : static_cast<double>(modGlobal::GetFileSizeKB(modGlobal::MediaFile)) * 1024);
+      if (!modGlobal::CheckDiskSpace(extractFolder, need, false)) return abortAndReenable();
+      modExtract::ExtractDstFolder = extractFolder;
+      if (!modExtract::InitSplitData(true)) {
+        SaveFailed("the work folder cannot be made");
+        return abortAndReenable();
+      }
+      modExtract::ExtractSrcMedia = modGlobal::MediaFile;
+      modExtract::ExtractSrcFolder = modGlobal::ProjectFolder;
+      saveRules::AddKeptPieces(m_grid, modExtract::ExtractIndex);
+      modExtract::bExtractOK = true;
+      {
+        frmExtract extract(this);
+        extract.Show(true);
+      }
+      if (!modExtract::bExtractOK || !plat::IsFile(newMedia)) {
+        ui::MsgBox(modLanguage::GetLangText("frmCommon", "msgVerifyProjectErr", "Verify project error!"),
+                   ui::vbExclamation);
+        return abortAndReenable();
+      }
+      m_strSaveStep = "verify";
+      if (!modGlobal::VerifyProjectMedia(newMedia, true, false)) return abortAndReenable();
+    }
+
+    // The project file as the new state has it, kept aside until that
+    // state is in place.
+    if (!modGlobal::CopyFileTo(zqpFile, zqpBefore)) {
+      SaveFailed("the project file cannot be kept");
+      return abortAndReenable();
+    }
+    projectRewritten = true;
+    positions = m_grid.SavePositions();
+    if (rebuild) m_grid.UpdatePos();
+    editor::RewriteOptions options;
+    options.chkIndexType = chkIndexType.Value();
+    options.chkDefaultCursor = chkDefaultCursor.Value();
+    if (!editor::WriteProjectFromGrid(m_grid, zqp1, options, rebuild ? newMedia : modGlobal::MediaFile,
+                                      m_strSaveStep))
+      return abortAndReenable();
+
+    m_strSaveStep = "SetExtendDataInProject";
+    mediaCommit::EmbedFiles files;
+    files.project = zqpFile;
+    files.cursor = plat::PathJoin(Working("icons"), "cursor.gif");
+    if (!m_strCursorPic.empty() && plat::IsFile(Working("tmpCursorPic.gif"))) files.cursor = Working("tmpCursorPic.gif");
+    files.photo = plat::PathInFolder(modGlobal::ProjectFolder, modGlobal::CurrentProject().PhotoFile);
+    files.points = inteFile.empty() ? Working("inteIndex.txt") : inteFile;
+    const std::vector<std::string> pages = saveRules::PageFolders(m_grid);
+    auto writePages = [&pages] {
+      return modPages::WritePages(modGlobal::ProjectFolder, modGlobal::MediaFile, pages, true);
+    };
+    if (rebuild) {
+      m_strSaveStep = "Moving file";
+      const std::string why = mediaCommit::ReplaceMedia(newMedia, modGlobal::MediaFile, files, writePages);
+      if (!why.empty()) {
+        SaveFailed(why);
+        return abortAndReenable();
+      }
+    } else {
+      const auto embed = appbase::Core().SetExtendDataInProject;
+      if (!writePages()) {
+        SaveFailed("the project's pages cannot be written");
+        return abortAndReenable();
+      }
+      if (!embed || embed(modGlobal::MediaFile.c_str(), files.project.c_str(), files.cursor.c_str(),
+                          files.photo.c_str(), files.points.c_str()) != 0) {
+        SaveFailed("the project data cannot be embedded into the project file");
+        return abortAndReenable();
+      }
+    }
+    // From here the new state is the project's.
+    positions.clear();
+    projectRewritten = false;
+    modGlobal::RemoveFile(zqpBefore);
+    modPages::PrunePages(modGlobal::MediaFile, pages);
+    modGlobal::RemoveFolder(extractFolder);
+    extractFolder.clear();
+
+    m_strSaveStep = "Overwrite inteIndex and reload";
+    if (!inteFile.empty()) {
+      if (modGlobal::MoveFileTo(inteFile, Working("inteIndex.txt"), false)) inteFile.clear();
+      m_inte.Load(Working("inteIndex.txt"), static_cast<int32_t>(zqp1.duration()));
+    }
+    if (!m_strCursorPic.empty()) {
+      m_strCursorPic.clear();
+      modGlobal::CopyFileTo(Working("tmpCursorPic.gif"), plat::PathJoin(Working("icons"), "cursor.gif"));
+      if (zqplayer) zqplayer->LoadCursorFile(plat::PathJoin(Working("icons"), "cursor.gif"));
+      modGlobal::RemoveFile(Working("tmpCursorPic.gif"));
+    }
+
+    m_strSaveStep = "ActionReset";
+    m_grid.ActionReset();
+    m_grid.m_RemoveSegment = CSegmentList();
+    for (const modInit::BackupFiles& b : {modInit::WorkingFolderBackups(), modInit::BesideMediaBackups()}) {
+      modGlobal::RemoveFile(b.media);
+      modGlobal::RemoveFile(b.project);
+    }
+    nVolPercent = 100;
+
+    m_strSaveStep = "ReloadMedia";
+    ReloadMedia();
+    m_grid.duration = static_cast<int32_t>(zqp1.duration());
+    m_strSaveStep = "list.selectedRow";
+    if (m_grid.CurrIndex > m_grid.Rows()) m_grid.SelectedRow(m_grid.Rows());
+    m_strSaveStep = "Loadslide " + std::to_string(m_grid.SelectedRow());
+    if (!m_bUnloading && m_grid.SelectedRow() >= 1) LoadSlide(m_grid.SelectedRow());
+    m_strSaveStep = "SetToolbar";
+    SetToolbar();
+    return true;
+  } catch (const std::exception& e) {
+    modDebug::DebugStep = m_strSaveStep;
+    modDebug::ShowDebugMsg(e.what(), "Save_Click");
+    abortAndReenable();
+    return false;
+  }
+}
+
+void frmEditor::ReloadMedia() {
+  zqp1.Load(Working("project.zqp"));
+  if (zqplayer) {
+    zqplayer->SetFile(modGlobal::MediaFile);
+    zqplayer->LoadCursorFile(plat::PathJoin(Working("icons"), "cursor.gif"));
+  }
+}
