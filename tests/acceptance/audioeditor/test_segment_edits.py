@@ -70,10 +70,77 @@ def speaker_windows(session, seconds, start_playing):
     return [(sum(v * v for v in pcm[i:i + n]) / n) ** 0.5 for i in range(0, len(pcm) - n + 1, n)]
 
 
-class EditTheSegments(AcceptanceTest):
-    def setUp(self):
-        self.session = Session(self.id().split(".", 1)[-1].replace(".", "-"))
-        self.addCleanup(self._finish)
+class EditorRoad:
+    """What a user does in the audio editor, for the scenarios."""
+
+    def record(self, seconds):
+        """A recording of the sine microphone made by the recorder; its path."""
+        s = self.session
+        recorder = rec.start(s)
+        b = rec.new_project(s, recorder)
+        path = rec.project_path(recorder, b)
+        rec.start_recording(s, recorder, b)
+        rec.record_for(s, recorder, b, seconds)
+        rec.stop_recording(s, recorder, b)
+        self.assertEqual(rec.exit_program(s, recorder, b), 0)
+        return path
+
+    def open_editor(self, path):
+        """Starts the editor on path; its temporary folder and first play list."""
+        s = self.session
+        before = glob.glob(os.path.join(s.env["TMPDIR"], "_zqAdv_*"))
+        self.editor = s.start(PROGRAM, path)
+        self.w = self.editor.window(name_re=" - " + re.escape(path) + "$", timeout=WAIT * 2)
+        folder = wait_for(lambda: new_folder(s, before), WAIT, "the editor's temporary folder")
+        first = wait_records(folder, lambda r: len(r) == 1 and r[0][2] == 0, "the whole recording")
+        self.segment(1)
+        return before, folder, first
+
+    def play_levels(self, seconds):
+        """From the slide's start: RMS per 100 ms of the speakers while playing,
+        and the window where sound starts."""
+        s, editor, w = self.session, self.editor, self.w
+        s.click(editor.control("Stop", "push button", window=w))
+        wait_for(lambda: self.position()[0] == 0.0, WAIT, "the slide's start")
+        levels = speaker_windows(s, seconds, lambda: s.click(editor.control("Play", "push button", window=w)))
+        loud = [i for i, v in enumerate(levels) if v > 1000]
+        self.assertTrue(loud, f"the speakers stayed quiet: {levels}")
+        s.click(editor.control("Pause", "push button", window=w))
+        return levels, loud[0]
+
+    def assert_muted_middle(self, levels, t0):
+        """Sound over 0-2 s and 4-5.5 s, silence over 2.3-3.8 s."""
+        quiet = levels[t0 + 23:t0 + 38]
+        self.assertTrue(all(v < 200 for v in quiet), f"the muted piece played: {[round(v) for v in levels]}")
+        self.assertTrue(all(v > 1000 for v in levels[t0 + 2:t0 + 18]), f"the first piece: {levels}")
+        self.assertTrue(all(v > 1000 for v in levels[t0 + 43:t0 + 55]), f"the last piece: {levels}")
+
+    def split_at_2_and_4(self):
+        """Track 1 split at 2 s and 4 s through the position dialog and the
+        menu: the positions go up to the 64 ms grid (2048 and 4032 ms)."""
+        self.seek_with_dialog(2)
+        self.session.screenshot("position-dialog")
+        self.menu_command(1, "Split")
+        self.segment(2)
+        self.seek_with_dialog(4)
+        self.menu_command(2, "Split")
+        self.segment(3)
+
+    def mute_the_middle(self, folder):
+        """The second piece at 0 % through the volume dialog; the records."""
+        s, editor = self.session, self.editor
+        self.menu_command(2, "Set Volume...")
+        vol_dialog = editor.window("Set Volume")
+        box = editor.control("Volume", window=vol_dialog)
+        self.assertEqual(text_of(box), "100")
+        s.screenshot("volume-dialog")
+        self.assertEqual(s.a11y.text_faults(vol_dialog), [])
+        s.click(box)
+        s.press("a", ("Control_L",))
+        s.screen.type_text("0")
+        s.press("Return")
+        editor.gone(vol_dialog)
+        return wait_records(folder, lambda r: len(r) == 3 and r[1][5] == 0, "the middle piece at 0 %")
 
     def seek_with_dialog(self, seconds):
         """Opens the position dialog from the position display, types the
@@ -129,56 +196,32 @@ class EditTheSegments(AcceptanceTest):
         xtest.fake_input(d, X.ButtonRelease, 1)
         d.sync()
 
+class EditTheSegments(EditorRoad, AcceptanceTest):
+    def setUp(self):
+        self.session = Session(self.id().split(".", 1)[-1].replace(".", "-"))
+        self.addCleanup(self._finish)
+
     def test_split_mute_move_remove_and_undo(self):
         s = self.session
-        recorder = rec.start(s)
-        b = rec.new_project(s, recorder)
-        path = rec.project_path(recorder, b)
-        rec.start_recording(s, recorder, b)
-        rec.record_for(s, recorder, b, 8)
-        rec.stop_recording(s, recorder, b)
-        self.assertEqual(rec.exit_program(s, recorder, b), 0)
-        before = glob.glob(os.path.join(s.env["TMPDIR"], "_zqAdv_*"))
-
-        self.editor = editor = s.start(PROGRAM, path)
-        self.w = w = editor.window(name_re=" - " + re.escape(path) + "$", timeout=WAIT * 2)
-        folder = wait_for(lambda: new_folder(s, before), WAIT, "the editor's temporary folder")
-        first = wait_records(folder, lambda r: len(r) == 1 and r[0][2] == 0, "the whole recording")
+        path = self.record(8)
+        before, folder, first = self.open_editor(path)
+        editor, w = self.editor, self.w
         end = first[0][1]
         self.assertGreater(end, 6000, f"the recording is {end} ms long")
-        self.segment(1)
         undo = editor.control("Undo", "push button", window=w)
         save = editor.control("Save", "push button", window=w)
         self.assertFalse(enabled(undo) or enabled(save), "Undo or Save is enabled before any edit")
 
-        # Split at 2 s and at 4 s: the positions go up to the 64 ms grid.
-        self.seek_with_dialog(2)
-        s.screenshot("position-dialog")
-        self.menu_command(1, "Split")
-        self.segment(2)
-        self.seek_with_dialog(4)
-        self.menu_command(2, "Split")
-        self.segment(3)
-        # Pieces that go on in their source play as one record.
+        # Split at 2 s and at 4 s, the middle piece muted with the volume
+        # dialog.  Pieces that go on in their source play as one record
+        # until their volumes differ.
+        self.split_at_2_and_4()
         self.assertEqual(audio_records(folder), first)
         widths = [s.a11y.extents(self.segment(k))[2] for k in (1, 2, 3)]
         self.assertAlmostEqual(widths[0], 2048 / 64 + 1, delta=2, msg=f"piece widths {widths}")
         self.assertAlmostEqual(widths[1], (4032 - 2048) / 64 + 1, delta=2, msg=f"piece widths {widths}")
         s.screenshot("split")
-
-        # The middle piece muted with the volume dialog.
-        self.menu_command(2, "Set Volume...")
-        vol_dialog = editor.window("Set Volume")
-        box = editor.control("Volume", window=vol_dialog)
-        self.assertEqual(text_of(box), "100")
-        s.screenshot("volume-dialog")
-        self.assertEqual(s.a11y.text_faults(vol_dialog), [])
-        s.click(box)
-        s.press("a", ("Control_L",))
-        s.screen.type_text("0")
-        s.press("Return")
-        editor.gone(vol_dialog)
-        muted = wait_records(folder, lambda r: len(r) == 3 and r[1][5] == 0, "the middle piece at 0 %")
+        muted = self.mute_the_middle(folder)
         self.assertEqual(muted, [(0, 2048, 0, 0, 2048, 100), (2048, 4032, 0, 2048, 4032, 0),
                                  (4032, end, 0, 4032, end, 100)])
 
@@ -209,18 +252,8 @@ class EditTheSegments(AcceptanceTest):
         s.screenshot("edited")
 
         # Playing from the start: sound, silence over the muted piece, sound.
-        s.click(editor.control("Stop", "push button", window=w))
-        wait_for(lambda: self.position()[0] == 0.0, WAIT, "the slide's start")
-        levels = speaker_windows(s, 6.5, lambda: s.click(editor.control("Play", "push button", window=w)))
-        loud = [i for i, v in enumerate(levels) if v > 1000]
-        self.assertTrue(loud, f"the speakers stayed quiet: {levels}")
-        t0 = loud[0]
-        # The sine microphone's sound reaches the recording from its start.
-        quiet = levels[t0 + 23:t0 + 38]
-        self.assertTrue(all(v < 200 for v in quiet), f"the muted piece played: {[round(v) for v in levels]}")
-        self.assertTrue(all(v > 1000 for v in levels[t0 + 2:t0 + 18]), f"the first piece: {levels}")
-        self.assertTrue(all(v > 1000 for v in levels[t0 + 43:t0 + 55]), f"the last piece: {levels}")
-        s.click(editor.control("Pause", "push button", window=w))
+        levels, t0 = self.play_levels(6.5)
+        self.assert_muted_middle(levels, t0)
 
         # Closing with edits asks; Cancel keeps the window, No closes it.
         s.press("F4", ("Alt_L",))
