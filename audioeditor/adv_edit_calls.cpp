@@ -13,6 +13,7 @@ struct Bound {
     lib.Bind("zqWaveSampling", api.zqWaveSampling);
     lib.Bind("zqGetWaveSamplingProgress", api.zqGetWaveSamplingProgress);
     lib.Bind("zqAdvSave", api.zqAdvSave);
+    lib.Bind("zqGetSavePercent", api.zqGetSavePercent);
   }
 };
 

@@ -14,6 +14,7 @@ struct AdvEditApi {
   int32_t (*zqGetWaveSamplingProgress)() = nullptr;
   int32_t (*zqAdvSave)(const char* outFolder, const char* sources, int32_t nSources, const ::AudioSegRecord* audio,
                        int32_t nAudio, const ::FrameSegRecord* frames, int32_t nFrames) = nullptr;
+  int32_t (*zqGetSavePercent)() = nullptr;
 };
 
 const AdvEditApi& AdvEdit();

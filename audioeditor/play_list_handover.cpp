@@ -22,21 +22,30 @@ bool PlayerPlayListTarget::SetPlayList(const std::string& sources, int32_t sourc
   return true;
 }
 
+std::string LibraryRecords(const CPlayListBuilder& built, std::vector<::AudioSegRecord>& audio,
+                           std::vector<::FrameSegRecord>& frames) {
+  std::string why = CheckPlayList(built.SrcFiles, built.FrameSegArray, built.AudioSegArray);
+  if (!why.empty()) return why;
+  // The library's own record type: the same packed layout, copied over.
+  audio.resize(built.AudioSegArray.size());
+  frames.resize(built.FrameSegArray.size());
+  static_assert(sizeof(::AudioSegRecord) == sizeof(AudioSegRecord));
+  static_assert(sizeof(::FrameSegRecord) == sizeof(FrameSegRecord));
+  std::memcpy(audio.data(), built.AudioSegArray.data(), audio.size() * sizeof(AudioSegRecord));
+  std::memcpy(frames.data(), built.FrameSegArray.data(), frames.size() * sizeof(FrameSegRecord));
+  return {};
+}
+
 bool StartAdvSave(const std::string& outFolder, const CPlayListBuilder& built, std::string& why,
                   const AdvEditApi& api) {
-  why = CheckPlayList(built.SrcFiles, built.FrameSegArray, built.AudioSegArray);
+  std::vector<::AudioSegRecord> audio;
+  std::vector<::FrameSegRecord> frames;
+  why = LibraryRecords(built, audio, frames);
   if (!why.empty()) return false;
   if (!api.zqAdvSave) {
     why = "the advanced-edit library cannot be bound";
     return false;
   }
-  // The library's own record type: the same packed layout, copied over.
-  std::vector<::AudioSegRecord> audio(built.AudioSegArray.size());
-  std::vector<::FrameSegRecord> frames(built.FrameSegArray.size());
-  static_assert(sizeof(::AudioSegRecord) == sizeof(AudioSegRecord));
-  static_assert(sizeof(::FrameSegRecord) == sizeof(FrameSegRecord));
-  std::memcpy(audio.data(), built.AudioSegArray.data(), audio.size() * sizeof(AudioSegRecord));
-  std::memcpy(frames.data(), built.FrameSegArray.data(), frames.size() * sizeof(FrameSegRecord));
   const std::string sources = JoinSources(built.SrcFiles);
   if (api.zqAdvSave(outFolder.c_str(), sources.c_str(), static_cast<int32_t>(built.SrcFiles.size()), audio.data(),
                     static_cast<int32_t>(audio.size()), frames.data(), static_cast<int32_t>(frames.size())) != 1) {

@@ -21,6 +21,10 @@ class PlayerPlayListTarget : public IPlayListTarget {
   zqplayer::IocxPlayer& player_;
 };
 
+// The last build as the library's records; the rule it breaks, or "".
+std::string LibraryRecords(const CPlayListBuilder& built, std::vector<::AudioSegRecord>& audio,
+                           std::vector<::FrameSegRecord>& frames);
+
 // Starts the save of the last build into outFolder; false, with nothing
 // started, when the list breaks a rule (why says which) or the library
 // refused or cannot be bound.

@@ -47,7 +47,8 @@ bool CanZoomIn(int32_t slideLen, int32_t zoom) {
 
 int32_t RulerLayout::LabelLeft(const RulerTick& tick, int32_t labelWidth, int32_t canvasWidth) const {
   if (spanMs <= 0) return 0;
-  return RoundEven(static_cast<double>(canvasWidth - 1) * tick.timeMs / spanMs - labelWidth / 2.0);
+  // Centred on its tick, but never cut by the canvas' left edge.
+  return std::max(0, RoundEven(static_cast<double>(canvasWidth - 1) * tick.timeMs / spanMs - labelWidth / 2.0));
 }
 
 RulerLayout LayOutRuler(int32_t lengthMs, int32_t rightEdge, int32_t canvasWidth) {

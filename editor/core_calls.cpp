@@ -26,6 +26,7 @@ struct BoundEditor {
     lib.Bind("GetAudioBitrate", api.GetAudioBitrate);
     lib.Bind("GetNextFrameTs", api.GetNextFrameTs);
     lib.Bind("GetPrevFrameTs", api.GetPrevFrameTs);
+    lib.Bind("zqVideoExists", api.zqVideoExists);
   }
 };
 

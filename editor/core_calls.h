@@ -22,6 +22,7 @@ struct EditorCoreApi {
   int32_t (*GetAudioBitrate)(const char* path) = nullptr;
   int32_t (*GetNextFrameTs)(const char* path, int32_t timeMs) = nullptr;
   int32_t (*GetPrevFrameTs)(const char* path, int32_t timeMs) = nullptr;
+  int32_t (*zqVideoExists)(const char* path) = nullptr;
 };
 const EditorCoreApi& EditorCore();
 

@@ -5,29 +5,38 @@
 #include <QPixmap>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QKeyEvent>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
 
+#include "appbase/debug_log.h"
 #include "appbase/file_ops.h"
 #include "appbase/globals.h"
 #include "appbase/language.h"
 #include "appbase/project_file.h"
 #include "appbase/time_text.h"
 #include "audioeditor/play_list_handover.h"
+#include "audioeditor/page_thumbnail.h"
 #include "audioeditor/program/advedit_sampling_window.h"
 #include "audioeditor/wave_samples.h"
 #include "audioeditor/widgets/ZqWaveSegment.h"
+#include "audioeditor/widgets/frmAdvSetPos.h"
 #include "editor/core_calls.h"
 #include "editor/modEditor.h"
 #include "editor/program/heartbeat.h"
+#include "editor/program/page_rule.h"
 #include "plat/base/paths.h"
 #include "plat/base/ticks.h"
 #include "plat/msg/msg.h"
 #include "plat/ui/app.h"
 #include "plat/ui/dialogs.h"
+#include "plat/ui/stock_icons.h"
 
 extern "C" int32_t DllRegisterServer();
 
@@ -42,19 +51,43 @@ constexpr int kSeekBoundMs = 8000;
 
 std::string Lang(const char* key, const char* def = "") { return modLanguage::GetLangText(kSection, key, def); }
 
+bool ReadWhole(const std::string& path, std::string& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  out = ss.str();
+  return true;
+}
+
 int32_t ToInt(const std::string& s) { return static_cast<int32_t>(std::strtol(s.c_str(), nullptr, 10)); }
 
 void Place(QWidget& w, int left, int top, int width, int height) { w.setGeometry(left, top, width, height); }
+
+struct ButtonDef {
+  const char* key;
+  const char* caption;
+  ui::StockName icon;
+};
+// The toolbar's buttons in their order; captions are the texts' defaults.
+const ButtonDef kButtons[] = {
+    {"Undo", "Undo", {"edit-undo", "back"}},
+    {"Redo", "Redo", {"edit-redo", "view"}},
+    {"Save", "Save", {"document-save", "project"}},
+    {"Exit", "Exit", {"application-exit", "status"}},
+};
 
 }  // namespace
 
 frmAdvEditor::frmAdvEditor()
     : Form(kSection),
+      Toolbar1(this, "Toolbar1"),
       ListView(this),
       VideoFrame(this),
       picVideo(this),
       ZqFrame(this),
       zqpHost(this),
+      ie(this),
       ProgCtrl(this),
       VcrCtrl(this),
       lSeek(this, "lSeek", "UniLabel", &VcrCtrl),
@@ -84,7 +117,33 @@ frmAdvEditor::frmAdvEditor()
       tmrTouchReg(this, "tmrTouchReg", 2000, false),
       TmrFrame(this, "TmrFrame", 100, false),
       tmrSeekBound(this, "tmrSeekBound", kSeekBoundMs, false),
+      tmrThumbnail(this, "tmrThumbnail", 500, false),
+      mnuSplit(this, "mnuSplit", "&Split", &mnuTrackEdit),
+      mnuRemove(this, "mnuRemove", "&Remove", &mnuTrackEdit),
+      mnuSetVol(this, "mnuSetVol", "&SetVolume", &mnuTrackEdit),
       m_view(&ListView) {
+  for (const ButtonDef& b : kButtons) {
+    QAction* a = Toolbar1.AddButton(b.key, Lang((std::string("Toolbar") + b.key).c_str(), b.caption));
+    a->setIcon(ui::StockIcon(b.icon));
+    if (std::string(b.key) == "Redo") Toolbar1.AddSeparator();
+  }
+  Toolbar1.setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+  Toolbar1.setIconSize(QSize(16, 16));
+  Toolbar1.OnButtonClick = [this](const std::string& key) { Toolbar1_ButtonClick(key); };
+  ie.setObjectName("ie");
+  ie.setAccessibleName("Page");
+  ie.hide();
+  ie.DocumentComplete = [this] { ie_DocumentComplete(); };
+  mnuSep1 = mnuTrackEdit.insertSeparator(mnuSetVol.Action());
+  mnuSplit.OnClick = [this] { mnuSplit_Click(); };
+  mnuRemove.OnClick = [this] { mnuRemove_Click(); };
+  mnuSetVol.OnClick = [this] { mnuSetVol_Click(); };
+  tmrThumbnail.OnTimer = [this] {
+    tmrThumbnail.SetEnabled(false);
+    MakeSlideThumbnail();
+  };
+  // Every key of the window comes here first, whichever control has it.
+  qApp->installEventFilter(this);
   ListView.setObjectName("ListView");
   ListView.setAccessibleName("Slides");
   ListView.setColumnCount(6);
@@ -123,7 +182,15 @@ frmAdvEditor::frmAdvEditor()
   hScrWave.setAccessibleName("Waveform scroll bar");
   hScrWave.setEnabled(false);
   // Not built in this editor yet: shown so the panel reads as designed.
-  for (ui::CommandButton* b : {&cmdImportAudio, &cmdRecAudio, &cmdVolUp, &cmdVolDown}) b->setEnabled(false);
+  for (ui::CommandButton* b : {&cmdImportAudio, &cmdRecAudio}) b->setEnabled(false);
+  cmdVolUp.OnClick = [this] {
+    if (PlayState() == 1) ExecPlay();
+    BatchVolAdjust(25);
+  };
+  cmdVolDown.OnClick = [this] {
+    if (PlayState() == 1) ExecPlay();
+    BatchVolAdjust(-25);
+  };
   for (ui::CommandButton* b : {&cmdImportAudio, &cmdRecAudio, &cmdVolUp, &cmdVolDown, &cmdZoomIn, &cmdZoomOut})
     b->setAutoDefault(false);
 
@@ -171,13 +238,21 @@ frmAdvEditor::frmAdvEditor()
     const auto ms = static_cast<int32_t>(std::nearbyint(fraction * static_cast<double>(slideLen)));
     ProgCtrl.setToolTip(QString::fromStdString(modGlobal::TenthsToTimeStr(std::lrint(ms / 100.0))));
   };
-  picRuler.OnClick = [this](int32_t column) { SeekAtColumn(column); };
+  picRuler.OnClick = [this](int32_t column) {
+    SeekAtColumn(column);
+    SelectSegsAtPlayLine();
+  };
+  picRuler.OnRightClick = [this] { ShowTrackEditMenu(false); };
+  lPlayInfo.OnClick = [this] { OpenSetPos(); };
+  // A click on an empty part of a track selects the track alone.
   picTrack0.OnClick = [this](int32_t column) {
     SetTrackSelected(0, true);
+    m_tracks[1].DeSelectAll();
     SeekAtColumn(column);
   };
   picTrack1.OnClick = [this](int32_t column) {
     SetTrackSelected(1, true);
+    m_tracks[0].DeSelectAll();
     SeekAtColumn(column);
   };
   connect(&hScrWave, &QScrollBar::valueChanged, this, [this](int v) { ScrollTo(v); });
@@ -189,10 +264,28 @@ frmAdvEditor::frmAdvEditor()
 }
 
 frmAdvEditor::~frmAdvEditor() {
+  qApp->removeEventFilter(this);
+  m_setPos.reset();
   for (CWaveTrack& t : m_tracks) t.RemoveAll();
   if (zqplayer) zqplayer->Unadvise(this);
   zqplayer.reset();
   m_grid.Grid(nullptr);
+}
+
+bool frmAdvEditor::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() == QEvent::KeyPress && watched->isWidgetType() &&
+      static_cast<QWidget*>(watched)->window() == this) {
+    const auto* k = static_cast<QKeyEvent*>(e);
+    // Exactly Ctrl with the letter: Ctrl+Shift+Z and Ctrl+Alt+Z are other keys.
+    const Qt::KeyboardModifiers mods = k->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    if (mods == Qt::ControlModifier && (k->key() == Qt::Key_Z || k->key() == Qt::Key_Y)) {
+      // A key held while an undo runs starts no second one (bInUndoRedo).
+      const bool redo = k->key() == Qt::Key_Y;
+      UndoRedo(redo, redo ? "Redo_Click" : "Undo_Click");
+      return true;
+    }
+  }
+  return Form::eventFilter(watched, e);
 }
 
 // ---- start-up ----
@@ -220,8 +313,16 @@ void frmAdvEditor::Form_Load() {
                                                               {&cmdVolUp, "V+"},        {&cmdVolDown, "V\u2212"},
                                                               {&cmdZoomIn, "+"},        {&cmdZoomOut, "\u2212"}};
   for (const auto& [button, mark] : marks) button->SetCaption(mark);
+  mnuSplit.SetCaption(Lang("mnuSplit", "&Split"));
+  mnuRemove.SetCaption(Lang("mnuRemove", "&Remove"));
+  mnuSetVol.SetCaption(Lang("mnuSetVol", "&Set Volume..."));
   // The machine-wide display option of the original platform is not written
   // here: the picture is drawn by Qt and needs no such setting.
+  // Every sound the library codes for this project keeps the project's rate.
+  if (const auto rate = editor::EditorCore().GetAudioBitrate)
+    if (const auto set = editor::AdvEdit().zqSetAudioBitrate) set(rate(modGlobal::MediaFile.c_str()));
+  if (const auto exists = editor::EditorCore().zqVideoExists)
+    bHasVideoRecords = exists(modGlobal::MediaFile.c_str()) > 0;
   bRecording = bSilent = false;
   if (!MakeTempFolder()) {
     ui::MsgBox("The editor's temporary folder cannot be created in " + plat::TempFolder() + ".");
@@ -229,6 +330,7 @@ void frmAdvEditor::Form_Load() {
     return;
   }
   m_builder = std::make_unique<audioeditor::CPlayListBuilder>(m_advTempFolder);
+  m_history = std::make_unique<CHistory>(*this, plat::PathJoin(m_advTempFolder, "step_log_adv.txt"));
   ::DllRegisterServer();
   zqplayer = plat::com::CreateObjectAs<zqplayer::IocxPlayer>(zqplayer::kPlayerProgId);
   if (!zqplayer || !zqplayer->CreateControl(&zqpHost, 320, 240)) {
@@ -288,6 +390,7 @@ void frmAdvEditor::resizeEvent(QResizeEvent* e) {
 void frmAdvEditor::PlaceControls() {
   const int W = width(), H = height();
   const int gridLeft = 8, gridTop = 49, gridWidth = 193;
+  Place(Toolbar1, 0, 0, W, std::min(gridTop - 3, Toolbar1.sizeHint().height()));
   const int waveHeight = 138;
   const int waveTop = H - waveHeight - 50 + 37;
   const int videoHeight = 137, videoWidth = 192;
@@ -305,6 +408,10 @@ void frmAdvEditor::PlaceControls() {
   if (auto dim = editor::OpenCore().GetFileHeaderDim) dim(modGlobal::MediaFile.c_str(), &mw, &mh);
   const wv::PlayerRect r = wv::FitPlayer(zqWidth, zqHeight, mw, mh);
   Place(zqpHost, zqLeft + r.left, gridTop + r.top, std::max(1, r.width), std::max(1, r.height));
+  // The page view lies exactly over the player; a recording without a
+  // picture leaves it the whole frame.
+  if (r.width > 0 && r.height > 0) Place(ie, zqpHost.x(), zqpHost.y(), r.width, r.height);
+  else Place(ie, zqLeft + 1, gridTop + 1, zqWidth - 2, zqHeight - 2);
   if (zqplayer) {
     if (QWidget* w = zqplayer->window()) w->setGeometry(0, 0, r.width, r.height);
     zqplayer->ResizeTo(r.width, r.height);
@@ -397,11 +504,13 @@ void frmAdvEditor::InitProject() {
   audioeditor::ResetSlideList(m_slides, m_grid);
   LoadSlide(1);
   SetToolbar();
+  m_inte.Load(plat::PathJoin(modGlobal::ProjectFolder, "inteIndex.txt"), static_cast<int32_t>(project.duration()));
 }
 
 // ---- slides ----
 
 void frmAdvEditor::LoadSlide(int32_t index) {
+  CloseSetPos();
   if (index < 1 || index > m_grid.Rows()) index = 1;
   if (bSeeking || m_grid.Rows() < 1) return;
   TmrFrame.SetEnabled(false);
@@ -409,28 +518,121 @@ void frmAdvEditor::LoadSlide(int32_t index) {
   m_grid.SelectedRow(index);
   m_selecting = false;
   slideLen = m_slides.GetLen(m_grid.CurrIndex);
-  if (!m_grid.GetUrl(m_grid.CurrIndex).empty()) {
-    // Pages are not shown in this editor: the row is kept, its tracks empty.
-    bWebPageShown = true;
-    cmdPlay.setEnabled(false);
-    cmdStop.setEnabled(false);
-    ProgCtrl.SetEnabled(false);
-    SetSliderPos(0);
-    lPlayInfo.SetCaption(wv::kPagePositionText);
-    for (CWaveTrack& t : m_tracks) t.SwitchSlide(m_grid.CurrIndex);
-    for (ui::CommandButton* b : {&cmdZoomIn, &cmdZoomOut}) b->setEnabled(false);
+  const std::string url = m_grid.GetUrl(m_grid.CurrIndex);
+  if (!url.empty()) {
+    ShowPage(url);
     return;
   }
-  if (bWebPageShown) {
-    cmdPlay.setEnabled(true);
-    cmdStop.setEnabled(true);
-    ProgCtrl.SetEnabled(true);
-  }
   bWebPageShown = false;
+  ShowPlayerAgain();
   SetPosInfo(m_slides.GetPos(m_grid.CurrIndex));
   ShowSlideWave();
   m_grid.SetFocus();
   zqSeekTo(m_slides.GetPos(index));
+}
+
+void frmAdvEditor::ShowPage(const std::string& url) {
+  bWebPageShown = true;
+  // Only a folder of the project, through the name check, ever reaches the view.
+  const std::string folder = editorPages::PageFolderOf(modGlobal::ProjectFolder, url);
+  if (ie.isHidden()) ie.show();
+  ie.raise();
+  if (folder.empty()) ie.Blank();
+  else ie.Navigate(plat::PathJoin(modGlobal::ProjectFolder, url), folder);
+  cmdPlay.setEnabled(false);
+  cmdStop.setEnabled(false);
+  ProgCtrl.SetEnabled(false);
+  SetSliderPos(0);
+  lPlayInfo.SetCaption(wv::kPagePositionText);
+  for (CWaveTrack& t : m_tracks) {
+    t.SwitchSlide(m_grid.CurrIndex);
+    for (int32_t n = 1; n <= t.Count(); ++n) t.item(n).Redraw();
+  }
+  picRuler.DrawRuler(0, 0);
+  EnableAudioTools(false);
+}
+
+void frmAdvEditor::ShowPlayerAgain() {
+  if (zqpHost.isVisible() && ie.isHidden()) return;
+  zqpHost.show();
+  if (ie.isVisible()) {
+    ie.hide();
+    ie.Blank();
+  }
+  cmdPlay.setEnabled(true);
+  cmdStop.setEnabled(true);
+  ProgCtrl.SetEnabled(true);
+  EnableAudioTools(true);
+}
+
+void frmAdvEditor::EnableAudioTools(bool bEnabled) {
+  // Import and recording come with their own edits; until then they stay off.
+  for (ui::CommandButton* b : {&cmdVolUp, &cmdVolDown, &cmdZoomIn, &cmdZoomOut}) b->setEnabled(bEnabled);
+  picRuler.setEnabled(bEnabled);
+  lTrack1.setEnabled(bEnabled);
+  lTrack2.setEnabled(bEnabled);
+}
+
+void frmAdvEditor::ie_DocumentComplete() {
+  if (!bWebPageShown) return;
+  if (zqpHost.isVisible()) zqpHost.hide();
+  tmrThumbnail.SetInterval(1000);
+  tmrThumbnail.SetEnabled(true);
+  m_grid.SetFocus();
+}
+
+void frmAdvEditor::MakeSlideThumbnail() {
+  namespace pg = audioeditor::pages;
+  const std::string url = m_grid.GetUrl(m_grid.CurrIndex);
+  if (url.empty() || !bWebPageShown) return;
+  const std::string name = pg::ThumbnailName(url);
+  if (name.empty()) {
+    modDebug::AppendErrLog("tmrThumbnail_Timer: the page address " + url + " names no page folder");
+    return;
+  }
+  const std::string folder = plat::PathJoin(modGlobal::ProjectFolder, name);
+  std::error_code ec;
+  // Each page's own video size: a page without a video is captured whole.
+  std::optional<pg::VideoSize> video;
+  if (std::filesystem::exists(plat::PathJoin(folder, "player.swf"), ec)) {
+    std::string xml;
+    if (!ReadWhole(plat::PathJoin(folder, "video.xml"), xml) || !(video = pg::ReadVideoSize(xml))) {
+      modDebug::AppendErrLog("tmrThumbnail_Timer: " + plat::PathJoin(folder, "video.xml") + " gives no video size");
+      return;
+    }
+  }
+  const std::string thumbs = plat::PathJoin(modGlobal::ProjectFolder, "thumbnails");
+  const std::string thumb = plat::PathJoin(thumbs, name + ".jpg");
+  if (std::filesystem::exists(thumb, ec)) return;
+  std::filesystem::create_directories(thumbs, ec);
+  ui::DoEvents();
+  const QPoint origin = ie.mapToGlobal(QPoint(0, 0));
+  const pg::Rect area{origin.x(), origin.y(), origin.x() + ie.width() - 1, origin.y() + ie.height() - 1};
+  const pg::Rect r = pg::CaptureRect(area, video);
+  QScreen* sc = screen();
+  if (!sc || r.right <= r.left || r.bottom <= r.top) return;
+  const QPixmap shot = sc->grabWindow(0, r.left - sc->geometry().x(), r.top - sc->geometry().y(),
+                                      r.right - r.left + 1, r.bottom - r.top + 1);
+  const std::string temp = plat::PathJoin(thumbs, "temp.jpg");
+  if (shot.isNull() ||
+      !shot.scaled(pg::kThumbWidth, pg::kThumbHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+           .save(QString::fromStdString(temp), "JPG")) {
+    modDebug::AppendErrLog("tmrThumbnail_Timer: the thumbnail " + temp + " cannot be written");
+    return;
+  }
+  std::filesystem::rename(temp, thumb, ec);
+  if (ec) {
+    std::filesystem::remove(temp, ec);
+    modDebug::AppendErrLog("tmrThumbnail_Timer: the thumbnail " + thumb + " cannot be written");
+  }
+}
+
+void frmAdvEditor::Toolbar1_ButtonClick(const std::string& key) {
+  TmrFrame.SetEnabled(false);
+  if (key == "Undo") Undo_Click();
+  else if (key == "Redo") Redo_Click();
+  else if (key == "Save") Save_Click();
+  else if (key == "Exit") Exit_Click();
 }
 
 void frmAdvEditor::ListView_SelectionChange() {
@@ -445,8 +647,14 @@ void frmAdvEditor::ListView_SelectionChange() {
 }
 
 void frmAdvEditor::SetToolbar() {
+  // The project can only be saved when there is something to undo.
+  const bool canUndo = m_history && m_history->CanUndo();
+  if (QAction* a = Toolbar1.Button("Save")) a->setEnabled(canUndo);
+  if (QAction* a = Toolbar1.Button("Undo")) a->setEnabled(canUndo);
+  if (QAction* a = Toolbar1.Button("Redo")) a->setEnabled(m_history && m_history->CanRedo());
   cmdPrev.setEnabled(m_grid.CurrIndex > 1);
   cmdNext.setEnabled(m_grid.CurrIndex < m_grid.Rows());
+  NameSegments();
 }
 
 // ---- playback ----
@@ -667,6 +875,7 @@ void frmAdvEditor::UpdateSlideLayout(int16_t segIndex) {
   for (const CWaveTrack& t : m_tracks)
     if (!seg) seg = t.Find(segIndex);
   if (seg && seg->posEnd != m_slides.GetEnd(row)) {
+    CloseSetPos();
     const int32_t newLen = seg->posEnd - m_slides.GetPos(row);
     const int32_t oldLen = m_slides.GetLen(row);
     m_slides.SetLen(row, newLen);
@@ -690,6 +899,7 @@ void frmAdvEditor::ShowSlideWave() {
     for (int32_t n = 1; n <= m_tracks[static_cast<size_t>(t)].Count(); ++n)
       m_tracks[static_cast<size_t>(t)].item(n).Redraw();
   SetTrackSelected(0, true);
+  NameSegments();
 }
 
 void frmAdvEditor::LoadSlideWave() {
@@ -699,8 +909,7 @@ void frmAdvEditor::LoadSlideWave() {
   const int32_t len = ToInt(m_grid.GetLen(row));
   const int32_t blocks = static_cast<int32_t>(std::nearbyint(len / 64.0));
   const auto d = static_cast<int16_t>(2 * row);
-  auto seg = std::make_unique<ZqWaveSegment>(&picTrack0);
-  seg->setAccessibleName(QString("Track 1 segment %1").arg(row));
+  auto seg = LoadWaveSegControl(d, 0);
   seg->Left = 0;
   const wv::InitialFit fit = wv::FitSlide(blocks, VisibleWidth());
   seg->Width = static_cast<float>(fit.width);
@@ -747,6 +956,7 @@ void frmAdvEditor::doZoom(int32_t zoom, bool bResetView) {
   }
   DrawRuler(m_slides.GetLen(row));
   UpdateZoomButtons();
+  SelectSegsAtPlayLine();
   QApplication::restoreOverrideCursor();
 }
 
@@ -783,6 +993,23 @@ void frmAdvEditor::Form_Unload(bool& cancel) {
     plat::Sleep(10);
   }
   bClosing = true;
+  if (m_history && m_history->CanUndo()) {
+    const int answer = ui::MsgBox(Lang("msgIsSave", "The audio has been edited. Do you want to save the project?"),
+                                  ui::vbYesNoCancel | ui::vbQuestion, kProgramTitle);
+    if (answer == ui::vbCancel) {
+      cancel = true;
+      bClosing = false;
+      return;
+    }
+    // A save that fails keeps the window and its edits.
+    if (answer == ui::vbYes && !SaveProject()) {
+      cancel = true;
+      bClosing = false;
+      return;
+    }
+  }
+  CloseSetPos();
+  ie.Blank();
   // Each step runs whatever the one before did.
   ClearFolder(m_grid);
   if (!modGlobal::ProjectFolder.empty() && modGlobal::RemoveFolder(modGlobal::ProjectFolder))

@@ -2,13 +2,15 @@
 // The audio editor's main window: the index grid of slides, the player
 // playing the play list built from the tracks, the seek bar and the
 // position display, and the waveform view (ruler, two tracks, zoom and
-// scrolling) of the current slide.
+// scrolling) of the current slide, with the segment edits and their undo.
+#include <QMenu>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "audioeditor/CHistory.h"
 #include "audioeditor/CSlideList.h"
 #include "audioeditor/CWaveTrack.h"
 #include "audioeditor/play_list_builder.h"
@@ -17,13 +19,20 @@
 #include "audioeditor/widgets/WaveTrackView.h"
 #include "editor/ZqProgCtrl.h"
 #include "editor/model/CGrid.h"
+#include "editor/model/CInteList.h"
 #include "editor/model/qt_index_grid.h"
+#include "editor/program/page_view.h"
 #include "plat/ui/controls.h"
 #include "plat/ui/form.h"
+#include "plat/ui/menu.h"
 #include "plat/ui/timer_control.h"
+#include "plat/ui/toolbar.h"
 #include "player/ocx_player.h"
 
-class frmAdvEditor : public ui::Form, private zqplayer::_IocxPlayerEvents {
+class ZqWaveSegment;
+class frmAdvSetPos;
+
+class frmAdvEditor : public ui::Form, private zqplayer::_IocxPlayerEvents, public IHistoryHost {
  public:
   frmAdvEditor();
   ~frmAdvEditor() override;
@@ -31,9 +40,41 @@ class frmAdvEditor : public ui::Form, private zqplayer::_IocxPlayerEvents {
   void ExecPlay();
   void zqSeekTo(int32_t pos);
   void SetPosInfo(int32_t ms);
-  void LoadSlide(int32_t index);
+  void LoadSlide(int32_t index) override;
   void SetToolbar();
   void Exit_Click();
+  void Undo_Click();
+  void Redo_Click();
+  void Save_Click();
+  // The volume buttons and the volume dialog: every selected segment of the
+  // current slide by volDiff percent points, one undo step.
+  void BatchVolAdjust(int32_t volDiff);
+
+  // The segment operations; bInHistory: replayed by undo or redo.
+  void InsertWaveSeg(int16_t trackIndex, int16_t segIndex, const std::string& srcFile, int32_t pos, int32_t duration,
+                     int32_t srcPos, int32_t volPercent, bool bInHistory) override;
+  void RemoveWaveSeg(int16_t segIndex, bool bInHistory) override;
+  // splitPos: absolute ms, or -1 for the play line.
+  void SplitWaveSeg(int16_t segIndex, int32_t splitPos, bool bInHistory) override;
+  void MergeWaveSeg(int16_t dstSegIndex, int32_t splitPos, int16_t trackIndex) override;
+  void MoveWaveSeg(int16_t segIndex, int32_t posDiff, bool bHasMoved, bool bInHistory) override;
+  void VolAdjust(int16_t segIndex, int32_t volDiff, bool bInHistory) override;
+  void RemoveWaveSegs(const std::vector<int16_t>& segIndexes);
+
+  // What the history asks of the window.
+  int32_t CurrentRow() const override { return m_grid.CurrIndex; }
+  bool Seeking() const override { return bSeeking; }
+  void WaitEvents(int32_t ms) override;
+  int16_t MaxSegIndex(int16_t trackIndex) const override;
+  void SetMaxSegIndex(int16_t trackIndex, int16_t value) override;
+
+  // For the position dialog.
+  const CSlideList& Slides() const { return m_slides; }
+  const CGrid& Grid() const { return m_grid; }
+  int32_t PlayerPos() const;
+  int32_t PlayState() const;
+  CHistory& History() { return *m_history; }
+  const audioeditor::WaveTracks& Tracks() const { return m_tracks; }
   // The orderly way out after a failure the editor cannot carry on from.
   [[noreturn]] void AbortEditor();
 
@@ -44,6 +85,7 @@ class frmAdvEditor : public ui::Form, private zqplayer::_IocxPlayerEvents {
   void Form_Load() override;
   void Form_Unload(bool& cancel) override;
   void resizeEvent(QResizeEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
   // Start-up.
@@ -80,13 +122,49 @@ class frmAdvEditor : public ui::Form, private zqplayer::_IocxPlayerEvents {
   void SetTrackSelected(int track, bool selected);
   void SeekAtColumn(int32_t column);
   void ListView_SelectionChange();
+  // Page rows.
+  void ShowPage(const std::string& url);
+  void ShowPlayerAgain();
+  void EnableAudioTools(bool bEnabled);
+  void ie_DocumentComplete();
+  void MakeSlideThumbnail();
+  void Toolbar1_ButtonClick(const std::string& key);
+  void UndoRedo(bool redo, const char* title);
+  // False when the project was not saved (the window keeps its edits).
+  bool SaveProject();
+  // Stores the project's files inside a media file.
+  bool EmbedProject(const std::string& media);
+  void RefillGrid();
+  // After a save: the player on the new media, every segment built afresh.
+  void ReloadMedia();
+  void SeekAgainInSlide();
+  // The segment controls and the mouse editing.
+  std::unique_ptr<ZqWaveSegment> LoadWaveSegControl(int16_t segIndex, int16_t trackIndex);
+  IWaveSegment* FindSeg(int16_t segIndex, int16_t* trackIndex = nullptr) const;
+  void PlaceSegment(IWaveSegment& seg);
+  void NameSegments();
+  void Seg_MouseDown(ZqWaveSegment& seg, Qt::MouseButton button, Qt::KeyboardModifiers mods, double x);
+  void Seg_MouseMove(ZqWaveSegment& seg, Qt::MouseButtons buttons, double x);
+  void Seg_MouseUp(ZqWaveSegment& seg, Qt::MouseButton button);
+  void SelectSegsAtPlayLine();
+  void SplitAtPlayLine(int16_t trackIndex, bool bSelectedOnly);
+  void ShowTrackEditMenu(bool segmentForm);
+  void mnuSplit_Click();
+  void mnuRemove_Click();
+  void mnuSetVol_Click();
+  void OpenSetPos();
+  void CloseSetPos();
+  void Report(const std::string& what, const char* title);
   // Every clean-up step of closing or aborting runs, whatever the others did.
   void ReleaseOutside();
 
   CGrid m_grid;
+  CInteList m_inte;
   CSlideList m_slides;
   audioeditor::WaveTracks m_tracks;
   std::unique_ptr<audioeditor::CPlayListBuilder> m_builder;
+  std::unique_ptr<CHistory> m_history;
+  std::unique_ptr<frmAdvSetPos> m_setPos;
   std::vector<bool> SlideWaveLoaded;
   std::vector<int32_t> SlideZoom;
   int32_t OriginalVolPercent = 100;
@@ -100,6 +178,14 @@ class frmAdvEditor : public ui::Form, private zqplayer::_IocxPlayerEvents {
   bool bWebPageShown = false;
   bool bClosing = false;
   bool bInUndoRedo = false;
+  bool bHasVideoRecords = false;
+  bool bRulerDragging = false;
+  int16_t videoWidth = 0, videoHeight = 0;
+  // The drag of a segment: where it started.
+  double dragStartX = 0;
+  int32_t dragStartPos = 0;
+  int32_t dragStartLeft = 0;
+  std::string m_debugStep;
   // The grid's row is being set from code, not by the user.
   bool m_selecting = false;
   bool m_laidOut = false;
@@ -109,11 +195,13 @@ class frmAdvEditor : public ui::Form, private zqplayer::_IocxPlayerEvents {
 
  public:
   // Controls, in the window's names.
+  ui::Toolbar Toolbar1;
   QTableWidget ListView;
   QLabel VideoFrame;
   QLabel picVideo;
   QLabel ZqFrame;
   QWidget zqpHost;
+  editorPages::PageView ie;
   ZqProgCtrl ProgCtrl;
   QWidget VcrCtrl;
   ui::Label lSeek;
@@ -143,6 +231,12 @@ class frmAdvEditor : public ui::Form, private zqplayer::_IocxPlayerEvents {
   ui::Timer tmrTouchReg;
   ui::Timer TmrFrame;
   ui::Timer tmrSeekBound;
+  ui::Timer tmrThumbnail;
+  QMenu mnuTrackEdit;
+  ui::Menu mnuSplit;
+  ui::Menu mnuRemove;
+  QAction* mnuSep1 = nullptr;
+  ui::Menu mnuSetVol;
   std::unique_ptr<zqplayer::IocxPlayer> zqplayer;
 
  private:

@@ -84,11 +84,12 @@ TEST(ViewScaleTest, RulerLabelsAtLeastAHundredColumnsApart) {
     EXPECT_EQ(r.ticks[5].timeMs, c.interval);
     EXPECT_GE(r.ticks[5].x - r.ticks[0].x, 100);
   }
-  // 64 ms a column: labels 156 columns apart, centred on their tick.
+  // 64 ms a column: labels 156 columns apart, centred on their tick; the
+  // first one starts at the canvas' edge instead of half outside it.
   const wv::RulerLayout r = wv::LayOutRuler(64000, 1001);
   EXPECT_EQ(r.ticks[5].x, 156);
   EXPECT_EQ(r.LabelLeft(r.ticks[5], 60), 126);
-  EXPECT_EQ(r.LabelLeft(r.ticks[0], 60), -30);
+  EXPECT_EQ(r.LabelLeft(r.ticks[0], 60), 0);
 }
 
 TEST(ViewScaleTest, ARulerWithoutScaleHasNoTicks) {

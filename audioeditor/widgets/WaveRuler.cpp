@@ -38,3 +38,7 @@ void WaveRuler::paintEvent(QPaintEvent* e) {
 void WaveRuler::mousePressEvent(QMouseEvent* e) {
   if (e->button() == Qt::LeftButton && OnClick) OnClick(static_cast<int32_t>(e->position().x()) + 1);
 }
+
+void WaveRuler::mouseReleaseEvent(QMouseEvent* e) {
+  if (e->button() == Qt::RightButton && OnRightClick) OnRightClick();
+}

@@ -14,10 +14,13 @@ class WaveRuler : public QWidget {
   const audioeditor::waveview::RulerLayout& Layout() const { return layout_; }
   // The 1-based column clicked.
   std::function<void(int32_t column)> OnClick;
+  // The right button let go: the track-edit menu.
+  std::function<void()> OnRightClick;
 
  protected:
   void paintEvent(QPaintEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
 
  private:
   audioeditor::waveview::RulerLayout layout_;

@@ -1,5 +1,6 @@
 #include "audioeditor/widgets/ZqWaveSegment.h"
 
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <algorithm>
@@ -46,4 +47,22 @@ void ZqWaveSegment::paintEvent(QPaintEvent* e) {
   }
   p.setPen(QColor(0x80, 0x90, 0xa0));
   p.drawRect(0, 0, w - 1, h - 1);
+}
+
+void ZqWaveSegment::mousePressEvent(QMouseEvent* e) {
+  if (!MouseDown) return QWidget::mousePressEvent(e);
+  e->accept();
+  MouseDown(*this, e->button(), e->modifiers(), e->position().x());
+}
+
+void ZqWaveSegment::mouseMoveEvent(QMouseEvent* e) {
+  if (!MouseMove) return QWidget::mouseMoveEvent(e);
+  e->accept();
+  MouseMove(*this, e->buttons(), e->position().x());
+}
+
+void ZqWaveSegment::mouseReleaseEvent(QMouseEvent* e) {
+  if (!MouseUp) return QWidget::mouseReleaseEvent(e);
+  e->accept();
+  MouseUp(*this, e->button());
 }

@@ -165,12 +165,14 @@ class ShowAndPlayARecording(AcceptanceTest):
         wait_for(lambda: abs(s.a11y.extents(track)[2] - width_before) <= 2, WAIT, "the segment to shrink back")
         wait_for(lambda: abs(ruler_ticks(s, ruler) - ticks_before) <= 1, WAIT, "the ruler to show its first scale again")
 
-        # A click on the track seeks to the time under the pointer.
+        # A click on the ruler seeks to the time under the pointer (a click
+        # on a segment selects it instead).
         tx, ty, tw, th = s.a11y.extents(track)
+        rx, ry, rw, rh = s.a11y.extents(ruler)
         column = tw // 2
         zoom = 2 if width_before < first_len * 1000 / 64 * 0.75 else 1
         expected = (column * zoom * 64) / 1000.0
-        s.screen.click(tx + column, ty + th // 2)
+        s.screen.click(tx + column, ry + rh // 2)
         wait_for(lambda: abs(position(s, editor, w)[0] - expected) <= 0.2, WAIT,
                  f"the position display to show about {expected:.1f} s after the click")
 

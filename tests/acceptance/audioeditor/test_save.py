@@ -1,0 +1,59 @@
+"""Saving an audio-edited project: a recording made by the recorder, its
+middle (2-4 s) muted in the audio editor, saved; the saved project opens
+again, verified, without edits, and plays silence exactly over the muted
+span."""
+import os
+
+import pyatspi
+
+from harness import WAIT, AcceptanceTest, wait_for
+from harness.session import Session
+
+from audioeditor.test_segment_edits import EditorRoad, audio_records, new_folder
+
+
+def enabled(acc):
+    return acc.getState().contains(pyatspi.STATE_ENABLED)
+
+
+class SaveTheEdits(EditorRoad, AcceptanceTest):
+    def setUp(self):
+        self.session = Session(self.id().split(".", 1)[-1].replace(".", "-"))
+        self.addCleanup(self._finish)
+
+    def test_save_reopen_and_play(self):
+        s = self.session
+        path = self.record(8)
+        before, folder, first = self.open_editor(path)
+        end = first[0][1]
+        self.split_at_2_and_4()
+        self.mute_the_middle(folder)
+
+        save = self.editor.control("Save", "push button", window=self.w)
+        self.assertTrue(enabled(save))
+        s.click(save)
+        # Saved: the history is empty again and the track holds one segment
+        # over the whole slide, built from the new media.
+        wait_for(lambda: not enabled(save), WAIT * 4, "the save to end")
+        wait_for(lambda: s.a11y.find(self.w, "Track 1 segment 2") is None, WAIT, "one segment after the reload")
+        self.assertFalse(enabled(self.editor.control("Undo", "push button", window=self.w)))
+        self.assertEqual(s.error_boxes(self.editor), [])
+        self.assertEqual(audio_records(folder)[0][:3], (0, end, 0))
+        self.assertFalse(os.path.exists(path + ".adv.new"), "the copy beside the project was left")
+        self.assertGreater(os.path.getsize(path), 0)
+        s.screenshot("saved")
+        # Nothing to ask at closing now.
+        s.press("F4", ("Alt_L",))
+        self.assertEqual(self.editor.wait_exit(), 0)
+        self.assertIsNone(new_folder(s, before), "the temporary folder was left")
+
+        # Opened again: it verifies (the editor opens it), and the mute is in
+        # the recording itself.
+        _, folder, first = self.open_editor(path)
+        self.assertAlmostEqual(first[0][1], end, delta=64)
+        self.assertEqual(first[0][5], 100, "the reopened project starts with edits")
+        levels, t0 = self.play_levels(6.5)
+        self.assert_muted_middle(levels, t0)
+        s.screenshot("reopened")
+        s.press("F4", ("Alt_L",))
+        self.assertEqual(self.editor.wait_exit(), 0)
