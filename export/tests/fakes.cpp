@@ -16,7 +16,7 @@ int32_t Pop(std::deque<int32_t>& q) {
   return v;
 }
 
-const zqexport::OptimizeApi kOptimizer = {
+const zqexport::OptimizeApi kBaseOptimizer = {
     [](int32_t kbps) { g_lib.bitrates.push_back(kbps); return 1; },
     [](const char*, const char*, const char*, const char*, const int32_t*, const int32_t*, const int32_t*, int32_t,
        int32_t) { g_lib.calls.push_back("zq2mp4"); return g_lib.mp4Start; },
@@ -38,12 +38,31 @@ const zqexport::OptimizeApi kOptimizer = {
       return g_lib.optimizeStart;
     },
     [] {
-      const int32_t t = Pop(g_lib.positions);
+      if (g_lib.onOptimizePoll) g_lib.onOptimizePoll();
+    const int32_t t = Pop(g_lib.positions);
       if (t == -1 && !g_lib.targetBytes.empty()) plat::WriteFileAtomic(g_target, g_lib.targetBytes);
       return t;
     },
     [] { g_lib.stopped = true; g_lib.positions.clear(); g_lib.targetBytes.clear(); return 1; },
 };
+
+zqexport::OptimizeApi MakeOptimizer() {
+  zqexport::OptimizeApi a = kBaseOptimizer;
+  a.XvidStart = [](const char* source, const char* target) {
+    g_lib.calls.push_back("XvidStart");
+    g_lib.xvidSource = source;
+    g_target = target;
+    return g_lib.xvidStart;
+  };
+  a.XvidTime = [] {
+    const int32_t t = Pop(g_lib.xvidPositions);
+    if (t == -1 && !g_lib.repackedBytes.empty()) plat::WriteFileAtomic(g_target, g_lib.repackedBytes);
+    return t;
+  };
+  a.XvidStop = [] { g_lib.stopped = true; g_lib.xvidPositions.clear(); g_lib.repackedBytes.clear(); return 1; };
+  return a;
+}
+const zqexport::OptimizeApi kOptimizer = MakeOptimizer();
 
 appbase::CoreApi MakeCore() {
   appbase::CoreApi c;
