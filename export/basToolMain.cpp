@@ -8,6 +8,7 @@
 #include "export/frmCompress.h"
 #include "export/frmExportMp4.h"
 #include "export/frmMp3.h"
+#include "export/frmWMV.h"
 #include "export/optimize_api.h"
 #include "plat/base/paths.h"
 #include "plat/ui/dialogs.h"
@@ -38,7 +39,7 @@ const std::vector<Command>& Commands() {
   static const std::vector<Command> table = {
       {"upload", {}},        {"ytupload", {}},
       {"compress", OpenCompress},
-      {"zq2wmv", {}},        {"zq2mp4", Dialog<frmExportMp4>()},
+      {"zq2wmv", Dialog<frmWMV>()},        {"zq2mp4", Dialog<frmExportMp4>()},
       {"zq2mp3", Dialog<frmMp3>()},        {"zq2qv7", {}},
   };
   return table;

@@ -7,6 +7,7 @@ namespace {
 
 Library g_lib;
 std::string g_target;
+std::string g_wmvTarget;
 Boxes g_boxes;
 
 int32_t Pop(std::deque<int32_t>& q) {
@@ -59,6 +60,30 @@ zqexport::OptimizeApi MakeOptimizer() {
     if (t == -1 && !g_lib.repackedBytes.empty()) plat::WriteFileAtomic(g_target, g_lib.repackedBytes);
     return t;
   };
+  a.Zq2WMV = [](const char*, const char*, const char* target, int32_t) {
+    g_lib.calls.push_back("Zq2WMV");
+    g_wmvTarget = target;
+    return g_lib.wmvStart;
+  };
+  a.Zq2WMVTime = [] {
+    if (g_lib.onWmvPoll) g_lib.onWmvPoll();
+    const int32_t t = Pop(g_lib.wmvTimes);
+    if (t == -1) plat::WriteFileAtomic(g_wmvTarget, "wmv");
+    return t;
+  };
+  a.StopZq2WMV = [] { g_lib.calls.push_back("StopZq2WMV"); g_lib.wmvTimes.clear(); return 1; };
+  a.ZqVideo2WMV = [](const char*, const char* target) {
+    g_lib.calls.push_back("ZqVideo2WMV");
+    g_wmvTarget = target;
+    return 1;
+  };
+  a.ZqVideo2WMVTime = [] {
+    if (g_lib.onWmvPoll) g_lib.onWmvPoll();
+    const int32_t t = Pop(g_lib.videoTimes);
+    if (t == -1) plat::WriteFileAtomic(g_wmvTarget, "camera wmv");
+    return t;
+  };
+  a.StopZqVideo2WMV = [] { g_lib.calls.push_back("StopZqVideo2WMV"); g_lib.videoTimes.clear(); return 1; };
   a.XvidStop = [] { g_lib.stopped = true; g_lib.xvidPositions.clear(); g_lib.repackedBytes.clear(); return 1; };
   return a;
 }

@@ -24,6 +24,10 @@ struct Library {
   std::deque<int32_t> xvidPositions;  // XvidTime answers; -1 once empty
   std::string repackedBytes;          // written to its target when it ends
   std::string xvidSource;
+  // Windows Media: the screen and the camera conversion
+  int32_t wmvStart = 1;
+  std::deque<int32_t> wmvTimes, videoTimes;  // -1 once empty
+  std::function<void()> onWmvPoll;
   std::function<void()> onOptimizePoll;  // runs before each OptimizedFrameTime answer
   // MP4
   int32_t mp4Start = 1;
