@@ -17,7 +17,6 @@
 #include "export/optimize_api.h"
 #include "plat/base/file_io.h"
 #include "plat/base/paths.h"
-#include "plat/com/com.h"
 #include "plat/ui/app.h"
 #include "plat/ui/dialogs.h"
 
@@ -26,7 +25,6 @@ using namespace zqexport;
 namespace {
 
 constexpr const char* kSection = "frmMp3";
-constexpr const char* kEditorLibrary = "libzqEditorLib.so";
 constexpr uint32_t kGrey = 0x606060;
 constexpr int kPollMs = 300;
 
@@ -66,10 +64,6 @@ frmMp3::frmMp3()
   cmdCancel.SetCaption("Cancel");
   cmdCancel.OnClick = [this] { cmdCancel_Click(); };
   Timer1.OnTimer = [this] { Timer1_Timer(); };
-}
-
-frmMp3::~frmMp3() {
-  if (zqEditor) zqEditor->Unadvise(this);
 }
 
 void frmMp3::Form_Load() {
@@ -136,37 +130,21 @@ bool frmMp3::SplitStep() {
   const std::string commands = plat::PathJoin(outputFolder_, "split.txt");
   if (!plat::WriteFileAtomic(commands, SplitCommandText(pieces_)))
     return Failed(txtSplit, stepText, "The split list \"" + commands + "\" cannot be written.");
-  if (!zqEditor) {
-    // A host that registered the control already keeps its registration.
-    plat::com::CreateStatus status;
-    zqEditor = plat::com::CreateObjectAs<editctl::IEditor>(editctl::kEditorProgId, &status);
-    if (!zqEditor && status == plat::com::CreateStatus::NotRegistered &&
-        plat::com::RegisterServer(editctl::kEditorProgId, kEditorLibrary))
-      zqEditor = plat::com::CreateObjectAs<editctl::IEditor>(editctl::kEditorProgId);
-    if (zqEditor) zqEditor->Advise(this);
-  }
-  if (!zqEditor)
+  if (!zqEditor.Start(modGlobal::MediaFile, commands))
     return Failed(txtSplit, stepText, std::string("Library component `") + kEditorLibrary + "` missing");
-  splitFinished_ = false;
-  zqEditor->Split(modGlobal::MediaFile.c_str(), commands.c_str());
-  int32_t progress = 0;
-  zqEditor->get_SplitFrameTime(&progress);
+  int32_t progress = zqEditor.Position();
   ui::SetForeColor(&txtSplit, 0);
   for (;;) {
     ShowProgress(txtSplit, stepText, progress);
-    if (splitFinished_) break;
+    if (zqEditor.FinishedEvent()) break;
     if (cancelRequest_) {
-      zqEditor->CancelSplit();
       // The folder is deleted next: the split must have let go of it.
-      for (int i = 0; i < 100 && progress != -1; ++i) {
-        PollPause();
-        zqEditor->get_SplitFrameTime(&progress);
-      }
+      zqEditor.Cancel();
       EndStep(txtSplit, stepText, msgCancel_);
       return false;
     }
     PollPause();
-    zqEditor->get_SplitFrameTime(&progress);
+    progress = zqEditor.Position();
   }
   // A piece the split could not make is its failure, not a silent gap.
   for (const Mp3Piece& p : pieces_)

@@ -2,20 +2,18 @@
 // The MP3 export dialog: cuts the recording at its index items with the
 // editing control's split and converts every piece's sound to an MP3 file,
 // one per item, in a folder beside the recording.
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "editctl/editor_iface.h"
+#include "export/editor_split.h"
 #include "export/mp3_pieces.h"
 #include "plat/ui/controls.h"
 #include "plat/ui/form.h"
 #include "plat/ui/timer_control.h"
 
-class frmMp3 : public ui::Form, private editctl::IEditorEvents {
+class frmMp3 : public ui::Form {
  public:
   frmMp3();
-  ~frmMp3() override;
 
   ui::Label lPath, txtSplit, txtConvert, lNote;
   ui::ProgressBar ProgressBar1;
@@ -35,19 +33,17 @@ class frmMp3 : public ui::Form, private editctl::IEditorEvents {
   void keyReleaseEvent(QKeyEvent* e) override;
 
  private:
-  void OnSplitFinished() override { splitFinished_ = true; }
   bool SplitStep();
   bool ConvertStep();
   void ShowProgress(ui::Label& label, const std::string& stepText, double done);
   void EndStep(ui::Label& label, const std::string& stepText, const std::string& end);
   bool Failed(ui::Label& label, const std::string& stepText, const std::string& message);
 
-  std::unique_ptr<editctl::IEditor> zqEditor;
+  zqexport::EditorSplit zqEditor;
   std::string outputFolder_;
   int32_t mediaLength_ = 0;
   std::string msgFinish_, msgCancel_, btnExit_, msgFailed_;
   std::vector<zqexport::Mp3Piece> pieces_;
   bool cancelRequest_ = false;
-  bool splitFinished_ = false;
   bool running_ = false;
 };

@@ -119,18 +119,6 @@ bool frmWMV::RunConvertVideoStep() {
 
 bool frmWMV::MoveResult() {
   modDebug::DebugStep = "Move to destination folder";
-  const std::string& destination = Setup().destination;
-  if (plat::IsFolder(destination) && !modGlobal::RemoveFolder(destination))
-    throw std::runtime_error("Cannot remove the old folder " + destination);
-  std::error_code ec;
-  fs::rename(WorkFolder, destination, ec);
-  if (!ec) return true;
-  // Another file system: copied whole, then the staging folder goes.
-  fs::copy(WorkFolder, destination, fs::copy_options::recursive, ec);
-  if (ec) {
-    modGlobal::RemoveFolder(destination);
-    throw std::runtime_error("Cannot move " + WorkFolder + " to " + destination + ": " + ec.message());
-  }
-  modGlobal::RemoveFolder(WorkFolder);
+  ReplaceFolder(WorkFolder, Setup().destination);
   return true;
 }

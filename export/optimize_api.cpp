@@ -37,6 +37,7 @@ struct Bound {
     lib.Bind("SetVideoAreaInWmv", api.SetVideoAreaInWmv);
     lib.Bind("Zq2SwfEx", api.Zq2SwfEx);
     lib.Bind("Zq2SwfFrameTime", api.Zq2SwfFrameTime);
+    lib.Bind("Zq2SwfAudioTime", api.Zq2SwfAudioTime);
     lib.Bind("StopZq2Swf", api.StopZq2Swf);
   }
 };

@@ -35,6 +35,7 @@ struct OptimizeApi {
   int32_t (*Zq2SwfEx)(const char* source, const char* target, const char* cursorPicture, int32_t maxWidth,
                       int32_t maxHeight) = nullptr;
   int32_t (*Zq2SwfFrameTime)() = nullptr;
+  int32_t (*Zq2SwfAudioTime)() = nullptr;
   int32_t (*StopZq2Swf)() = nullptr;
 };
 
