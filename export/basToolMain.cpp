@@ -5,7 +5,10 @@
 #include "appbase/globals.h"
 #include "appbase/language.h"
 #include "appbase/project_file.h"
+#include "export/frmCompress.h"
 #include "export/frmExportMp4.h"
+#include "export/frmMp3.h"
+#include "export/frmWMV.h"
 #include "export/optimize_api.h"
 #include "plat/base/paths.h"
 #include "plat/ui/dialogs.h"
@@ -36,8 +39,8 @@ const std::vector<Command>& Commands() {
   static const std::vector<Command> table = {
       {"upload", {}},        {"ytupload", {}},
       {"compress", OpenCompress},
-      {"zq2wmv", {}},        {"zq2mp4", Dialog<frmExportMp4>()},
-      {"zq2mp3", {}},        {"zq2qv7", {}},
+      {"zq2wmv", Dialog<frmWMV>()},        {"zq2mp4", Dialog<frmExportMp4>()},
+      {"zq2mp3", Dialog<frmMp3>()},        {"zq2qv7", {}},
   };
   return table;
 }
@@ -57,7 +60,8 @@ void OpenCompress() {
     ui::MsgBox(modLanguage::GetLangText("frmCompress", "msgCompressed"));
     return;
   }
-  NotAvailable("compress");
+  frmCompress form;
+  form.Show(true);
 }
 
 void Main() {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <exception>
 #include <filesystem>
+#include <stdexcept>
 #include <thread>
 
 #include "appbase/common_text.h"
@@ -68,6 +69,21 @@ std::string ProjectJsText(const std::string& xml) {
     }
   }
   return out + "';";
+}
+
+void ReplaceFolder(const std::string& from, const std::string& to) {
+  namespace fs = std::filesystem;
+  if (plat::IsFolder(to) && !modGlobal::RemoveFolder(to)) throw std::runtime_error("Cannot remove the old folder " + to);
+  std::error_code ec;
+  fs::rename(from, to, ec);
+  if (!ec) return;
+  // Another file system: copied whole, then the staging folder goes.
+  fs::copy(from, to, fs::copy_options::recursive, ec);
+  if (ec) {
+    modGlobal::RemoveFolder(to);
+    throw std::runtime_error("Cannot move " + from + " to " + to + ": " + ec.message());
+  }
+  modGlobal::RemoveFolder(from);
 }
 
 CExportStepWindow::CExportStepWindow(StepWindowSetup setup)

@@ -77,6 +77,10 @@ class CExportStepWindow : public ui::Form {
   bool running_ = false;
 };
 
+// Puts folder `from` in the place of `to`, deleting an old `to` whole.
+// Throws std::runtime_error with what failed.
+void ReplaceFolder(const std::string& from, const std::string& to);
+
 // "var projectXML = '" + the XML's lines without tabs and outer blanks,
 // joined, as a script string literal + "';".
 std::string ProjectJsText(const std::string& xml);

@@ -22,6 +22,23 @@ struct Bound {
     lib.Bind("Optimize", api.Optimize);
     lib.Bind("OptimizedFrameTime", api.OptimizedFrameTime);
     lib.Bind("StopOptimize", api.StopOptimize);
+    lib.Bind("XvidStart", api.XvidStart);
+    lib.Bind("XvidTime", api.XvidTime);
+    lib.Bind("XvidStop", api.XvidStop);
+    lib.Bind("Zq2Mp3", api.Zq2Mp3);
+    lib.Bind("Zq2Mp3FrameTime", api.Zq2Mp3FrameTime);
+    lib.Bind("StopZq2Mp3", api.StopZq2Mp3);
+    lib.Bind("Zq2WMV", api.Zq2WMV);
+    lib.Bind("Zq2WMVTime", api.Zq2WMVTime);
+    lib.Bind("StopZq2WMV", api.StopZq2WMV);
+    lib.Bind("ZqVideo2WMV", api.ZqVideo2WMV);
+    lib.Bind("ZqVideo2WMVTime", api.ZqVideo2WMVTime);
+    lib.Bind("StopZqVideo2WMV", api.StopZqVideo2WMV);
+    lib.Bind("SetVideoAreaInWmv", api.SetVideoAreaInWmv);
+    lib.Bind("Zq2SwfEx", api.Zq2SwfEx);
+    lib.Bind("Zq2SwfFrameTime", api.Zq2SwfFrameTime);
+    lib.Bind("Zq2SwfAudioTime", api.Zq2SwfAudioTime);
+    lib.Bind("StopZq2Swf", api.StopZq2Swf);
   }
 };
 

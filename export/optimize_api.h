@@ -19,6 +19,24 @@ struct OptimizeApi {
   int32_t (*Optimize)(const char* source, const char* target) = nullptr;
   int32_t (*OptimizedFrameTime)() = nullptr;
   int32_t (*StopOptimize)() = nullptr;
+  int32_t (*XvidStart)(const char* source, const char* target) = nullptr;
+  int32_t (*XvidTime)() = nullptr;
+  int32_t (*XvidStop)() = nullptr;
+  int32_t (*Zq2Mp3)(const char* source, const char* destination) = nullptr;
+  int32_t (*Zq2Mp3FrameTime)() = nullptr;
+  int32_t (*StopZq2Mp3)() = nullptr;
+  int32_t (*Zq2WMV)(const char* source, const char* iconsFolder, const char* target, int32_t cursorMode) = nullptr;
+  int32_t (*Zq2WMVTime)() = nullptr;
+  int32_t (*StopZq2WMV)() = nullptr;
+  int32_t (*ZqVideo2WMV)(const char* source, const char* target) = nullptr;
+  int32_t (*ZqVideo2WMVTime)() = nullptr;
+  int32_t (*StopZqVideo2WMV)() = nullptr;
+  int32_t (*SetVideoAreaInWmv)(int32_t width, int32_t height, int32_t top, int32_t left) = nullptr;
+  int32_t (*Zq2SwfEx)(const char* source, const char* target, const char* cursorPicture, int32_t maxWidth,
+                      int32_t maxHeight) = nullptr;
+  int32_t (*Zq2SwfFrameTime)() = nullptr;
+  int32_t (*Zq2SwfAudioTime)() = nullptr;
+  int32_t (*StopZq2Swf)() = nullptr;
 };
 
 inline constexpr const char* kOptimizeLibrary = "libzqOptimize.so";

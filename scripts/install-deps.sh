@@ -44,7 +44,8 @@ PACKAGES=(
   qt6-webengine-dev
   # thumb: the page's browser, headless over its DevTools pipe
   chromium
-  # the export scenarios' page checks: playwright-core (npm, below) drives Chromium
+  # the export scenarios' page checks: playwright-core (npm, below) drives
+  # Chromium; the Flash template's player comes through npm at build time
   nodejs
   # the locale test of the JSON writer builds a decimal-comma locale
   locales
@@ -75,15 +76,16 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# The tests' npm packages (asked for with "tests"), each folder with its
-# package.json and lock file.  Debian's nodejs comes without npm; a machine
-# whose node brings its own npm keeps it.
-[ "${1:-}" = "tests" ] || exit 0
+# npm: the build's npm step fetches the Flash page's player (Ruffle, by its
+# lock file in data/tools/ruffle), and "tests" installs the tests' npm
+# packages, each folder with its package.json and lock file.  Debian's nodejs
+# comes without npm; a machine whose node brings its own npm keeps it.
 if ! command -v npm >/dev/null 2>&1; then
   SUDO=""
   if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends npm
 fi
+[ "${1:-}" = "tests" ] || exit 0
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 for dir in "$ROOT/tests/acceptance/export"; do
   if [ ! -d "$dir/node_modules" ]; then

@@ -7,6 +7,7 @@ namespace {
 
 Library g_lib;
 std::string g_target;
+std::string g_wmvTarget;
 Boxes g_boxes;
 
 int32_t Pop(std::deque<int32_t>& q) {
@@ -16,7 +17,7 @@ int32_t Pop(std::deque<int32_t>& q) {
   return v;
 }
 
-const zqexport::OptimizeApi kOptimizer = {
+const zqexport::OptimizeApi kBaseOptimizer = {
     [](int32_t kbps) { g_lib.bitrates.push_back(kbps); return 1; },
     [](const char*, const char*, const char*, const char*, const int32_t*, const int32_t*, const int32_t*, int32_t,
        int32_t) { g_lib.calls.push_back("zq2mp4"); return g_lib.mp4Start; },
@@ -38,12 +39,55 @@ const zqexport::OptimizeApi kOptimizer = {
       return g_lib.optimizeStart;
     },
     [] {
-      const int32_t t = Pop(g_lib.positions);
+      if (g_lib.onOptimizePoll) g_lib.onOptimizePoll();
+    const int32_t t = Pop(g_lib.positions);
       if (t == -1 && !g_lib.targetBytes.empty()) plat::WriteFileAtomic(g_target, g_lib.targetBytes);
       return t;
     },
     [] { g_lib.stopped = true; g_lib.positions.clear(); g_lib.targetBytes.clear(); return 1; },
 };
+
+zqexport::OptimizeApi MakeOptimizer() {
+  zqexport::OptimizeApi a = kBaseOptimizer;
+  a.XvidStart = [](const char* source, const char* target) {
+    g_lib.calls.push_back("XvidStart");
+    g_lib.xvidSource = source;
+    g_target = target;
+    return g_lib.xvidStart;
+  };
+  a.XvidTime = [] {
+    const int32_t t = Pop(g_lib.xvidPositions);
+    if (t == -1 && !g_lib.repackedBytes.empty()) plat::WriteFileAtomic(g_target, g_lib.repackedBytes);
+    return t;
+  };
+  a.Zq2WMV = [](const char*, const char*, const char* target, int32_t) {
+    g_lib.calls.push_back("Zq2WMV");
+    g_wmvTarget = target;
+    return g_lib.wmvStart;
+  };
+  a.Zq2WMVTime = [] {
+    if (g_lib.onWmvPoll) g_lib.onWmvPoll();
+    const int32_t t = Pop(g_lib.wmvTimes);
+    if (t == -1) plat::WriteFileAtomic(g_wmvTarget, "wmv");
+    return t;
+  };
+  a.StopZq2WMV = [] { g_lib.calls.push_back("StopZq2WMV"); g_lib.wmvTimes.clear(); return 1; };
+  a.ZqVideo2WMV = [](const char*, const char* target) {
+    g_lib.calls.push_back("ZqVideo2WMV");
+    g_wmvTarget = target;
+    return 1;
+  };
+  a.ZqVideo2WMVTime = [] {
+    if (g_lib.onWmvPoll) g_lib.onWmvPoll();
+    const int32_t t = Pop(g_lib.videoTimes);
+    if (t == -1) plat::WriteFileAtomic(g_wmvTarget, "camera wmv");
+    return t;
+  };
+  a.StopZqVideo2WMV = [] { g_lib.calls.push_back("StopZqVideo2WMV"); g_lib.videoTimes.clear(); return 1; };
+  a.XvidStop = [] { g_lib.stopped = true; g_lib.xvidPositions.clear(); g_lib.repackedBytes.clear(); return 1; };
+  return a;
+}
+const zqexport::OptimizeApi kOptimizer = MakeOptimizer();
 
 appbase::CoreApi MakeCore() {
   appbase::CoreApi c;

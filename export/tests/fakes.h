@@ -2,6 +2,7 @@
 // Scripted stand-ins for the export and core libraries' entries, and the
 // answers to the dialogs' message boxes.
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,16 @@ struct Library {
   std::deque<int32_t> positions;  // OptimizedFrameTime answers; -1 once empty
   std::string targetBytes;        // written to the target when the job ends
   bool stopped = false;
+  // Xvid re-packing
+  int32_t xvidStart = 1;
+  std::deque<int32_t> xvidPositions;  // XvidTime answers; -1 once empty
+  std::string repackedBytes;          // written to its target when it ends
+  std::string xvidSource;
+  // Windows Media: the screen and the camera conversion
+  int32_t wmvStart = 1;
+  std::deque<int32_t> wmvTimes, videoTimes;  // -1 once empty
+  std::function<void()> onWmvPoll;
+  std::function<void()> onOptimizePoll;  // runs before each OptimizedFrameTime answer
   // MP4
   int32_t mp4Start = 1;
   std::deque<int32_t> mp4Status;  // getZq2mp4Status answers; -1 once empty

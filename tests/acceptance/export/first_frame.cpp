@@ -1,8 +1,9 @@
-// first_frame MEDIA OUT.ppm: the picture a movie made of the recording
-// shows first, as the format library's frame decoder makes it, written as a
-// binary PPM, top row first.  A movie picture stands for 50 ms: it shows the
-// screen as the records have drawn it by the first record of 50 ms or later.  The decoder's components are
-// loaded from the program folder named by BRV_BIN_DIR.
+// first_frame MEDIA OUT.ppm [MS]: the picture a movie made of the recording
+// shows first (or at MS), as the format library's frame decoder makes it,
+// written as a binary PPM, top row first.  A movie picture stands for 50 ms:
+// it shows the screen as the records have drawn it by the first record of
+// 50 ms (MS) or later.  The decoder's components are loaded from the program
+// folder named by BRV_BIN_DIR.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,8 +15,8 @@
 #include "plat/base/paths.h"
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: first_frame MEDIA OUT.ppm\n");
+  if (argc != 3 && argc != 4) {
+    std::fprintf(stderr, "usage: first_frame MEDIA OUT.ppm [MS]\n");
     return 2;
   }
   if (const char* bin = std::getenv("BRV_BIN_DIR")) plat::OverrideProgramFolder(bin);
@@ -33,7 +34,7 @@ int main(int argc, char** argv) {
   zq::RecordReader r(f.get(), zq::kHeaderSize, hi.header.endOfData);
   zq::RecordInfo rec;
   std::vector<uint8_t> payload;
-  constexpr int32_t kPictureMs = 50;
+  const int32_t kPictureMs = argc == 4 ? static_cast<int32_t>(std::strtol(argv[3], nullptr, 10)) : 50;
   int applied = 0;
   bool last = false;
   while (!last && r.Next(rec)) {

@@ -10,31 +10,13 @@ import subprocess
 import xml.etree.ElementTree as ET
 
 from harness import WAIT, AcceptanceTest, wait_for
-from harness.media import probe
 from harness.web import WebServer
 
-from recorder import bar as rec
+from export.recording import ffprobe, record_three_items, working_folder
 
 PROGRAM = "zqTool"
 HERE = os.path.dirname(os.path.abspath(__file__))
-ANIMATION = (700, 120, 320, 240)
 FRAME_SECONDS = 0.05  # the export writes 20 pictures a second
-
-
-def working_folder(session, media):
-    """The project folder the recorder works in, extracted from the
-    recording as the recorder does when it opens a project."""
-    folder = os.path.join(session.root, "work")
-    os.makedirs(os.path.join(folder, "icons"))
-    blocks = probe(media)["blocks"]
-    with open(os.path.join(folder, "project.zqp"), "wb") as f:
-        f.write(blocks["project"])
-    photo = ET.fromstring(blocks["project"].decode("utf-8")).findtext(".//photo") or "photo.gif"
-    for name, key in (("icons/cursor.gif", "cursor"), (photo, "photo"), ("inteIndex.txt", "points")):
-        if key in blocks:
-            with open(os.path.join(folder, name), "wb") as f:
-                f.write(blocks[key])
-    return folder
 
 
 def stand_in_opener(session):
@@ -50,31 +32,10 @@ def stand_in_opener(session):
     return log
 
 
-def ffprobe(*args):
-    r = subprocess.run(["ffprobe", "-v", "error", *args], capture_output=True, text=True, timeout=120)
-    if r.returncode != 0:
-        raise AssertionError(f"ffprobe {args} failed: {r.stderr}")
-    return r.stdout
-
-
 class Mp4Export(AcceptanceTest):
     def test_export_publish_and_play(self):
         s = self.session
-        s.start_animation(*ANIMATION)
-        recorder = rec.start(s)
-        b = rec.new_project(s, recorder)
-        media = rec.project_path(recorder, b)
-        rec.start_recording(s, recorder, b)
-        rec.record_for(s, recorder, b, 3, rec.wiggle_pointer(s, ANIMATION))
-        s.press("F9")
-        rec.record_for(s, recorder, b, 6, rec.wiggle_pointer(s, ANIMATION))
-        s.press("F9")
-        rec.record_for(s, recorder, b, 10, rec.wiggle_pointer(s, ANIMATION))
-        rec.stop_recording(s, recorder, b)
-        self.assertEqual(rec.exit_program(s, recorder, b), 0)
-        facts = probe(media)
-        items = rec.project_items(facts["blocks"]["project"])
-        self.assertEqual(len(items), 3, f"the recording's index: {items}")
+        media, facts, items = record_three_items(self)
         before = open(media, "rb").read()
 
         folder = working_folder(s, media)

@@ -1,0 +1,124 @@
+#include "export/frmWMV.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <stdexcept>
+
+#include "appbase/core_api.h"
+#include "appbase/debug_log.h"
+#include "appbase/file_ops.h"
+#include "appbase/globals.h"
+#include "appbase/language.h"
+#include "appbase/project_file.h"
+#include "export/optimize_api.h"
+#include "export/wmv_package.h"
+#include "plat/base/paths.h"
+#include "plat/ui/dialogs.h"
+
+using namespace zqexport;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kSection = "frmWMV";
+
+std::string ConversionError() {
+  return modLanguage::GetLangText(kSection, "msgConversionError", "Conversion error!");
+}
+
+}  // namespace
+
+frmWMV::frmWMV()
+    : CExportStepWindow({kSection, "wmv", modGlobal::MediaFile + ".wmv", {"lOptimize", "lCvtMedia", "lCvtVideo"},
+                         kSection, "lOptimize"}) {}
+
+bool frmWMV::RunStep2() {
+  cameraCode_ = appbase::Core().GetVideoAttribute ? appbase::Core().GetVideoAttribute(modGlobal::MediaFile.c_str())
+                                                  : 0;
+  PrepareWmvFolder(WorkFolder, cameraCode_);
+  if (!WriteProjectJs()) throw std::runtime_error("Cannot write project.js in " + WorkFolder);
+  modDebug::DebugStep = "ConvertToWmv";
+  return RunConvertMediaStep();
+}
+
+bool frmWMV::RunStep3() {
+  modDebug::DebugStep = "ConvertVideoToWmv";
+  if (cameraCode_ < 1) {
+    EndStep(lStep3, "", StepEnd::Skipped);
+    return true;
+  }
+  return RunConvertVideoStep();
+}
+
+bool frmWMV::PollConversion(ui::Label& label, const std::string& key, int32_t (*time)(), int32_t (*stop)()) {
+  const std::string text = modLanguage::GetLangText(kSection, key, "");
+  for (;;) {
+    const int32_t t = time();
+    // Any failure value ends the step: none of them is a time to wait on.
+    if (t < -1) {
+      EndStep(label, text, StepEnd::Failed);
+      ui::MsgBox(ConversionError());
+      return false;
+    }
+    if (t == -1) {
+      ProgressBar1.SetValue(100);
+      EndStep(label, text, StepEnd::Finished);
+      return true;
+    }
+    // A sub-second recording has nothing to divide by; a time past the end
+    // shows as the end.
+    const double percent = MediaDuration > 0 ? std::clamp(t * 100.0 / MediaDuration, 0.0, 100.0) : 0.0;
+    ShowStepProgress(label, text, percent);
+    PollPause();
+    if (CancelRequested) {
+      stop();
+      EndStep(label, text, StepEnd::Cancelled);
+      return false;
+    }
+  }
+}
+
+bool frmWMV::RunConvertMediaStep() {
+  const OptimizeApi& api = Optimizer();
+  const std::string text = modLanguage::GetLangText(kSection, "lCvtMedia", "");
+  if (!api.Zq2WMV || !api.Zq2WMVTime || !api.StopZq2WMV) {
+    EndStep(lStep2, text, StepEnd::Failed);
+    ui::MsgBox(std::string("Library component `") + kOptimizeLibrary + "` missing");
+    return false;
+  }
+  const std::string target = plat::PathJoin(WorkFolder, "media.wmv");
+  StartStep(lStep2);
+  const int32_t cursorMode = static_cast<int32_t>(LeadingNumber(modGlobal::CurrentProject().RealCursor));
+  if (api.Zq2WMV(modGlobal::MediaFile.c_str(), modGlobal::ProjectFolder.c_str(), target.c_str(), cursorMode) == 0) {
+    EndStep(lStep2, text, StepEnd::Failed);
+    ui::MsgBox(ConversionError());
+    return false;
+  }
+  return PollConversion(lStep2, "lCvtMedia", api.Zq2WMVTime, api.StopZq2WMV);
+}
+
+bool frmWMV::RunConvertVideoStep() {
+  const OptimizeApi& api = Optimizer();
+  const std::string text = modLanguage::GetLangText(kSection, "lCvtVideo", "");
+  if (!api.ZqVideo2WMV || !api.ZqVideo2WMVTime || !api.StopZqVideo2WMV) {
+    EndStep(lStep3, text, StepEnd::Failed);
+    ui::MsgBox(std::string("Library component `") + kOptimizeLibrary + "` missing");
+    return false;
+  }
+  const std::string folder = plat::PathJoin(WorkFolder, "video");
+  if (modGlobal::RecreateFolder(folder) != 0) throw std::runtime_error("Cannot create " + folder);
+  const std::string target = plat::PathJoin(folder, "video.wmv");
+  StartStep(lStep3);
+  if (api.ZqVideo2WMV(modGlobal::MediaFile.c_str(), target.c_str()) == 0) {
+    EndStep(lStep3, text, StepEnd::Failed);
+    ui::MsgBox(ConversionError());
+    return false;
+  }
+  return PollConversion(lStep3, "lCvtVideo", api.ZqVideo2WMVTime, api.StopZqVideo2WMV);
+}
+
+bool frmWMV::MoveResult() {
+  modDebug::DebugStep = "Move to destination folder";
+  ReplaceFolder(WorkFolder, Setup().destination);
+  return true;
+}
