@@ -44,6 +44,10 @@ PACKAGES=(
   qt6-webengine-dev
   # thumb: the page's browser, headless over its DevTools pipe
   chromium
+  # web/: the published pages' WebAssembly player (its codec libraries are
+  # built from Debian's source packages by scripts/build-wasm-deps.sh, which
+  # needs dpkg-dev for dpkg-source)
+  emscripten dpkg-dev
   # the export scenarios' page checks: playwright-core (npm, below) drives Chromium
   nodejs
   # the locale test of the JSON writer builds a decimal-comma locale
@@ -85,7 +89,7 @@ if ! command -v npm >/dev/null 2>&1; then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends npm
 fi
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-for dir in "$ROOT/tests/acceptance/export"; do
+for dir in "$ROOT/tests/acceptance/export" "$ROOT/tests/acceptance/web"; do
   if [ ! -d "$dir/node_modules" ]; then
     (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error)
   fi
