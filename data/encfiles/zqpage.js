@@ -18,7 +18,8 @@ function zqpageTime(ms) {
 // The chapters of a project document: title, position (ms, or null for an
 // inserted page) and the inserted page's address.
 function zqpageChapters(doc) {
-  const items = doc.querySelectorAll(":root > index > item");
+  // A working folder's project.zqp holds the same under a "project" level.
+  const items = doc.querySelectorAll(":root > index > item, :root > project > index > item");
   return Array.from(items, (item) => {
     const text = (name) => {
       const node = item.querySelector(":scope > " + name);
@@ -31,7 +32,7 @@ function zqpageChapters(doc) {
 
 function zqpageShow(doc, chapters) {
   const abstract = (name) => {
-    const node = doc.querySelector(":root > abstract > " + name);
+    const node = doc.querySelector(":root > abstract > " + name + ", :root > project > abstract > " + name);
     return node ? node.textContent.trim() : "";
   };
   const title = abstract("title") || "Untitled project";

@@ -6,6 +6,8 @@
 //     page's analyser while playing and while paused, the chapter menu, and
 //     the picture after choosing its third entry.
 //   message URL OUT: the text the page shows over the player.
+//   preview URL OUT: the page as the previewer serves it: its chapter menu,
+//     and whether it plays with sound.
 //   password URL OUT TEXT: answers the password prompt with TEXT; the page's
 //     message and whether it plays afterwards.
 "use strict";
@@ -131,6 +133,14 @@ async function play(page, out, frameAt, media) {
     await page.goto(url, { waitUntil: "load" });
     if (mode === "play") {
       Object.assign(result, await play(page, out, rest[0], rest[1]));
+    } else if (mode === "preview") {
+      await page.waitForFunction(() => window.zqPlayer && window.zqPlayer.shownAt === 0, null, { timeout: 30000 });
+      result.chapterMenu = await page.$$eval("#chapterMenu option", (os) => os.slice(1).map((o) => o.textContent));
+      await page.click("button[aria-label='Play']");
+      await playingTo(page, 1000);
+      result.energy = await energy(page);
+      result.played = true;
+      await page.screenshot({ path: path.join(out, "page-preview.png") });
     } else if (mode === "message") {
       await page.waitForSelector("#message.shown", { timeout: 30000 });
       result.message = await page.textContent("#message");

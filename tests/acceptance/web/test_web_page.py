@@ -4,7 +4,9 @@ index items) published as the project's page with the recording beside it
 as "media.zq", served by lighttpd and opened in Chromium.  The page plays
 with its clock, pictures that match the desktop decoder's, sound, chapters
 and byte-range reads only; a damaged recording shows the page's message; a
-locked one asks for its password."""
+locked one asks for its password.  The recorder's Web Preview entry shows
+the page through zqPreviewer, whose opener hands the address to the test's
+browser."""
 import json
 import os
 import re
@@ -13,11 +15,11 @@ import struct
 import subprocess
 import xml.etree.ElementTree as ET
 
-from harness import AcceptanceTest
+from harness import WAIT, AcceptanceTest, wait_for
 from harness.media import probe
 from harness.web import WebServer
 
-from export.test_mp4_export import ANIMATION, working_folder
+from export.test_mp4_export import ANIMATION, stand_in_opener, working_folder
 from recorder import bar as rec
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -91,6 +93,20 @@ def page_check(session, *args):
     return seen
 
 
+def previewers(media):
+    """The pids of the previewers serving this media file."""
+    out = []
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{pid}/cmdline", "rb") as f:
+                argv = f.read().split(b"\0")
+        except OSError:
+            continue
+        if argv and argv[0].endswith(b"zqPreviewer") and media.encode() in argv:
+            out.append(int(pid))
+    return out
+
+
 def media_requests(log_path):
     """(range header, status) of each request for the media in the access log."""
     out = []
@@ -105,6 +121,7 @@ def media_requests(log_path):
 class WebPage(AcceptanceTest):
     def record(self):
         s = self.session
+        self.opened = stand_in_opener(s)
         s.start_animation(*ANIMATION)
         recorder = rec.start(s)
         b = rec.new_project(s, recorder)
@@ -116,8 +133,28 @@ class WebPage(AcceptanceTest):
         s.press("F9")
         rec.record_for(s, recorder, b, 10, rec.wiggle_pointer(s, ANIMATION))
         rec.stop_recording(s, recorder, b)
+        self.web_preview(recorder, b, media)
         self.assertEqual(rec.exit_program(s, recorder, b), 0)
         return media
+
+    def web_preview(self, recorder, bar, media):
+        """Web Preview from the bar's menu: the page at the previewer's own
+        loopback address plays the recording just made."""
+        s = self.session
+        menu = rec.open_menu(s, recorder, bar)
+        rec.choose(s, recorder, menu, "Web Preview")
+        wait_for(lambda: os.path.exists(self.opened), WAIT, "the previewer to open the page")
+        url = open(self.opened).read().split()[0]
+        self.assertRegex(url, r"^http://127\.0\.0\.1:\d+/index\.html$")
+        try:
+            seen = page_check(s, "preview", url, s.out)
+        finally:
+            for pid in previewers(media):
+                os.kill(pid, 15)
+        self.assertEqual(seen["errors"], [])
+        self.assertTrue(seen.get("played"), seen)
+        self.assertEqual(len(seen["chapterMenu"]), 3, seen["chapterMenu"])
+        self.assertGreater(seen["energy"], 1e-3, "no sound in the preview")
 
     def test_page_plays_the_recording(self):
         s = self.session

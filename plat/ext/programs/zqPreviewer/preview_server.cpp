@@ -174,15 +174,14 @@ Server::~Server() {
 }
 
 bool Server::Start(const std::string& page, const std::string& media, std::string* error) {
-  const std::string real = RealPath(page);
+  const size_t cut = page.rfind('/');
+  root_ = RealPath(cut == std::string::npos ? "." : cut == 0 ? "/" : page.substr(0, cut));
+  page_ = cut == std::string::npos ? page : page.substr(cut + 1);
   struct stat st;
-  if (real.empty() || ::stat(real.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-    if (error) *error = "the page " + page + " does not exist";
+  if (root_.empty() || ::stat(root_.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || page_.empty()) {
+    if (error) *error = "the folder of the page " + page + " does not exist";
     return false;
   }
-  const size_t cut = real.rfind('/');
-  root_ = real.substr(0, cut);
-  page_ = real.substr(cut + 1);
   if (!media.empty()) {
     media_ = RealPath(media);
     if (media_.empty()) {
@@ -203,6 +202,20 @@ bool Server::Start(const std::string& page, const std::string& media, std::strin
   }
   port_ = ntohs(addr.sin_port);
   return true;
+}
+
+void Server::AddFallback(const std::string& folder) {
+  const std::string real = RealPath(folder);
+  if (!real.empty()) fallbacks_.push_back(real);
+}
+
+std::string Server::Find(const std::string& target) const {
+  const std::string plain = target.substr(0, target.find_first_of("?#"));
+  if (!media_.empty() && plain == "/media.zq") return media_;
+  std::string file = ResolveTarget(root_, page_, target);
+  for (size_t i = 0; file.empty() && i < fallbacks_.size(); ++i) file = ResolveTarget(fallbacks_[i], page_, target);
+  if (file.empty() && plain == "/project.xml") file = ResolveTarget(root_, page_, "/project.zqp");
+  return file;
 }
 
 std::string Server::PageUrl() const {
@@ -254,13 +267,7 @@ void Server::Answer(int fd) {
   if (req.method != "GET" && req.method != "HEAD") return SendStatus(fd, 405, "Method Not Allowed");
   // Only our own address: a page of another site that names it gets nothing.
   if (req.host != "127.0.0.1:" + std::to_string(port_)) return SendStatus(fd, 403, "Forbidden");
-  std::string file;
-  const std::string plain = req.target.substr(0, req.target.find_first_of("?#"));
-  if (!media_.empty() && plain == "/media.zq") {
-    file = media_;
-  } else {
-    file = ResolveTarget(root_, page_, req.target);
-  }
+  const std::string file = Find(req.target);
   if (file.empty()) return SendStatus(fd, 404, "Not Found");
   const int in = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat st;

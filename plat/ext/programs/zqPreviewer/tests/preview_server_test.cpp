@@ -87,9 +87,14 @@ TEST_F(PreviewFolder, ServesRangesOfThePageAndTheMedia) {
     std::ofstream media(base_ / "lesson.qvm", std::ios::binary);
     for (int i = 0; i < 10000; ++i) media.put(static_cast<char>(i % 251));
   }
+  fs::create_directories(base_ / "template");
+  std::ofstream(base_ / "template" / "zqplay.js") << "// player";
+  std::ofstream(base_ / "template" / "index.html") << "<p>template</p>";
+  std::ofstream(root_ / "project.zqp") << "<zqp/>";
   zqpreview::Server server;
   std::string error;
   ASSERT_TRUE(server.Start((root_ / "index.html").string(), (base_ / "lesson.qvm").string(), &error)) << error;
+  server.AddFallback((base_ / "template").string());
   EXPECT_EQ(server.PageUrl(), "http://127.0.0.1:" + std::to_string(server.port()) + "/index.html");
   std::thread serve([&] { server.ServeUntilIdle(2); });
   const std::string host = "Host: 127.0.0.1:" + std::to_string(server.port()) + "\r\n";
@@ -100,9 +105,16 @@ TEST_F(PreviewFolder, ServesRangesOfThePageAndTheMedia) {
   EXPECT_EQ(part.substr(part.size() - 3), std::string("\0\1\2", 3));
 
   const std::string page = Ask(server.port(), "GET / HTTP/1.1\r\n" + host + "\r\n");
-  EXPECT_NE(page.find("HTTP/1.1 200"), std::string::npos);
+  EXPECT_NE(page.find("HTTP/1.1 200"), std::string::npos);  // the folder's own page, not the template's
   EXPECT_NE(page.find("text/html"), std::string::npos);
   EXPECT_EQ(page.substr(page.size() - 11), "<p>page</p>");
+
+  // What the folder lacks comes from the fallback; what it has, from itself.
+  const std::string script = Ask(server.port(), "GET /zqplay.js HTTP/1.1\r\n" + host + "\r\n");
+  EXPECT_NE(script.find("text/javascript"), std::string::npos) << script;
+  EXPECT_EQ(script.substr(script.size() - 9), "// player");
+  const std::string chapters = Ask(server.port(), "GET /project.xml HTTP/1.1\r\n" + host + "\r\n");
+  EXPECT_EQ(chapters.substr(chapters.size() - 6), "<zqp/>") << "project.zqp stands in for project.xml";
 
   EXPECT_NE(Ask(server.port(), "GET /../secret.txt HTTP/1.1\r\n" + host + "\r\n").find("404"), std::string::npos);
   EXPECT_NE(Ask(server.port(), "GET / HTTP/1.1\r\nHost: evil.example\r\n\r\n").find("403"), std::string::npos);
