@@ -6,6 +6,8 @@
 //     page's analyser while playing and while paused, the chapter menu, and
 //     the picture after choosing its third entry.
 //   message URL OUT: the text the page shows over the player.
+//   seek URL OUT: seeks to the middle with the position slider; the bytes
+//     of the recording read before and after, and its size.
 //   preview URL OUT: the page as the previewer serves it: its chapter menu,
 //     and whether it plays with sound.
 //   password URL OUT TEXT: answers the password prompt with TEXT; the page's
@@ -133,6 +135,22 @@ async function play(page, out, frameAt, media) {
     await page.goto(url, { waitUntil: "load" });
     if (mode === "play") {
       Object.assign(result, await play(page, out, rest[0], rest[1]));
+    } else if (mode === "seek") {
+      await page.waitForFunction(() => window.zqPlayer && window.zqPlayer.shownAt === 0, null, { timeout: 30000 });
+      result.duration = await page.evaluate(() => window.zqPlayer.duration);
+      result.size = await page.evaluate(() => window.zqPlayer.media.size);
+      result.fetchedAtStart = await page.evaluate(() => window.zqPlayer.media.fetched);
+      const middle = Math.floor(result.duration / 2);
+      await page.$eval("#seek", (s, v) => {
+        s.value = String(v);
+        s.dispatchEvent(new Event("input"));
+        s.dispatchEvent(new Event("change"));
+      }, middle);
+      await page.waitForFunction((t) => window.zqPlayer.shownAt === t, middle, { timeout: 30000 });
+      result.shownAt = middle;
+      result.time = await page.textContent("#time");
+      result.fetched = await page.evaluate(() => window.zqPlayer.media.fetched);
+      await page.screenshot({ path: path.join(out, "page-seek.png") });
     } else if (mode === "preview") {
       await page.waitForFunction(() => window.zqPlayer && window.zqPlayer.shownAt === 0, null, { timeout: 30000 });
       result.chapterMenu = await page.$$eval("#chapterMenu option", (os) => os.slice(1).map((o) => o.textContent));

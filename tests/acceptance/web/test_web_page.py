@@ -83,6 +83,18 @@ def working_folder_once(session, media):
     return _working[media]
 
 
+def web_server(session, name="lighttpd"):
+    """lighttpd over the session's "site" folder, logging each request's
+    line, status and Range header."""
+    log = os.path.join(session.out, name + "-access.log")
+    web = WebServer(session, os.path.join(session.root, "site"), name=name, extra_lines=[
+        'server.modules += ("mod_accesslog")', f'accesslog.filename = "{log}"',
+        'accesslog.format = "\\"%r\\" %s \\"%{Range}i\\""',
+        'mimetype.assign += (".wasm" => "application/wasm", ".xml" => "application/xml", '
+        '".gif" => "image/gif")'])
+    return web, log
+
+
 def page_check(session, *args):
     r = subprocess.run(["node", os.path.join(HERE, "page_check.js"), *args], capture_output=True, text=True,
                        timeout=300, cwd=HERE)
@@ -179,12 +191,7 @@ class WebPage(AcceptanceTest):
             f.write(struct.pack("<I", (duration + lock_digest("Quorvel-7")) & 0xFFFFFFFF))
         publish(s, media, "locked", lock)
 
-        log = os.path.join(s.out, "access.log")
-        web = WebServer(s, os.path.join(s.root, "site"), extra_lines=[
-            'server.modules += ("mod_accesslog")', f'accesslog.filename = "{log}"',
-            'accesslog.format = "\\"%r\\" %s \\"%{Range}i\\""',
-            'mimetype.assign += (".wasm" => "application/wasm", ".xml" => "application/xml", '
-            '".gif" => "image/gif")'])
+        web, log = web_server(s)
 
         seen = page_check(s, "play", web.url("/course/index.html"), s.out, os.environ["BRV_FRAME_AT"], media)
         self.assertEqual(seen["errors"], [])
@@ -221,3 +228,32 @@ class WebPage(AcceptanceTest):
         self.assertEqual(seen["message"], "")
         self.assertTrue(seen.get("played"), seen)
         self.assertEqual(seen["errors"], [])
+
+
+class LongRecording(AcceptanceTest):
+    def test_a_seek_reads_little_of_a_long_recording(self):
+        s = self.session
+        media = os.path.join(s.root, "long.zq")
+        subprocess.run([os.environ["BRV_LONG_RECORDING"], media], check=True, timeout=60)
+        folder = os.path.join(s.root, "site", "long")
+        os.makedirs(folder)
+        bin_dir = os.environ["BRV_BIN_DIR"]
+        for part in ("template/default", "encfiles"):
+            shutil.copytree(os.path.join(bin_dir, part), folder, dirs_exist_ok=True)
+        with open(os.path.join(bin_dir, "default.zqp"), "rb") as f:
+            with open(os.path.join(folder, "project.xml"), "wb") as out:
+                out.write(player_xml(f.read()))
+        shutil.move(media, os.path.join(folder, "media.zq"))
+        web, log = web_server(s)
+
+        seen = page_check(s, "seek", web.url("/long/index.html"), s.out)
+        self.assertEqual(seen["errors"], [])
+        self.assertEqual(seen["duration"], 300 * 2048)
+        self.assertEqual(seen["time"], "5:07 / 10:14")
+        self.assertEqual(seen["size"], os.path.getsize(os.path.join(folder, "media.zq")))
+        self.assertLess(seen["fetched"], seen["size"] / 4, "the seek read too much of the recording")
+        requests = media_requests(log)
+        self.assertGreaterEqual(len(requests), 3, "header, overflow index and intervals")
+        for range_header, status in requests:
+            self.assertRegex(range_header, r"^bytes=\d+-\d+$")
+            self.assertEqual(status, 206)
