@@ -44,6 +44,10 @@ PACKAGES=(
   qt6-webengine-dev
   # thumb: the page's browser, headless over its DevTools pipe
   chromium
+  # web/: the published pages' WebAssembly player (its codec libraries are
+  # built from Debian's source packages by scripts/build-wasm-deps.sh, which
+  # needs dpkg-dev for dpkg-source)
+  emscripten dpkg-dev
   # the export scenarios' page checks: playwright-core (npm, below) drives
   # Chromium; the Flash template's player comes through npm at build time
   nodejs
@@ -87,7 +91,7 @@ if ! command -v npm >/dev/null 2>&1; then
 fi
 [ "${1:-}" = "tests" ] || exit 0
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-for dir in "$ROOT/tests/acceptance/export"; do
+for dir in "$ROOT/tests/acceptance/export" "$ROOT/tests/acceptance/web"; do
   if [ ! -d "$dir/node_modules" ]; then
     (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error)
   fi

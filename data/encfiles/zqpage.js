@@ -1,7 +1,9 @@
-// Reads the published project's "project.xml" beside the page and fills the
-// page's title, author and chapter list.  The project file is read with
-// fetch, so the page is to be served over HTTP(S); opened from a file, the
-// browser refuses the read and the page says so.
+// Reads the published project's "project.xml" beside the page, fills the
+// page's title, author and chapter list, and starts the player (zqplay.js)
+// on the recording beside the page with its control bar.  The project file
+// and the recording are read with fetch, so the page is to be served over
+// HTTP(S); opened from a file, the browser refuses the read and the page
+// says so.
 "use strict";
 
 // Milliseconds as the players show a position: m:ss, or h:mm:ss.
@@ -16,7 +18,8 @@ function zqpageTime(ms) {
 // The chapters of a project document: title, position (ms, or null for an
 // inserted page) and the inserted page's address.
 function zqpageChapters(doc) {
-  const items = doc.querySelectorAll(":root > index > item");
+  // A working folder's project.zqp holds the same under a "project" level.
+  const items = doc.querySelectorAll(":root > index > item, :root > project > index > item");
   return Array.from(items, (item) => {
     const text = (name) => {
       const node = item.querySelector(":scope > " + name);
@@ -27,9 +30,9 @@ function zqpageChapters(doc) {
   });
 }
 
-function zqpageShow(doc) {
+function zqpageShow(doc, chapters) {
   const abstract = (name) => {
-    const node = doc.querySelector(":root > abstract > " + name);
+    const node = doc.querySelector(":root > abstract > " + name + ", :root > project > abstract > " + name);
     return node ? node.textContent.trim() : "";
   };
   const title = abstract("title") || "Untitled project";
@@ -38,11 +41,12 @@ function zqpageShow(doc) {
   document.getElementById("author").textContent = abstract("author");
   const list = document.getElementById("chapters");
   list.replaceChildren();
-  for (const chapter of zqpageChapters(doc)) {
+  for (const chapter of chapters) {
     const row = document.createElement("li");
-    const name = document.createElement("span");
+    const name = document.createElement(chapter.pos === null ? "span" : "button");
     name.className = "chapter-title";
     name.textContent = chapter.title || "(untitled)";
+    if (chapter.pos !== null) name.addEventListener("click", () => zqpageSeek(chapter.pos));
     const time = document.createElement("span");
     time.className = "chapter-time";
     time.textContent = chapter.pos === null ? "page" : zqpageTime(chapter.pos);
@@ -56,6 +60,129 @@ function zqpageShow(doc) {
   }
 }
 
+let zqpagePlayer = null;
+
+function zqpageSeek(ms) {
+  if (zqpagePlayer && !zqpagePlayer.failed) zqpagePlayer.seek(ms);
+}
+
+function zqpageMessage(text) {
+  const box = document.getElementById("message");
+  box.textContent = text;
+  box.classList.toggle("shown", !!text);
+}
+
+// The password prompt of a locked recording: resolves with the text entered.
+function zqpageAskPassword() {
+  const box = document.getElementById("password");
+  const form = box.querySelector("form");
+  const field = document.getElementById("passwordText");
+  box.classList.add("shown");
+  field.value = "";
+  field.focus();
+  return new Promise((resolve) => {
+    form.addEventListener("submit", (event) => {
+      event.preventDefault();
+      box.classList.remove("shown");
+      resolve(field.value);
+    }, { once: true });
+  });
+}
+
+// The control bar, the chapter menu and the keyboard over a player.
+function zqpageControls(player, chapters) {
+  const el = (id) => document.getElementById(id);
+  const play = el("play"), seek = el("seek"), time = el("time"), menu = el("chapterMenu");
+  const timed = chapters.filter((c) => c.pos !== null).sort((a, b) => a.pos - b.pos);
+  let dragging = false;
+  seek.max = String(player.duration);
+  const showTime = (ms) => {
+    time.textContent = zqpageTime(ms) + " / " + zqpageTime(player.duration);
+    if (!dragging) seek.value = String(Math.round(ms));
+  };
+  const showState = (playing) => {
+    play.innerHTML = '<svg viewBox="0 0 16 16" width="14" height="14" aria-hidden="true"><path fill="currentColor" d="' +
+        (playing ? "M3 2h4v12H3zM9 2h4v12H9z" : "M3 2v12l11-6z") + '"/></svg>';
+    play.setAttribute("aria-label", playing ? "Pause" : "Play");
+    play.title = playing ? "Pause (space)" : "Play (space)";
+  };
+  player.options.onTime = showTime;
+  player.options.onState = showState;
+  const toggle = () => (player.playing ? player.pause() : player.play());
+  play.addEventListener("click", toggle);
+  el("stop").addEventListener("click", () => player.stop());
+  seek.addEventListener("input", () => { dragging = true; time.textContent = zqpageTime(+seek.value) + " / " + zqpageTime(player.duration); });
+  seek.addEventListener("change", () => { dragging = false; player.seek(+seek.value); });
+  // Previous: the chapter before the one playing (its start when more than
+  // a second has played of it); next: the following chapter.
+  el("previous").addEventListener("click", () => {
+    const now = player.clock();
+    const before = timed.filter((c) => c.pos < now - 1000);
+    player.seek(before.length ? before[before.length - 1].pos : 0);
+  });
+  el("next").addEventListener("click", () => {
+    const now = player.clock();
+    const after = timed.find((c) => c.pos > now + 100);
+    if (after) player.seek(after.pos);
+  });
+  for (const c of timed) {
+    const option = document.createElement("option");
+    option.value = String(c.pos);
+    option.textContent = (c.title || "(untitled)") + " (" + zqpageTime(c.pos) + ")";
+    menu.append(option);
+  }
+  menu.addEventListener("change", () => {
+    if (menu.value !== "") player.seek(+menu.value);
+    menu.value = "";
+  });
+  for (const id of ["play", "stop", "previous", "next", "seek"]) el(id).disabled = false;
+  el("previous").disabled = el("next").disabled = !timed.length;
+  menu.disabled = !timed.length;
+  document.addEventListener("keydown", (event) => {
+    if (event.target instanceof HTMLInputElement || event.target instanceof HTMLSelectElement) return;
+    if (event.key === " ") toggle();
+    else if (event.key === "ArrowLeft") player.seek(player.clock() - 5000);
+    else if (event.key === "ArrowRight") player.seek(player.clock() + 5000);
+    else return;
+    event.preventDefault();
+  });
+  showTime(0);
+  showState(false);
+}
+
+async function zqpageStartPlayer(doc, chapters) {
+  const box = document.getElementById("player");
+  {
+    const button = document.getElementById("fullscreen");
+    button.addEventListener("click", () => {
+      if (document.fullscreenElement) document.exitFullscreen();
+      else box.requestFullscreen().catch(() => {});
+    });
+  }
+  const player = new ZqPlayer(box, {
+    mediaUrl: "media.zq",
+    cursor: zqcCursorSettings(doc),
+    onMessage: zqpageMessage,
+    onTime: () => {},
+    onState: () => {},
+  });
+  window.zqPlayer = player;
+  try {
+    const locked = await player.open();
+    if (locked && !player.unlock(await zqpageAskPassword())) {
+      player.failed = true;
+      zqpageMessage(zqMessages.wrongPassword);
+      return;
+    }
+    zqpagePlayer = player;
+    zqpageControls(player, chapters);
+    await player.seek(0);
+  } catch (error) {
+    player.failed = true;
+    zqpageMessage(error instanceof ZqMediaError ? error.message : zqMessages.unreadable);
+  }
+}
+
 async function zqpageLoad() {
   const status = document.getElementById("status");
   try {
@@ -63,8 +190,10 @@ async function zqpageLoad() {
     if (!reply.ok) throw new Error("the server answered " + reply.status);
     const doc = new DOMParser().parseFromString(await reply.text(), "application/xml");
     if (doc.querySelector("parsererror")) throw new Error("project.xml is not a readable project file");
-    zqpageShow(doc);
+    const chapters = zqpageChapters(doc);
+    zqpageShow(doc, chapters);
     status.textContent = "";
+    await zqpageStartPlayer(doc, chapters);
   } catch (error) {
     status.textContent = "The project could not be read (" + error.message + "). " +
         "Open this page from the web server it was published to.";

@@ -26,7 +26,7 @@ def answers(port):
 
 
 class WebServer:
-    def __init__(self, session, doc_root, tls=False, name="lighttpd"):
+    def __init__(self, session, doc_root, tls=False, name="lighttpd", extra_lines=()):
         if LIGHTTPD is None:
             raise RuntimeError("lighttpd is not installed (scripts/install-deps.sh)")
         self.tls = tls
@@ -37,6 +37,7 @@ class WebServer:
                  'mimetype.assign = (".html" => "text/html", ".png" => "image/png", ".js" => "text/javascript", '
                  '".css" => "text/css", ".jpg" => "image/jpeg", ".mp4" => "video/mp4", '
                  '"" => "application/octet-stream")']
+        lines += list(extra_lines)
         if tls:
             key, cert = os.path.join(conf_dir, "key.pem"), os.path.join(conf_dir, "cert.pem")
             subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert,

@@ -1,0 +1,55 @@
+#pragma once
+// The previewer's web server: GET and HEAD of the files of one folder on
+// 127.0.0.1, with single byte ranges, one request a connection.  Requests
+// for anything outside the folder (also through links), for another host
+// name or of another method are refused.  A working folder that has not been
+// published yet lacks the page's files: those are then taken from fallback
+// folders (the program folder's page template and page scripts), and the
+// chapters of "project.xml" from the working folder's "project.zqp".
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zqpreview {
+
+// What a request asks for, parsed from its head.
+struct Request {
+  std::string method, target, host, range;
+};
+// False when the head is not an HTTP/1.x request line with headers.
+bool ParseRequest(const std::string& head, Request& out);
+
+// A byte range of a file of `size` bytes: "bytes=a-b", "bytes=a-" or
+// "bytes=-n".  False for other forms or a range outside the file.
+bool ParseRange(const std::string& header, uint64_t size, uint64_t& first, uint64_t& last);
+
+// The file a request target names inside root (a real path), or "" when it
+// names none: percent escapes decoded, the query cut off, no ".." segment,
+// and the real path of the result inside root.  "/" is the page.
+std::string ResolveTarget(const std::string& root, const std::string& page, const std::string& target);
+
+class Server {
+ public:
+  ~Server();
+  // Listens on a free loopback port for the folder of `page`; `media`, when
+  // given, is served as "media.zq" beside the page.
+  // The page need not exist when a fallback folder has it.
+  bool Start(const std::string& page, const std::string& media, std::string* error);
+  // Folders searched, in order, for what the page's folder does not hold.
+  void AddFallback(const std::string& folder);
+  std::string PageUrl() const;
+  uint16_t port() const { return port_; }
+  // Answers requests until none has come for idleSeconds.
+  void ServeUntilIdle(int idleSeconds = 20 * 60);
+
+ private:
+  void Answer(int fd);
+  std::string Find(const std::string& target) const;
+
+  int listen_ = -1;
+  uint16_t port_ = 0;
+  std::string root_, page_, media_;
+  std::vector<std::string> fallbacks_;
+};
+
+}  // namespace zqpreview

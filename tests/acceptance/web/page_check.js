@@ -1,0 +1,189 @@
+// node page_check.js MODE URL OUT_DIR [args]: drives the project page in
+// Debian's Chromium and prints what a viewer would find as JSON.
+//   play URL OUT FRAME_AT MEDIA: plays; the clock against the wall clock,
+//     the canvas at about 1 s, 3 s and 5 s against FRAME_AT's picture of
+//     MEDIA at the time the page shows (PSNR), the sound's energy on the
+//     page's analyser while playing and while paused, the chapter menu, and
+//     the picture after choosing its third entry.
+//   message URL OUT: the text the page shows over the player.
+//   seek URL OUT: seeks to the middle with the position slider; the bytes
+//     of the recording read before and after, and its size.
+//   preview URL OUT: the page as the previewer serves it: its chapter menu,
+//     and whether it plays with sound.
+//   password URL OUT TEXT: answers the password prompt with TEXT; the page's
+//     message and whether it plays afterwards.
+"use strict";
+const fs = require("fs");
+const path = require("path");
+const { execFileSync } = require("child_process");
+const { chromium } = require("playwright-core");
+
+function readPpm(file) {
+  const b = fs.readFileSync(file);
+  const head = b.toString("latin1", 0, 64).match(/^P6\s+(\d+)\s+(\d+)\s+255\s/);
+  if (!head) throw new Error(`${file} is no PPM`);
+  return { width: +head[1], height: +head[2], rgb: b.subarray(head[0].length) };
+}
+
+function psnr(ref, rgba) {
+  let sum = 0;
+  const n = ref.width * ref.height;
+  for (let i = 0; i < n; i++)
+    for (let c = 0; c < 3; c++) {
+      const d = ref.rgb[i * 3 + c] - rgba[i * 4 + c];
+      sum += d * d;
+    }
+  const mse = sum / (n * 3);
+  return mse === 0 ? 99 : 10 * Math.log10((255 * 255) / mse);
+}
+
+async function canvasPixels(page, shot) {
+  const data = await page.evaluate(() => {
+    const c = document.getElementById("canvas");
+    const rgba = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
+    let s = "";
+    for (let i = 0; i < rgba.length; i += 0x8000) s += String.fromCharCode.apply(null, rgba.subarray(i, i + 0x8000));
+    return { width: c.width, height: c.height, rgba: btoa(s), png: c.toDataURL("image/png") };
+  });
+  fs.writeFileSync(shot, Buffer.from(data.png.split(",")[1], "base64"));
+  return { width: data.width, height: data.height, rgba: Buffer.from(data.rgba, "base64") };
+}
+
+// The canvas against the desktop decoder's picture at the time it shows.
+async function compare(page, out, name, frameAt, media) {
+  const shownAt = await page.evaluate(() => window.zqPlayer.shownAt);
+  const ref = path.join(out, name + "-reference.ppm");
+  execFileSync(frameAt, [media, String(shownAt), ref], { timeout: 60000 });
+  const pixels = await canvasPixels(page, path.join(out, name + ".png"));
+  const r = readPpm(ref);
+  const same = r.width === pixels.width && r.height === pixels.height;
+  return { shownAt, size: [pixels.width, pixels.height], psnr: same ? psnr(r, pixels.rgba) : null };
+}
+
+// Mean square of the page's sound output over a few analyser windows.
+async function energy(page) {
+  return page.evaluate(async () => {
+    const a = window.zqPlayer.analyser;
+    if (!a) return 0;
+    const buf = new Float32Array(a.fftSize);
+    let sum = 0, n = 0;
+    for (let k = 0; k < 5; k++) {
+      a.getFloatTimeDomainData(buf);
+      for (const v of buf) { sum += v * v; n++; }
+      await new Promise((r) => setTimeout(r, 60));
+    }
+    return sum / n;
+  });
+}
+
+const playingTo = (page, ms) =>
+  page.waitForFunction((t) => window.zqPlayer.playing && window.zqPlayer.shownAt >= t, ms, { timeout: 30000 });
+
+async function play(page, out, frameAt, media) {
+  const result = {};
+  await page.waitForFunction(() => window.zqPlayer && window.zqPlayer.shownAt === 0, null, { timeout: 30000 });
+  result.duration = await page.evaluate(() => window.zqPlayer.duration);
+  result.time = await page.textContent("#time");
+  await page.click("button[aria-label='Play']");
+  await playingTo(page, 200);
+  result.pictures = [];
+  result.playingEnergy = [];
+  for (const at of [1000, 3000, 5000]) {
+    await playingTo(page, at);
+    result.playingEnergy.push(await energy(page));
+    await page.click("button[aria-label='Pause']");
+    result.pictures.push(await compare(page, out, "play-" + at, frameAt, media));
+    if (at === 1000) {
+      await page.waitForTimeout(400);
+      result.pausedEnergy = await energy(page);
+    }
+    await page.click("button[aria-label='Play']");
+  }
+  // The clock over two seconds of play against the wall clock.
+  await playingTo(page, 5300);
+  const c0 = await page.evaluate(() => window.zqPlayer.clock()), w0 = Date.now();
+  await page.waitForTimeout(2000);
+  const c1 = await page.evaluate(() => window.zqPlayer.clock()), w1 = Date.now();
+  result.clockRate = (c1 - c0) / (w1 - w0);
+  await page.click("button[aria-label='Pause']");
+  await page.screenshot({ path: path.join(out, "page-playing.png") });
+
+  result.chapterMenu = await page.$$eval("#chapterMenu option", (os) => os.slice(1).map((o) => o.textContent));
+  result.chapterValues = await page.$$eval("#chapterMenu option", (os) => os.slice(1).map((o) => +o.value));
+  const third = result.chapterValues[2];
+  if (third !== undefined) {
+    await page.selectOption("#chapterMenu", String(third));
+    await page.waitForFunction((t) => window.zqPlayer.shownAt === t, third, { timeout: 30000 });
+    result.chapterPicture = await compare(page, out, "chapter-3", frameAt, media);
+    result.timeAfterChapter = await page.textContent("#time");
+  }
+  await page.screenshot({ path: path.join(out, "page-chapter.png") });
+  result.fetched = await page.evaluate(() => window.zqPlayer.media.fetched);
+  return result;
+}
+
+(async () => {
+  const [mode, url, out, ...rest] = process.argv.slice(2);
+  const args = ["--disable-gpu", "--autoplay-policy=no-user-gesture-required"];
+  if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
+  const browser = await chromium.launch({ executablePath: "/usr/bin/chromium", headless: true, args });
+  const result = { errors: [] };
+  try {
+    const page = await browser.newPage({ viewport: { width: 1280, height: 900 } });
+    page.on("pageerror", (e) => result.errors.push(String(e)));
+    page.on("response", (r) => { if (r.status() >= 400) result.errors.push(`${r.status()} ${r.url()}`); });
+    await page.goto(url, { waitUntil: "load" });
+    if (mode === "play") {
+      Object.assign(result, await play(page, out, rest[0], rest[1]));
+    } else if (mode === "seek") {
+      await page.waitForFunction(() => window.zqPlayer && window.zqPlayer.shownAt === 0, null, { timeout: 30000 });
+      result.duration = await page.evaluate(() => window.zqPlayer.duration);
+      result.size = await page.evaluate(() => window.zqPlayer.media.size);
+      result.fetchedAtStart = await page.evaluate(() => window.zqPlayer.media.fetched);
+      const middle = Math.floor(result.duration / 2);
+      await page.$eval("#seek", (s, v) => {
+        s.value = String(v);
+        s.dispatchEvent(new Event("input"));
+        s.dispatchEvent(new Event("change"));
+      }, middle);
+      await page.waitForFunction((t) => window.zqPlayer.shownAt === t, middle, { timeout: 30000 });
+      result.shownAt = middle;
+      result.time = await page.textContent("#time");
+      result.fetched = await page.evaluate(() => window.zqPlayer.media.fetched);
+      await page.screenshot({ path: path.join(out, "page-seek.png") });
+    } else if (mode === "preview") {
+      await page.waitForFunction(() => window.zqPlayer && window.zqPlayer.shownAt === 0, null, { timeout: 30000 });
+      result.chapterMenu = await page.$$eval("#chapterMenu option", (os) => os.slice(1).map((o) => o.textContent));
+      await page.click("button[aria-label='Play']");
+      await playingTo(page, 1000);
+      result.energy = await energy(page);
+      result.played = true;
+      await page.screenshot({ path: path.join(out, "page-preview.png") });
+    } else if (mode === "message") {
+      await page.waitForSelector("#message.shown", { timeout: 30000 });
+      result.message = await page.textContent("#message");
+      await page.screenshot({ path: path.join(out, "page-message.png") });
+    } else if (mode === "password") {
+      await page.waitForSelector("#password.shown", { timeout: 30000 });
+      result.prompt = await page.textContent("#password p");
+      await page.screenshot({ path: path.join(out, "page-password.png") });
+      await page.fill("input[aria-label='Password']", rest[0]);
+      await page.click("#password button");
+      await page.waitForFunction(() => document.getElementById("message").classList.contains("shown") ||
+                                       (window.zqPlayer && window.zqPlayer.shownAt === 0), null, { timeout: 30000 });
+      result.message = await page.evaluate(() => document.getElementById("message").classList.contains("shown")
+                                                 ? document.getElementById("message").textContent : "");
+      if (!result.message) {
+        await page.click("button[aria-label='Play']");
+        await playingTo(page, 500);
+        result.played = true;
+      }
+      await page.screenshot({ path: path.join(out, "page-password-" + (result.message ? "refused" : "open") + ".png") });
+    }
+  } catch (error) {
+    result.errors.push(String(error));
+  } finally {
+    await browser.close();
+  }
+  process.stdout.write(JSON.stringify(result) + "\n");
+})();
