@@ -19,6 +19,7 @@
 #include "plat/settings/settings_store.h"
 #include "plat/ui/app.h"
 #include "plat/ui/dialogs.h"
+#include "recorder/bar_hook.h"
 #include "recorder/level_meter.h"
 #include "recorder/modEncoder.h"
 #include "recorder/recorder_core.h"
@@ -244,6 +245,7 @@ void frmViewer::PrepareAndRecord() {
     RestoreSaved();
     return;
   }
+  if (Setting("chkShowRecStatus", "0") == "1" && s_.RecStatus) s_.RecStatus(true);
   // The presenter's keys go to the show again, whatever took them meanwhile.
   ActivateWindowFailed();
 }
@@ -299,6 +301,7 @@ void frmViewer::UndoStart(bool hookInstalled) {
     toolbarHidden_ = false;
   }
   if (hookInstalled) StopMessageHook();
+  if (s_.RecStatus) s_.RecStatus(false);
   if (s_.UnloadMasks) s_.UnloadMasks();
 }
 
@@ -467,6 +470,7 @@ void frmViewer::CleanUpAfterRecording() {
     }
   }
   toolbarHidden_ = false;
+  if (s_.RecStatus) s_.RecStatus(false);
   CallOr(RecCore().DeleteCanvas, 0);
   CallOr(RecCore().DeleteWhiteboard, 0);
   if (s_.UnloadMasks) s_.UnloadMasks();
@@ -550,6 +554,12 @@ intptr_t frmViewer::WindowProc(uint32_t msg, uintptr_t wParam, intptr_t lParam) 
     case PenLeftUpMessage:
     case PenRightUpMessage:
       CallOr(core.EndDraw, 0);
+      return 0;
+    case HotKeyF10Message:
+      modHook::ToggleOverlay(true);
+      return 0;
+    case HotKeyF11Message:
+      modHook::ToggleOverlay(false);
       return 0;
     case HotKeyF12Message: {
       static bool busy = false;

@@ -38,6 +38,8 @@ struct ViewerServices {
   std::function<void(const std::string& text)> ShowStatus;
   // The start curtain of the record command goes.
   std::function<void()> UnloadCurtain;
+  // The recording badge is shown or goes.
+  std::function<void(bool show)> RecStatus;
 };
 
 // The copied-data record's bytes of a slide title: its UTF-16LE code units,

@@ -17,6 +17,7 @@
 #include <cstdio>
 
 #include "addin/dsrImagePowerPoint.h"
+#include "addin/frmRecStatus.h"
 #include "addin/frmTopmost.h"
 #include "addin/frmViewer.h"
 #include "addin/project_mapping.h"
@@ -216,6 +217,12 @@ int main(int argc, char** argv) {
   viewerServices.ShowStatus = ShowStatus;
   viewerServices.UnloadCurtain = [] {
     if (addin::TopmostForm().IsLoaded()) addin::TopmostForm().Unload();
+  };
+  viewerServices.RecStatus = [](bool show) {
+    if (show)
+      addin::RecStatusForm().Show(false);
+    else if (addin::RecStatusForm().IsLoaded())
+      addin::RecStatusForm().Unload();
   };
   addin::frmViewer viewer(addinObject, viewerServices);
   // The windows round the show never take the presenter's keys from it.

@@ -9,7 +9,9 @@
 #include <map>
 
 #include "addin/dsrImagePowerPoint.h"
+#include "addin/frmRecStatus.h"
 #include "addin/frmViewer.h"
+#include "hook/zqhook.h"
 #include "addin/slide_helpers.h"
 #include "appbase/globals.h"
 #include "appbase/project_file.h"
@@ -90,6 +92,9 @@ struct FakeCore {
     ++hooksRemoved;
     return 1;
   }
+  static inline int draws = 0, drawEnds = 0;
+  static int32_t StartDraw() { return ++draws; }
+  static int32_t EndDraw() { return ++drawEnds; }
   static int32_t Length(const char*) { return 9000; }
   static int32_t Empty(const char*) { return 1; }
   static recorder::RecorderCoreApi Api() {
@@ -98,6 +103,8 @@ struct FakeCore {
     api.InstallMessageHook = Install;
     api.UnInstallMessageHook = Uninstall;
     api.GetLength = Length;
+    api.StartDraw = StartDraw;
+    api.EndDraw = EndDraw;
     api.IsEmptyProject = Empty;
     return api;
   }
@@ -233,6 +240,16 @@ TEST(PenColor, SwitchTakesThePenThenCyclesItsColours) {
   EXPECT_FALSE(host.pen) << "no show, no pen";
 }
 
+TEST(RecStatusText, WholeSecondsAsHoursMinutesSecondsWithoutOverflow) {
+  struct Case {
+    uint64_t ms;
+    const char* text;
+  };
+  for (const Case& c : {Case{0, "REC 0:00:00"}, Case{425000, "REC 0:07:05"}, Case{3600000, "REC 1:00:00"},
+                        Case{1499, "REC 0:00:01"}, Case{uint64_t{400} * 3600000 + 59000, "REC 400:00:59"}})
+    EXPECT_EQ(addin::RecStatusText(c.ms), c.text) << c.ms;
+}
+
 TEST(DocumentProperty, TrimmedAndEmptyWhereTheHostHasNone) {
   ShowHost host;
   EXPECT_EQ(modSlide::GetDocumentProperty(host, "title"), "A talk");
@@ -266,6 +283,26 @@ TEST_F(ShowRecorderTest, RecordedShowGetsOneEntryPerSlideChangeAndIsSavedAtItsEn
   EXPECT_EQ(modGlobal::CurrentProject().duration(), 9000);
   EXPECT_EQ(modGlobal::CurrentProject().title, "A talk");
   EXPECT_FALSE(fs::exists(modGlobal::ProjectFolder)) << "the working folder goes with the show";
+}
+
+TEST_F(ShowRecorderTest, HookMessagesDrawOnlyWithThePenAndF12EndsTheRecordedShow) {
+  addin::frmViewer v(addin_, Services());
+  BeginRecordedShow(v);
+  ASSERT_TRUE(addin_.PptRecording);
+  FakeCore::draws = FakeCore::drawEnds = 0;
+  plat::SendMessage(v.hWnd(), PenLeftDownMessage, 1, 300);
+  EXPECT_EQ(FakeCore::draws, 0) << "the arrow pointer draws nothing";
+  host_.pen = true;
+  plat::SendMessage(v.hWnd(), PenLeftDownMessage, 1, 300);
+  plat::SendMessage(v.hWnd(), PenLeftUpMessage, 1, 320);
+  EXPECT_EQ(FakeCore::draws, 1);
+  EXPECT_EQ(FakeCore::drawEnds, 1);
+  plat::SendMessage(v.hWnd(), HotKeyF9Message, 1, 10);
+  EXPECT_EQ(Entries().size(), 1u) << "F9 marks nothing in a recorded show";
+  plat::SendMessage(v.hWnd(), HotKeyF12Message, 1, 10);
+  EXPECT_EQ(host_.position, 0) << "F12 ends the show";
+  v.PptApp_SlideShowEnd();
+  EXPECT_FALSE(addin_.PptRecording);
 }
 
 TEST_F(ShowRecorderTest, QuickSlidesReplaceTheLastEntryOnlyWithTheSetting) {
