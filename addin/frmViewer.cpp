@@ -127,6 +127,12 @@ void frmViewer::PptApp_SlideShowBegin() {
     };
     KeyHooker->StartKeyHooking(hWnd());
   }
+  // The add-in's toolbar would stand over the slides (and in any
+  // recording of them) while the show runs.
+  step([&] {
+    app->ShowToolbar(false);
+    toolbarHidden_ = true;
+  });
   if (AnotherAddinRecords()) return;
   PrepareStarted = false;
   EncoderStarted = false;
@@ -135,11 +141,15 @@ void frmViewer::PptApp_SlideShowBegin() {
     step([&] { addin_.SavedBeforeShow = app->Saved(); });
   }
   step([&] {
-    PptSlideWidth = static_cast<int>(std::nearbyint(app->SlideWidth()));
-    PptSlideHeight = static_cast<int>(std::nearbyint(app->SlideHeight()));
-    if (PptSlideWidth > 0 && PptSlideHeight > 0) {
-      modGlobal::SlideWidth = static_cast<float>(PptSlideWidth);
-      modGlobal::SlideHeight = static_cast<float>(PptSlideHeight);
+    const double w = app->SlideWidth(), h = app->SlideHeight();
+    PptSlideWidth = static_cast<int>(std::nearbyint(w));
+    PptSlideHeight = static_cast<int>(std::nearbyint(h));
+    // The capture area takes the slide's own ratio: Impress's sizes are no
+    // whole points (16:9 is 793.7 x 446.5), and rounded they would cut the
+    // capture a few lines short of the screen.
+    if (w > 0 && h > 0) {
+      modGlobal::SlideWidth = static_cast<float>(w);
+      modGlobal::SlideHeight = static_cast<float>(h);
     }
   });
 }
@@ -293,13 +303,6 @@ void frmViewer::StopMessageHook() {
 }
 
 void frmViewer::UndoStart(bool hookInstalled) {
-  if (toolbarHidden_ && App()) {
-    try {
-      App()->ShowToolbar(true);
-    } catch (const office::Error&) {
-    }
-    toolbarHidden_ = false;
-  }
   if (hookInstalled) StopMessageHook();
   if (s_.RecStatus) s_.RecStatus(false);
   if (s_.UnloadMasks) s_.UnloadMasks();
@@ -345,7 +348,8 @@ bool frmViewer::StartPowerPointRecord() {
   modEncoder::LoadRecentProjects();
   modEncoder::AddRecentProject(MediaFile);
   if (s_.RunRecorder) s_.RunRecorder({"-regpath", MediaFile});
-  // The add-in's own toolbar stays out of the recording.
+  // The add-in's own toolbar stays out of the recording (hidden at the
+  // show's begin already, unless that step failed).
   step([&] {
     app.ShowToolbar(false);
     toolbarHidden_ = true;
@@ -388,6 +392,14 @@ void frmViewer::PptApp_SlideShowEnd() {
     KeyHooker->StopKeyHooking();
     KeyHooker.reset();
   }
+  // The toolbar hidden for the show comes back.
+  if (toolbarHidden_ && app && !hostGone_) {
+    try {
+      app->ShowToolbar(true);
+    } catch (const office::Error&) {
+    }
+  }
+  toolbarHidden_ = false;
   try {
     if (app && !hostGone_ && ShowOwnedElsewhere()) return;
   } catch (const office::Error&) {
@@ -462,14 +474,6 @@ void frmViewer::DoSlideShowEnd() {
 }
 
 void frmViewer::CleanUpAfterRecording() {
-  // The toolbar hidden at the start comes back.
-  if (toolbarHidden_ && App() && !hostGone_) {
-    try {
-      App()->ShowToolbar(true);
-    } catch (const office::Error&) {
-    }
-  }
-  toolbarHidden_ = false;
   if (s_.RecStatus) s_.RecStatus(false);
   CallOr(RecCore().DeleteCanvas, 0);
   CallOr(RecCore().DeleteWhiteboard, 0);

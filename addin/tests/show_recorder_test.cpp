@@ -341,9 +341,9 @@ TEST_F(ShowRecorderTest, RefusedAndFailedStartsUndoWhatTheySetUp) {
     EXPECT_TRUE(addin_.RecordAborted) << c.name;
     EXPECT_EQ(host_.position, 0) << c.name << ": the show started by Record is ended";
     EXPECT_EQ(FakeCore::hooksRemoved, FakeCore::hooksInstalled) << c.name;
-    EXPECT_TRUE(host_.toolbarVisible) << c.name;
     EXPECT_EQ(!messages_.empty(), c.messageShown) << c.name;
     EndShow(v);
+    EXPECT_TRUE(host_.toolbarVisible) << c.name << ": the toolbar comes back with the show's end";
     EXPECT_EQ(stops_, 0) << c.name << ": no encoder ran";
   }
 }
@@ -391,9 +391,11 @@ TEST_F(ShowRecorderTest, AnUnrecordedShowSendsEachTitleAndTheEndToTheRecorderBar
     host_.RunSlideShow(1);
     v.PptApp_SlideShowBegin();
     v.PptApp_SlideShowNextSlide();
+    EXPECT_FALSE(host_.toolbarVisible) << "the toolbar would stand over the slides";
     host_.position = 2;
     v.PptApp_SlideShowNextSlide();
     EndShow(v);
+    EXPECT_TRUE(host_.toolbarVisible);
     EXPECT_FALSE(addin_.PptRecording);
     EXPECT_EQ(starts_, 0);
   }
