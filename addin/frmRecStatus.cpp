@@ -21,7 +21,9 @@ std::string RecStatusText(uint64_t elapsedMs) {
 
 frmRecStatus::frmRecStatus()
     : Form("frmRecStatus"), Label1(this, "Label1"), Label2(this, "Label2"), RecTimer(this, "RecTimer", 2000, false) {
-  setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+  // Above the full-screen show, whose window the window manager stacks
+  // over every window it manages: the badge is not managed.
+  setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint | Qt::WindowStaysOnTopHint);
   setAttribute(Qt::WA_ShowWithoutActivating, true);
   resize(kWidthPx, kHeightPx);
   Label1.setGeometry(0, 0, kWidthPx, kHeightPx);
@@ -32,7 +34,10 @@ frmRecStatus::frmRecStatus()
   ui::SetForeColor(&Label2, 0x0000FF);  // red
   Label2.SetAlignment(2);
   Label2.SetCaption("REC 0:00:00");
-  RecTimer.OnTimer = [this] { Label2.SetCaption(RecStatusText(plat::GetTickCount64() - StartTick)); };
+  RecTimer.OnTimer = [this] {
+    Label2.SetCaption(RecStatusText(plat::GetTickCount64() - StartTick));
+    raise();  // the show's window may have been raised over it
+  };
 }
 
 void frmRecStatus::Form_Load() {
@@ -42,7 +47,6 @@ void frmRecStatus::Form_Load() {
   modGlobal::GetPhysicalMonitorRect(modGlobal::CaptureMonitor, r);
   if (r.Width() <= 0 || r.bottom - r.top <= 0) r = plat::display::Rect{0, 0, 1024, 768};
   move(r.right - kWidthPx - kInsetPx, r.bottom - kHeightPx - kInsetPx);
-  setWindowFlag(Qt::WindowStaysOnTopHint, true);
   setWindowOpacity(150.0 / 255.0);
   StartTick = plat::GetTickCount64();
   RecTimer.SetInterval(400);

@@ -257,9 +257,14 @@ class ImpressKilledWhileRecording(ImpressRecording):
         project = os.path.join(folder, "crash.qvm")
         write_presentation(talk, TITLES)
         write_setting(s.env, "configure", "chkSetVolBefRec", "0")
+        write_setting(s.env, "configure", "chkShowRecStatus", "1")
         addin, client, frame = self.open_impress(talk)
         started = self.click_record(addin, client, frame, volume_dialog=False)
+        # The badge counts the recording's time near the screen's corner.
+        badge = addin.control(name_re=r"^REC \d+:\d\d:\d\d$", role="label", timeout=WAIT)
         self.next_slide_at(started, 3)
+        self.assertRegex(s.a11y.name(badge), r"^REC 0:00:0[2-4]$")
+        s.screenshot("badge")
         time.sleep(max(0.0, started + 6 - time.monotonic()))
         killed = time.monotonic()
         office = [pid for pid in os.listdir("/proc") if pid.isdigit() and self.is_office(pid)]
