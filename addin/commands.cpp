@@ -141,19 +141,28 @@ void dsrImagePowerPoint::RecordShow() {
       return;
     }
     modDebug::DebugStep = "Show volume setting before recording";
-    const bool hasMedia = Exists(MediaFile) && s_.IsEmptyProject && s_.IsEmptyProject(MediaFile) == 0;
+    // The project of the presentation to be recorded, whatever an earlier
+    // command left in MediaFile.
+    const std::string media = ProjectKey(app.FullName());
+    const bool hasMedia = Exists(media) && s_.IsEmptyProject && s_.IsEmptyProject(media) == 0;
     if (plat::SettingsStore::Read("configure", "chkSetVolBefRec", "1") == "1" && !hasMedia) {
       if (!s_.ShowDialog("frmVolSetting")) return;
     }
     modDebug::DebugStep = "Get initial slideIndex";
     StartSlideIndex = slides.front();
     modDebug::DebugStep = "Start PowerPoint";
+    if (s_.Curtain) s_.Curtain(true);
     RecordRequested = true;
     RecordAborted = false;
     SavedBeforeShow = app.Saved();
     app.RunSlideShow(StartSlideIndex);
+    // A refusal that came while the show started ends it.
+    if (RecordAborted && app.SlideShowRunning()) app.ExitSlideShow();
   } catch (const office::Error& e) {
     PptRecording = false;
+    // No show of this command is recorded after its failure.
+    RecordRequested = false;
+    if (s_.Curtain) s_.Curtain(false);
     if (*e.what()) ui::MsgBox(e.what(), ui::vbOKOnly, "Record");
   }
 }

@@ -28,6 +28,8 @@ struct Services {
   std::function<void(const std::string& page)> OpenPage;
   // Keeps display and system awake while connected.
   std::function<void(bool hold)> KeepAwake;
+  // The record command's curtain while the show starts (false: it goes).
+  std::function<void(bool show)> Curtain;
 };
 
 // The add-in's commands: control id, command procedure name.

@@ -17,11 +17,18 @@
 #include <cstdio>
 
 #include "addin/dsrImagePowerPoint.h"
+#include "addin/frmRecStatus.h"
+#include "addin/frmTopmost.h"
+#include "addin/frmViewer.h"
 #include "addin/project_mapping.h"
 #include "appbase/common_text.h"
 #include "appbase/core_api.h"
 #include "appbase/file_ops.h"
 #include "appbase/frmExecCmd.h"
+#include "appbase/frmMask.h"
+#include "appbase/frmStatus.h"
+#include "appbase/capture_monitor.h"
+#include "appbase/project_helpers.h"
 #include "appbase/globals.h"
 #include "editor/open_project.h"
 #include "plat/base/paths.h"
@@ -31,6 +38,8 @@
 #include "recorder/area/frmChangeRes.h"
 #include "recorder/frmAbout.h"
 #include "recorder/keep_awake.h"
+#include "recorder/modEncoder.h"
+#include "recorder/project_checks.h"
 #include "recorder/options/frmConfig.h"
 #include "recorder/options/frmDevice.h"
 #include "recorder/options/frmVolMsg.h"
@@ -85,6 +94,43 @@ bool ShowDialog(const std::string& form) {
     return modGlobal::VolumeDialogResult == 1;
   }
   return true;
+}
+
+// The recorder's -regpath run only enters the project in the recent
+// documents; a recorder that hangs is not waited for without end.
+constexpr uint32_t kRegPathWaitMs = 10000;
+
+void RunRecorder(const std::vector<std::string>& args) {
+  std::vector<std::string> argv{plat::PathJoin(plat::ProgramFolder(), "Quorvel")};
+  argv.insert(argv.end(), args.begin(), args.end());
+  plat::Process p;
+  if (!p.Start(argv, {true, ""})) return;
+  if (!p.Wait(kRegPathWaitMs)) p.Terminate();
+}
+
+bool PrepareCapture() {
+  using namespace modGlobal;
+  if (!CheckProjectDrive(MediaFolder)) return false;
+  if (!CheckMediaSizeLimit(0)) return false;
+  if (IsEditorRunning()) return false;
+  // The show fills its monitor: its window stands at the screen's origin.
+  return LoadMaskForms(0, 0);
+}
+
+void UnloadMasks() {
+  if (Mask1Form().IsLoaded()) Mask1Form().Unload();
+  if (Mask2Form().IsLoaded()) Mask2Form().Unload();
+}
+
+void ShowStatus(const std::string& text) {
+  frmStatus& st = StatusForm();
+  if (text.empty()) {
+    if (st.IsLoaded()) st.Unload();
+    return;
+  }
+  st.lStatus.SetCaption(text);
+  st.Show(false);
+  st.repaint();
 }
 
 bool WaitForPresentationWindow(office::UnoOffice& office) {
@@ -151,14 +197,57 @@ int main(int argc, char** argv) {
     else
       keepAwake::Release();
   };
+  services.Curtain = [](bool show) {
+    if (show)
+      addin::TopmostForm().Show(false);
+    else
+      addin::TopmostForm().Unload();
+  };
   addin::dsrImagePowerPoint addinObject(services);
   addinObject.recordPicture = RecordPicture();
 
+  addin::ViewerServices viewerServices;
+  viewerServices.MapPresentationProject = services.MapPresentationProject;
+  viewerServices.OpenProject = services.OpenProject;
+  viewerServices.PrepareCapture = PrepareCapture;
+  viewerServices.UnloadMasks = UnloadMasks;
+  viewerServices.StartEncoding = [] { return modEncoder::StartEncoder(); };
+  viewerServices.StopEncoding = [] { return modEncoder::StopEncoder(); };
+  viewerServices.RunRecorder = RunRecorder;
+  viewerServices.ShowStatus = ShowStatus;
+  viewerServices.UnloadCurtain = [] {
+    if (addin::TopmostForm().IsLoaded()) addin::TopmostForm().Unload();
+  };
+  viewerServices.RecStatus = [](bool show) {
+    if (show)
+      addin::RecStatusForm().Show(false);
+    else if (addin::RecStatusForm().IsLoaded())
+      addin::RecStatusForm().Unload();
+  };
+  addin::frmViewer viewer(addinObject, viewerServices);
+  // The windows round the show never take the presenter's keys from it.
+  Mask1Form().setAttribute(Qt::WA_ShowWithoutActivating, true);
+  Mask2Form().setAttribute(Qt::WA_ShowWithoutActivating, true);
+  StatusForm().setAttribute(Qt::WA_ShowWithoutActivating, true);
+  modEncoder::ShowWindowAlive = [&addinObject] {
+    try {
+      return addinObject.PptApplication && addinObject.PptApplication->SlideShowRunning();
+    } catch (const office::Error&) {
+      return false;
+    }
+  };
+
   office::Events events;
   events.CommandClick = [&addinObject](const std::string& id) { addinObject.NotesButton(id); };
+  events.SlideShowBegin = [&viewer] { viewer.PptApp_SlideShowBegin(); };
+  events.SlideShowNextSlide = [&viewer] { viewer.PptApp_SlideShowNextSlide(); };
+  events.SlideShowEnd = [&viewer] { viewer.PptApp_SlideShowEnd(); };
+  events.PresentationClose = [&viewer](const std::string& name) { viewer.PptApp_PresentationClose(name); };
   bool bridgeGone = false;
-  events.Disconnected = [&bridgeGone] {
+  events.Disconnected = [&bridgeGone, &viewer] {
     bridgeGone = true;
+    // A show being recorded keeps what was recorded when Impress goes.
+    viewer.HostGone();
     qApp->quit();
   };
 
@@ -198,19 +287,29 @@ int main(int argc, char** argv) {
       if (connection->WindowCount() > 0) return;
     } catch (const office::Error&) {
       hostEnded = true;
+      viewer.HostGone();
       qApp->quit();
       return;
     }
     lastWindow.stop();
     hostEnded = true;
+    viewer.HostGone();
     addinObject.OnDisconnection();
     connection->TerminateHost();
     qApp->quit();
   });
   lastWindow.start(1000);
 
+  // The slide shows' beginnings and ends are looked for a few times a
+  // second (their slides are told by the shows themselves).
+  QTimer showWatch;
+  QObject::connect(&showWatch, &QTimer::timeout, [&] { connection->WatchSlideShows(); });
+  showWatch.start(100);
+
   addinObject.OnConnection(*connection);
   const int rc = app.exec();
+  showWatch.stop();
+  viewer.HostGone();
   addinObject.OnDisconnection();
   connection->Disconnect();
   connection.reset();

@@ -34,32 +34,6 @@ void RestoreBarWindow(plat::WindowId hWnd) {
   if (g_previous) plat::SetWindowProc(hWnd, g_previous);
 }
 
-void SettleOverlay() {
-  for (int i = 0; i < 10; ++i) {
-    ui::DoEvents();
-    plat::Sleep(0);
-  }
-}
-
-// F10 (canvas) and F11 (whiteboard): the other overlay closes first.
-void ToggleOverlay(bool canvas) {
-  const auto& core = RecCore();
-  auto otherEnabled = canvas ? core.WhiteboardEnabled : core.CanvasEnabled;
-  auto otherDelete = canvas ? core.DeleteWhiteboard : core.DeleteCanvas;
-  auto enabled = canvas ? core.CanvasEnabled : core.WhiteboardEnabled;
-  auto remove = canvas ? core.DeleteCanvas : core.DeleteWhiteboard;
-  auto create = canvas ? core.CreateCanvas : core.CreateWhiteboard;
-  if (CallOr(otherEnabled, 0) == 1) {
-    CallOr(otherDelete, 0);
-    SettleOverlay();
-  }
-  SetDrawingPen();
-  if (CallOr(enabled, 0) == 1)
-    CallOr(remove, 0);
-  else
-    CallOr(create, 0);
-}
-
 void StartOrStop() {
   if (HotKeyBusy) return;
   HotKeyBusy = true;
@@ -86,6 +60,32 @@ void LevelMessage(uintptr_t wParam) {
 }
 
 }  // namespace
+
+static void SettleOverlay() {
+  for (int i = 0; i < 10; ++i) {
+    ui::DoEvents();
+    plat::Sleep(0);
+  }
+}
+
+// F10 (canvas) and F11 (whiteboard): the other overlay closes first.
+void ToggleOverlay(bool canvas) {
+  const auto& core = RecCore();
+  auto otherEnabled = canvas ? core.WhiteboardEnabled : core.CanvasEnabled;
+  auto otherDelete = canvas ? core.DeleteWhiteboard : core.DeleteCanvas;
+  auto enabled = canvas ? core.CanvasEnabled : core.WhiteboardEnabled;
+  auto remove = canvas ? core.DeleteCanvas : core.DeleteWhiteboard;
+  auto create = canvas ? core.CreateCanvas : core.CreateWhiteboard;
+  if (CallOr(otherEnabled, 0) == 1) {
+    CallOr(otherDelete, 0);
+    SettleOverlay();
+  }
+  SetDrawingPen();
+  if (CallOr(enabled, 0) == 1)
+    CallOr(remove, 0);
+  else
+    CallOr(create, 0);
+}
 
 std::string SlideTitleOf(const plat::COPYDATASTRUCT& data) {
   if (!data.lpData || data.cbData < 2) return "";

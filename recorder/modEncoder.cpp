@@ -100,6 +100,7 @@ bool StartSteps() {
   CProjectFile& project = CurrentProject();
   const std::string zqp = plat::PathJoin(ProjectFolder, "project.zqp");
   g_fileFailureSeen = false;
+  EncoderStartReached = false;
 
   modDebug::DebugStep = "prepare";
   if (!PresentationMode()) {
@@ -180,6 +181,7 @@ bool StartSteps() {
     recorderForms::ShowToolbarIndicator(MainBar().x(), MainBar().width());
 
   modDebug::DebugStep = "start";
+  EncoderStartReached = true;
   CallOr(core.EncoderStart, 0, 0);
   RecordStartTick = plat::GetTickCount();
   if (!g_statusTimer) {

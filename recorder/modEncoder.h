@@ -3,6 +3,7 @@
 // sequence with its clean-up, and the status poll that ends a recording
 // when the library reports a failure.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace modEncoder {
@@ -20,8 +21,13 @@ bool LibraryRecording();
 // The library ended the recording by itself: its state is acted on at once,
 // as at a poll, and the bar stops recording whatever the state says.
 void LibraryRecordingEnded();
-// The recorder never runs a slide show.
-inline bool IsSlideShowViewReady() { return false; }
+// In the add-in: whether the slide show being recorded still answers (the
+// add-in sets it); the recorder never runs a slide show.
+inline std::function<bool()> ShowWindowAlive;
+inline bool IsSlideShowViewReady() { return ShowWindowAlive && ShowWindowAlive(); }
+// The last start reached the library's EncoderStart (the encoder runs and
+// must be stopped, whatever the start's result).
+inline bool EncoderStartReached = false;
 
 // fps of the setting frameRateLevel; the comparison is exact.
 int32_t FrameRateOf(const std::string& level);

@@ -29,6 +29,14 @@ struct CommandBarItem {
   std::vector<CommandBarItem> children;
 };
 
+// A slide's shape with text, for finding a title where the slide's title
+// placeholder gives none.
+struct SlideText {
+  std::string text;
+  double top = 0;       // points from the slide's top edge
+  double fontSize = 0;  // points, of the text's first character
+};
+
 // What the add-in puts into every presentation window.
 struct CommandBars {
   std::string toolbarTitle;  // the toolbar's name in the host's View menu
@@ -70,6 +78,12 @@ class Application {
   // The text of slide index's (1-based) title placeholder; empty without one.
   virtual std::string SlideTitle(int index) = 0;
 
+  // The shapes of slide index that hold text, in the slide's order.
+  virtual std::vector<SlideText> SlideTexts(int index) {
+    (void)index;
+    throw Error("the host gives no slide texts");
+  }
+
   // The slides selected in the document window (1-based indexes; the slide
   // being edited when the slide sorter has no selection).
   virtual std::vector<int> SelectedSlides() = 0;
@@ -80,17 +94,25 @@ class Application {
   // The running show: its 1-based position, going to a slide, ending it.
   virtual int CurrentShowPosition() = 0;
   virtual void GotoSlide(int index) = 0;
+  // The slide index (1-based, as SlideTitle takes it) that the show shows.
+  virtual int CurrentShowSlide() { return CurrentShowPosition(); }
   virtual void ExitSlideShow() = 0;
+  // Brings the running show's window to the front with the input focus.
+  virtual void ActivateShowWindow() { throw Error("the host's show window cannot be activated"); }
   // The pointer as the pen (true) or the arrow, and the pen's colour (RGB).
   virtual void SetPenPointer(bool pen) = 0;
   virtual bool PenPointer() = 0;
   virtual void SetPenColor(unsigned rgb) = 0;
+  virtual unsigned PenColor() { throw Error("the host gives no pen colour"); }
 
   // Puts the command bars into every presentation window, now and whenever
   // one opens; clicks arrive as Events::CommandClick.  Bars of an earlier
   // run are replaced.
   virtual void InstallCommandBars(const CommandBars& bars) = 0;
   virtual void RemoveCommandBars() = 0;
+  // Hides the add-in's toolbar in every window, or shows it again (a show
+  // being recorded must not have it over its slides).
+  virtual void ShowToolbar(bool visible) { (void)visible; }
 };
 
 // The major version: the integer before the first "." ("16.0" gives 16);

@@ -365,6 +365,23 @@ void UnoOffice::InstallCommandBars(const CommandBars& bars) {
   }
 }
 
+void UnoOffice::ShowToolbar(bool visible) {
+  const OUString toolbar = OUString::createFromAscii(kToolbar);
+  std::string failed;
+  for (FrameBars& f : impl_->framesWithBars) {
+    try {
+      Reference<frame::XLayoutManager> lm = LayoutManager(f.frame);
+      if (visible)
+        lm->showElement(toolbar);
+      else
+        lm->hideElement(toolbar);
+    } catch (const uno::Exception& e) {
+      failed = ToUtf8(e.Message);
+    }
+  }
+  if (!failed.empty()) throw Error(failed);
+}
+
 void UnoOffice::RemoveCommandBars() {
   if (!impl_->haveBars) return;
   impl_->haveBars = false;

@@ -28,6 +28,7 @@
 #include <com/sun/star/view/XSelectionSupplier.hpp>
 #include <osl/file.hxx>
 
+#include "plat/office/show_window_x11.h"
 #include "plat/office/uno_internal.h"
 
 namespace office {
@@ -243,6 +244,37 @@ std::string UnoOffice::SlideTitle(int index) {
   }
 }
 
+std::vector<SlideText> UnoOffice::SlideTexts(int index) {
+  try {
+    Reference<container::XIndexAccess> shapes(Page(impl_->ActiveModel(), index), uno::UNO_QUERY_THROW);
+    std::vector<SlideText> out;
+    for (sal_Int32 i = 0; i < shapes->getCount(); ++i) {
+      Reference<text::XTextRange> text(shapes->getByIndex(i), uno::UNO_QUERY);
+      Reference<drawing::XShape> shape(text, uno::UNO_QUERY);
+      if (!text.is() || !shape.is()) continue;
+      SlideText t;
+      t.text = ToUtf8(text->getString());
+      if (t.text.empty()) continue;
+      t.top = Points(shape->getPosition().Y);
+      // The size of the text's first run: the title-like text starts there.
+      Reference<container::XEnumerationAccess> paragraphs(text, uno::UNO_QUERY);
+      float height = 0;
+      if (paragraphs.is()) {
+        Reference<container::XEnumeration> e = paragraphs->createEnumeration();
+        if (e->hasMoreElements()) {
+          Reference<beans::XPropertySet> first(e->nextElement(), uno::UNO_QUERY);
+          if (first.is()) first->getPropertyValue("CharHeight") >>= height;
+        }
+      }
+      t.fontSize = height;
+      out.push_back(std::move(t));
+    }
+    return out;
+  } catch (const uno::Exception& e) {
+    Rethrow(e);
+  }
+}
+
 std::vector<int> UnoOffice::SelectedSlides() {
   try {
     Reference<frame::XController> controller = impl_->ActiveModel()->getCurrentController();
@@ -318,6 +350,16 @@ void UnoOffice::GotoSlide(int index) {
   }
 }
 
+int UnoOffice::CurrentShowSlide() {
+  try {
+    Reference<drawing::XDrawPage> page = Controller(impl_->ActiveModel())->getCurrentSlide();
+    if (!page.is()) throw Error("the slide show shows no slide");
+    return PageNumber(page);
+  } catch (const uno::Exception& e) {
+    Rethrow(e);
+  }
+}
+
 void UnoOffice::ExitSlideShow() {
   try {
     Show(impl_->ActiveModel())->end();
@@ -348,6 +390,27 @@ void UnoOffice::SetPenColor(unsigned rgb) {
   } catch (const uno::Exception& e) {
     Rethrow(e);
   }
+}
+
+}  // namespace office
+
+namespace office {
+
+unsigned UnoOffice::PenColor() {
+  try {
+    return static_cast<unsigned>(Controller(impl_->ActiveModel())->getPenColor()) & 0xFFFFFFu;
+  } catch (const uno::Exception& e) {
+    Rethrow(e);
+  }
+}
+
+}  // namespace office
+
+namespace office {
+
+void UnoOffice::ActivateShowWindow() {
+  if (!SlideShowRunning()) throw Error("no slide show is running");
+  if (!ActivateX11Window(FindShowWindow())) throw Error("the slide show's window cannot be found");
 }
 
 }  // namespace office

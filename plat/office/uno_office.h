@@ -64,17 +64,22 @@ class UnoOffice : public Application {
   std::string DocumentProperty(const std::string& name) override;
   int SlideCount() override;
   std::string SlideTitle(int index) override;
+  std::vector<SlideText> SlideTexts(int index) override;
   std::vector<int> SelectedSlides() override;
   void RunSlideShow(int index) override;
   bool SlideShowRunning() override;
   int CurrentShowPosition() override;
   void GotoSlide(int index) override;
+  int CurrentShowSlide() override;
   void ExitSlideShow() override;
+  void ActivateShowWindow() override;
   void SetPenPointer(bool pen) override;
   bool PenPointer() override;
   void SetPenColor(unsigned rgb) override;
+  unsigned PenColor() override;
   void InstallCommandBars(const CommandBars& bars) override;
   void RemoveCommandBars() override;
+  void ShowToolbar(bool visible) override;
 
   struct Impl;
 

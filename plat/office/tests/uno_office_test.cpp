@@ -148,6 +148,12 @@ TEST(UnoOffice, DrivesImpressThroughTheBridge) {
   EXPECT_THROW(office->SlideTitle(4), office::Error);
   EXPECT_EQ(office->SelectedSlides(), std::vector<int>{1});
   EXPECT_GT(office->SlideWidth(), office->SlideHeight());
+  // The title's text frame, where the slide has it, in points.
+  const std::vector<office::SlideText> texts = office->SlideTexts(1);
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0].text, "Intro");
+  EXPECT_NEAR(texts[0].top, 28.35, 1.0);  // 1 cm
+  EXPECT_GT(texts[0].fontSize, 20);
 
   // The show from slide 2: begun, its first slide told, each move told.
   EXPECT_THROW(office->CurrentShowPosition(), office::Error);
@@ -158,11 +164,15 @@ TEST(UnoOffice, DrivesImpressThroughTheBridge) {
   }));
   EXPECT_TRUE(office->SlideShowRunning());
   EXPECT_EQ(office->CurrentShowPosition(), 2);
+  EXPECT_EQ(office->CurrentShowSlide(), 2);
   office->GotoSlide(3);
   ASSERT_TRUE(Within(30000, q, [&] { return slides == 2; }));
   EXPECT_EQ(office->CurrentShowPosition(), 3);
+  EXPECT_EQ(office->CurrentShowSlide(), 3);
   office->SetPenPointer(true);
   EXPECT_TRUE(office->PenPointer());
+  office->SetPenColor(0x00FF00);
+  EXPECT_EQ(office->PenColor(), 0x00FF00u);
   EXPECT_THROW(office->GotoSlide(9), office::Error);
   office->ExitSlideShow();
   ASSERT_TRUE(Within(30000, q, [&] {

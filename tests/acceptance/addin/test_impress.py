@@ -9,6 +9,7 @@ import time
 import pyatspi
 
 from harness import WAIT, AcceptanceTest, wait_for
+from harness.media import probe
 
 from addin.impress import COMMAND, Client, write_presentation
 from recorder import bar as rec
@@ -90,21 +91,23 @@ class AddinInImpress(AcceptanceTest):
             self.assertIn(wanted, labels)
         self.assertTrue(all(url.startswith(COMMAND) for url, label, _ in menu if label))
 
-        # Record, clicked where Impress shows the button.  Before any other
-        # command no project is known yet, so the volume dialog comes first;
-        # its Rec starts the show from the selected slide.
+        # Record, clicked where Impress shows the button.  The presentation's
+        # project holds a recording already, so no volume dialog comes: the
+        # show starts from the selected slide and continues that recording.
         box = wait_for(lambda: client.toolbar_button_on_screen(frame, "Quorvel Record"), WAIT, "the Record button")
         x, y, w, h = box
         self.assertGreater(w, 0)
         s.screen.click(x + w // 2, y + h // 2)
-        volume = addin.window(name="Volume Setting", timeout=WAIT * 2)
-        rec_button = addin.control("Rec", "push button", window=volume)
-        wait_for(lambda: rec_button.getState().contains(pyatspi.STATE_ENABLED), WAIT, "Rec to be enabled")
-        s.click(rec_button)
         wait_for(lambda: client.show_running(frame), WAIT, "the slide show to start")
+        wait_for(lambda: setting(s.env, "tokens\\PowerPoint", "recording") == "1", WAIT * 2, "the recording to start")
+        self.assertEqual([w for w in addin.windows() if s.a11y.name(w) == "Volume Setting"], [])
         s.screenshot("slide-show")
+        time.sleep(2)
         model.getPresentation().end()
         wait_for(lambda: not client.show_running(frame), WAIT, "the slide show to end")
+        wait_for(lambda: setting(s.env, "tokens\\PowerPoint", "recording") == "0", WAIT * 2, "the recording to end")
+        titles = [t for t, _ in rec.project_items(probe(project)["blocks"]["project"])]
+        self.assertEqual(titles[-1], TITLES[0], titles)
 
         # About shows its window with the product's name.
         client.dispatch(frame, "mnuAbout")
