@@ -9,6 +9,8 @@
 #include "export/optimize_api.h"
 #include "plat/base/paths.h"
 #include "plat/ui/dialogs.h"
+#include "upload/frmUpload.h"
+#include "upload/frmYtUpload.h"
 
 namespace basToolMain {
 namespace {
@@ -34,7 +36,7 @@ void NotAvailable(const std::string& word) {
 
 const std::vector<Command>& Commands() {
   static const std::vector<Command> table = {
-      {"upload", {}},        {"ytupload", {}},
+      {"upload", Dialog<frmUpload>()},        {"ytupload", Dialog<frmYtUpload>()},
       {"compress", OpenCompress},
       {"zq2wmv", {}},        {"zq2mp4", Dialog<frmExportMp4>()},
       {"zq2mp3", {}},        {"zq2qv7", {}},
