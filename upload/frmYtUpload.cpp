@@ -1,6 +1,5 @@
 #include "upload/frmYtUpload.h"
 
-#include <QFontMetrics>
 #include <QTimer>
 
 #include <algorithm>
@@ -233,18 +232,17 @@ void frmYtUpload::Form_Load() {
                              {&lAccount, &txtAccount}, {&lPassword, &txtPassword}, {&lCategory, &cmbCategory}});
   cmdRefresh.SetCaption(T("cmdLogIn", "Log in"));
   cmdExit.SetCaption(strTextExit_);
-  // The password box follows its label, however long the localised label.
-  const QFontMetrics fm(lPassword.font());
-  const int passLeft = std::min(lPassword.x() + fm.horizontalAdvance(lPassword.text()) + 7, txtTitle.x());
-  txtPassword.setGeometry(passLeft, 78, txtTitle.geometry().right() + 1 - passLeft, 22);
+  // The password box and the privacy options stand in the column of the
+  // other boxes, after their labels however long the localised captions.
+  const int column = std::max(txtTitle.x(), lPassword.x() + lPassword.sizeHint().width() + 7);
+  txtPassword.setGeometry(column, 78, txtTitle.geometry().right() + 1 - column, 22);
   cmdRefresh.setEnabled(false);
   cmdStartUpload.setEnabled(false);
-  // The privacy options sized to their captions.
-  const QFontMetrics om(optPublic.font());
-  const int pubW = om.horizontalAdvance(optPublic.Caption().c_str()) + 15 + 20;
-  const int privW = om.horizontalAdvance(optPrivate.Caption().c_str()) + 15 + 20;
-  optPublic.setGeometry(lPrivacy.x() + std::max(lPrivacy.sizeHint().width(), 60) + 25, 184, pubW, 22);
-  optPrivate.setGeometry(optPublic.geometry().right() + 1 + 25, 184, privW, 22);
+  const int optLeft = std::max(txtTitle.x(), lPrivacy.x() + lPrivacy.sizeHint().width() + 25);
+  optPublic.setGeometry(optLeft, 184, optPublic.sizeHint().width() + 15, 22);
+  optPrivate.setGeometry(optPublic.geometry().right() + 1 + 25, 184, optPrivate.sizeHint().width() + 15, 22);
+  lPrivacy.setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  lServer.setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   LoadYtSettings();
 }
 
@@ -429,6 +427,7 @@ bool frmYtUpload::YtUpload() {
   }
   const std::string uploading = T("msgUploading", "Uploading to YouTube ...");
   lStatus.SetCaption(uploading);
+  ProgressBar1.SetValue(0);
   // Polled until the control's finish event; after the last byte the text
   // says the address is awaited.  A cancel, or a position that does not
   // move, ends the wait.
@@ -461,6 +460,7 @@ void frmYtUpload::ShowReply() {
     return;
   }
   ProgressBar1.SetValue(100);
+  lStatus.SetCaption(T("msgComplete", "Upload is complete!") + " ... (100%)");
   const std::string message = T("msgComplete", "Upload is complete!") + "  " + T("msgUrl", "");
   if (upload::IsWebLink(r.url))
     modMsgBox::ShowLinkMsg(message, r.url, modLanguage::kProductName, 0, 0);
