@@ -12,6 +12,8 @@
 #include "export/optimize_api.h"
 #include "plat/base/paths.h"
 #include "plat/ui/dialogs.h"
+#include "upload/frmUpload.h"
+#include "upload/frmYtUpload.h"
 
 namespace basToolMain {
 namespace {
@@ -37,7 +39,7 @@ void NotAvailable(const std::string& word) {
 
 const std::vector<Command>& Commands() {
   static const std::vector<Command> table = {
-      {"upload", {}},        {"ytupload", {}},
+      {"upload", Dialog<frmUpload>()},        {"ytupload", Dialog<frmYtUpload>()},
       {"compress", OpenCompress},
       {"zq2wmv", Dialog<frmWMV>()},        {"zq2mp4", Dialog<frmExportMp4>()},
       {"zq2mp3", Dialog<frmMp3>()},        {"zq2qv7", {}},

@@ -28,6 +28,7 @@
 #include "plat/settings/settings_store.h"
 #include "plat/ui/app.h"
 #include "plat/ui/dialogs.h"
+#include "upload/box_names.h"
 #include "upload/server_replies.h"
 #include "upload/text_digest.h"
 
@@ -214,6 +215,8 @@ void frmUpload::LoggedOut() {
 void frmUpload::Form_Load() {
   SetJobHeight(false);
   modLanguage::LoadFormLang(this);
+  upload::NameBoxesByLabels({{&lTitle, &txtTitle}, {&lAuthor, &txtAuthor}, {&lUrl, &txtServerIP},
+                             {&lAccount, &txtAccount}, {&lPassword, &txtPassword}});
   bEncPassword_ = true;
   bConnecting_ = bUploading_ = false;
   iPrivacy_ = 0;

@@ -376,7 +376,9 @@ bool frmUpload::SendPackage(const std::string& package) {
       const bool hung = !bCancel_;
       norv_->CancelPutFile();
       // The control's worker ends with its finish event: wait for it, so
-      // that nothing of this job runs on after the dialog.
+      // that nothing of this job runs on after the dialog.  The button
+      // shows meanwhile that the cancel was taken.
+      cmdExit.setEnabled(false);
       const uint64_t end = plat::GetTickCount64() + 60000;
       while (!bPutFileDone_ && plat::GetTickCount64() < end) Pause(20);
       bPutFileDone_ = true;

@@ -62,8 +62,9 @@ class Screen:
 
     def type_text(self, text):
         for ch in text:
-            name = {" ": "space", ".": "period", "/": "slash", "-": "minus", "_": "underscore"}.get(ch, ch)
-            shifted = ch.isupper() or ch == "_"
+            name = {" ": "space", ".": "period", "/": "slash", "-": "minus", "_": "underscore", ":": "colon",
+                    "@": "at"}.get(ch, ch)
+            shifted = ch.isupper() or ch in "_:@"
             self.key(name, ("Shift_L",) if shifted else ())
 
     def pixels(self, x=0, y=0, w=None, h=None):

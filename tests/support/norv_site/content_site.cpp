@@ -129,7 +129,10 @@ std::string ContentSite::Block(const std::map<std::string, std::string>& form, c
   if (finish != "yes") return norvtest::TestServer::Reply(200, "<url>T1</url><errInfo></errInfo>");
   uploads_.push_back(sessions_[sess]);
   sessions_.erase(sess);
-  const std::string id = contentId_.empty() ? std::to_string(nextContent_++) : contentId_;
+  // Content sent again under its id is replaced, and keeps the id.
+  const std::string asked = field("contentID");
+  const bool replaces = !asked.empty() && asked != "0" && asked.find_first_not_of("0123456789") == std::string::npos;
+  const std::string id = !contentId_.empty() ? contentId_ : replaces ? asked : std::to_string(nextContent_++);
   std::string inner = "<errInfo></errInfo><contentID>" + id + "</contentID><folderID>" + field("folderID") + "</folderID>";
   if (!link_.empty()) inner += "<link>" + link_ + id + "</link>";
   return norvtest::TestServer::Reply(200, Xml("putFile", inner));
