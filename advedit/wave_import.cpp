@@ -180,7 +180,6 @@ int32_t EncodeWaveToTrack(const std::string& pcmPath, const std::string& trackPa
   auto ring = std::make_unique<CSyncBuffer>(syncblocks::kPcmBlock, syncblocks::kAudioTrack);
   if (!ring->InitInstance()) {
     LogMessage("kWav->InitInstance() failed");
-    SetErrorCode(9);
     return fail();
   }
   auto encoder = std::make_unique<VorbisCOder>();
@@ -207,7 +206,7 @@ int32_t EncodeWaveToTrack(const std::string& pcmPath, const std::string& trackPa
       const bool ok = out.WriteAt(item, n, writePos);
       q->Consume(item, n);
       if (!ok) {
-        SetErrorCode(3);
+        LogMessage("EncodeWaveToTrack: write failed");
         return false;
       }
       writePos += n;

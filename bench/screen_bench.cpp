@@ -73,14 +73,14 @@ Result RunOurs(const std::string& display) {
   CountingSource source(*x11);
   RecorderContext ctx;
   RecorderGlobals globals;
-  ctx.frameRate = kFps;
-  ctx.kScreen = std::make_unique<CScreenStreamBuffer>(streamcap::kScreen);
-  ctx.kScreen->InitInstance();
-  ctx.titlePool = std::make_unique<TitlePool>();
-  ctx.hGrabEvent = std::make_unique<plat::Event>(true, false);
-  ctx.hScreenEvent = std::make_unique<plat::Event>(true, false);
-  ctx.hSplashEvent = std::make_unique<plat::Event>(true, false);
-  ctx.hSplashEvent->Set();
+  ctx.screen.frameRate = kFps;
+  ctx.screen.kScreen = std::make_unique<CScreenStreamBuffer>(streamcap::kScreen);
+  ctx.screen.kScreen->InitInstance();
+  ctx.writer.titlePool = std::make_unique<TitlePool>();
+  ctx.run.hGrabEvent = std::make_unique<plat::Event>(true, false);
+  ctx.run.hScreenEvent = std::make_unique<plat::Event>(true, false);
+  ctx.run.hSplashEvent = std::make_unique<plat::Event>(true, false);
+  ctx.run.hSplashEvent->Set();
   const uint32_t t0 = plat::GetTickCount();
   screen::ScreenThreadEnv env;
   env.ctx = &ctx;
@@ -95,9 +95,9 @@ Result RunOurs(const std::string& display) {
   std::thread drain([&] {
     while (draining.load()) {
       uint8_t* at = nullptr;
-      while (size_t n = ctx.kScreen->Peek(&at, sizeof(ScreenItemHead))) {
+      while (size_t n = ctx.screen.kScreen->Peek(&at, sizeof(ScreenItemHead))) {
         bytes = bytes.load() + static_cast<double>(n - 4);
-        ctx.kScreen->Consume(at, n);
+        ctx.screen.kScreen->Consume(at, n);
       }
       plat::Sleep(5);
     }
@@ -109,11 +109,11 @@ Result RunOurs(const std::string& display) {
   getrusage(RUSAGE_SELF, &before);
   screen::ScreenThread thread(std::move(env));
   thread.Start();
-  ctx.hGrabEvent->Wait(5000);
+  ctx.run.hGrabEvent->Wait(5000);
   const int startCaptures = source.captures.load();
   plat::Sleep(kSeconds * 1000);
   const int frames = source.captures.load() - startCaptures;
-  ctx.started = 0;
+  ctx.run.started = 0;
   thread.Join();
   getrusage(RUSAGE_SELF, &after);
   draining = false;

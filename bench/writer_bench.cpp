@@ -37,29 +37,29 @@ std::string BenchFolder(const char* name) {
 class PassRecording {
  public:
   PassRecording(const std::string& media) {
-    ctx_.mediaPath = media;
-    ctx_.tempFolder = media + "._tmp/";
-    fs::create_directories(ctx_.tempFolder);
-    ctx_.nextPieceTimeMs = 60000;
-    ctx_.bitsPerPixel = 32;
-    ctx_.width = 1920;
-    ctx_.height = 1080;
-    ctx_.kScreen = std::make_unique<CScreenStreamBuffer>(streamcap::kScreen);
-    ctx_.kCursor = std::make_unique<CCursorStreamBuffer>(streamcap::kCursor);
-    ctx_.kScreen->InitInstance();
-    ctx_.kCursor->InitInstance();
+    ctx_.writer.mediaPath = media;
+    ctx_.writer.tempFolder = media + "._tmp/";
+    fs::create_directories(ctx_.writer.tempFolder);
+    ctx_.writer.nextPieceTimeMs = 60000;
+    ctx_.screen.bitsPerPixel = 32;
+    ctx_.screen.width = 1920;
+    ctx_.screen.height = 1080;
+    ctx_.screen.kScreen = std::make_unique<CScreenStreamBuffer>(streamcap::kScreen);
+    ctx_.cursor.kCursor = std::make_unique<CCursorStreamBuffer>(streamcap::kCursor);
+    ctx_.screen.kScreen->InitInstance();
+    ctx_.cursor.kCursor->InitInstance();
     audio_.InitInstance();
-    ctx_.cursorPictures = std::make_unique<CursorPicturePool>();
-    store_ = std::make_unique<CFileStore>(ctx_);
+    ctx_.cursor.cursorPictures = std::make_unique<CursorPicturePool>();
+    store_ = std::make_unique<CFileStore>(ctx_.writer, ctx_.screen);
     store_->InitInstance();
-    mux_ = std::make_unique<RecordMultiplexer>(ctx_, MuxQueues{&audio_, ctx_.kScreen.get(), ctx_.kCursor.get(), nullptr},
+    mux_ = std::make_unique<RecordMultiplexer>(ctx_, MuxQueues{&audio_, ctx_.screen.kScreen.get(), ctx_.cursor.kCursor.get(), nullptr},
                                                *store_);
     key_.assign(sizeof(ScreenItemHead) + 256 * 1024, 0x11);
     block_.assign(sizeof(ScreenItemHead) + 8 * 1024, 0x22);
     audioRec_.assign(zq::kRecordHeadSize + 160, 0x33);
   }
   ~PassRecording() {
-    ctx_.header.durationMs = static_cast<uint32_t>(mux_->ats());
+    ctx_.writer.header.durationMs = static_cast<uint32_t>(mux_->ats());
     store_->Close();
   }
 
@@ -75,13 +75,13 @@ class PassRecording {
     h.block.right = pass_ % 32 == 0 ? 1919 : 99;
     h.block.bottom = pass_ % 32 == 0 ? 1079 : 99;
     std::memcpy(item.data(), &h, sizeof h);
-    ctx_.kScreen->Write(item.data(), item.size());
+    ctx_.screen.kScreen->Write(item.data(), item.size());
     CursorNode n{t, static_cast<int16_t>(pass_ % 1920), 500, pass_ == 0, 0};
-    ctx_.kCursor->Write(&n, sizeof n);
+    ctx_.cursor.kCursor->Write(&n, sizeof n);
     const RecordHead a{AUDIO, static_cast<uint32_t>(audioRec_.size()), static_cast<uint32_t>(t)};
     std::memcpy(audioRec_.data(), &a, sizeof a);
     audio_.Write(audioRec_.data(), audioRec_.size());
-    ctx_.newestFrameTimeMs = t;
+    ctx_.screen.newestFrameTimeMs = t;
     mux_->Run(t + 64);
     ++pass_;
   }
@@ -173,7 +173,8 @@ void BM_MergeAgainstPlainCopy(benchmark::State& state) {
     MakeMergePair(piece, target, bytes);
     ::sync();
     auto t0 = Clock::now();
-    if (!MergePieceFile(piece, target, limits)) state.SkipWithError("merge failed");
+    FaultSlot notes;
+    if (!MergePieceFile(piece, target, limits, notes)) state.SkipWithError("merge failed");
     auto t1 = Clock::now();
     fs::remove(target);
     MakeMergePair(piece, target, bytes);

@@ -20,7 +20,7 @@ constexpr uint32_t kBlock = 4096;
 
 // The drift log is only appended to; a failure to write it changes nothing.
 void AppendDriftLog(const RecorderContext& me, const char* fmt, int32_t runMs, int64_t delta, int64_t bytes) {
-  const std::string path = plat::PathJoin(me.folderPath, "AudioCBError.txt");
+  const std::string path = plat::PathJoin(me.writer.folderPath, "AudioCBError.txt");
   FILE* f = std::fopen(path.c_str(), "a");
   if (!f) return;
   std::fprintf(f, fmt, runMs, static_cast<int>((delta / int64_t{kBlock}) * 64), static_cast<int>(bytes));
@@ -28,9 +28,9 @@ void AppendDriftLog(const RecorderContext& me, const char* fmt, int32_t runMs, i
 }
 
 int64_t Delta(const RecorderContext& me, int32_t bytes, int32_t* runMsOut) {
-  const int32_t runMs = RecordingMediaTimeMs(me) - static_cast<int32_t>(me.startTimeMs);
+  const int32_t runMs = RecordingMediaTimeMs(me.writer) - static_cast<int32_t>(me.writer.startTimeMs);
   if (runMsOut) *runMsOut = runMs;
-  return me.waveBytesWritten.load() + bytes - int64_t{runMs} * audiodrift::kBytesPerMs;
+  return me.sound.waveBytesWritten.load() + bytes - int64_t{runMs} * audiodrift::kBytesPerMs;
 }
 
 }  // namespace
@@ -42,9 +42,9 @@ uint32_t AudioClockNow() {
   return c ? c() : plat::GetTickCount();
 }
 
-int32_t RecordingMediaTimeMs(const RecorderContext& me) {
-  const uint32_t elapsed = AudioClockNow() - me.startTick;
-  return static_cast<int32_t>(elapsed) - me.timeOffsetMs.load();
+int32_t RecordingMediaTimeMs(const WriterPart& times) {
+  const uint32_t elapsed = AudioClockNow() - times.startTick;
+  return static_cast<int32_t>(elapsed) - times.timeOffsetMs.load();
 }
 
 int OnAudioCB(const uint8_t* pcm, int32_t bytes, void* context) {
@@ -52,7 +52,7 @@ int OnAudioCB(const uint8_t* pcm, int32_t bytes, void* context) {
   if (!me || !pcm || bytes <= 0) return 0;
   RecorderGlobals& g = TheRecorderGlobals();
   g.audioDeliveredBytes += bytes;
-  if (!me->started || me->paused || !me->kWave) return 0;
+  if (!me->run.started || me->run.paused || !me->sound.kWave) return 0;
 
   bool checked = false;
   if (g.driftCorrectionEnabled && !g.audioAdjusting) {
@@ -63,46 +63,46 @@ int OnAudioCB(const uint8_t* pcm, int32_t bytes, void* context) {
       static const uint8_t kSilence[kBlock] = {};
       int64_t inserted = 0;
       for (int64_t n = -delta / kBlock; n > 0; --n) {
-        if (!me->kWave->Write(kSilence, kBlock)) {
+        if (!me->sound.kWave->Write(kSilence, kBlock)) {
           TraceMessage("me->kWave->Write(WAVE_UNIT_SIZE) < WAVE_UNIT_SIZE");
-          SetErrorCode(ENCODER_SOUND_OVERFLOW);
+          me->sound.fault.Note(ENCODER_SOUND_OVERFLOW);
           break;
         }
         inserted += kBlock;
       }
-      me->waveBytesWritten += inserted;
-      me->audioDupBytes += inserted;
+      me->sound.waveBytesWritten += inserted;
+      me->sound.audioDupBytes += inserted;
       AppendDriftLog(*me, "OnAudioCB error at %d ms, delta %d, dup %d bytes \n", runMs, delta, inserted);
     } else if (delta > audiodrift::kInsertOrDrop) {
       AppendDriftLog(*me, "OnAudioCB error at %d ms, delta %d, drop %d bytes \n", runMs, delta, bytes);
-      me->audioDropBytes += bytes;
+      me->sound.audioDropBytes += bytes;
       return 0;
     } else if (std::llabs(delta) > audiodrift::kCorrect) {
       g.audioAdjusting = 1;
-      me->driftDirection = delta > 0 ? 1 : -1;
+      me->sound.driftDirection = delta > 0 ? 1 : -1;
     }
   }
-  if (!checked && g.audioAdjusting && me->driftDirection == 0) {
+  if (!checked && g.audioAdjusting && me->sound.driftDirection == 0) {
     // The loop finished a correction: another one, or done.
     const int64_t delta = Delta(*me, bytes, nullptr);
     if (std::llabs(delta) > audiodrift::kCorrectAgain)
-      me->driftDirection = delta > 0 ? 1 : -1;
+      me->sound.driftDirection = delta > 0 ? 1 : -1;
     else
       g.audioAdjusting = 0;
   }
 
-  if (me->kWave->Write(pcm, static_cast<uint32_t>(bytes))) {
-    me->waveBytesWritten += bytes;
+  if (me->sound.kWave->Write(pcm, static_cast<uint32_t>(bytes))) {
+    me->sound.waveBytesWritten += bytes;
     g.audioWrittenBytes += bytes;
   } else {
     TraceMessage("me->kWave->Write(n) < n");
-    SetErrorCode(ENCODER_SOUND_OVERFLOW);
+    me->sound.fault.Note(ENCODER_SOUND_OVERFLOW);
   }
 
-  if (me->volumeMeterWindow > 0) {
-    if (me->levelByteCounter.fetch_add(bytes) + bytes >= audiodrift::kLevelBytes) {
-      me->levelByteCounter = 0;
-      plat::PostMessage(static_cast<plat::WindowId>(me->volumeMeterWindow), AudioLevelMessage,
+  if (me->sound.volumeMeterWindow > 0) {
+    if (me->sound.levelByteCounter.fetch_add(bytes) + bytes >= audiodrift::kLevelBytes) {
+      me->sound.levelByteCounter = 0;
+      plat::PostMessage(static_cast<plat::WindowId>(me->sound.volumeMeterWindow), AudioLevelMessage,
                         LevelOfPeak(BlockPeak(pcm, bytes)), 0);
     }
   }
@@ -112,6 +112,6 @@ int OnAudioCB(const uint8_t* pcm, int32_t bytes, void* context) {
 int SystemSoundCB(const uint8_t* pcm, int32_t bytes, void* context) {
   auto* me = static_cast<RecorderContext*>(context);
   if (!me || !pcm || bytes <= 0) return 0;
-  if (CSyncBuffer* ring = me->kSysWave.get()) ring->Write(pcm, static_cast<uint32_t>(bytes));
+  if (CSyncBuffer* ring = me->sound.kSysWave.get()) ring->Write(pcm, static_cast<uint32_t>(bytes));
   return 0;
 }

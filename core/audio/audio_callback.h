@@ -8,8 +8,10 @@
 #include "core/audio/capture_media.h"
 
 struct RecorderContext;
+struct WriterPart;
 
-// Microphone blocks (context: the RecorderContext).  Capture thread.
+// Microphone blocks (context: the RecorderContext).  A full ring notes
+// error 4 in the sound part.  Capture thread.
 int OnAudioCB(const uint8_t* pcm, int32_t bytes, void* context);
 // System-sound blocks (context: the RecorderContext).  Component thread.
 int SystemSoundCB(const uint8_t* pcm, int32_t bytes, void* context);
@@ -20,7 +22,7 @@ uint32_t AudioClockNow();
 
 // Media time of the recording now: elapsed since EncoderInitDevice minus
 // the paused spans.
-int32_t RecordingMediaTimeMs(const RecorderContext& me);
+int32_t RecordingMediaTimeMs(const WriterPart& times);
 
 // Byte thresholds of the drift rules (64 bytes of PCM per ms).
 namespace audiodrift {

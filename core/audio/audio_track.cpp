@@ -35,6 +35,7 @@ struct TrackState {
   std::atomic<int> trackThreadRunning{0};
   plat::Event dataReady{false, false};  // auto-reset: the callback stored a block
   plat::JobThread thread;
+  FaultSlot fault;  // the thread's failures; the track's exports raise them
   // A track still recording at exit, or a thread that ended by itself and
   // was never collected, is ended and joined here.
   ~TrackState() {
@@ -74,11 +75,11 @@ void EncodeLoop() {
     // Waits for the callback's next block instead of spinning.
     t.dataReady.Wait(100);
     if (!EncodeAndWrite(t)) {
-      SetErrorCode(ENCODER_FILE_ERROR);
+      t.fault.Note(ENCODER_FILE_ERROR);
       break;
     }
   }
-  if (!EncodeAndWrite(t)) SetErrorCode(ENCODER_FILE_ERROR);
+  if (!EncodeAndWrite(t)) t.fault.Note(ENCODER_FILE_ERROR);
 }
 
 void EncodeThread() {
@@ -86,7 +87,7 @@ void EncodeThread() {
         EncodeLoop();
         return true;
       }))
-    SetErrorCode(ENCODER_SOUND_ENCODE);
+    Track().fault.Note(ENCODER_SOUND_ENCODE);
   TrackState& t = Track();
   t.header.durationMs = t.timeMs;
 }
@@ -102,6 +103,11 @@ void StopLocked(TrackState& t) {
   } else {
     t.thread.Join();  // ended by itself after a write failure
   }
+  // The track's exports come through here: what the thread and the encoder
+  // noted becomes the recorder's code.
+  if (const int code = t.fault.Take()) SetErrorCode(code);
+  if (t.encoder)
+    if (const int code = t.encoder->faults().Take()) SetErrorCode(code);
 }
 
 void FinishLocked(TrackState& t) {

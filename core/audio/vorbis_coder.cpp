@@ -63,7 +63,7 @@ bool VorbisCOder::Init(int32_t sampleRate, int32_t kbps, int32_t channels, CSync
   m_aStream = std::make_unique<CRecordStreamBuffer>(streamcap::kAudioRecords);
   if (!m_aStream->InitInstance()) {
     TraceMessage("m_aStream->InitInstance() failed!");
-    SetErrorCode(ENCODER_INIT_FAILED);
+    faults_.Note(ENCODER_INIT_FAILED);
     Destroy();
     return false;
   }
@@ -95,7 +95,7 @@ int VorbisCOder::Encode(CSyncBuffer& pcmRing, uint32_t& timeMs, CSyncBuffer* sys
     int32_t n = encode_(pcm, m_abuf + 9, zqaudio::kBlockBytes);
     if (n < 1) {
       TraceMessage("VorbisCOder Encode error!");
-      SetErrorCode(ENCODER_SOUND_ENCODE);
+      faults_.Note(ENCODER_SOUND_ENCODE);
       // The clock goes on: the block becomes a gap that decoders conceal.
       std::memcpy(m_abuf + 9, zqaudio::kGapPacket, sizeof zqaudio::kGapPacket);
       n = sizeof zqaudio::kGapPacket;
@@ -105,7 +105,7 @@ int VorbisCOder::Encode(CSyncBuffer& pcmRing, uint32_t& timeMs, CSyncBuffer* sys
     timeMs += 64;
     if (m_aStream->Write(m_abuf, length) == 0) {
       TraceMessage("m_aStream->Write(m_abuf, encLen) == 0");
-      SetErrorCode(ENCODER_SOUND_ENCODE);
+      faults_.Note(ENCODER_SOUND_ENCODE);
     }
     pcmRing.ReleaseBlock(block);
     ++count;

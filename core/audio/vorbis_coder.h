@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/engine/fault_slot.h"
 #include "plat/base/dynlib.h"
 #include "plat/ext/zqAudio/zqAudio.h"
 
@@ -23,13 +24,18 @@ class VorbisCOder {
   bool Init(int32_t sampleRate, int32_t kbps, int32_t channels, CSyncBuffer* pcmRing);
   // Encodes every whole block of pcmRing (and, with a systemRing, only while
   // that ring also has a block); timeMs advances by 64 per block.  Returns
-  // the number of blocks encoded.  One thread at a time.
+  // the number of blocks encoded.  A block the component refuses becomes a
+  // gap and a full record stream loses it: both note error 6 in faults().
+  // One thread at a time.
   int Encode(CSyncBuffer& pcmRing, uint32_t& timeMs, CSyncBuffer* systemRing);
   void Destroy();
 
   // The encoded records (read by the recording loop or the track writer).
   CStreamBuffer* stream() const { return m_aStream.get(); }
   plat::BindStatus status() const { return status_; }
+  // What went wrong, for the owner to raise (the grab thread, the track's
+  // exports).
+  FaultSlot& faults() { return faults_; }
 
   // The library name used; tests point it at a stand-in.
   static void SetLibraryName(const char* name);
@@ -42,6 +48,7 @@ class VorbisCOder {
   GetEncErrorCodeFn errorCode_ = nullptr;
   DestroyOpusEncoderFn destroy_ = nullptr;
   bool encoderMade_ = false;
+  FaultSlot faults_;
   std::unique_ptr<CStreamBuffer> m_aStream;
   uint8_t m_abuf[9 + zqaudio::kBlockBytes] = {};
 };

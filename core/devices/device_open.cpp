@@ -38,9 +38,8 @@ void CloseDevices() {
 
 int Fail(RecorderContext& me) {
   CloseDevices();
-  me.kVideo.reset();
-  SetErrorCode(ENCODER_INIT_FAILED);
-  return -1;
+  me.camera.kVideo.reset();
+  return -1;  // the grab thread makes it error 9
 }
 
 }  // namespace
@@ -58,7 +57,7 @@ int eyeOpen(RecorderContext& me) {
     TraceMessage("eyeOpen(): BindAVDevice(pAV) failed");
     return Fail(me);
   }
-  if (!me.cameraEnabled) {
+  if (!me.camera.cameraEnabled) {
     TraceMessage("eyeOpen InitDevice audio");
     const int mode = av.InitInstance(&me, 0, &OnAudioCB, nullptr);
     if (mode <= 0 || !av.Start()) {
@@ -70,10 +69,10 @@ int eyeOpen(RecorderContext& me) {
   }
 
   TraceMessage("eyeOpen InitDevice AV");
-  const RecorderCodecBlock& codec = me.codecBlock;
+  const RecorderCodecBlock& codec = me.writer.codecBlock;
   TraceMessage("//eyeOpen: vWidth=%d vHeight=%d", codec.cameraWidth, codec.cameraHeight);
   av.SetVideoParameter(codec.cameraWidth, codec.cameraHeight, codec.cameraFps);
-  g_devices.webcam = std::make_unique<WebcamTrack>(me);
+  g_devices.webcam = std::make_unique<WebcamTrack>(me.camera, me.writer, me.run);
   g_webcam = g_devices.webcam.get();
   if (codec.cameraPreview) {
     g_devices.preview = plat::camera::PreviewWindow::Create(kPreviewTitle, 0, 0, kPreviewWidth, kPreviewHeight);

@@ -23,7 +23,8 @@ constexpr int32_t kSlotHead = 12;
 constexpr int32_t kMaxKeyInterval = 89999999;
 }  // namespace
 
-WebcamTrack::WebcamTrack(RecorderContext& context) : me_(context) {}
+WebcamTrack::WebcamTrack(CameraPart& camera, const WriterPart& writer, const RunPart& run)
+    : camera_(camera), writer_(writer), run_(run) {}
 
 WebcamTrack::~WebcamTrack() { StopThread(); }
 
@@ -31,7 +32,7 @@ int WebcamTrack::Setup(int32_t cameraWidth, int32_t cameraHeight, double cameraF
                        const char** failText) {
   const char* dummy = nullptr;
   const char*& fail = failText ? *failText : dummy;
-  const RecorderCodecBlock& codec = me_.codecBlock;
+  const RecorderCodecBlock& codec = writer_.codecBlock;
   cameraW_ = cameraWidth;
   cameraH_ = cameraHeight;
   cameraCsp_ = cameraCsp;
@@ -46,7 +47,7 @@ int WebcamTrack::Setup(int32_t cameraWidth, int32_t cameraHeight, double cameraF
     encoder_.reset();
     return 0;
   }
-  me_.cameraSizeCode = codingW_ == 240 ? zq::kCamera240 : codingW_ == 320 ? zq::kCamera320 : zq::kCamera160;
+  camera_.cameraSizeCode = codingW_ == 240 ? zq::kCamera240 : codingW_ == 320 ? zq::kCamera320 : zq::kCamera160;
   // Ring slots hold the camera's own pictures.
   frameSize_ = static_cast<int32_t>(RawPictureBytes(codingCsp_, cameraW_, cameraH_));
   TraceMessage("InitVideoEncoder(): csp=%d size=%d m_nVideoX=%d m_nVideoY=%d", cameraCsp_, frameSize_, cameraW_,
@@ -56,12 +57,12 @@ int WebcamTrack::Setup(int32_t cameraWidth, int32_t cameraHeight, double cameraF
   queued_ = 0;
   writeIndex_ = 0;
   readIndex_ = 0;
-  taken_ = static_cast<int32_t>(me_.startTimeMs / 100);
-  me_.kVideo = std::make_unique<CRecordStreamBuffer>(
+  taken_ = static_cast<int32_t>(writer_.startTimeMs / 100);
+  camera_.kVideo = std::make_unique<CRecordStreamBuffer>(
       streamcap::Camera(codingW_, codingH_, std::max(1, static_cast<int>(cameraFps))));
-  if (!me_.kVideo->InitInstance()) {
+  if (!camera_.kVideo->InitInstance()) {
     fail = "InitVideoEncoder(): me->kVideo->InitInstance() failed!";
-    me_.kVideo.reset();
+    camera_.kVideo.reset();
     return 0;
   }
   if (codingCsp_ == csp::kBgr)
@@ -86,17 +87,17 @@ void WebcamTrack::OnPicture(const uint8_t* picture, int32_t bytes) {
     if (nonZero <= kBlankWords) return;
     blank_ = 0;
   }
-  if (!me_.started || me_.paused || queued_ >= kRingSlots) return;
+  if (!run_.started || run_.paused || queued_ >= kRingSlots) return;
   // A raw picture must be whole; a JPEG must fit a slot.
   if (cameraCsp_ == csp::kJpeg ? bytes > frameSize_ : bytes < frameSize_) return;
-  const int32_t vts = RecordingMediaTimeMs(me_);
+  const int32_t vts = RecordingMediaTimeMs(writer_);
   if (taken_ > vts / kMinPictureGapMs) {
     TraceMessage("Video too hurry: count=%d vts=%d", taken_.load(), vts);
     return;
   }
   const uint32_t index = writeIndex_.load() % kRingSlots;
   uint8_t* slot = ring_.data() + static_cast<size_t>(index) * (kSlotHead + frameSize_);
-  const SlotHead head{me_.cameraKeyTimeMs.exchange(-1), vts, std::min(bytes, frameSize_)};
+  const SlotHead head{camera_.cameraKeyTimeMs.exchange(-1), vts, std::min(bytes, frameSize_)};
   std::memcpy(slot, &head, sizeof head);
   std::memcpy(slot + kSlotHead, picture, static_cast<size_t>(head.length));
   writeIndex_ = writeIndex_ + 1;
@@ -109,7 +110,7 @@ bool WebcamTrack::StartThread() {
   if (thread_.joinable() || frameSize_ <= 0) return false;
   stop_ = false;
   ended_.Reset();
-  me_.webcamThreadAlive = 1;
+  camera_.webcamThreadAlive = 1;
   thread_ = std::thread([this] {
     pthread_setname_np(pthread_self(), "webcam");
     try {
@@ -117,7 +118,7 @@ bool WebcamTrack::StartThread() {
     } catch (...) {
       TraceMessage("webcam thread failed");
     }
-    me_.webcamThreadAlive = 0;
+    camera_.webcamThreadAlive = 0;
     ended_.Set();
   });
   return true;
@@ -132,11 +133,11 @@ void WebcamTrack::StopThread() {
 }
 
 void WebcamTrack::Run() {
-  if (me_.hGrabEvent) me_.hGrabEvent->Wait(kGrabWaitMs);
+  if (run_.hGrabEvent) run_.hGrabEvent->Wait(kGrabWaitMs);
   // The recording starts a moment after the release: the screen thread's
   // first key frame comes first.
-  for (uint32_t waited = 0; !me_.started && !stop_ && waited < kGrabWaitMs; waited += 10) plat::Sleep(10);
-  while (me_.started && !stop_) {
+  for (uint32_t waited = 0; !run_.started && !stop_ && waited < kGrabWaitMs; waited += 10) plat::Sleep(10);
+  while (run_.started && !stop_) {
     if (queued_.load(std::memory_order_acquire) <= 0) {
       pictureQueued_.Wait(100);
       continue;
@@ -175,9 +176,9 @@ void WebcamTrack::Run() {
 
 bool WebcamTrack::Code(const SlotHead& head, const uint8_t* picture, int32_t keyTime) {
   uint8_t* out = nullptr;
-  if (me_.kVideo->Reserve(&out, static_cast<size_t>(frameSize_)) < static_cast<size_t>(frameSize_)) {
+  if (camera_.kVideo->Reserve(&out, static_cast<size_t>(frameSize_)) < static_cast<size_t>(frameSize_)) {
     TraceMessage("webcam: kVideo full");
-    SetErrorCode(ENCODER_CAMERA_OVERFLOW);
+    camera_.fault.Note(ENCODER_CAMERA_OVERFLOW);
     return false;
   }
   bool isKey = false;
@@ -192,13 +193,13 @@ bool WebcamTrack::Code(const SlotHead& head, const uint8_t* picture, int32_t key
   const RecordHead rh{isKey ? VIDEO : VIDEX, static_cast<uint32_t>(n) + zq::kRecordHeadSize,
                       static_cast<uint32_t>(keyTime >= 0 ? keyTime : head.timeMs)};
   std::memcpy(out, &rh, sizeof rh);
-  me_.kVideo->Commit(out, rh.length);
+  camera_.kVideo->Commit(out, rh.length);
   failures_ = 0;
   return true;
 }
 
 void WebcamTrack::DumpFailure(const uint8_t* picture, int32_t keyTime, int32_t time) {
-  const std::string folder = plat::PathJoin(me_.folderPath, "VErrLog");
+  const std::string folder = plat::PathJoin(writer_.folderPath, "VErrLog");
   mkdir(folder.c_str(), 0755);
   char name[48];
   std::snprintf(name, sizeof name, "%c.%d.fr", keyTime >= 0 ? 'I' : 'P', keyTime >= 0 ? keyTime : time);

@@ -14,7 +14,9 @@
 #include "core/devices/xvid_encoder.h"
 #include "plat/base/sync.h"
 
-struct RecorderContext;
+struct CameraPart;
+struct RunPart;
+struct WriterPart;
 
 class WebcamTrack {
  public:
@@ -26,7 +28,9 @@ class WebcamTrack {
   static constexpr uint32_t kGrabWaitMs = 15000;
   static constexpr int32_t kDumpedFailures = 10;
 
-  explicit WebcamTrack(RecorderContext& context);
+  // The camera part is the track's; the writer part gives the codec block,
+  // start time and folder, the run part whether the recording runs.
+  WebcamTrack(CameraPart& camera, const WriterPart& writer, const RunPart& run);
   ~WebcamTrack();
   WebcamTrack(const WebcamTrack&) = delete;
   WebcamTrack& operator=(const WebcamTrack&) = delete;
@@ -60,11 +64,14 @@ class WebcamTrack {
     int32_t length;
   };
   void Run();
-  // False when kVideo has no room (the track ends).
+  // False when kVideo has no room (the track ends; error 5 noted in the
+  // camera part).
   bool Code(const SlotHead& head, const uint8_t* picture, int32_t keyTime);
   void DumpFailure(const uint8_t* picture, int32_t keyTime, int32_t time);
 
-  RecorderContext& me_;
+  CameraPart& camera_;
+  const WriterPart& writer_;
+  const RunPart& run_;
   std::unique_ptr<CXvidEncoder> encoder_;
   int32_t cameraW_ = 0, cameraH_ = 0, cameraCsp_ = 0, codingCsp_ = 0;
   int32_t codingW_ = 0, codingH_ = 0;

@@ -31,7 +31,7 @@ std::atomic<int32_t> g_keyFrameAnswer{-1};  // what the last AddKeyFrame returne
 RecorderContext& Ctx() { return TheRecorder(); }
 RecorderGlobals& Globals() { return TheRecorderGlobals(); }
 
-bool Working() { return Ctx().working.load() != 0; }
+bool Working() { return Ctx().run.working.load() != 0; }
 
 // A finished grab thread is joined before anything touches its context.
 void JoinFinishedGrab() {
@@ -47,16 +47,16 @@ bool MakeFolders(const std::string& folder) {
 
 // Continuing a file: where its records end and how long it is.
 void ReadContinuedFile(RecorderContext& ctx) {
-  ctx.outputOffset = zq::kHeaderSize;
-  zq::StdFile f(ctx.mediaPath.c_str(), "rb");
+  ctx.writer.outputOffset = zq::kHeaderSize;
+  zq::StdFile f(ctx.writer.mediaPath.c_str(), "rb");
   ZQ_Header h;
   if (!f || !zq::LoadHeader(f.get(), h)) return;
   const int64_t size = zq::FileSize(f.get());
   if (h.endOfData <= zq::kHeaderSize || size < 0 || h.endOfData > static_cast<uint64_t>(size))
     return;
-  ctx.outputOffset = h.endOfData - zq::kEofDelimiterSize;
-  ctx.startTimeMs = h.durationMs;
-  ctx.codecBlock.audioKbps = h.codec.audioKbps;
+  ctx.writer.outputOffset = h.endOfData - zq::kEofDelimiterSize;
+  ctx.writer.startTimeMs = h.durationMs;
+  ctx.writer.codecBlock.audioKbps = h.codec.audioKbps;
 }
 
 void WaitGrabFunc() {
@@ -73,8 +73,8 @@ void WaitGrabFunc() {
 void ZqStop(int32_t stopTrimMs) {
   RecorderContext& ctx = Ctx();
   TraceMessage("zqStop %d", stopTrimMs);
-  ctx.stopTrimMs = std::max(0, stopTrimMs);
-  ctx.started = 0;
+  ctx.sound.stopTrimMs = std::max(0, stopTrimMs);
+  ctx.run.started = 0;
   if (g_grab.Joinable()) WaitGrabFunc();
 }
 
@@ -92,18 +92,18 @@ int32_t EncoderSetFilename(const char* mediaPath, const char* profilePath, const
   ResetRecorderContext();
   RecorderContext& ctx = Ctx();
   const EngineTimings& tm = TheEngineTimings();
-  ctx.mediaPath = plat::NormalizeSeparators(mediaPath ? mediaPath : "");
-  ctx.folderPath = plat::FolderOf(ctx.mediaPath);
-  ctx.tempFolder = ctx.mediaPath + "._tmp/";
-  if (!MakeFolders(ctx.folderPath) || !MakeFolders(ctx.tempFolder))
-    TraceMessage("create folder for %s failed", ctx.mediaPath.c_str());
+  ctx.writer.mediaPath = plat::NormalizeSeparators(mediaPath ? mediaPath : "");
+  ctx.writer.folderPath = plat::FolderOf(ctx.writer.mediaPath);
+  ctx.writer.tempFolder = ctx.writer.mediaPath + "._tmp/";
+  if (!MakeFolders(ctx.writer.folderPath) || !MakeFolders(ctx.writer.tempFolder))
+    TraceMessage("create folder for %s failed", ctx.writer.mediaPath.c_str());
 
-  ctx.cameraEnabled = ReadRecordingProfile(profilePath, ctx.codecBlock).cameraEnabled;
+  ctx.camera.cameraEnabled = ReadRecordingProfile(profilePath, ctx.writer.codecBlock).cameraEnabled;
 
-  ctx.inteIndexPath = plat::NormalizeSeparators(inteIndexPath ? inteIndexPath : "");
+  ctx.writer.inteIndexPath = plat::NormalizeSeparators(inteIndexPath ? inteIndexPath : "");
   struct stat st;
-  if (!ctx.inteIndexPath.empty() && ::stat(ctx.inteIndexPath.c_str(), &st) != 0) {
-    FILE* f = std::fopen(ctx.inteIndexPath.c_str(), "wb");
+  if (!ctx.writer.inteIndexPath.empty() && ::stat(ctx.writer.inteIndexPath.c_str(), &st) != 0) {
+    FILE* f = std::fopen(ctx.writer.inteIndexPath.c_str(), "wb");
     if (f) {
       std::fwrite(kInteIndexStart, 1, sizeof kInteIndexStart - 1, f);
       std::fclose(f);
@@ -111,11 +111,11 @@ int32_t EncoderSetFilename(const char* mediaPath, const char* profilePath, const
   }
 
   // What a killed recording left behind goes into the target first.
-  if (!ctx.mediaPath.empty()) RecoverRecordingPieces(ctx.mediaPath.c_str());
+  if (!ctx.writer.mediaPath.empty()) RecoverRecordingPieces(ctx.writer.mediaPath.c_str());
   ReadContinuedFile(ctx);
-  ctx.pieceIntervalMs = tm.pieceIntervalMs;
-  ctx.nextPieceTimeMs = ctx.startTimeMs + ctx.pieceIntervalMs;
-  ctx.frameRate = 10;
+  ctx.writer.pieceIntervalMs = tm.pieceIntervalMs;
+  ctx.writer.nextPieceTimeMs = ctx.writer.startTimeMs + ctx.writer.pieceIntervalMs;
+  ctx.screen.frameRate = 10;
   g_pausedAtMs = 0;
   return 1;
 }
@@ -123,7 +123,7 @@ int32_t EncoderSetFilename(const char* mediaPath, const char* profilePath, const
 int32_t SetCaptureArea(int32_t left, int32_t top, int32_t right, int32_t bottom) {
   if (left < right && top < bottom && left >= INT16_MIN && right <= INT16_MAX &&
       top >= INT16_MIN && bottom <= INT16_MAX && !Working()) {
-    Ctx().captureRect = {static_cast<int16_t>(left), static_cast<int16_t>(top),
+    Ctx().screen.captureRect = {static_cast<int16_t>(left), static_cast<int16_t>(top),
                          static_cast<int16_t>(right), static_cast<int16_t>(bottom)};
   }
   return 1;
@@ -131,24 +131,24 @@ int32_t SetCaptureArea(int32_t left, int32_t top, int32_t right, int32_t bottom)
 
 int32_t SetCaptureFrameRate(int32_t fps) {
   if (fps < 2) return -1;
-  if (!Working()) Ctx().frameRate = fps;
+  if (!Working()) Ctx().screen.frameRate = fps;
   return 0;
 }
 
 int32_t EncoderTransparent() {
-  if (!Working()) Ctx().captureLayered = 1;
+  if (!Working()) Ctx().screen.captureLayered = 1;
   return 1;
 }
 
 int32_t EnableDunwick(int32_t flag) {
-  if (!Working()) Ctx().systemAudioEnabled = flag;
+  if (!Working()) Ctx().sound.systemAudioEnabled = flag;
   return flag;
 }
 
 int32_t SetVolumeMeter(int32_t window) {
   RecorderContext& ctx = Ctx();
-  ctx.volumeMeterWindow = window < 0 ? -1 : window;
-  ctx.levelByteCounter = 8192;
+  ctx.sound.volumeMeterWindow = window < 0 ? -1 : window;
+  ctx.sound.levelByteCounter = 8192;
   return 1;
 }
 
@@ -187,32 +187,32 @@ int32_t EncoderInitDevice() {
     TraceMessage("zqInitDevice: a recording runs");
     return 1;
   }
-  ctx.startTick = AudioClockNow();
-  ctx.started = 0;
-  ctx.paused = 0;
-  ctx.closeRequested = 0;
-  ctx.deviceMode = 0;
-  ctx.hGrabEvent = std::make_unique<plat::Event>(true, false);
-  ctx.hDeviceEvent = std::make_unique<plat::Event>(true, false);
-  ctx.hScreenEvent = std::make_unique<plat::Event>(true, false);
-  ctx.hSplashEvent = std::make_unique<plat::Event>(true, false);
-  ctx.hStartedEvent = std::make_unique<plat::Event>(true, false);
+  ctx.writer.startTick = AudioClockNow();
+  ctx.run.started = 0;
+  ctx.run.paused = 0;
+  ctx.run.closeRequested = 0;
+  ctx.run.deviceMode = 0;
+  ctx.run.hGrabEvent = std::make_unique<plat::Event>(true, false);
+  ctx.run.hDeviceEvent = std::make_unique<plat::Event>(true, false);
+  ctx.run.hScreenEvent = std::make_unique<plat::Event>(true, false);
+  ctx.run.hSplashEvent = std::make_unique<plat::Event>(true, false);
+  ctx.run.hStartedEvent = std::make_unique<plat::Event>(true, false);
   if (!g_grab.Start(ctx, Globals())) {
     TraceMessage("zqInitDevice: no grab thread");
     return 1;
   }
   const uint32_t t0 = plat::GetTickCount();
   const uint32_t wait = TheEngineTimings().initWaitMs;
-  bool ready = ctx.hDeviceEvent->Wait(wait);
+  bool ready = ctx.run.hDeviceEvent->Wait(wait);
   const uint32_t spent = plat::GetTickCount() - t0;
-  ready = ready && ctx.hScreenEvent->Wait(spent < wait ? wait - spent : 0);
+  ready = ready && ctx.run.hScreenEvent->Wait(spent < wait ? wait - spent : 0);
   TraceMessage(ready ? "zqInitDevice WAIT_OBJECT_0 %d" : "zqInitDevice WAIT_TIMEOUT", 0);
-  TraceMessage("zqInitDevice OK, mode=%d", ctx.deviceMode.load());
+  TraceMessage("zqInitDevice OK, mode=%d", ctx.run.deviceMode.load());
   return 1;
 }
 
 int32_t EncoderQueryDevice() {
-  const int32_t mode = Working() ? Ctx().deviceMode.load() : 0;
+  const int32_t mode = Working() ? Ctx().run.deviceMode.load() : 0;
   TraceMessage("zqQueryDevice nDeviceMode=%d bWorking=%d", mode, Working() ? 1 : 0);
   return mode;
 }
@@ -220,9 +220,9 @@ int32_t EncoderQueryDevice() {
 int32_t EncoderStart(int32_t) {
   RecorderContext& ctx = Ctx();
   DebuggerOutput("zqStart:");
-  if (ctx.hSplashEvent && ctx.hStartedEvent && Working()) {
-    ctx.hSplashEvent->Set();
-    ctx.hStartedEvent->Wait(TheEngineTimings().startWaitMs);
+  if (ctx.run.hSplashEvent && ctx.run.hStartedEvent && Working()) {
+    ctx.run.hSplashEvent->Set();
+    ctx.run.hStartedEvent->Wait(TheEngineTimings().startWaitMs);
   }
   DebuggerOutput("zqStart.");
   return 1;
@@ -230,19 +230,19 @@ int32_t EncoderStart(int32_t) {
 
 int32_t EncoderPause() {
   RecorderContext& ctx = Ctx();
-  if (!ctx.paused.load()) {
+  if (!ctx.run.paused.load()) {
     g_pausedAtMs = RecordingElapsedMs(ctx);
-    ctx.paused = 1;
+    ctx.run.paused = 1;
   }
   return 1;
 }
 
 int32_t EncoderResume() {
   RecorderContext& ctx = Ctx();
-  if (ctx.paused.load()) {
+  if (ctx.run.paused.load()) {
     // The offset grows before the threads see the pause end.
-    ctx.timeOffsetMs.fetch_add(static_cast<int32_t>(RecordingElapsedMs(ctx) - g_pausedAtMs.load()));
-    ctx.paused = 0;
+    ctx.writer.timeOffsetMs.fetch_add(static_cast<int32_t>(RecordingElapsedMs(ctx) - g_pausedAtMs.load()));
+    ctx.run.paused = 0;
   }
   return 1;
 }
@@ -261,21 +261,22 @@ int32_t EncoderCloseDevice() {
     JoinFinishedGrab();
     return 0;
   }
-  if (ctx.started.load()) {
+  if (ctx.run.started.load()) {
     TraceMessage("zqCloseDevice called after zqStart");
     ZqStop(static_cast<int32_t>(TheEngineTimings().closeTrimMs));
     return 0;
   }
-  ctx.closeRequested = 1;
-  if (ctx.hSplashEvent) ctx.hSplashEvent->Set();
+  ctx.run.closeRequested = 1;
+  if (ctx.run.hSplashEvent) ctx.run.hSplashEvent->Set();
   WaitGrabFunc();
   return 1;
 }
 
 int32_t EncoderState() {
-  const RecorderContext& ctx = Ctx();
+  RecorderContext& ctx = Ctx();
+  RaisePartFaults(ctx);  // a fault noted since the grab thread's last pass
   int32_t state = ENCODER_NORMAL;
-  if (Working() && ctx.paused.load())
+  if (Working() && ctx.run.paused.load())
     state = ENCODER_PAUSED;
   else if (const int code = RecorderErrorCode())
     state = code;
@@ -288,18 +289,18 @@ int32_t AddKeyFrame() {
   RecorderGlobals& g = Globals();
   const uint32_t poll = TheEngineTimings().keyFramePollMs;
   DebuggerOutput("zqAddKeyFrame");
-  if (!ctx.started.load()) return -1;
+  if (!ctx.run.started.load()) return -1;
   int32_t expected = 0;
   if (!g.addKeyFrameBusy.compare_exchange_strong(expected, 1)) {
     // Another caller's key frame serves this one too.
     TraceMessage("AddKeyFrame re-entrant !!!");
-    while (g.addKeyFrameBusy.load() && ctx.started.load()) plat::Sleep(poll);
+    while (g.addKeyFrameBusy.load() && ctx.run.started.load()) plat::Sleep(poll);
     return g.addKeyFrameBusy.load() ? -1 : g_keyFrameAnswer.load();
   }
-  ctx.drawingMode = 0;
+  ctx.screen.drawingMode = 0;
   g.keyFrameResult = -1;
   g.keyFrameRequest = 1;
-  while (g.keyFrameResult.load() < 0 && ctx.started.load()) plat::Sleep(poll);
+  while (g.keyFrameResult.load() < 0 && ctx.run.started.load()) plat::Sleep(poll);
   int32_t result = g.keyFrameResult.load();
   if (g.keyFrameRequest.exchange(0) || result < 0) result = -1;  // the recording ended first
   if (result >= 0) g.lastKeyFrameTime = result;
@@ -309,12 +310,12 @@ int32_t AddKeyFrame() {
 }
 
 int32_t StartDraw() {
-  if (!Globals().addKeyFrameBusy.load()) Ctx().drawingMode = 1;
+  if (!Globals().addKeyFrameBusy.load()) Ctx().screen.drawingMode = 1;
   return 1;
 }
 
 int32_t EndDraw() {
-  Ctx().drawingMode = 0;
+  Ctx().screen.drawingMode = 0;
   return 1;
 }
 
@@ -329,7 +330,7 @@ int32_t SetHardAcceleration(int32_t level) {
 
 int32_t GetCaptureMonitorRect(CaptureMonitorRect* out) {
   if (!out) return 0;
-  const CaptureRect cr = Ctx().captureRect;
+  const CaptureRect cr = Ctx().screen.captureRect;
   auto screen = OpenRecordingScreen();
   if (!screen) return 0;
   const bool whole = !cr.left && !cr.top && !cr.right && !cr.bottom;

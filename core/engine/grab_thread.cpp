@@ -29,71 +29,73 @@ struct GrabResources {
 };
 
 void SetupSound(RecorderContext& ctx) {
-  ctx.kWave = std::make_unique<CSyncBuffer>(syncblocks::kPcmBlock, syncblocks::kWave);
-  if (!ctx.kWave->InitInstance()) {
+  ctx.sound.kWave = std::make_unique<CSyncBuffer>(syncblocks::kPcmBlock, syncblocks::kWave);
+  if (!ctx.sound.kWave->InitInstance()) {
     TraceMessage("me->kWave->InitInstance() failed!");
     SetErrorCode(ENCODER_INIT_FAILED);
-    ctx.kWave.reset();
+    ctx.sound.kWave.reset();
   }
-  if (!ctx.systemAudioEnabled) return;
+  if (!ctx.sound.systemAudioEnabled) return;
   // A missing component leaves the system sound off; the recording goes on.
   auto sys = std::make_unique<SystemSoundComponent>();
   if (!sys->Create(zq::kSampleRate, &SystemSoundCB, &ctx)) {
     TraceMessage("system sound off: component, entry or object missing");
-    ctx.systemAudioEnabled = 0;
+    ctx.sound.systemAudioEnabled = 0;
     return;
   }
-  ctx.kSysWave = std::make_unique<CSyncBuffer>(syncblocks::kPcmBlock, syncblocks::kWave);
-  if (!ctx.kSysWave->InitInstance()) {
+  ctx.sound.kSysWave = std::make_unique<CSyncBuffer>(syncblocks::kPcmBlock, syncblocks::kWave);
+  if (!ctx.sound.kSysWave->InitInstance()) {
     TraceMessage("me->m_pkSysWave->InitInstance() failed!");
     SetErrorCode(ENCODER_INIT_FAILED);
-    ctx.kSysWave.reset();
-    ctx.systemAudioEnabled = 0;
+    ctx.sound.kSysWave.reset();
+    ctx.sound.systemAudioEnabled = 0;
     return;
   }
-  ctx.systemSound = std::move(sys);
+  ctx.sound.systemSound = std::move(sys);
 }
 
 void Grab(RecorderContext& ctx, RecorderGlobals& g, GrabResources& r) {
   SetErrorCode(0);
   TraceMessage("g_nErrorCode = 0");
   TraceMessage("zqGrabFunc enter");
-  ctx.waveBytesWritten = 0;
-  ctx.audioDropBytes = 0;
-  ctx.audioDupBytes = 0;
+  ctx.sound.waveBytesWritten = 0;
+  ctx.sound.audioDropBytes = 0;
+  ctx.sound.audioDupBytes = 0;
   g.audioDeliveredBytes = 0;
   g.audioWrittenBytes = 0;
   g.audioAdjusting = 0;
-  ctx.driftDirection = 0;
+  ctx.sound.driftDirection = 0;
   SetupSound(ctx);
 
-  ctx.kScreen = std::make_unique<CScreenStreamBuffer>(streamcap::kScreen);
-  if (!ctx.kScreen->InitInstance()) {
+  ctx.screen.kScreen = std::make_unique<CScreenStreamBuffer>(streamcap::kScreen);
+  if (!ctx.screen.kScreen->InitInstance()) {
     TraceMessage("me->kScreen->InitInstance() failed!");
     SetErrorCode(ENCODER_INIT_FAILED);
-    ctx.kScreen.reset();
+    ctx.screen.kScreen.reset();
   }
-  ctx.levelByteCounter = 16384;
+  ctx.sound.levelByteCounter = 16384;
 
   TraceMessage("//earOpen:");
   r.devices = MakeCaptureDevices();
   int32_t mode = r.devices ? r.devices->Open(ctx, g) : DEVICE_NONE;
   TraceMessage("//eyeOpen: mode=%d", mode);
-  if (mode <= DEVICE_SOUND) ctx.cameraEnabled = 0;
+  if (mode <= DEVICE_SOUND) ctx.camera.cameraEnabled = 0;
   if (mode <= 0) {
     if (r.devices) r.devices->Close();
-    if (mode < 0) SetErrorCode(ENCODER_INIT_FAILED);
+    if (mode < 0) SetErrorCode(ENCODER_INIT_FAILED);  // the devices only say -1
     mode = DEVICE_NONE;
   }
-  ctx.deviceMode = mode;
+  ctx.run.deviceMode = mode;
   TraceMessage("//mode=%d", mode);
 
-  r.encoderReady = ctx.kWave && r.encoder.Init(zq::kSampleRate, ctx.codecBlock.audioKbps, 1, ctx.kWave.get());
-  ctx.titlePool = std::make_unique<TitlePool>();
+  r.encoderReady =
+      ctx.sound.kWave && r.encoder.Init(zq::kSampleRate, ctx.writer.codecBlock.audioKbps, 1, ctx.sound.kWave.get());
+  if (const int code = r.encoder.faults().Take()) SetErrorCode(code);
+  ctx.writer.titlePool = std::make_unique<TitlePool>();
 
   r.screen = OpenRecordingScreen();
   r.cursorSource = OpenRecordingScreen();
-  if (r.screen && ctx.kScreen) {
+  if (r.screen && ctx.screen.kScreen) {
     screen::ScreenThreadEnv env;
     env.ctx = &ctx;
     env.globals = &g;
@@ -101,25 +103,25 @@ void Grab(RecorderContext& ctx, RecorderGlobals& g, GrabResources& r) {
     env.splashWaitMs = TheEngineTimings().splashWaitMs;
     env.elapsedMs = [&ctx] { return RecordingElapsedMs(ctx); };
     env.beforeFirstFrame = [&ctx] {
-      ctx.fileStore = std::make_unique<CFileStore>(ctx);
-      ctx.fileStore->InitInstance();  // a failure sets error 3
+      ctx.writer.fileStore = std::make_unique<CFileStore>(ctx.writer, ctx.screen);
+      ctx.writer.fileStore->InitInstance();  // a failure sets error 3
     };
     env.afterStarted = [&ctx] {
-      if (ctx.systemSound) ctx.systemSound->Start();
+      if (ctx.sound.systemSound) ctx.sound.systemSound->Start();
     };
     r.screenThread = std::make_unique<screen::ScreenThread>(std::move(env));
     r.screenThread->Start();
   } else {
     TraceMessage("no screen to record");
     SetErrorCode(ENCODER_INIT_FAILED);
-    ctx.hScreenEvent->Set();
-    ctx.hGrabEvent->Set();
+    ctx.run.hScreenEvent->Set();
+    ctx.run.hGrabEvent->Set();
   }
 
-  ctx.hDeviceEvent->Set();
-  ctx.hGrabEvent->Wait();
+  ctx.run.hDeviceEvent->Set();
+  ctx.run.hGrabEvent->Wait();
 
-  if (ctx.started.load()) {
+  if (ctx.run.started.load()) {
     RecordingLoopEnv env;
     env.ctx = &ctx;
     env.encoder = r.encoderReady ? &r.encoder : nullptr;
@@ -132,8 +134,8 @@ void Grab(RecorderContext& ctx, RecorderGlobals& g, GrabResources& r) {
 }
 
 void Release(RecorderContext& ctx, RecorderGlobals& g, GrabResources& r) {
-  ctx.started = 0;
-  if (ctx.systemSound) ctx.systemSound->Stop();
+  ctx.run.started = 0;
+  if (ctx.sound.systemSound) ctx.sound.systemSound->Stop();
   if (r.devices) r.devices->Close();
   r.encoder.Destroy();
   if (r.screenThread) r.screenThread->Join();
@@ -141,15 +143,15 @@ void Release(RecorderContext& ctx, RecorderGlobals& g, GrabResources& r) {
   r.screen.reset();
   r.cursorSource.reset();
   TraceMessage("gnAudioDrop=%d gnAudioDup=%d gnWaveReal=%d gnWaveLen=%d dwWaveAccu=%d FrameTime=%d",
-               static_cast<int>(ctx.audioDropBytes.load()), static_cast<int>(ctx.audioDupBytes.load()),
+               static_cast<int>(ctx.sound.audioDropBytes.load()), static_cast<int>(ctx.sound.audioDupBytes.load()),
                static_cast<int>(g.audioDeliveredBytes.load()),
                static_cast<int>(g.audioWrittenBytes.load()),
-               static_cast<int>(ctx.waveBytesWritten.load()), ctx.newestFrameTimeMs.load());
-  if (ctx.systemSound) ctx.systemSound->Release();
+               static_cast<int>(ctx.sound.waveBytesWritten.load()), ctx.screen.newestFrameTimeMs.load());
+  if (ctx.sound.systemSound) ctx.sound.systemSound->Release();
   // The callers' waits must not outlast a thread that ended early.
-  ctx.hDeviceEvent->Set();
-  ctx.hScreenEvent->Set();
-  ctx.hStartedEvent->Set();
+  ctx.run.hDeviceEvent->Set();
+  ctx.run.hScreenEvent->Set();
+  ctx.run.hStartedEvent->Set();
   TraceMessage("~zqGrabFunc");
 }
 
@@ -169,7 +171,8 @@ void GrabMain(RecorderContext* ctx, RecorderGlobals* g) {
   } catch (...) {
     TraceMessage("zqGrabFunc release failed");
   }
-  ctx->working = 0;
+  RaisePartFaults(*ctx);
+  ctx->run.working = 0;
 }
 
 }  // namespace
@@ -181,16 +184,16 @@ std::unique_ptr<plat::screen::ScreenSource> OpenRecordingScreen() {
   return plat::screen::OpenX11Screen();
 }
 
-uint32_t RecordingElapsedMs(const RecorderContext& ctx) { return AudioClockNow() - ctx.startTick; }
+uint32_t RecordingElapsedMs(const RecorderContext& ctx) { return AudioClockNow() - ctx.writer.startTick; }
 
 GrabThread::~GrabThread() { Stop(); }
 
 bool GrabThread::Start(RecorderContext& ctx, RecorderGlobals& globals) {
-  ctx.working = 1;
+  ctx.run.working = 1;
   ctx_ = &ctx;
   if (!thread_.Start(
-          "zqGrab", [&ctx, &globals] { GrabMain(&ctx, &globals); }, [&ctx] { ctx.working = 0; })) {
-    ctx.working = 0;
+          "zqGrab", [&ctx, &globals] { GrabMain(&ctx, &globals); }, [&ctx] { ctx.run.working = 0; })) {
+    ctx.run.working = 0;
     return false;
   }
   return true;
@@ -200,10 +203,10 @@ void GrabThread::Join() { thread_.Join(); }
 
 void GrabThread::Stop() {
   if (!thread_.Joinable()) return;
-  if (ctx_ && ctx_->working.load()) {
-    ctx_->started = 0;
-    ctx_->closeRequested = 1;
-    if (ctx_->hSplashEvent) ctx_->hSplashEvent->Set();
+  if (ctx_ && ctx_->run.working.load()) {
+    ctx_->run.started = 0;
+    ctx_->run.closeRequested = 1;
+    if (ctx_->run.hSplashEvent) ctx_->run.hSplashEvent->Set();
   }
   thread_.Join();
 }

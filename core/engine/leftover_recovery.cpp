@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/core_trace.h"
+#include "core/engine/recorder_context.h"
 #include "core/format/header_index.h"
 #include "core/format/media_exports.h"
 #include "core/format/media_reader.h"
@@ -226,6 +227,7 @@ int32_t RecoverRecordingPieces(const char* mediaPath) {
 
   WriterLimits limits;
   limits.openAttempts = 1;
+  FaultSlot notes;  // an export: what the merges note becomes the recorder's code
   for (const std::string& piece : pieces) {
     PieceState state = StateOf(piece);
     if (state == PieceState::Unfinished)
@@ -252,11 +254,12 @@ int32_t RecoverRecordingPieces(const char* mediaPath) {
       MoveToDamaged(piece, tempFolder);
       continue;
     }
-    if (MergePieceFile(piece, target, limits))
+    if (MergePieceFile(piece, target, limits, notes))
       ++recovered;
     else
       MoveToDamaged(piece, tempFolder);
   }
+  if (const int code = notes.Take()) SetErrorCode(code);
   TraceMessage("RecoverRecordingPieces(%s) = %d", mediaPath, recovered);
   return recovered;
 }

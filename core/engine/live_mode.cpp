@@ -53,7 +53,7 @@ int32_t zqdStart(int32_t arg) {
 
 int32_t zqdStop() {
   TraceMessage("zqLib::zqdStop");
-  if (TheRecorder().working.load()) EncoderStop(0);
+  if (TheRecorder().run.working.load()) EncoderStop(0);
   std::lock_guard hold(g_lock);
   if (g_fd >= 0) ::close(g_fd);
   g_fd = -1;

@@ -24,6 +24,10 @@ RecorderCodecBlock DefaultCodecBlock() {
   return c;
 }
 
+WriterPart::WriterPart() = default;
+WriterPart::~WriterPart() = default;
+SoundPart::SoundPart() = default;
+SoundPart::~SoundPart() = default;
 RecorderContext::RecorderContext() = default;
 RecorderContext::~RecorderContext() = default;
 
@@ -46,6 +50,19 @@ void SetErrorCode(int code) {
   do {
     if (old == ENCODER_FILE_ERROR && code != 0) return;
   } while (!g_globals.recorderErrorCode.compare_exchange_weak(old, code, std::memory_order_acq_rel));
+}
+
+void FaultSlot::Note(int code) {
+  int old = code_.load(std::memory_order_acquire);
+  do {
+    if (old == ENCODER_FILE_ERROR) return;
+  } while (!code_.compare_exchange_weak(old, code, std::memory_order_acq_rel));
+}
+
+void RaisePartFaults(RecorderContext& ctx) {
+  // The file's first: its failure outranks the others.
+  for (FaultSlot* slot : {&ctx.writer.fault, &ctx.sound.fault, &ctx.camera.fault, &ctx.screen.fault})
+    if (const int code = slot->Take()) SetErrorCode(code);
 }
 
 int RecorderErrorCode() { return g_globals.recorderErrorCode.load(std::memory_order_acquire); }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/engine/fault_slot.h"
 #include "core/format/media_format.h"
 #include "core/writer/cursor_picture_pool.h"
 #include "core/writer/stream_buffer.h"
@@ -50,8 +51,8 @@ struct CaptureRect {
 // 4096 bytes per record, "XViD" 96 kbps, no camera size, 15 fps, no preview).
 RecorderCodecBlock DefaultCodecBlock();
 
-struct RecorderContext {
-  // ---- times ----
+// Times and the file: the multiplexer's and the file store's.
+struct WriterPart {
   uint32_t startTimeMs = 0;                 // 0, or the duration of the file continued
   std::atomic<int32_t> timeOffsetMs{0};     // elapsed minus media time
   uint32_t nextPieceTimeMs = 0;
@@ -59,7 +60,6 @@ struct RecorderContext {
   uint32_t startTick = 0;                   // tick count at EncoderInitDevice
   uint32_t startDelayMs = 0;
 
-  // ---- file ----
   ZQ_Header header{};                       // in-memory header of the current piece
   std::vector<zqIndex> headerOverflow;      // its index entries 201..n
   RecorderCodecBlock codecBlock = DefaultCodecBlock();
@@ -70,15 +70,16 @@ struct RecorderContext {
   std::string inteIndexPath;
   std::string currentPiecePath;
   std::unique_ptr<CFileStore> fileStore;
+  std::unique_ptr<TitlePool> titlePool;     // titles on their way to the index-points file
+  FaultSlot fault;
 
-  // ---- events (manual reset, made by EncoderInitDevice) ----
-  std::unique_ptr<plat::Event> hGrabEvent;
-  std::unique_ptr<plat::Event> hDeviceEvent;
-  std::unique_ptr<plat::Event> hScreenEvent;
-  std::unique_ptr<plat::Event> hSplashEvent;
-  std::unique_ptr<plat::Event> hStartedEvent;
+  WriterPart();
+  ~WriterPart();
+};
 
-  // ---- screen ----
+// The screen picture, its queue and the key-frame counters the screen
+// coder and the multiplexer share.
+struct ScreenPart {
   uint16_t bitsPerPixel = 0;                // the capture picture, as the grabber sees it
   uint16_t width = 0;
   uint16_t height = 0;
@@ -93,9 +94,14 @@ struct RecorderContext {
   std::atomic<int32_t> newestFrameTimeMs{0};
   std::atomic<int32_t> lastKeyTimeWritten{0};
   std::unique_ptr<CStreamBuffer> kScreen;
-  plat::CriticalSection screenLock;         // kScreen between the screen threads and the multiplexer
+  std::atomic<int32_t> screenThreadAlive{0};
+  std::atomic<int32_t> drawingMode{0};
+  int32_t captureLayered = 0;
+  FaultSlot fault;
+};
 
-  // ---- sound ----
+// Microphone and system sound, their rings and the drift counters.
+struct SoundPart {
   std::unique_ptr<CSyncBuffer> kWave;
   std::unique_ptr<CSyncBuffer> kSysWave;
   int32_t systemAudioEnabled = 0;
@@ -107,31 +113,51 @@ struct RecorderContext {
   std::atomic<int64_t> audioDropBytes{0};
   std::atomic<int64_t> audioDupBytes{0};
   int32_t stopTrimMs = 0;
+  FaultSlot fault;
 
-  // ---- camera ----
+  SoundPart();
+  ~SoundPart();
+};
+
+struct CameraPart {
   int32_t cameraEnabled = 0;
   uint8_t cameraSizeCode = 0;               // 1, 2 or 4
   std::atomic<int32_t> cameraKeyTimeMs{-1};  // screen key frame the camera must match; -1 none
   std::unique_ptr<CStreamBuffer> kVideo;
+  std::atomic<int32_t> webcamThreadAlive{0};
+  std::atomic<int32_t> dropCameraDeltas{0};
+  FaultSlot fault;
+};
 
-  // ---- cursor ----
+struct CursorPart {
   std::unique_ptr<CStreamBuffer> kCursor;
   std::unique_ptr<CursorPicturePool> cursorPictures;
+};
 
-  // ---- titles ----
-  std::unique_ptr<TitlePool> titlePool;
+// Whether the recording runs, and the events its threads meet at.
+struct RunPart {
+  // manual reset, made by EncoderInitDevice
+  std::unique_ptr<plat::Event> hGrabEvent;
+  std::unique_ptr<plat::Event> hDeviceEvent;
+  std::unique_ptr<plat::Event> hScreenEvent;
+  std::unique_ptr<plat::Event> hSplashEvent;
+  std::unique_ptr<plat::Event> hStartedEvent;
 
-  // ---- flags ----
   std::atomic<int32_t> started{0};
   std::atomic<int32_t> paused{0};
   std::atomic<int32_t> working{0};
   std::atomic<int32_t> closeRequested{0};
-  std::atomic<int32_t> screenThreadAlive{0};
-  std::atomic<int32_t> webcamThreadAlive{0};
-  std::atomic<int32_t> drawingMode{0};
-  int32_t captureLayered = 0;
-  std::atomic<int32_t> dropCameraDeltas{0};
   std::atomic<int32_t> deviceMode{0};       // what the device open gave (<= 0 none)
+};
+
+// One recording's state by owner; each component is handed its part.
+struct RecorderContext {
+  WriterPart writer;
+  ScreenPart screen;
+  SoundPart sound;
+  CameraPart camera;
+  CursorPart cursor;
+  RunPart run;
 
   RecorderContext();
   ~RecorderContext();
@@ -164,6 +190,10 @@ RecorderGlobals& TheRecorderGlobals();
 
 // Back to the defaults; only while no recording thread runs.
 void ResetRecorderContext();
+
+// Raises what the parts noted into the recorder-wide code (the grab thread's
+// and the exports' call).
+void RaisePartFaults(RecorderContext& ctx);
 
 // Stores the recorder-wide error code; 0 clears it.  The last code wins,
 // except that a file failure (3) stays until the code is cleared: it tells

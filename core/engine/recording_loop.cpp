@@ -28,11 +28,11 @@ class DiscardSink : public RecordSink {
 };
 
 CursorTrack::Area AreaOf(const RecorderContext& ctx, plat::screen::ScreenSource* source) {
-  const CaptureRect& cr = ctx.captureRect;
+  const CaptureRect& cr = ctx.screen.captureRect;
   if (cr.left || cr.top || cr.right || cr.bottom) return {cr.left, cr.top, cr.right, cr.bottom};
   plat::screen::Monitor mon;
   if (source) mon = plat::screen::MonitorOfRect(source->Monitors(), 0, 0, 1, 1);
-  return {mon.x, mon.y, mon.x + ctx.width - 1, mon.y + ctx.height - 1};
+  return {mon.x, mon.y, mon.x + ctx.screen.width - 1, mon.y + ctx.screen.height - 1};
 }
 
 // The sound of one pass.  Once a correction has left the correction ring
@@ -51,12 +51,23 @@ class SoundPath {
 
   // Encodes what has arrived; the number of blocks encoded.
   int Encode(uint32_t& wts) {
-    if (!encoder_ || !ctx_.kWave) return 0;
-    CSyncBuffer& wave = *ctx_.kWave;
-    CSyncBuffer* sys = ctx_.kSysWave.get();
+    const int n = EncodeArrived(wts);
+    // The grab thread's: what the encoder and the parts noted becomes the
+    // recorder's code.
+    if (encoder_)
+      if (const int code = encoder_->faults().Take()) SetErrorCode(code);
+    RaisePartFaults(ctx_);
+    return n;
+  }
+
+ private:
+  int EncodeArrived(uint32_t& wts) {
+    if (!encoder_ || !ctx_.sound.kWave) return 0;
+    CSyncBuffer& wave = *ctx_.sound.kWave;
+    CSyncBuffer* sys = ctx_.sound.kSysWave.get();
     if (!ring_) return encoder_->Encode(wave, wts, sys);
-    if (ctx_.driftDirection.load() != 0) {
-      corrector_.Step(ctx_, wave, *ring_);
+    if (ctx_.sound.driftDirection.load() != 0) {
+      corrector_.Step(ctx_.sound, wave, *ring_);
     } else if (ring_->ReadableBytes() > 0) {
       uint8_t* block;
       while (wave.GetBlock(&block) == syncblocks::kPcmBlock && block) {
@@ -68,7 +79,6 @@ class SoundPath {
     return encoder_->Encode(wave, wts, sys);
   }
 
- private:
   RecorderContext& ctx_;
   VorbisCOder* encoder_;
   std::unique_ptr<CSyncBuffer> ring_;
@@ -82,36 +92,36 @@ void RunRecordingLoop(const RecordingLoopEnv& env) {
   const EngineTimings& tm = *env.timings;
   const uint32_t loopStart = env.elapsedMs();
 
-  ctx.cursorPictures = std::make_unique<CursorPicturePool>();
+  ctx.cursor.cursorPictures = std::make_unique<CursorPicturePool>();
   SoundPath sound(ctx, env.encoder);
-  ctx.kCursor = std::make_unique<CCursorStreamBuffer>(streamcap::kCursor);
-  if (!ctx.kCursor->InitInstance()) {
+  ctx.cursor.kCursor = std::make_unique<CCursorStreamBuffer>(streamcap::kCursor);
+  if (!ctx.cursor.kCursor->InitInstance()) {
     TraceMessage("kCursor->InitInstance() failed!");
     SetErrorCode(ENCODER_INIT_FAILED);
-    ctx.kCursor.reset();
+    ctx.cursor.kCursor.reset();
   }
   std::unique_ptr<CursorTrack> cursor;
-  if (ctx.kCursor && env.cursorSource)
-    cursor = std::make_unique<CursorTrack>(*ctx.kCursor, *ctx.cursorPictures,
+  if (ctx.cursor.kCursor && env.cursorSource)
+    cursor = std::make_unique<CursorTrack>(*ctx.cursor.kCursor, *ctx.cursor.cursorPictures,
                                            AreaOf(ctx, env.cursorSource), &SetErrorCode);
 
   DiscardSink discard;
-  RecordSink& sink = ctx.fileStore ? static_cast<RecordSink&>(*ctx.fileStore) : discard;
+  RecordSink& sink = ctx.writer.fileStore ? static_cast<RecordSink&>(*ctx.writer.fileStore) : discard;
   MuxQueues queues;
   queues.audio = env.encoder ? env.encoder->stream() : nullptr;
-  queues.screen = ctx.kScreen.get();
-  queues.cursor = ctx.kCursor.get();
-  queues.video = ctx.kVideo.get();
+  queues.screen = ctx.screen.kScreen.get();
+  queues.cursor = ctx.cursor.kCursor.get();
+  queues.video = ctx.camera.kVideo.get();
   RecordMultiplexer mux(ctx, queues, sink);
 
-  if (ctx.hStartedEvent) ctx.hStartedEvent->Set();
-  ctx.dropCameraDeltas = 0;
+  if (ctx.run.hStartedEvent) ctx.run.hStartedEvent->Set();
+  ctx.camera.dropCameraDeltas = 0;
 
-  uint32_t wts = ctx.startTimeMs;
+  uint32_t wts = ctx.writer.startTimeMs;
   bool firstPass = true;
   uint32_t lastFlush = env.elapsedMs();
   auto mediaTime = [&] {
-    return static_cast<int32_t>(env.elapsedMs()) - ctx.timeOffsetMs.load();
+    return static_cast<int32_t>(env.elapsedMs()) - ctx.writer.timeOffsetMs.load();
   };
   auto sample = [&](int32_t t) {
     if (!cursor) return;
@@ -119,34 +129,34 @@ void RunRecordingLoop(const RecordingLoopEnv& env) {
     cursor->Sample(t, env.cursorSource->CursorShape(image) ? &image : nullptr);
   };
 
-  while (ctx.started.load()) {
+  while (ctx.run.started.load()) {
     const uint32_t passStart = env.elapsedMs();
     // Nothing would reach the file any more: the recording ends here as at
     // a stop, so that what came before is kept, and says why.
-    if (env.devices && ctx.deviceMode.load() > 0 && env.devices->Lost(tm.deviceStallMs)) {
+    if (env.devices && ctx.run.deviceMode.load() > 0 && env.devices->Lost(tm.deviceStallMs)) {
       TraceMessage("capture device lost at %d ms", mediaTime());
       SetErrorCode(ENCODER_DEVICE_LOST);
-      ctx.started = 0;
+      ctx.run.started = 0;
       break;
     }
-    if (ctx.paused.load()) {
+    if (ctx.run.paused.load()) {
       plat::Sleep(tm.pausePassMs);
       continue;
     }
-    sample(firstPass ? static_cast<int32_t>(ctx.startTimeMs) : mediaTime());
+    sample(firstPass ? static_cast<int32_t>(ctx.writer.startTimeMs) : mediaTime());
     firstPass = false;
     if (sound.Encode(wts) > 0) {
-      const int32_t limit = std::min(ctx.newestFrameTimeMs.load(),
+      const int32_t limit = std::min(ctx.screen.newestFrameTimeMs.load(),
                                      static_cast<int32_t>(wts) - tm.fileLagMs);
       if (mux.ats() < limit) {
         const MuxResult r = mux.Run(limit);
         if (r.lag)
           TraceMessage("note: ats=%d wts=%d fts=%d", mux.ats(), static_cast<int>(wts),
-                       ctx.newestFrameTimeMs.load());
+                       ctx.screen.newestFrameTimeMs.load());
       }
     }
-    if (ctx.fileStore && env.elapsedMs() - lastFlush >= tm.recordFlushMs) {
-      ctx.fileStore->FlushRecords();
+    if (ctx.writer.fileStore && env.elapsedMs() - lastFlush >= tm.recordFlushMs) {
+      ctx.writer.fileStore->FlushRecords();
       lastFlush = env.elapsedMs();
     }
     const uint32_t spent = env.elapsedMs() - passStart;
@@ -161,20 +171,21 @@ void RunRecordingLoop(const RecordingLoopEnv& env) {
   while (sound.Encode(wts) > 0) {
   }
   const uint32_t screenStart = env.elapsedMs();
-  for (uint32_t i = 0; i < tm.screenEndPolls && ctx.screenThreadAlive.load(); ++i)
+  for (uint32_t i = 0; i < tm.screenEndPolls && ctx.screen.screenThreadAlive.load(); ++i)
     plat::Sleep(tm.screenEndPollMs);
   const uint32_t screenTook = env.elapsedMs() - screenStart;
   const int32_t soundEnd = static_cast<int32_t>(wts);
   const int32_t pictureLimit =
-      std::max(ctx.lastKeyTimeWritten.load(), soundEnd - std::max(ctx.stopTrimMs, 0));
+      std::max(ctx.screen.lastKeyTimeWritten.load(), soundEnd - std::max(ctx.sound.stopTrimMs, 0));
   mux.Run(soundEnd, pictureLimit);
 
-  ctx.startTimeMs = static_cast<uint32_t>(mux.ats());
-  ctx.header.durationMs = static_cast<uint32_t>(mux.ats());
-  if (ctx.fileStore) ctx.fileStore->Close();
-  ctx.kCursor.reset();
-  ctx.cursorPictures.reset();
+  ctx.writer.startTimeMs = static_cast<uint32_t>(mux.ats());
+  ctx.writer.header.durationMs = static_cast<uint32_t>(mux.ats());
+  if (ctx.writer.fileStore) ctx.writer.fileStore->Close();
+  RaisePartFaults(ctx);
+  ctx.cursor.kCursor.reset();
+  ctx.cursor.cursorPictures.reset();
   TraceMessage("~doGrab c_FrameInterval=%d t1=%d t2=%d t3=%d t4=%d, earClose take %d, PageThread take %d",
-               ctx.frameInterval.load(), static_cast<int>(loopStart), 0, 0, 0,
+               ctx.screen.frameInterval.load(), static_cast<int>(loopStart), 0, 0, 0,
                static_cast<int>(closeTook), static_cast<int>(screenTook));
 }

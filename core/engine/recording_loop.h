@@ -25,6 +25,6 @@ struct RecordingLoopEnv {
   std::function<uint32_t()> elapsedMs;     // since EncoderInitDevice
 };
 
-// Runs while ctx->started; returns after the writer is closed.  A capture
+// Runs while ctx->run.started; returns after the writer is closed.  A capture
 // device lost on the way ends it as a stop does, with error 14.
 void RunRecordingLoop(const RecordingLoopEnv& env);

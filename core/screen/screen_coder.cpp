@@ -9,12 +9,14 @@
 
 namespace screen {
 
-ScreenCoder::ScreenCoder(RecorderContext& ctx, RecorderGlobals& globals, ScreenGrabber& grabber,
-                         zqcore::JpegComponent* jpeg, void (*setError)(int))
-    : ctx_(ctx),
+ScreenCoder::ScreenCoder(ScreenPart& screen, CameraPart& camera, TitlePool* titles, RecorderGlobals& globals,
+                         ScreenGrabber& grabber, zqcore::JpegComponent* jpeg, std::function<void(int)> setError)
+    : screen_(screen),
+      camera_(camera),
+      titles_(titles),
       g_(globals),
       grabber_(grabber),
-      setError_(setError),
+      setError_(std::move(setError)),
       coder_(jpeg, grabber.bitsPerPixel()),
       bpp_(grabber.bitsPerPixel()),
       pixelBytes_(grabber.pixelBytes()) {}
@@ -80,7 +82,7 @@ void ScreenCoder::CompressLoop() {
   auto codePending = [this] {
     if (slotFree_.IsSet()) return;
     CodeAndQueue(slotPixels_.data(), slot_);
-    ctx_.newestFrameTimeMs = slot_.timeMs;
+    screen_.newestFrameTimeMs = slot_.timeMs;
     slotFree_.Set();
   };
   while (true) {
@@ -97,7 +99,7 @@ void ScreenCoder::CompressLoop() {
 }
 
 bool ScreenCoder::QueueHasRoom(size_t bytes) const {
-  CStreamBuffer* q = ctx_.kScreen.get();
+  CStreamBuffer* q = screen_.kScreen.get();
   if (!q) return false;
   const size_t stored = q->StoredBytes();
   return stored <= q->Capacity() && q->Capacity() - stored >= bytes;
@@ -111,24 +113,24 @@ void ScreenCoder::NoteTitle(const std::u16string& title) {
 
 void ScreenCoder::StampTitle(int32_t time) {
   if (!pendingTitle_) return;
-  if (ctx_.titlePool) ctx_.titlePool->Add(time, *pendingTitle_);
+  if (titles_) titles_->Add(time, *pendingTitle_);
   pendingTitle_.reset();
 }
 
 void ScreenCoder::FirstKeyFrame(int32_t t, int16_t cursorX, int16_t cursorY) {
-  ctx_.cameraKeyTimeMs = t;
-  ctx_.newestFrameTimeMs = t;
+  camera_.cameraKeyTimeMs = t;
+  screen_.newestFrameTimeMs = t;
   g_.keyFrameResult = t;
-  ctx_.lastKeyTimeWritten = t;
+  screen_.lastKeyTimeWritten = t;
   WriteKeyFrame(cur_, t, zq::kItemKeyFrame | zq::kItemAskedKey, cursorX, cursorY);
   std::swap(cur_, ref_);
 }
 
 void ScreenCoder::WriteKeyFrame(const uint8_t* picture, int32_t time, uint8_t itemFlags,
                                 int16_t cursorX, int16_t cursorY) {
-  ctx_.jpegFramesSinceKey = 0;
-  ctx_.frameBytesSinceKey = 0;
-  ctx_.otherBytesSinceKey = 0;
+  screen_.jpegFramesSinceKey = 0;
+  screen_.frameBytesSinceKey = 0;
+  screen_.otherBytesSinceKey = 0;
   forceKey_ = false;
   StampTitle(time);
   SlotBlock b;
@@ -143,8 +145,8 @@ void ScreenCoder::WriteKeyFrame(const uint8_t* picture, int32_t time, uint8_t it
 
 KeyFrameState ScreenCoder::KeyState() const {
   return {g_.keyFrameRequest.load() != 0,  forceKey_.load(),
-          g_.whiteFrameMode.load() != 0,  ctx_.jpegFramesSinceKey.load(),
-          ctx_.frameBytesSinceKey.load(), ctx_.otherBytesSinceKey.load()};
+          g_.whiteFrameMode.load() != 0,  screen_.jpegFramesSinceKey.load(),
+          screen_.frameBytesSinceKey.load(), screen_.otherBytesSinceKey.load()};
 }
 
 bool ScreenCoder::KeyFrameDue() const {
@@ -155,7 +157,7 @@ bool ScreenCoder::KeyFrameDue() const {
 void ScreenCoder::NoteTimeWithoutBlock(int32_t h) {
   // Not past a block the compress thread still codes: the multiplexer
   // would write later records before it.
-  if (ctx_.frameRate <= 10 || slotFree_.IsSet()) ctx_.newestFrameTimeMs = h;
+  if (screen_.frameRate <= 10 || slotFree_.IsSet()) screen_.newestFrameTimeMs = h;
 }
 
 StepResult ScreenCoder::Unchanged(int32_t h) {
@@ -218,7 +220,7 @@ StepResult ScreenCoder::DiffStepPart(int32_t h, int16_t cursorX, int16_t cursorY
     WidenRightEdge(rect, width_, bpp_);
     const int64_t blockPixels = int64_t{rect.width()} * rect.height();
     if (BlockBecomesKeyFrame(blockPixels, int64_t{width_} * height_,
-                             ctx_.frameBytesSinceKey.load())) {
+                             screen_.frameBytesSinceKey.load())) {
       keyFlags = zq::kItemKeyFrame;
     }
   }
@@ -238,10 +240,10 @@ StepResult ScreenCoder::DiffStepPart(int32_t h, int16_t cursorX, int16_t cursorY
   if (keyFlags) {
     time = KeyFrameTime(h);
     TraceMessage("trigger XVid make Iframe on %d/%d", time, h);
-    ctx_.cameraKeyTimeMs = time;
+    camera_.cameraKeyTimeMs = time;
     if (keyFlags & zq::kItemAskedKey) {
       g_.keyFrameResult = time;
-      ctx_.lastKeyTimeWritten = time;
+      screen_.lastKeyTimeWritten = time;
       TraceMessage("addkeyframe on %d", time);
     }
     WriteKeyFrame(ref_, time, keyFlags, cursorX, cursorY);
@@ -253,7 +255,7 @@ StepResult ScreenCoder::DiffStepPart(int32_t h, int16_t cursorX, int16_t cursorY
     // current() is free until the next grab: it takes the packed rows.
     Emit(ref_, cur_, b);
   }
-  if (ctx_.frameRate <= 10) ctx_.newestFrameTimeMs = time;
+  if (screen_.frameRate <= 10) screen_.newestFrameTimeMs = time;
   return keyFlags ? StepResult::KeyFrame : StepResult::Block;
 }
 
@@ -278,7 +280,7 @@ StepResult ScreenCoder::DrawStep(int32_t h, int32_t x, int32_t y, int32_t sw, in
   b.timeMs = h;
   StampTitle(h);
   Emit(ref_, cur_, b);
-  if (ctx_.frameRate <= 10) ctx_.newestFrameTimeMs = h;
+  if (screen_.frameRate <= 10) screen_.newestFrameTimeMs = h;
   return StepResult::Block;
 }
 
@@ -317,7 +319,7 @@ void ScreenCoder::CodeAndQueue(const uint8_t* packed, const SlotBlock& b) {
     forceKey_ = true;
     return;
   }
-  if (kind == ZQ_COMPRESS_JPEG) ctx_.jpegFramesSinceKey.fetch_add(1);
+  if (kind == ZQ_COMPRESS_JPEG) screen_.jpegFramesSinceKey.fetch_add(1);
   ScreenItemHead head{};
   head.cursorX = b.key ? b.cursorX : 0;
   head.cursorY = b.key ? b.cursorY : 0;
@@ -334,10 +336,7 @@ void ScreenCoder::CodeAndQueue(const uint8_t* packed, const SlotBlock& b) {
   head.block.bottom = static_cast<uint16_t>(b.rect.bottom);
   std::memcpy(pack_.data(), &head, kItemHeadSize);
   size_t written = 0;
-  if (ctx_.kScreen) {
-    plat::CsLock lock(ctx_.screenLock);
-    written = ctx_.kScreen->Write(pack_.data(), head.itemSize);
-  }
+  if (screen_.kScreen) written = screen_.kScreen->Write(pack_.data(), head.itemSize);
   if (written != head.itemSize) {
     TraceMessage("kScreen->Write(%d) failed, buffer overflow", static_cast<int>(head.itemSize));
     if (setError_) setError_(ENCODER_SCREEN_OVERFLOW);
@@ -346,7 +345,7 @@ void ScreenCoder::CodeAndQueue(const uint8_t* packed, const SlotBlock& b) {
     forceKey_ = true;
     return;
   }
-  ctx_.frameBytesSinceKey.fetch_add(head.itemSize - 4);
+  screen_.frameBytesSinceKey.fetch_add(head.itemSize - 4);
 }
 
 }  // namespace screen

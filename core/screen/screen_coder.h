@@ -9,6 +9,7 @@
 // the atomic counters of the context.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,9 +33,11 @@ enum class StepResult { NoChange, NoRoom, Block, KeyFrame, Skipped };
 
 class ScreenCoder {
  public:
-  // setError receives the recorder error codes (8 a lost block).
-  ScreenCoder(RecorderContext& ctx, RecorderGlobals& globals, ScreenGrabber& grabber,
-              zqcore::JpegComponent* jpeg, void (*setError)(int));
+  // The screen part is the coder's; it stamps the camera's key time and the
+  // pending title (titles may be null).  setError receives the recorder error
+  // codes (8 a lost block).
+  ScreenCoder(ScreenPart& screen, CameraPart& camera, TitlePool* titles, RecorderGlobals& globals,
+              ScreenGrabber& grabber, zqcore::JpegComponent* jpeg, std::function<void(int)> setError);
   ~ScreenCoder();
   ScreenCoder(const ScreenCoder&) = delete;
   ScreenCoder& operator=(const ScreenCoder&) = delete;
@@ -94,10 +97,12 @@ class ScreenCoder {
   void CompressLoop();
   bool QueueHasRoom(size_t bytes) const;
 
-  RecorderContext& ctx_;
+  ScreenPart& screen_;
+  CameraPart& camera_;
+  TitlePool* titles_;
   RecorderGlobals& g_;
   ScreenGrabber& grabber_;
-  void (*setError_)(int);
+  std::function<void(int)> setError_;
   BlockCoder coder_;
   const int bpp_;
   const int pixelBytes_;

@@ -54,9 +54,10 @@ void ScreenThread::Start() {
   // thread waiting for its handshake.
   auto failed = [this, ctx] {
     if (env_.setError) env_.setError(ENCODER_INIT_FAILED);
-    if (ctx->hScreenEvent) ctx->hScreenEvent->Set();
-    if (ctx->hGrabEvent) ctx->hGrabEvent->Set();
-    ctx->screenThreadAlive = 0;
+    else ctx->screen.fault.Note(ENCODER_INIT_FAILED);
+    if (ctx->run.hScreenEvent) ctx->run.hScreenEvent->Set();
+    if (ctx->run.hGrabEvent) ctx->run.hGrabEvent->Set();
+    ctx->screen.screenThreadAlive = 0;
   };
   if (!thread_.Start("zqScreen", [this] { Run(); }, failed)) failed();
 }
@@ -69,25 +70,28 @@ void ScreenThread::Run() {
   RecorderContext& ctx = *env_.ctx;
   RecorderGlobals& g = *env_.globals;
   plat::screen::ScreenSource& source = *env_.source;
-  auto fail = [&](int code) { if (env_.setError) env_.setError(code); };
-  ctx.screenThreadAlive = 1;
+  auto fail = [&ctx, this](int code) {
+    if (env_.setError) env_.setError(code);
+    else ctx.screen.fault.Note(code);
+  };
+  ctx.screen.screenThreadAlive = 1;
 
   ScreenGrabber grabber(source);
-  const CaptureRect cr = ctx.captureRect;
-  bool ready = grabber.Setup(cr.left, cr.top, cr.right, cr.bottom, ctx.screenWidthAtStart,
-                             ctx.screenHeightAtStart);
+  const CaptureRect cr = ctx.screen.captureRect;
+  bool ready = grabber.Setup(cr.left, cr.top, cr.right, cr.bottom, ctx.screen.screenWidthAtStart,
+                             ctx.screen.screenHeightAtStart);
   if (!ready) fail(ENCODER_SCREEN_CHANGED);
-  ctx.screenWidthAtStart = static_cast<uint16_t>(grabber.monitorWidth());
-  ctx.screenHeightAtStart = static_cast<uint16_t>(grabber.monitorHeight());
-  ctx.bitsPerPixel = static_cast<uint16_t>(grabber.bitsPerPixel());
-  ctx.width = static_cast<uint16_t>(grabber.width());
-  ctx.height = static_cast<uint16_t>(grabber.height());
+  ctx.screen.screenWidthAtStart = static_cast<uint16_t>(grabber.monitorWidth());
+  ctx.screen.screenHeightAtStart = static_cast<uint16_t>(grabber.monitorHeight());
+  ctx.screen.bitsPerPixel = static_cast<uint16_t>(grabber.bitsPerPixel());
+  ctx.screen.width = static_cast<uint16_t>(grabber.width());
+  ctx.screen.height = static_cast<uint16_t>(grabber.height());
 
-  const bool useCompress = ctx.frameRate > 10;
+  const bool useCompress = ctx.screen.frameRate > 10;
   zqcore::JpegComponent jpeg(env_.jpegLibrary);
   std::unique_ptr<ScreenCoder> coder;
   if (ready) {
-    coder = std::make_unique<ScreenCoder>(ctx, g, grabber, &jpeg, env_.setError);
+    coder = std::make_unique<ScreenCoder>(ctx.screen, ctx.camera, ctx.writer.titlePool.get(), g, grabber, &jpeg, fail);
     if (!coder->Init(useCompress)) {
       fail(ENCODER_INIT_FAILED);
       ready = false;
@@ -99,20 +103,20 @@ void ScreenThread::Run() {
   g.keyFrameResult = 0;
 
   TraceMessage("before hScreenEvent");
-  if (ctx.hScreenEvent) ctx.hScreenEvent->Set();
+  if (ctx.run.hScreenEvent) ctx.run.hScreenEvent->Set();
   TraceMessage("after hScreenEvent");
-  if (ctx.hSplashEvent) {
+  if (ctx.run.hSplashEvent) {
     // In slices, so that a stop need not wait out the splash.
     const uint64_t end = plat::GetTickCount64() + env_.splashWaitMs;
     for (uint64_t now = plat::GetTickCount64(); !Stopping() && now < end; now = plat::GetTickCount64())
-      if (ctx.hSplashEvent->Wait(static_cast<uint32_t>(std::min<uint64_t>(50, end - now)))) break;
+      if (ctx.run.hSplashEvent->Wait(static_cast<uint32_t>(std::min<uint64_t>(50, end - now)))) break;
   }
   TraceMessage("after hSplashEvent");
-  if (ctx.closeRequested.load() || !ready || Stopping()) {
-    if (ctx.hGrabEvent) ctx.hGrabEvent->Set();
+  if (ctx.run.closeRequested.load() || !ready || Stopping()) {
+    if (ctx.run.hGrabEvent) ctx.run.hGrabEvent->Set();
     jpeg.Unload();
     g.keyFrameResult = 0;
-    ctx.screenThreadAlive = 0;
+    ctx.screen.screenThreadAlive = 0;
     return;
   }
 
@@ -139,14 +143,14 @@ void ScreenThread::Run() {
   coder->NoteTitle(source.ForegroundTitle());
   int16_t kx = 0, ky = 0;
   cursor(kx, ky);
-  const int32_t t = static_cast<int32_t>(ctx.startTimeMs);
+  const int32_t t = static_cast<int32_t>(ctx.writer.startTimeMs);
   coder->FirstKeyFrame(t, kx, ky);
 
-  ctx.timeOffsetMs = static_cast<int32_t>(env_.elapsedMs()) - t;
-  ctx.frameInterval = FrameIntervalFor(ctx.frameRate, false);
-  ctx.started = 1;
+  ctx.writer.timeOffsetMs = static_cast<int32_t>(env_.elapsedMs()) - t;
+  ctx.screen.frameInterval = FrameIntervalFor(ctx.screen.frameRate, false);
+  ctx.run.started = 1;
   if (env_.afterStarted) env_.afterStarted();
-  if (ctx.hGrabEvent) ctx.hGrabEvent->Set();
+  if (ctx.run.hGrabEvent) ctx.run.hGrabEvent->Set();
   TraceMessage("after hGrabEvent");
 
   bool halved = false;
@@ -154,7 +158,7 @@ void ScreenThread::Run() {
   int32_t lastDrawX = 0, lastDrawY = 0;
   std::vector<uint8_t> square(static_cast<size_t>(kDrawSquare) * kDrawSquare * 4);
   auto mediaTime = [&]() {
-    return static_cast<int32_t>(env_.elapsedMs()) - ctx.timeOffsetMs.load();
+    return static_cast<int32_t>(env_.elapsedMs()) - ctx.writer.timeOffsetMs.load();
   };
   // A changed part taken from the server but not yet in the reference (no
   // room, a failed capture) is compared again with the next one.
@@ -201,23 +205,23 @@ void ScreenThread::Run() {
   };
 
   auto room = [&](size_t bytes) {
-    CStreamBuffer* q = ctx.kScreen.get();
+    CStreamBuffer* q = ctx.screen.kScreen.get();
     return q && q->Capacity() >= q->StoredBytes() && q->Capacity() - q->StoredBytes() >= bytes;
   };
 
-  while (ctx.started.load() && !Stopping()) {
+  while (ctx.run.started.load() && !Stopping()) {
     const uint32_t passStart = env_.elapsedMs();
-    if (ctx.paused.load()) {
+    if (ctx.run.paused.load()) {
       plat::Sleep(kPausePassMs);
       continue;
     }
-    const bool nowHalved = ThrottleHalved(halved, ctx.kScreen ? ctx.kScreen->StoredBytes() : 0);
+    const bool nowHalved = ThrottleHalved(halved, ctx.screen.kScreen ? ctx.screen.kScreen->StoredBytes() : 0);
     if (nowHalved != halved) {
       halved = nowHalved;
-      ctx.frameInterval = FrameIntervalFor(ctx.frameRate, halved);
+      ctx.screen.frameInterval = FrameIntervalFor(ctx.screen.frameRate, halved);
     }
-    uint32_t nextIn = static_cast<uint32_t>(std::max<int32_t>(ctx.frameInterval.load(), 1));
-    if (ctx.drawingMode.load()) {
+    uint32_t nextIn = static_cast<uint32_t>(std::max<int32_t>(ctx.screen.frameInterval.load(), 1));
+    if (ctx.screen.drawingMode.load()) {
       nextIn = kDrawPassMs;
       if (room(kPassRoom)) {
         int32_t cx = 0, cy = 0;
@@ -242,7 +246,7 @@ void ScreenThread::Run() {
       }
     } else {
       drawStarted = false;
-      if (room(kPassRoom) && (ctx.frameInterval.load() <= 600 || g.keyFrameRequest.load())) {
+      if (room(kPassRoom) && (ctx.screen.frameInterval.load() <= 600 || g.keyFrameRequest.load())) {
         if (diffPass() == StepResult::KeyFrame) plat::Sleep(64);
       }
     }
@@ -255,7 +259,7 @@ void ScreenThread::Run() {
   jpeg.Unload();
   coder.reset();
   g.keyFrameResult = 0;
-  ctx.screenThreadAlive = 0;
+  ctx.screen.screenThreadAlive = 0;
 }
 
 }  // namespace screen

@@ -24,7 +24,9 @@ struct ScreenThreadEnv {
   plat::screen::ScreenSource* source = nullptr;
   // Milliseconds since EncoderInitDevice.
   std::function<uint32_t()> elapsedMs;
-  void (*setError)(int) = &SetErrorCode;
+  // Where the thread's failures go; null: noted in the screen part, which
+  // the grab thread raises.
+  void (*setError)(int) = nullptr;
   // Hooks of the owner: before the first frame (the engine creates the
   // writer there), once media time runs (it starts the system sound), and at
   // the end.  The camera and its webcam thread start with the device open.

@@ -29,8 +29,8 @@ uint32_t DriftCorrector::Correct(const int16_t* in, uint32_t samples, int direct
   return n;
 }
 
-bool DriftCorrector::Step(RecorderContext& ctx, CSyncBuffer& wave, CSyncBuffer& ring) {
-  const int direction = ctx.driftDirection.load();
+bool DriftCorrector::Step(SoundPart& sound, CSyncBuffer& wave, CSyncBuffer& ring) {
+  const int direction = sound.driftDirection.load();
   uint8_t* block;
   const uint32_t len = wave.GetBlock(&block);
   if (!block) return false;
@@ -45,22 +45,22 @@ bool DriftCorrector::Step(RecorderContext& ctx, CSyncBuffer& wave, CSyncBuffer& 
   const int64_t change = int64_t{outSamples} * 2 - dlen;
   if (direction > 0) {
     TraceMessage("Audio drop %d", static_cast<int>(-change));
-    ctx.audioDropBytes.fetch_add(-change);
+    sound.audioDropBytes.fetch_add(-change);
   } else if (direction < 0) {
     TraceMessage("Audio dup %d", static_cast<int>(change));
-    ctx.audioDupBytes.fetch_add(change);
+    sound.audioDupBytes.fetch_add(change);
   }
   if (!ring.Write(out.data(), outSamples * 2)) {
     TraceMessage(direction > 0 ? "CSyncBuffer->Write(syncbuf, dlen - i * 2) == 0"
                                : "CSyncBuffer->Write(syncbuf, dlen + i * 2) == 0");
-    SetErrorCode(ENCODER_SOUND_OVERFLOW);
+    sound.fault.Note(ENCODER_SOUND_OVERFLOW);
   }
-  ctx.waveBytesWritten.fetch_add(change);
+  sound.waveBytesWritten.fetch_add(change);
 
   correctedBytes_ += dlen;
   if (correctedBytes_ >= kCorrectionBytes) {
     correctedBytes_ = 0;
-    ctx.driftDirection.store(0);
+    sound.driftDirection.store(0);
     TraceMessage("me->bAudioAdjusting = 0");
   }
   return true;

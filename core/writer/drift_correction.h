@@ -10,7 +10,7 @@
 #include <cstdint>
 
 class CSyncBuffer;
-struct RecorderContext;
+struct SoundPart;
 
 class DriftCorrector {
  public:
@@ -23,10 +23,10 @@ class DriftCorrector {
   static uint32_t Correct(const int16_t* in, uint32_t samples, int direction, int16_t* out);
 
   // Moves one block from `wave` through the correction into `ring`.  True
-  // when a block was moved.  A refused ring write sets error 4 (the block is
-  // lost).  After 65536 corrected bytes driftDirection returns to 0.
+  // when a block was moved.  A refused ring write notes error 4 in the sound
+  // part (the block is lost).  After 65536 corrected bytes driftDirection returns to 0.
   // Recording-loop thread.
-  bool Step(RecorderContext& context, CSyncBuffer& wave, CSyncBuffer& ring);
+  bool Step(SoundPart& sound, CSyncBuffer& wave, CSyncBuffer& ring);
 
   uint32_t correctedBytes() const { return correctedBytes_; }
 

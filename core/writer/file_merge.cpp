@@ -98,11 +98,11 @@ ZQ_Header CombineHeaders(const ZQ_Header& target, const ZQ_Header& piece) {
 }
 
 bool MergePieceFile(const std::string& piecePath, const std::string& targetPath,
-                    const WriterLimits& limits) {
-  auto fail = [](const char* why) {
+                    const WriterLimits& limits, FaultSlot& notes) {
+  auto fail = [&notes](const char* why) {
     if (why) TraceMessage("%s", why);
     TraceMessage("CFileStore::MergePiece() failed!!");
-    SetErrorCode(ENCODER_FILE_ERROR);
+    notes.Note(ENCODER_FILE_ERROR);
     return false;
   };
 
@@ -206,11 +206,11 @@ bool MergePieceFile(const std::string& piecePath, const std::string& targetPath,
   }
   target.Close();  // everything is on disk already
 
-  if (nh.endOfData > limits.sizeLimit) SetErrorCode(ENCODER_FILE_NEAR_2GB);
+  if (nh.endOfData > limits.sizeLimit) notes.Note(ENCODER_FILE_NEAR_2GB);
   const int64_t freeBytes =
       limits.freeBytes ? limits.freeBytes(plat::FolderOf(targetPath)) : VolumeFreeBytes(plat::FolderOf(targetPath));
   if (freeBytes >= 0 && (static_cast<uint64_t>(freeBytes) >> 20) <= limits.minFreeMiB)
-    SetErrorCode(ENCODER_DISK_FULL);
+    notes.Note(ENCODER_DISK_FULL);
 
   TraceMessage("CFileStore::MergePiece() success!!");
   piece.Close();

@@ -12,10 +12,12 @@
 
 #include "core/format/media_format.h"
 
+class FaultSlot;
+
 struct WriterLimits {
-  // End of data beyond this sets error 10 (the file approaches 2 GB).
+  // End of data beyond this notes error 10 (the file approaches 2 GB).
   uint64_t sizeLimit = 1932735283ull;  // 0x73333333
-  // Free space on the target's volume of this many MiB or less sets error 13.
+  // Free space on the target's volume of this many MiB or less notes error 13.
   uint64_t minFreeMiB = 100;
   // Free bytes for the user on the volume of a folder; negative when unknown.
   std::function<int64_t(const std::string& folder)> freeBytes;
@@ -35,6 +37,7 @@ int64_t VolumeFreeBytes(const std::string& folder);
 ZQ_Header CombineHeaders(const ZQ_Header& target, const ZQ_Header& piece);
 
 // Merges the piece into the target; true on success (the piece file is then
-// deleted).  Sets recorder errors 3, 10 and 13 as described above.  Any thread.
+// deleted).  Notes errors 3, 10 and 13 as described above in `notes`.  Any
+// thread.
 bool MergePieceFile(const std::string& piecePath, const std::string& targetPath,
-                    const WriterLimits& limits);
+                    const WriterLimits& limits, FaultSlot& notes);

@@ -17,8 +17,8 @@ constexpr size_t kWriteBuffer = 256 * 1024;
 constexpr int32_t kPieceIndexLimit = 198;
 }  // namespace
 
-CFileStore::CFileStore(RecorderContext& context, WriterLimits limits)
-    : ctx_(context), limits_(std::move(limits)) {
+CFileStore::CFileStore(WriterPart& writer, const ScreenPart& screen, WriterLimits limits)
+    : writer_(writer), screen_(screen), limits_(std::move(limits)) {
   buffer_.reserve(kWriteBuffer);
 }
 
@@ -32,34 +32,34 @@ std::string CFileStore::PiecePath(const std::string& tempFolder, int piece) {
 
 int CFileStore::InitInstance() {
   struct stat st;
-  pieceCount_ = ::stat(ctx_.mediaPath.c_str(), &st) == 0 ? 1 : 0;
+  pieceCount_ = ::stat(writer_.mediaPath.c_str(), &st) == 0 ? 1 : 0;
   return BuildPiece() ? 1 : 0;
 }
 
 bool CFileStore::BuildPiece() {
-  std::memset(&ctx_.header, 0, sizeof ctx_.header);
-  ctx_.headerOverflow.clear();
-  ctx_.header.version = zq::kVersion;
-  ctx_.header.bitsPerPixel = ctx_.bitsPerPixel;
-  ctx_.header.width = ctx_.width;
-  ctx_.header.height = ctx_.height;
-  ctx_.header.codec = ctx_.codecBlock;
-  ctx_.currentPiecePath = pieceCount_ == 0 ? ctx_.mediaPath : PiecePath(ctx_.tempFolder, pieceCount_);
+  std::memset(&writer_.header, 0, sizeof writer_.header);
+  writer_.headerOverflow.clear();
+  writer_.header.version = zq::kVersion;
+  writer_.header.bitsPerPixel = screen_.bitsPerPixel;
+  writer_.header.width = screen_.width;
+  writer_.header.height = screen_.height;
+  writer_.header.codec = writer_.codecBlock;
+  writer_.currentPiecePath = pieceCount_ == 0 ? writer_.mediaPath : PiecePath(writer_.tempFolder, pieceCount_);
 
   buffer_.clear();
   fileSize_ = 0;
-  file_ = FileHandle::Open(ctx_.currentPiecePath, O_WRONLY | O_CREAT | O_TRUNC);
+  file_ = FileHandle::Open(writer_.currentPiecePath, O_WRONLY | O_CREAT | O_TRUNC);
   if (!file_.IsOpen()) {
-    TraceMessage("CFileStore::BuildPiece() CreateFile error:%s", ctx_.currentPiecePath.c_str());
-    SetErrorCode(ENCODER_FILE_ERROR);
+    TraceMessage("CFileStore::BuildPiece() CreateFile error:%s", writer_.currentPiecePath.c_str());
+    writer_.fault.Note(ENCODER_FILE_ERROR);
     return false;
   }
-  if (!file_.WriteAt(&ctx_.header, sizeof ctx_.header, 0)) {
+  if (!file_.WriteAt(&writer_.header, sizeof writer_.header, 0)) {
     file_.Close();
-    SetErrorCode(ENCODER_FILE_ERROR);
+    writer_.fault.Note(ENCODER_FILE_ERROR);
     return false;
   }
-  fileSize_ = sizeof ctx_.header;
+  fileSize_ = sizeof writer_.header;
   return true;
 }
 
@@ -68,7 +68,7 @@ bool CFileStore::FlushBuffer() {
   const uint64_t at = fileSize_ - buffer_.size();
   const bool ok = file_.IsOpen() && file_.WriteAt(buffer_.data(), buffer_.size(), at);
   buffer_.clear();
-  if (!ok) SetErrorCode(ENCODER_FILE_ERROR);
+  if (!ok) writer_.fault.Note(ENCODER_FILE_ERROR);
   return ok;
 }
 
@@ -79,13 +79,13 @@ int CFileStore::FlushRecords() {
 
 int CFileStore::Write(const void* data, uint32_t length) {
   if (!file_.IsOpen()) {
-    SetErrorCode(ENCODER_FILE_ERROR);
+    writer_.fault.Note(ENCODER_FILE_ERROR);
     return -1;
   }
   if (buffer_.size() + length > kWriteBuffer && !FlushBuffer()) return -1;
   if (length >= kWriteBuffer) {
     if (!file_.WriteAt(data, length, fileSize_)) {
-      SetErrorCode(ENCODER_FILE_ERROR);
+      writer_.fault.Note(ENCODER_FILE_ERROR);
       return -1;
     }
   } else {
@@ -97,15 +97,15 @@ int CFileStore::Write(const void* data, uint32_t length) {
 }
 
 void CFileStore::AddIndexEntry(const zqIndex& entry) {
-  ZQ_Header& h = ctx_.header;
+  ZQ_Header& h = writer_.header;
   if (h.indexCount < zq::kHeaderIndexEntries)
     h.index[h.indexCount] = entry;
   else
-    ctx_.headerOverflow.push_back(entry);
+    writer_.headerOverflow.push_back(entry);
   ++h.indexCount;
 }
 
-void CFileStore::AddAttributes(uint16_t bits) { ctx_.header.attributes |= bits; }
+void CFileStore::AddAttributes(uint16_t bits) { writer_.header.attributes |= bits; }
 
 bool CFileStore::TryBeginFlush() {
   std::lock_guard<std::mutex> hold(lock_);
@@ -123,11 +123,11 @@ bool CFileStore::DoFlush(bool inThread) {
   TraceMessage("CFileStore::DoFlush(%s)", inThread ? "TRUE" : "FALSE");
   if (!file_.IsOpen()) return false;
   bool ok = Write(zq::kEofDelimiter, zq::kEofDelimiterSize) > 0 && FlushBuffer();
-  ZQ_Header& h = ctx_.header;
+  ZQ_Header& h = writer_.header;
   h.endOfData = fileSize_;
-  if (ok && !ctx_.headerOverflow.empty()) {
-    const size_t bytes = ctx_.headerOverflow.size() * sizeof(zqIndex);
-    ok = file_.WriteAt(ctx_.headerOverflow.data(), bytes, fileSize_);
+  if (ok && !writer_.headerOverflow.empty()) {
+    const size_t bytes = writer_.headerOverflow.size() * sizeof(zqIndex);
+    ok = file_.WriteAt(writer_.headerOverflow.data(), bytes, fileSize_);
     fileSize_ += bytes;
   }
   h.extendCount = 3;
@@ -143,25 +143,25 @@ void CFileStore::JoinMerge() {
 }
 
 bool CFileStore::MergePiece(const std::string& piecePath) {
-  return MergePieceFile(piecePath, ctx_.mediaPath, limits_);
+  return MergePieceFile(piecePath, writer_.mediaPath, limits_, writer_.fault);
 }
 
 int CFileStore::PageSwitch(uint32_t keyTimeMs, uint32_t audioTimeMs, bool inThread) {
-  if (static_cast<int32_t>(keyTimeMs - ctx_.nextPieceTimeMs) < 0 &&
-      ctx_.header.indexCount < kPieceIndexLimit)
+  if (static_cast<int32_t>(keyTimeMs - writer_.nextPieceTimeMs) < 0 &&
+      writer_.header.indexCount < kPieceIndexLimit)
     return 0;
   if (!TryBeginFlush()) return 0;
   TraceMessage("tigger zqMixer to page, ats=%d > %d", static_cast<int>(audioTimeMs),
-               static_cast<int>(ctx_.nextPieceTimeMs));
-  ctx_.nextPieceTimeMs = keyTimeMs + ctx_.pieceIntervalMs;
-  ctx_.header.durationMs = audioTimeMs;
+               static_cast<int>(writer_.nextPieceTimeMs));
+  writer_.nextPieceTimeMs = keyTimeMs + writer_.pieceIntervalMs;
+  writer_.header.durationMs = audioTimeMs;
 
   if (!DoFlush(inThread)) {
-    SetErrorCode(ENCODER_FILE_ERROR);
+    writer_.fault.Note(ENCODER_FILE_ERROR);
     return -1;
   }
   if (pieceCount_ > 0) {
-    const std::string piece = ctx_.currentPiecePath;
+    const std::string piece = writer_.currentPiecePath;
     // The piece waits in "._tmp" for the final merge; the rest of the
     // recording still gets a piece of its own.
     auto keepForFinalMerge = [this, &piece] {
@@ -169,7 +169,7 @@ int CFileStore::PageSwitch(uint32_t keyTimeMs, uint32_t audioTimeMs, bool inThre
         std::lock_guard<std::mutex> hold(lock_);
         failedPieces_.push_back(piece);
       }
-      SetErrorCode(ENCODER_FILE_ERROR);
+      writer_.fault.Note(ENCODER_FILE_ERROR);
       ++pieceCount_;
       BuildPiece();
       return -1;
@@ -177,8 +177,9 @@ int CFileStore::PageSwitch(uint32_t keyTimeMs, uint32_t audioTimeMs, bool inThre
     if (inThread) {
       JoinMerge();  // the previous merge released busy and is ending
       // The thread gets its own copies: it touches files only.
-      if (!mergeThread_.Start("zqMerge", [this, piece, target = ctx_.mediaPath] {
-            if (zqcore::NoThrow("merge thread", false, [&] { return MergePieceFile(piece, target, limits_); })) {
+      if (!mergeThread_.Start("zqMerge", [this, piece, target = writer_.mediaPath] {
+            if (zqcore::NoThrow("merge thread", false,
+                                [&] { return MergePieceFile(piece, target, limits_, writer_.fault); })) {
               EndFlush();
             } else {
               std::lock_guard<std::mutex> hold(lock_);
@@ -216,7 +217,7 @@ void CFileStore::Close() {
     }
     // Pieces whose merge failed come first, so that the offsets their records
     // were given still hold; the first failure keeps it and all later ones.
-    pieces.push_back(ctx_.currentPiecePath);
+    pieces.push_back(writer_.currentPiecePath);
     for (size_t i = 0; i < pieces.size(); ++i) {
       if (!MergePiece(pieces[i])) {
         ok = false;
@@ -226,6 +227,6 @@ void CFileStore::Close() {
       }
     }
   }
-  if (!ok) SetErrorCode(ENCODER_FILE_ERROR);
+  if (!ok) writer_.fault.Note(ENCODER_FILE_ERROR);
   EndFlush();
 }

@@ -21,11 +21,13 @@
 #include "core/writer/record_sink.h"
 #include "plat/base/job_thread.h"
 
-struct RecorderContext;
+struct WriterPart;
+struct ScreenPart;
 
 class CFileStore : public RecordSink {
  public:
-  explicit CFileStore(RecorderContext& context, WriterLimits limits = {});
+  // The writer part is the store's; the screen part gives the picture format.
+  CFileStore(WriterPart& writer, const ScreenPart& screen, WriterLimits limits = {});
   ~CFileStore() override;
   CFileStore(const CFileStore&) = delete;
   CFileStore& operator=(const CFileStore&) = delete;
@@ -59,7 +61,8 @@ class CFileStore : public RecordSink {
   void JoinMerge();
   bool MergePiece(const std::string& piecePath);
 
-  RecorderContext& ctx_;
+  WriterPart& writer_;
+  const ScreenPart& screen_;
   const WriterLimits limits_;
 
   std::mutex lock_;                         // guards busy_ and failedPieces_

@@ -30,18 +30,21 @@ constexpr int kLastSlot = 99;
 
 }  // namespace
 
-RecordMultiplexer::RecordMultiplexer(RecorderContext& context, MuxQueues queues, RecordSink& sink)
-    : ctx_(context),
+MuxParts::MuxParts(RecorderContext& ctx)
+    : writer(ctx.writer), screen(ctx.screen), camera(ctx.camera), cursor(ctx.cursor) {}
+
+RecordMultiplexer::RecordMultiplexer(MuxParts parts, MuxQueues queues, RecordSink& sink)
+    : parts_(parts),
       q_(queues),
       sink_(sink),
-      ats_(static_cast<int32_t>(context.startTimeMs)),
+      ats_(static_cast<int32_t>(parts.writer.startTimeMs)),
       lastWrittenTime_(ats_),
       fileTime_(ats_) {}
 
 void RecordMultiplexer::Emit(const void* data, uint32_t length, bool other) {
   sink_.Write(data, length);  // failures are the writer's to report
-  ctx_.outputOffset += length;
-  if (other) ctx_.otherBytesSinceKey.fetch_add(length, std::memory_order_relaxed);
+  parts_.writer.outputOffset += length;
+  if (other) parts_.screen.otherBytesSinceKey.fetch_add(length, std::memory_order_relaxed);
 }
 
 RecordMultiplexer::Candidate RecordMultiplexer::NextCursor(int32_t pictureLimit) {
@@ -60,7 +63,6 @@ RecordMultiplexer::Candidate RecordMultiplexer::NextCursor(int32_t pictureLimit)
 RecordMultiplexer::Candidate RecordMultiplexer::NextScreen(int32_t pictureLimit) {
   Candidate c;
   if (!q_.screen) return c;
-  plat::CsLock hold(ctx_.screenLock);
   for (;;) {
     uint8_t* item;
     const size_t size = q_.screen->Peek(&item, sizeof(ScreenItemHead));
@@ -103,8 +105,8 @@ RecordMultiplexer::Candidate RecordMultiplexer::NextCamera(int32_t pictureLimit)
 }
 
 MuxResult RecordMultiplexer::Run(int32_t soundLimit, int32_t pictureLimit) {
-  const int32_t newest = ctx_.newestFrameTimeMs.load(std::memory_order_acquire);
-  if (newest - ats_ > 3000 && ctx_.frameInterval.load() < 500) ctx_.frameInterval.fetch_add(40);
+  const int32_t newest = parts_.screen.newestFrameTimeMs.load(std::memory_order_acquire);
+  if (newest - ats_ > 3000 && parts_.screen.frameInterval.load() < 500) parts_.screen.frameInterval.fetch_add(40);
 
   lastWrittenTime_ = ats_;
   sawScreen_ = false;
@@ -151,19 +153,19 @@ MuxResult RecordMultiplexer::Run(int32_t soundLimit, int32_t pictureLimit) {
   result.keyFrameRetimed = retimed;
   result.oldestScreenTimeMs = sawScreen_ ? oldestScreenSeen_ : newest;
   const int32_t lag = newest - result.oldestScreenTimeMs;
-  const int32_t interval = ctx_.frameInterval.load();
+  const int32_t interval = parts_.screen.frameInterval.load();
   if (lag > 3000) {
-    if (interval < 500) ctx_.frameInterval.fetch_add(40);
+    if (interval < 500) parts_.screen.frameInterval.fetch_add(40);
     result.lag = true;
-  } else if (ctx_.frameRate > 0 && interval > 1000 / ctx_.frameRate && lag < 1500) {
-    ctx_.frameInterval.fetch_sub(20);
+  } else if (parts_.screen.frameRate > 0 && interval > 1000 / parts_.screen.frameRate && lag < 1500) {
+    parts_.screen.frameInterval.fetch_sub(20);
   }
   return result;
 }
 
 void RecordMultiplexer::WriteFullCursorPic(int32_t time, int16_t x, int16_t y, uint16_t slot,
                                            int poolIndex) {
-  const CursorPicture* pic = ctx_.cursorPictures ? ctx_.cursorPictures->Get(poolIndex) : nullptr;
+  const CursorPicture* pic = parts_.cursor.cursorPictures ? parts_.cursor.cursorPictures->Get(poolIndex) : nullptr;
   static const CursorPicture kHidden = [] {
     CursorPicture h;
     h.picWidth = zq::kHiddenCursorWidth;
@@ -217,29 +219,31 @@ void RecordMultiplexer::WriteCursor(const Candidate& c) {
   WriteFullCursorPic(c.time, node.x, node.y, static_cast<uint16_t>(slot), pool);
 }
 
+// The item is rewritten in place: the screen threads write only where the
+// ring is free, and the ring's lock orders their writes before Peek and
+// Consume after these stores.
 void RecordMultiplexer::WriteScreen(const Candidate& c) {
-  plat::CsLock hold(ctx_.screenLock);
   uint8_t* item = c.item;
   const auto flags = LoadAt<uint8_t>(item, offsetof(ScreenItemHead, itemFlags));
   const uint32_t time = static_cast<uint32_t>(c.time);
   if (c.time != c.queuedTime) {
-    if (ctx_.titlePool) ctx_.titlePool->Retime(c.queuedTime, c.time);
+    if (parts_.writer.titlePool) parts_.writer.titlePool->Retime(c.queuedTime, c.time);
     StoreAt<uint32_t>(item, kItemTimeOffset, time);
   }
   if (flags & zq::kItemKeyFrame) {
     sink_.PageSwitch(time, static_cast<uint32_t>(ats_), true);
     zqIndex e{};
     e.timeMs = time;
-    e.offset = static_cast<uint32_t>(ctx_.outputOffset);
-    e.cameraFlags = ctx_.cameraSizeCode;
-    e.bitsPerPixel = static_cast<uint8_t>(ctx_.bitsPerPixel);
-    e.width = ctx_.width;
-    e.height = ctx_.height;
+    e.offset = static_cast<uint32_t>(parts_.writer.outputOffset);
+    e.cameraFlags = parts_.camera.cameraSizeCode;
+    e.bitsPerPixel = static_cast<uint8_t>(parts_.screen.bitsPerPixel);
+    e.width = parts_.screen.width;
+    e.height = parts_.screen.height;
     e.cursorX = LoadAt<int16_t>(item, offsetof(ScreenItemHead, cursorX));
     e.cursorY = LoadAt<int16_t>(item, offsetof(ScreenItemHead, cursorY));
     sink_.AddIndexEntry(e);
-    ctx_.dropCameraDeltas.store(1);
-    resendCursorPicture_ = time != ctx_.startTimeMs;
+    parts_.camera.dropCameraDeltas.store(1);
+    resendCursorPicture_ = time != parts_.writer.startTimeMs;
   }
   // The item becomes a FRAME record: tag over the flag byte, the record's
   // length over the item size, the cursor prefix left out.
@@ -252,7 +256,7 @@ void RecordMultiplexer::WriteScreen(const Candidate& c) {
 
   if (resendCursorPicture_) {
     resendCursorPicture_ = false;
-    const CursorPicture* pic = ctx_.cursorPictures ? ctx_.cursorPictures->Get(lastCursorPicture_) : nullptr;
+    const CursorPicture* pic = parts_.cursor.cursorPictures ? parts_.cursor.cursorPictures->Get(lastCursorPicture_) : nullptr;
     TraceMessage("CursorPicID = %d, picWidth = %d, picLength = %d", lastCursorPicture_,
                  pic ? pic->picWidth : 0, pic ? static_cast<int>(pic->data.size()) : 0);
     dictionary_[0] = lastCursorPicture_;
@@ -264,28 +268,28 @@ void RecordMultiplexer::WriteScreen(const Candidate& c) {
 bool RecordMultiplexer::WriteCamera(const Candidate& c) {
   uint8_t* item = c.item;
   const uint8_t tag = item[0];
-  if (ctx_.dropCameraDeltas.load()) {
+  if (parts_.camera.dropCameraDeltas.load()) {
     if (tag == VIDEX) {
       TraceMessage("drop VideoX %d", c.queuedTime);
       q_.video->Consume(item, c.size);
       return false;
     }
-    if (tag == VIDEO) ctx_.dropCameraDeltas.store(0);
+    if (tag == VIDEO) parts_.camera.dropCameraDeltas.store(0);
   }
   if (c.time != c.queuedTime) StoreAt<uint32_t>(item, kRecordTimeOffset, static_cast<uint32_t>(c.time));
   Emit(item, static_cast<uint32_t>(c.size), true);
   q_.video->Consume(item, c.size);
-  sink_.AddAttributes(ctx_.cameraSizeCode);
+  sink_.AddAttributes(parts_.camera.cameraSizeCode);
   return true;
 }
 
 void RecordMultiplexer::AppendTitles(int32_t time) {
-  if (!ctx_.titlePool || ctx_.inteIndexPath.empty()) return;
-  const std::vector<std::u16string> titles = ctx_.titlePool->TakeTitlesAt(time);
+  if (!parts_.writer.titlePool || parts_.writer.inteIndexPath.empty()) return;
+  const std::vector<std::u16string> titles = parts_.writer.titlePool->TakeTitlesAt(time);
   if (titles.empty()) return;
-  FILE* f = std::fopen(ctx_.inteIndexPath.c_str(), "ab");
+  FILE* f = std::fopen(parts_.writer.inteIndexPath.c_str(), "ab");
   if (!f) {
-    TraceMessage("open %s failed", ctx_.inteIndexPath.c_str());
+    TraceMessage("open %s failed", parts_.writer.inteIndexPath.c_str());
     return;
   }
   for (const std::u16string& title : titles) {
@@ -294,5 +298,5 @@ void RecordMultiplexer::AppendTitles(int32_t time) {
     std::replace_if(text.begin(), text.end(), [](char ch) { return ch == '\n' || ch == '\r'; }, ' ');
     std::fprintf(f, "%d,%s\n", time, text.c_str());
   }
-  if (std::fclose(f) != 0) TraceMessage("write %s failed", ctx_.inteIndexPath.c_str());
+  if (std::fclose(f) != 0) TraceMessage("write %s failed", parts_.writer.inteIndexPath.c_str());
 }

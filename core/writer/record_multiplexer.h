@@ -22,6 +22,21 @@
 
 class CStreamBuffer;
 struct RecorderContext;
+struct WriterPart;
+struct ScreenPart;
+struct CameraPart;
+struct CursorPart;
+
+// The parts the multiplexer reads and steers: the writer's times, offset,
+// titles and index-points file; the screen's picture format, frame interval
+// and byte count; the camera's size code and delta drop; the cursor pictures.
+struct MuxParts {
+  MuxParts(RecorderContext& ctx);  // the parts of one recording
+  WriterPart& writer;
+  ScreenPart& screen;
+  CameraPart& camera;
+  const CursorPart& cursor;
+};
 
 struct MuxQueues {
   CStreamBuffer* audio = nullptr;   // finished AUDIO records
@@ -38,9 +53,7 @@ struct MuxResult {
 
 class RecordMultiplexer {
  public:
-  // Reads the picture format, camera code, start time, title pool, cursor
-  // pictures, frame interval and output offset from the context.
-  RecordMultiplexer(RecorderContext& context, MuxQueues queues, RecordSink& sink);
+  RecordMultiplexer(MuxParts parts, MuxQueues queues, RecordSink& sink);
 
   // Writes AUDIO records while ats < soundLimit, each after the items due
   // before it; pictures, cursor nodes and camera records later than
@@ -74,7 +87,7 @@ class RecordMultiplexer {
   // non-screen bytes since the key frame.
   void Emit(const void* data, uint32_t length, bool other);
 
-  RecorderContext& ctx_;
+  MuxParts parts_;
   MuxQueues q_;
   RecordSink& sink_;
 

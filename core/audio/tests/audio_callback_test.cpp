@@ -64,15 +64,15 @@ TEST(OnAudioCB, DriftTable) {
     SCOPED_TRACE(c.what);
     testsupport::TempDir dir;
     Recording r(dir.path());
-    r.ctx->waveBytesWritten = c.waveBefore;
+    r.ctx->sound.waveBytesWritten = c.waveBefore;
     r.AtMediaMs(c.mediaMs);
     auto b = Block(100);
     OnAudioCB(b.data(), 4096, r.ctx.get());
     EXPECT_EQ(r.BlocksInWave(), c.blocksQueued);
-    EXPECT_EQ(r.ctx->driftDirection.load(), c.direction);
+    EXPECT_EQ(r.ctx->sound.driftDirection.load(), c.direction);
     EXPECT_EQ(TheRecorderGlobals().audioAdjusting.load(), c.adjusting);
     EXPECT_EQ(DriftLog(dir), c.log);
-    EXPECT_EQ(RecorderErrorCode(), 0);
+    EXPECT_EQ(r.ctx->sound.fault.Peek(), 0);
   }
 }
 
@@ -80,27 +80,27 @@ TEST(OnAudioCB, CorrectionRepeatsUntilWithin200Ms) {
   testsupport::TempDir dir;
   Recording r(dir.path());
   auto b = Block(1);
-  r.ctx->waveBytesWritten = 80000;  // 1.25 s ahead
+  r.ctx->sound.waveBytesWritten = 80000;  // 1.25 s ahead
   OnAudioCB(b.data(), 4096, r.ctx.get());
-  ASSERT_EQ(r.ctx->driftDirection.load(), 1);
+  ASSERT_EQ(r.ctx->sound.driftDirection.load(), 1);
   // While the loop corrects, no new check runs.
-  r.ctx->waveBytesWritten = 0;
+  r.ctx->sound.waveBytesWritten = 0;
   r.AtMediaMs(5000);
   OnAudioCB(b.data(), 4096, r.ctx.get());
-  EXPECT_EQ(r.ctx->driftDirection.load(), 1);
+  EXPECT_EQ(r.ctx->sound.driftDirection.load(), 1);
   EXPECT_EQ(DriftLog(dir), "");
   // The loop is done but 300 ms remain: another correction.
-  r.ctx->driftDirection = 0;
+  r.ctx->sound.driftDirection = 0;
   r.AtMediaMs(0);
-  r.ctx->waveBytesWritten = 300 * 64 - 4096;
+  r.ctx->sound.waveBytesWritten = 300 * 64 - 4096;
   OnAudioCB(b.data(), 4096, r.ctx.get());
-  EXPECT_EQ(r.ctx->driftDirection.load(), 1);
+  EXPECT_EQ(r.ctx->sound.driftDirection.load(), 1);
   EXPECT_EQ(TheRecorderGlobals().audioAdjusting.load(), 1);
   // Now 150 ms: done.
-  r.ctx->driftDirection = 0;
-  r.ctx->waveBytesWritten = 150 * 64 - 4096;
+  r.ctx->sound.driftDirection = 0;
+  r.ctx->sound.waveBytesWritten = 150 * 64 - 4096;
   OnAudioCB(b.data(), 4096, r.ctx.get());
-  EXPECT_EQ(r.ctx->driftDirection.load(), 0);
+  EXPECT_EQ(r.ctx->sound.driftDirection.load(), 0);
   EXPECT_EQ(TheRecorderGlobals().audioAdjusting.load(), 0);
 }
 
@@ -112,19 +112,19 @@ TEST(OnAudioCB, PausedBlocksAreIgnoredAndThePauseIsNoDrift) {
     r.AtMediaMs(64 * i);
     OnAudioCB(b.data(), 4096, r.ctx.get());
   }
-  r.ctx->paused = 1;
+  r.ctx->run.paused = 1;
   for (int i = 0; i < 200; ++i) {  // 12.8 s of pause
     audiotest::g_now += 64;
     OnAudioCB(b.data(), 4096, r.ctx.get());
   }
   EXPECT_EQ(r.BlocksInWave(), 10u);
   // Resume adds the paused span to the offset, as EncoderResume does.
-  r.ctx->timeOffsetMs += 200 * 64;
-  r.ctx->paused = 0;
+  r.ctx->writer.timeOffsetMs += 200 * 64;
+  r.ctx->run.paused = 0;
   r.AtMediaMs(640);
   OnAudioCB(b.data(), 4096, r.ctx.get());
   EXPECT_EQ(r.BlocksInWave(), 11u);
-  EXPECT_EQ(r.ctx->driftDirection.load(), 0);
+  EXPECT_EQ(r.ctx->sound.driftDirection.load(), 0);
   EXPECT_EQ(TheRecorderGlobals().audioAdjusting.load(), 0);
   EXPECT_EQ(DriftLog(dir), "");
   EXPECT_EQ(TheRecorderGlobals().audioDeliveredBytes.load() >= 211 * 4096, true);
@@ -133,15 +133,18 @@ TEST(OnAudioCB, PausedBlocksAreIgnoredAndThePauseIsNoDrift) {
 TEST(OnAudioCB, FullRingSetsError4) {
   testsupport::TempDir dir;
   Recording r(dir.path());
-  r.ctx->kWave = std::make_unique<CSyncBuffer>(4096, 2);
-  ASSERT_EQ(r.ctx->kWave->InitInstance(), 1);
+  r.ctx->sound.kWave = std::make_unique<CSyncBuffer>(4096, 2);
+  ASSERT_EQ(r.ctx->sound.kWave->InitInstance(), 1);
   auto b = Block(1);
   for (int i = 0; i < 3; ++i) {
     r.AtMediaMs(64 * i);
     OnAudioCB(b.data(), 4096, r.ctx.get());
   }
+  EXPECT_EQ(r.ctx->sound.fault.Peek(), ENCODER_SOUND_OVERFLOW);
+  EXPECT_EQ(RecorderErrorCode(), 0) << "the capture thread never sets it";
+  RaisePartFaults(*r.ctx);
   EXPECT_EQ(RecorderErrorCode(), ENCODER_SOUND_OVERFLOW);
-  EXPECT_EQ(r.ctx->waveBytesWritten.load(), 2 * 4096);
+  EXPECT_EQ(r.ctx->sound.waveBytesWritten.load(), 2 * 4096);
 }
 
 TEST(OnAudioCB, LevelMessageEvery16384BytesThroughTheMeterWindow) {
@@ -156,8 +159,8 @@ TEST(OnAudioCB, LevelMessageEvery16384BytesThroughTheMeterWindow) {
     return 0;
   });
   ASSERT_NE(meter, 0u);
-  r.ctx->volumeMeterWindow = static_cast<int32_t>(meter);
-  r.ctx->levelByteCounter = 8192;  // as SetVolumeMeter leaves it
+  r.ctx->sound.volumeMeterWindow = static_cast<int32_t>(meter);
+  r.ctx->sound.levelByteCounter = 8192;  // as SetVolumeMeter leaves it
   std::vector<int16_t> peaks = {32767, -32768, 8192, 1000, 5000, 6000, 7000, 8000, 9000, 10000};
   for (size_t i = 0; i < peaks.size(); ++i) {
     auto b = Block(0);
@@ -179,12 +182,12 @@ TEST(SystemSoundCB, QueuesWhileTheRingExistsPausedOrNot) {
   Recording r(dir.path());
   auto b = Block(5);
   SystemSoundCB(b.data(), 4096, r.ctx.get());  // no ring: nothing happens
-  r.ctx->kSysWave = std::make_unique<CSyncBuffer>(4096, 1600);
-  ASSERT_EQ(r.ctx->kSysWave->InitInstance(), 1);
-  r.ctx->paused = 1;
+  r.ctx->sound.kSysWave = std::make_unique<CSyncBuffer>(4096, 1600);
+  ASSERT_EQ(r.ctx->sound.kSysWave->InitInstance(), 1);
+  r.ctx->run.paused = 1;
   SystemSoundCB(b.data(), 4096, r.ctx.get());
   SystemSoundCB(b.data(), 4096, r.ctx.get());
-  EXPECT_EQ(r.ctx->kSysWave->ReadableBytes(), 8192u);
+  EXPECT_EQ(r.ctx->sound.kSysWave->ReadableBytes(), 8192u);
 }
 
 }  // namespace

@@ -68,9 +68,9 @@ TEST(PulseSoundPath, ThreeSecondsOfTheSineGiveRecordsAndLevels) {
   REQUIRE_SINE(mic);
   testsupport::TempDir dir;
   RecorderContext ctx;
-  ctx.folderPath = dir.path();
-  ctx.kWave = std::make_unique<CSyncBuffer>(4096, 1600);
-  ASSERT_EQ(ctx.kWave->InitInstance(), 1);
+  ctx.writer.folderPath = dir.path();
+  ctx.sound.kWave = std::make_unique<CSyncBuffer>(4096, 1600);
+  ASSERT_EQ(ctx.sound.kWave->InitInstance(), 1);
   SetAudioClock(nullptr);
   SetErrorCode(0);
   TheRecorderGlobals().audioAdjusting = 0;
@@ -79,8 +79,8 @@ TEST(PulseSoundPath, ThreeSecondsOfTheSineGiveRecordsAndLevels) {
     if (m == AudioLevelMessage) levels.push_back(w);
     return 0;
   });
-  ctx.volumeMeterWindow = static_cast<int32_t>(meter);
-  ctx.levelByteCounter = 16384;  // as the grab thread sets it
+  ctx.sound.volumeMeterWindow = static_cast<int32_t>(meter);
+  ctx.sound.levelByteCounter = 16384;  // as the grab thread sets it
 
   CDumpAudio dump(&OnAudioCB, &ctx, 1, 16, 32000);
   dump.SetFormat(1, 16, 32000);
@@ -98,15 +98,15 @@ TEST(PulseSoundPath, ThreeSecondsOfTheSineGiveRecordsAndLevels) {
     dump.Receive(AsSample(b));
   });
   ASSERT_NE(stream, nullptr);
-  ctx.startTick = plat::GetTickCount();
-  ctx.started = 1;
+  ctx.writer.startTick = plat::GetTickCount();
+  ctx.run.started = 1;
   ASSERT_TRUE(stream->Start());
   for (int i = 0; i < 400 && !firstTick; ++i) plat::Sleep(5);
   ASSERT_NE(firstTick.load(), 0u) << "no sound from " << mic;
   // Three seconds from the start of the sound (the first block ends 64 ms
   // in), with a little slack for the last block's delivery.
   PumpFor(3000 - 64 + 40);
-  ctx.started = 0;
+  ctx.run.started = 0;
   stream->Stop();
   PumpFor(20);
   plat::DestroyWindow(meter);
@@ -114,11 +114,13 @@ TEST(PulseSoundPath, ThreeSecondsOfTheSineGiveRecordsAndLevels) {
   EXPECT_EQ(TheRecorderGlobals().driftCorrectionEnabled.load(), 1) << "device blocks were not 64 ms";
   VorbisCOder::SetLibraryName(nullptr);
   VorbisCOder coder;
-  ASSERT_TRUE(coder.Init(32000, 32, 1, ctx.kWave.get()));
+  ASSERT_TRUE(coder.Init(32000, 32, 1, ctx.sound.kWave.get()));
   uint32_t t = 0;
-  const int records = coder.Encode(*ctx.kWave, t, nullptr);
+  const int records = coder.Encode(*ctx.sound.kWave, t, nullptr);
   EXPECT_GE(records, 46);
   EXPECT_LE(records, 47);
+  EXPECT_EQ(ctx.sound.fault.Peek(), 0);
+  EXPECT_EQ(coder.faults().Peek(), 0);
   EXPECT_EQ(RecorderErrorCode(), 0);
   EXPECT_FALSE(std::ifstream(dir.File("AudioCBError.txt")).good()) << "drift log written";
 
@@ -185,8 +187,8 @@ TEST(PulseSystemSound, ComponentHearsWhatIsPlayed) {
   EXPECT_GT(can(), 0);
 
   RecorderContext ctx;
-  ctx.kSysWave = std::make_unique<CSyncBuffer>(4096, 1600);
-  ASSERT_EQ(ctx.kSysWave->InitInstance(), 1);
+  ctx.sound.kSysWave = std::make_unique<CSyncBuffer>(4096, 1600);
+  ASSERT_EQ(ctx.sound.kSysWave->InitInstance(), 1);
   SystemSoundComponent sys;
   ASSERT_TRUE(sys.Create(32000, &SystemSoundCB, &ctx));
   ASSERT_TRUE(sys.Start());
@@ -199,9 +201,9 @@ TEST(PulseSystemSound, ComponentHearsWhatIsPlayed) {
   // Among the captured blocks the tone is there: loud and at 1000 Hz.
   int loudBlocks = 0;
   uint8_t* block = nullptr;
-  while (ctx.kSysWave->GetBlock(&block) == 4096 && block) {
+  while (ctx.sound.kSysWave->GetBlock(&block) == 4096 && block) {
     std::vector<uint8_t> b(block, block + 4096);
-    ctx.kSysWave->ReleaseBlock(block);
+    ctx.sound.kSysWave->ReleaseBlock(block);
     int peak = 0, crossings = 0;
     for (size_t i = 0; i < 2048; ++i) {
       const int s = audiotest::SampleAt(b, i);

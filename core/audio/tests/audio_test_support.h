@@ -19,20 +19,20 @@ inline uint32_t Now() { return g_now; }
 struct Recording {
   std::unique_ptr<RecorderContext> ctx = std::make_unique<RecorderContext>();
   explicit Recording(const std::string& folder) {
-    ctx->folderPath = folder;
-    ctx->kWave = std::make_unique<CSyncBuffer>(4096, 1600);
-    ctx->kWave->InitInstance();
-    ctx->startTick = 100000;
-    ctx->started = 1;
-    g_now = ctx->startTick;
+    ctx->writer.folderPath = folder;
+    ctx->sound.kWave = std::make_unique<CSyncBuffer>(4096, 1600);
+    ctx->sound.kWave->InitInstance();
+    ctx->writer.startTick = 100000;
+    ctx->run.started = 1;
+    g_now = ctx->writer.startTick;
     SetAudioClock(&Now);
     TheRecorderGlobals().driftCorrectionEnabled = 1;
     TheRecorderGlobals().audioAdjusting = 0;
     SetErrorCode(0);
   }
   ~Recording() { SetAudioClock(nullptr); }
-  void AtMediaMs(int32_t ms) { g_now = ctx->startTick + ctx->timeOffsetMs + ms; }
-  uint32_t BlocksInWave() const { return ctx->kWave->ReadableBytes() / 4096; }
+  void AtMediaMs(int32_t ms) { g_now = ctx->writer.startTick + ctx->writer.timeOffsetMs + ms; }
+  uint32_t BlocksInWave() const { return ctx->sound.kWave->ReadableBytes() / 4096; }
 };
 
 inline std::vector<uint8_t> Block(int16_t value = 0, uint32_t bytes = 4096) {

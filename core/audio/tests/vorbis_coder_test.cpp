@@ -100,7 +100,8 @@ TEST_F(FakeCodec, FailedBlockBecomesAGapAndTheClockGoesOn) {
   mic.Write(Block(6).data(), 4096);
   uint32_t t = 0;
   EXPECT_EQ(c.Encode(mic, t, nullptr), 3);
-  EXPECT_EQ(RecorderErrorCode(), ENCODER_SOUND_ENCODE);
+  EXPECT_EQ(c.faults().Take(), ENCODER_SOUND_ENCODE);
+  EXPECT_EQ(RecorderErrorCode(), 0) << "the coder's owner raises it";
   const auto recs = Drain(c);
   ASSERT_EQ(recs.size(), 3u);
   EXPECT_EQ(recs[1].timeMs, 64u);

@@ -122,7 +122,7 @@ TEST_P(DeviceLoss, TheRecordingEndsWithError14AndKeepsWhatCameBefore) {
 
   TheEngineTimings().deviceStallMs = loss.stallMs;
   ASSERT_EQ(Start(profile, loss.camera), *loss.camera ? DEVICE_SOUND_AND_WEBCAM : DEVICE_SOUND);
-  ASSERT_EQ(TheRecorder().started.load(), 1);
+  ASSERT_EQ(TheRecorder().run.started.load(), 1);
   Animate(1500);
   EXPECT_EQ(EncoderState(), ENCODER_NORMAL);
   Animate(500);

@@ -68,7 +68,7 @@ TEST(WebcamRecording, CameraRecordsFollowTheScreenKeyFrames) {
   EncoderInitDevice();
   ASSERT_EQ(EncoderQueryDevice(), 3) << "sound and webcam";
   EncoderStart(0);
-  ASSERT_EQ(TheRecorder().started.load(), 1);
+  ASSERT_EQ(TheRecorder().run.started.load(), 1);
   std::vector<int32_t> keys;
   for (int step = 1; step <= 30; ++step) {
     painter.Put(0, 0, 120, 30, Pattern(120, 30, step));

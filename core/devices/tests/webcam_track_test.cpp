@@ -84,37 +84,37 @@ TEST_P(WebcamFormats, CodedPicturesDecodeUprightAtTheCodingSize) {
   devtest::TestDevices env;
   testsupport::TempDir dir;
   RecorderContext ctx;
-  ctx.folderPath = dir.path();
-  ctx.codecBlock.cameraWidth = f.codingW;
-  ctx.codecBlock.cameraHeight = f.codingH;
-  ctx.codecBlock.cameraKbps = f.kbps;
+  ctx.writer.folderPath = dir.path();
+  ctx.writer.codecBlock.cameraWidth = f.codingW;
+  ctx.writer.codecBlock.cameraHeight = f.codingH;
+  ctx.writer.codecBlock.cameraKbps = f.kbps;
   SetAudioClock(nullptr);
   SetErrorCode(0);
 
   auto cam = Camera::Open({"Test pattern camera", "test:pattern", false});
   ASSERT_NE(cam, nullptr);
   ASSERT_TRUE(cam->SetFormat(f.fourcc, f.w, f.h, 333333));  // 30 a second
-  WebcamTrack track(ctx);
+  WebcamTrack track(ctx.camera, ctx.writer, ctx.run);
   const char* fail = nullptr;
   ASSERT_EQ(track.Setup(f.w, f.h, 15.0, ColourSpaceOf(f.fourcc), &fail), 1) << (fail ? fail : "");
-  ASSERT_NE(ctx.kVideo, nullptr);
-  EXPECT_EQ(ctx.cameraSizeCode, f.codingW == 320 ? zq::kCamera320 : zq::kCamera160);
+  ASSERT_NE(ctx.camera.kVideo, nullptr);
+  EXPECT_EQ(ctx.camera.cameraSizeCode, f.codingW == 320 ? zq::kCamera320 : zq::kCamera160);
   track.SetBlankCounter(f.w * f.h);
-  ctx.startTick = plat::GetTickCount();
-  ctx.started = 1;
+  ctx.writer.startTick = plat::GetTickCount();
+  ctx.run.started = 1;
   ASSERT_TRUE(track.StartThread());
   ASSERT_TRUE(cam->Start([&](const uint8_t* d, uint32_t n) { track.OnPicture(d, static_cast<int32_t>(n)); }));
   // A screen key frame at 640 ms asks for a camera key with its time.
   plat::Sleep(700);
-  ctx.cameraKeyTimeMs = 640;
+  ctx.camera.cameraKeyTimeMs = 640;
   plat::Sleep(500);
-  ctx.started = 0;
+  ctx.run.started = 0;
   cam->Stop();
   EXPECT_TRUE(track.WaitThread(1000));
   track.StopThread();
-  EXPECT_EQ(ctx.webcamThreadAlive.load(), 0);
+  EXPECT_EQ(ctx.camera.webcamThreadAlive.load(), 0);
 
-  const std::vector<Record> records = TakeRecords(*ctx.kVideo);
+  const std::vector<Record> records = TakeRecords(*ctx.camera.kVideo);
   // At most about 15 a second of the camera's 30 (the pace itself is
   // tested without a camera below; a loaded machine draws fewer).
   ASSERT_GE(records.size(), 6u);
@@ -169,15 +169,15 @@ INSTANTIATE_TEST_SUITE_P(
 struct Rig {
   testsupport::TempDir dir;
   RecorderContext ctx;
-  WebcamTrack track{ctx};
+  WebcamTrack track{ctx.camera, ctx.writer, ctx.run};
   Rig(int32_t w = 160, int32_t h = 120) {
-    ctx.folderPath = dir.path();
-    ctx.codecBlock.cameraWidth = static_cast<uint16_t>(w);
-    ctx.codecBlock.cameraHeight = static_cast<uint16_t>(h);
+    ctx.writer.folderPath = dir.path();
+    ctx.writer.codecBlock.cameraWidth = static_cast<uint16_t>(w);
+    ctx.writer.codecBlock.cameraHeight = static_cast<uint16_t>(h);
     SetAudioClock(&Now);
     now = 100000;
-    ctx.startTick = now;
-    ctx.started = 1;
+    ctx.writer.startTick = now;
+    ctx.run.started = 1;
     const char* fail = nullptr;
     EXPECT_EQ(track.Setup(w, h, 15.0, csp::kYuy2, &fail), 1);
   }
@@ -223,7 +223,7 @@ TEST(WebcamPictures, AtMostOneEvery67MsAndFourQueued) {
   // Short and paused pictures are not taken.
   Rig other;
   other.track.OnPicture(picture.data(), static_cast<int32_t>(picture.size()) - 1);
-  other.ctx.paused = 1;
+  other.ctx.run.paused = 1;
   other.track.OnPicture(picture.data(), static_cast<int32_t>(picture.size()));
   EXPECT_EQ(other.track.taken(), 0);
 }
@@ -231,15 +231,16 @@ TEST(WebcamPictures, AtMostOneEvery67MsAndFourQueued) {
 TEST(WebcamPictures, FullCameraQueueEndsTheTrackWithError5) {
   Rig rig;
   SetErrorCode(0);
-  rig.ctx.kVideo = std::make_unique<CRecordStreamBuffer>(1000);  // less than one picture
-  ASSERT_TRUE(rig.ctx.kVideo->InitInstance());
+  rig.ctx.camera.kVideo = std::make_unique<CRecordStreamBuffer>(1000);  // less than one picture
+  ASSERT_TRUE(rig.ctx.camera.kVideo->InitInstance());
   ASSERT_TRUE(rig.track.StartThread());
   std::vector<uint8_t> picture(160 * 120 * 2, 0x80);
   Rig::now += 100;
   rig.track.OnPicture(picture.data(), static_cast<int32_t>(picture.size()));
   EXPECT_TRUE(rig.track.WaitThread(2000));
-  EXPECT_EQ(RecorderErrorCode(), ENCODER_CAMERA_OVERFLOW);
-  EXPECT_EQ(rig.ctx.webcamThreadAlive.load(), 0);
+  EXPECT_EQ(rig.ctx.camera.fault.Peek(), ENCODER_CAMERA_OVERFLOW);
+  EXPECT_EQ(RecorderErrorCode(), 0) << "only the grab thread raises it";
+  EXPECT_EQ(rig.ctx.camera.webcamThreadAlive.load(), 0);
   rig.track.StopThread();
   SetErrorCode(0);
 }
@@ -255,16 +256,16 @@ TEST(DeviceOpen, SoundAndWebcamOpenTogether) {
   for (const auto& c : cases) {
     devtest::DeviceChoice choice(sine.description, c.video);
     RecorderContext ctx;
-    ctx.cameraEnabled = c.cameraEnabled;
-    ctx.codecBlock.cameraWidth = 160;
-    ctx.codecBlock.cameraHeight = 120;
-    ctx.kWave = std::make_unique<CSyncBuffer>(4096, 1600);
-    ASSERT_EQ(ctx.kWave->InitInstance(), 1);
+    ctx.camera.cameraEnabled = c.cameraEnabled;
+    ctx.writer.codecBlock.cameraWidth = 160;
+    ctx.writer.codecBlock.cameraHeight = 120;
+    ctx.sound.kWave = std::make_unique<CSyncBuffer>(4096, 1600);
+    ASSERT_EQ(ctx.sound.kWave->InitInstance(), 1);
     SetErrorCode(0);
     EXPECT_EQ(eyeOpen(ctx), c.mode) << c.video;
-    EXPECT_EQ(RecorderErrorCode(), c.mode < 0 ? ENCODER_INIT_FAILED : 0) << c.video;
+    EXPECT_EQ(RecorderErrorCode(), 0) << c.video << ": a failed open is the grab thread's to report";
     EXPECT_EQ(CameraFrameSize(), c.mode == 3 ? 160 * 120 * 3 : 0) << c.video;  // RGB24 at 160 x 120
-    EXPECT_EQ(ctx.kVideo != nullptr, c.mode == 3) << c.video;
+    EXPECT_EQ(ctx.camera.kVideo != nullptr, c.mode == 3) << c.video;
     EXPECT_EQ(RecordingPreview(), nullptr) << "no preview asked for";
     eyeClose(ctx);
     EXPECT_EQ(CameraFrameSize(), 0);
@@ -278,10 +279,10 @@ TEST(DeviceOpen, PreviewWindowWhenTheProfileAsksForOne) {
   devtest::TestDevices env;
   devtest::DeviceChoice choice(sine.description, "Test pattern camera");
   RecorderContext ctx;
-  ctx.cameraEnabled = 1;
-  ctx.codecBlock.cameraWidth = 160;
-  ctx.codecBlock.cameraHeight = 120;
-  ctx.codecBlock.cameraPreview = 1;
+  ctx.camera.cameraEnabled = 1;
+  ctx.writer.codecBlock.cameraWidth = 160;
+  ctx.writer.codecBlock.cameraHeight = 120;
+  ctx.writer.codecBlock.cameraPreview = 1;
   ASSERT_EQ(eyeOpen(ctx), 3);
   EXPECT_NE(RecordingPreview(), nullptr);
   eyeClose(ctx);

@@ -65,31 +65,31 @@ TEST(ControlSurface, SetupOfANewFile) {
   ASSERT_EQ(EncoderSetFilename(media.c_str(), profile.c_str(), points.c_str()), 1);
   RecorderContext& ctx = TheRecorder();
   EXPECT_TRUE(fs::is_directory(media + "._tmp"));
-  EXPECT_EQ(ctx.tempFolder, media + "._tmp/");
+  EXPECT_EQ(ctx.writer.tempFolder, media + "._tmp/");
   EXPECT_EQ(enginetest::ReadText(points), "ver=1.0\nlastFinalPos=0\n");
-  EXPECT_EQ(ctx.codecBlock.audioKbps, 48);
-  EXPECT_EQ(ctx.outputOffset, zq::kHeaderSize);
-  EXPECT_EQ(ctx.startTimeMs, 0u);
-  EXPECT_EQ(ctx.nextPieceTimeMs, 60000u);
-  EXPECT_EQ(ctx.frameRate, 10);
+  EXPECT_EQ(ctx.writer.codecBlock.audioKbps, 48);
+  EXPECT_EQ(ctx.writer.outputOffset, zq::kHeaderSize);
+  EXPECT_EQ(ctx.writer.startTimeMs, 0u);
+  EXPECT_EQ(ctx.writer.nextPieceTimeMs, 60000u);
+  EXPECT_EQ(ctx.screen.frameRate, 10);
 
   EXPECT_EQ(SetCaptureArea(10, 20, 649, 499), 1);
   EXPECT_EQ(SetCaptureArea(100, 20, 100, 499), 1);  // empty: refused
   EXPECT_EQ(SetCaptureArea(10, 500, 649, 499), 1);  // upside down: refused
-  EXPECT_EQ(ctx.captureRect.left, 10);
-  EXPECT_EQ(ctx.captureRect.bottom, 499);
+  EXPECT_EQ(ctx.screen.captureRect.left, 10);
+  EXPECT_EQ(ctx.screen.captureRect.bottom, 499);
   EXPECT_EQ(SetCaptureFrameRate(1), -1);
-  EXPECT_EQ(ctx.frameRate, 10);
+  EXPECT_EQ(ctx.screen.frameRate, 10);
   EXPECT_EQ(SetCaptureFrameRate(30), 0);
-  EXPECT_EQ(ctx.frameRate, 30);
+  EXPECT_EQ(ctx.screen.frameRate, 30);
   EXPECT_EQ(SetHardAcceleration(3), -1);
 
   // The index-points file of an earlier recording is kept.
   { std::ofstream(points, std::ios::app) << "0,Notes\n"; }
   ASSERT_EQ(EncoderSetFilename(media.c_str(), "", points.c_str()), 1);
   EXPECT_EQ(enginetest::ReadText(points), "ver=1.0\nlastFinalPos=0\n0,Notes\n");
-  EXPECT_EQ(ctx.captureRect.right, 0) << "a new setup forgets the area";
-  EXPECT_EQ(ctx.codecBlock.audioKbps, 32);
+  EXPECT_EQ(ctx.screen.captureRect.right, 0) << "a new setup forgets the area";
+  EXPECT_EQ(ctx.writer.codecBlock.audioKbps, 32);
 }
 
 TEST(ControlSurface, AnExistingFileIsContinued) {
@@ -100,9 +100,9 @@ TEST(ControlSurface, AnExistingFileIsContinued) {
   ASSERT_TRUE(w.ok);
   ASSERT_EQ(EncoderSetFilename(media.c_str(), "", dir.File("i.txt").c_str()), 1);
   const RecorderContext& ctx = TheRecorder();
-  EXPECT_EQ(ctx.outputOffset, w.hi.header.endOfData - zq::kEofDelimiterSize);
-  EXPECT_EQ(ctx.startTimeMs, w.hi.header.durationMs);
-  EXPECT_EQ(ctx.nextPieceTimeMs, w.hi.header.durationMs + 60000);
+  EXPECT_EQ(ctx.writer.outputOffset, w.hi.header.endOfData - zq::kEofDelimiterSize);
+  EXPECT_EQ(ctx.writer.startTimeMs, w.hi.header.durationMs);
+  EXPECT_EQ(ctx.writer.nextPieceTimeMs, w.hi.header.durationMs + 60000);
 }
 
 TEST(ControlSurface, ErrorCodeKeepsAFileFailure) {

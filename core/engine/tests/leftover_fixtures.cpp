@@ -14,16 +14,16 @@ namespace enginetest {
 namespace {
 
 void Prepare(RecorderContext& ctx, const std::string& media) {
-  ctx.mediaPath = media;
-  ctx.tempFolder = media + "._tmp/";
-  fs::create_directories(ctx.tempFolder);
+  ctx.writer.mediaPath = media;
+  ctx.writer.tempFolder = media + "._tmp/";
+  fs::create_directories(ctx.writer.tempFolder);
   zq::StdFile f(media.c_str(), "rb");
   ZQ_Header h;
   if (f && zq::LoadHeader(f.get(), h) && h.endOfData > zq::kHeaderSize) {
-    ctx.outputOffset = h.endOfData - zq::kEofDelimiterSize;
-    ctx.startTimeMs = h.durationMs;
+    ctx.writer.outputOffset = h.endOfData - zq::kEofDelimiterSize;
+    ctx.writer.startTimeMs = h.durationMs;
   }
-  ctx.nextPieceTimeMs = ctx.startTimeMs + ctx.pieceIntervalMs;
+  ctx.writer.nextPieceTimeMs = ctx.writer.startTimeMs + ctx.writer.pieceIntervalMs;
 }
 
 synth::FeedConfig Config(int32_t durationMs) {
@@ -39,7 +39,7 @@ synth::FeedConfig Config(int32_t durationMs) {
 void RecordFinished(const std::string& media, int32_t durationMs) {
   RecorderContext ctx;
   Prepare(ctx, media);
-  CFileStore store(ctx);
+  CFileStore store(ctx.writer, ctx.screen);
   store.InitInstance();
   synth::SyntheticRecording feed(ctx, Config(durationMs));
   RecordMultiplexer mux(ctx, feed.Queues(), store);
@@ -50,11 +50,11 @@ void RecordFinished(const std::string& media, int32_t durationMs) {
 int32_t RecordKilled(const std::string& media, int32_t feedMs) {
   RecorderContext ctx;
   Prepare(ctx, media);
-  CFileStore store(ctx);
+  CFileStore store(ctx.writer, ctx.screen);
   store.InitInstance();
   synth::SyntheticRecording feed(ctx, Config(feedMs + 5000));
   RecordMultiplexer mux(ctx, feed.Queues(), store);
-  const int32_t start = static_cast<int32_t>(ctx.startTimeMs);
+  const int32_t start = static_cast<int32_t>(ctx.writer.startTimeMs);
   for (int32_t t = start; t <= start + feedMs; t += 64) {
     feed.FeedUntil(t);
     if (mux.ats() < t - 1200) mux.Run(t - 1200);

@@ -62,7 +62,7 @@ bool StartRecording(const std::string& media, const std::string& inteIndex) {
   EncoderInitDevice();
   if (EncoderQueryDevice() != 1) return false;
   EncoderStart(0);
-  return TheRecorder().started.load() == 1;
+  return TheRecorder().run.started.load() == 1;
 }
 
 // Sound every 64 ms from 0 to the file's duration, without a gap.
@@ -152,7 +152,7 @@ TEST_F(EngineX11, RecordsANewFileThenContinuesIt) {
 
   painter_->MakeActive("Second title", 1);
   ASSERT_TRUE(StartRecording(media, points));
-  EXPECT_EQ(TheRecorder().startTimeMs, d1);
+  EXPECT_EQ(TheRecorder().writer.startTimeMs, d1);
   Animate(3000);
   EncoderStop(0);
   ASSERT_EQ(verifyWholeZqFile(media.c_str()), 1);
@@ -261,7 +261,7 @@ TEST_F(EngineX11, CloseWithoutStartWritesNothing) {
   const uint32_t t0 = plat::GetTickCount();
   EXPECT_EQ(EncoderCloseDevice(), 1);
   EXPECT_LT(plat::GetTickCount() - t0, 2000u);
-  EXPECT_EQ(TheRecorder().working.load(), 0);
+  EXPECT_EQ(TheRecorder().run.working.load(), 0);
   EXPECT_EQ(EncoderQueryDevice(), 0);
   EXPECT_FALSE(fs::exists(media));
 }
@@ -286,7 +286,7 @@ TEST_F(EngineX11, SystemSoundIsMixedInOrLeftOffWithoutItsComponent) {
     EncoderInitDevice();
     ASSERT_EQ(EncoderQueryDevice(), 1) << "the start does not fail";
     EncoderStart(0);
-    EXPECT_EQ(TheRecorder().systemAudioEnabled, c.enabledAfterStart);
+    EXPECT_EQ(TheRecorder().sound.systemAudioEnabled, c.enabledAfterStart);
     Animate(2000);
     EncoderStop(0);
     EXPECT_EQ(EncoderState(), ENCODER_NORMAL);
@@ -334,7 +334,7 @@ TEST_F(EngineX11, KilledRecordingIsRecoveredWhenTheNextStarts) {
 
   // The next recording on the target brings the pieces in first.
   ASSERT_TRUE(StartRecording(media, dir_.File("inteIndex.txt")));
-  const uint32_t recovered = TheRecorder().startTimeMs;
+  const uint32_t recovered = TheRecorder().writer.startTimeMs;
   Animate(1000);
   EncoderStop(0);
   EXPECT_GE(recovered + 3000, recorded) << "recovered " << recovered << " of " << recorded;

@@ -147,14 +147,14 @@ TEST_F(Overlay, CanvasPenEraserAndRightClickOverTheFrozenScreen) {
   Pump(20);
   input_->Button(1, true);
   Pump(40);
-  EXPECT_EQ(TheRecorder().drawingMode.load(), 1);
+  EXPECT_EQ(TheRecorder().screen.drawingMode.load(), 1);
   for (int x = 110; x <= 300; x += 10) {
     input_->MoveTo(x, 200);
     Pump(8);
   }
   input_->Button(1, false);
   Pump(60);
-  EXPECT_EQ(TheRecorder().drawingMode.load(), 0);
+  EXPECT_EQ(TheRecorder().screen.drawingMode.load(), 0);
   for (int x = 100; x <= 300; x += 25) EXPECT_EQ(pic.pixel(x, 200) & 0xFFFFFF, 0xFF0000u) << x;
   EXPECT_EQ(pic.pixel(200, 210) & 0xFFFFFF, PatternAt(200, 210) & 0xFFFFFF) << "4 pixels wide, no more";
 

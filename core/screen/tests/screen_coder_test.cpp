@@ -35,11 +35,12 @@ struct Rig {
     if (withJpeg) {
       EXPECT_EQ(jpeg.Load(zqcore::JpegComponent::Side::Compress), plat::BindStatus::Ok);
     }
-    coder = std::make_unique<ScreenCoder>(*ctx, globals, grabber, &jpeg, &RecordError);
+    coder = std::make_unique<ScreenCoder>(ctx->screen, ctx->camera, ctx->writer.titlePool.get(), globals, grabber,
+                                          &jpeg, &RecordError);
     EXPECT_TRUE(coder->Init(false));
   }
   void Grab() { ASSERT_TRUE(grabber.GrabArea(coder->current(), 0)); }
-  std::vector<Item> Items() { return Drain(*ctx->kScreen); }
+  std::vector<Item> Items() { return Drain(*ctx->screen.kScreen); }
   // The screen as a bottom-up packed picture.
   std::vector<uint8_t> Expected() {
     std::vector<uint8_t> p(grabber.rawSize());
@@ -68,9 +69,9 @@ TEST(ScreenCoder, FirstKeyFrameDecodesToTheScreen) {
   EXPECT_EQ(+k.head.cursorY, 7);
   EXPECT_EQ(+k.head.itemSize, sizeof(ScreenItemHead) + k.data.size());
   EXPECT_EQ(k.pixels, rig.Expected());
-  EXPECT_EQ(rig.ctx->frameBytesSinceKey.load(), k.head.itemSize - 4);
+  EXPECT_EQ(rig.ctx->screen.frameBytesSinceKey.load(), k.head.itemSize - 4);
   EXPECT_EQ(rig.globals.keyFrameResult.load(), 0);
-  auto titles = rig.ctx->titlePool->TakeTitlesAt(0);
+  auto titles = rig.ctx->writer.titlePool->TakeTitlesAt(0);
   ASSERT_EQ(titles.size(), 1u);
   EXPECT_EQ(titles[0], u"Editor");
 }
@@ -83,7 +84,7 @@ TEST(ScreenCoder, UnchangedScreenWritesNothingButMovesTheNewestTime) {
   for (int32_t t : {100, 200, 300}) {
     rig.Grab();
     EXPECT_EQ(rig.coder->DiffStep(t, 0, 0), StepResult::NoChange);
-    EXPECT_EQ(rig.ctx->newestFrameTimeMs.load(), t);
+    EXPECT_EQ(rig.ctx->screen.newestFrameTimeMs.load(), t);
   }
   EXPECT_TRUE(rig.Items().empty());
 }
@@ -183,7 +184,7 @@ TEST(ScreenCoder, UnchangedPassMovesTheNewestTimeWithoutGrabbing) {
   rig.Items();
   EXPECT_FALSE(rig.coder->KeyFrameDue());
   EXPECT_EQ(rig.coder->Unchanged(500), StepResult::NoChange);
-  EXPECT_EQ(rig.ctx->newestFrameTimeMs.load(), 500);
+  EXPECT_EQ(rig.ctx->screen.newestFrameTimeMs.load(), 500);
   EXPECT_TRUE(rig.Items().empty());
 }
 
@@ -216,8 +217,8 @@ TEST(ScreenCoder, AskedKeyFrameGetsTheNextGridTime) {
   EXPECT_EQ(rig.coder->DiffStep(1000, 4, 5), StepResult::KeyFrame);
   EXPECT_EQ(rig.globals.keyFrameRequest.load(), 0);
   EXPECT_EQ(rig.globals.keyFrameResult.load(), 1024);
-  EXPECT_EQ(rig.ctx->lastKeyTimeWritten.load(), 1024);
-  EXPECT_EQ(rig.ctx->cameraKeyTimeMs.load(), 1024);
+  EXPECT_EQ(rig.ctx->screen.lastKeyTimeWritten.load(), 1024);
+  EXPECT_EQ(rig.ctx->camera.cameraKeyTimeMs.load(), 1024);
   auto items = rig.Items();
   ASSERT_EQ(items.size(), 1u);
   EXPECT_EQ(+items[0].head.timeMs, 1024u);
@@ -242,7 +243,7 @@ TEST(ScreenCoder, NoisyBlocksGoToJpegAndTheHundredAndFirstForcesAKeyFrame) {
         std::memcpy(&v, &noise[(static_cast<size_t>(y) * w + x) * 4], 4);
         rig.screen.SetPixel(x, y, v & 0xFFFFFF);
       }
-    rig.ctx->frameBytesSinceKey = 0;  // keep the byte rules out of the way
+    rig.ctx->screen.frameBytesSinceKey = 0;  // keep the byte rules out of the way
     rig.Grab();
     const StepResult r = rig.coder->DiffStep(i * 64, 0, 0);
     auto items = rig.Items();
@@ -255,7 +256,7 @@ TEST(ScreenCoder, NoisyBlocksGoToJpegAndTheHundredAndFirstForcesAKeyFrame) {
     } else {
       EXPECT_EQ(r, StepResult::KeyFrame);
       EXPECT_EQ(+items[0].head.itemFlags, 0x20);
-      EXPECT_EQ(rig.ctx->jpegFramesSinceKey.load(), 1u);  // the key frame itself
+      EXPECT_EQ(rig.ctx->screen.jpegFramesSinceKey.load(), 1u);  // the key frame itself
     }
   }
   EXPECT_EQ(jpegBlocks, 101);
@@ -268,7 +269,7 @@ TEST(ScreenCoder, WhiteFrameModeWritesOnlyKeyFrames) {
   rig.coder->FirstKeyFrame(0, 0, 0);
   rig.screen.FillRect(0, 0, 32, 32, 0x123456);
   EXPECT_EQ(rig.coder->DiffStep(100, 0, 0), StepResult::Skipped);
-  EXPECT_EQ(rig.ctx->newestFrameTimeMs.load(), 100);
+  EXPECT_EQ(rig.ctx->screen.newestFrameTimeMs.load(), 100);
   rig.globals.keyFrameRequest = 1;
   EXPECT_EQ(rig.coder->DiffStep(200, 0, 0), StepResult::KeyFrame);
   auto items = rig.Items();
@@ -279,26 +280,44 @@ TEST(ScreenCoder, WhiteFrameModeWritesOnlyKeyFrames) {
   }
 }
 
+// A screen queue whose writes wait while it is held shut.
+class HeldScreenQueue : public CScreenStreamBuffer {
+ public:
+  using CScreenStreamBuffer::CScreenStreamBuffer;
+  plat::Event open{true, true};
+
+ protected:
+  size_t DoWrite(const void* source, size_t length) override {
+    open.Wait();
+    return CScreenStreamBuffer::DoWrite(source, length);
+  }
+};
+
 TEST(ScreenCoder, NewestTimeWaitsForTheKeyFrameInTheSlot) {
   Rig rig(32, 32, 32);
-  rig.ctx->frameRate = 30;
+  auto held = std::make_unique<HeldScreenQueue>(1 << 20);
+  ASSERT_EQ(held->InitInstance(), 1);
+  HeldScreenQueue& queue = *held;
+  rig.ctx->screen.kScreen = std::move(held);
+  rig.ctx->screen.frameRate = 30;
   rig.globals.whiteFrameMode = 1;
   ASSERT_TRUE(rig.coder->Init(true));
   rig.coder->StartCompressThread();
   rig.coder->FirstKeyFrame(0, 0, 0);
-  for (int i = 0; i < 500 && rig.ctx->kScreen->StoredBytes() == 0; ++i) plat::Sleep(10);
-  ASSERT_GT(rig.ctx->kScreen->StoredBytes(), 0u);
+  for (int i = 0; i < 500 && rig.ctx->screen.kScreen->StoredBytes() == 0; ++i) plat::Sleep(10);
+  ASSERT_GT(rig.ctx->screen.kScreen->StoredBytes(), 0u);
   {
-    // The compress thread cannot queue while the multiplexer holds the lock.
-    plat::CsLock hold(rig.ctx->screenLock);
+    // The compress thread cannot queue while the queue is held.
+    queue.open.Reset();
     rig.globals.keyFrameRequest = 1;
     EXPECT_EQ(rig.coder->DiffStep(100, 0, 0), StepResult::KeyFrame);  // at 128, in the slot
     EXPECT_EQ(rig.coder->DiffStep(200, 0, 0), StepResult::Skipped);
     EXPECT_EQ(rig.coder->DiffStep(300, 0, 0), StepResult::Skipped);
-    EXPECT_LT(rig.ctx->newestFrameTimeMs.load(), 128);
+    EXPECT_LT(rig.ctx->screen.newestFrameTimeMs.load(), 128);
+    queue.open.Set();
   }
   rig.coder->StopCompressThread();
-  EXPECT_EQ(rig.ctx->newestFrameTimeMs.load(), 128);
+  EXPECT_EQ(rig.ctx->screen.newestFrameTimeMs.load(), 128);
   auto items = rig.Items();
   ASSERT_EQ(items.size(), 2u);
   EXPECT_EQ(+items[1].head.timeMs, 128u);
@@ -324,7 +343,7 @@ TEST(ScreenCoder, NoFrameWhileTheQueueLacksRoomForTwoPictures) {
   ScreenItemHead fh{};
   fh.itemSize = static_cast<uint32_t>(filler.size());
   std::memcpy(filler.data(), &fh, sizeof fh);
-  ASSERT_EQ(rig.ctx->kScreen->Write(filler.data(), filler.size()), filler.size());
+  ASSERT_EQ(rig.ctx->screen.kScreen->Write(filler.data(), filler.size()), filler.size());
   rig.screen.SetPixel(1, 1, 0xFFFFFF);
   rig.Grab();
   EXPECT_EQ(rig.coder->DiffStep(64, 0, 0), StepResult::NoRoom);  // 8000 free < 2 x 64 x 64
@@ -347,8 +366,8 @@ TEST(ScreenCoder, ARefusedBlockMakesTheNextPictureAKeyFrame) {
   EXPECT_TRUE(rig.Items().empty());
   // The file lacks that change.  With room again, the next pass writes a key
   // frame although the screen did not change since.
-  rig.ctx->kScreen = std::make_unique<CScreenStreamBuffer>(1 << 20);
-  ASSERT_EQ(rig.ctx->kScreen->InitInstance(), 1);
+  rig.ctx->screen.kScreen = std::make_unique<CScreenStreamBuffer>(1 << 20);
+  ASSERT_EQ(rig.ctx->screen.kScreen->InitInstance(), 1);
   rig.Grab();
   EXPECT_EQ(rig.coder->DiffStep(128, 0, 0), StepResult::KeyFrame);
   auto items = rig.Items();
@@ -382,7 +401,7 @@ TEST(ScreenCoder, DrawingModeSquareUpdatesTheReference) {
 
 TEST(ScreenCoder, CompressThreadCodesTheSlot) {
   Rig rig(64, 48, 32);
-  rig.ctx->frameRate = 30;
+  rig.ctx->screen.frameRate = 30;
   ASSERT_TRUE(rig.coder->Init(true));
   rig.coder->StartCompressThread();
   rig.Grab();
@@ -400,7 +419,7 @@ TEST(ScreenCoder, CompressThreadCodesTheSlot) {
     EXPECT_EQ(+items[i].head.block.left, i * 3);
     EXPECT_EQ(items[i].pixels, std::vector<uint8_t>({0xFF, 0xFF, 0xFF, 0}));
   }
-  EXPECT_EQ(rig.ctx->newestFrameTimeMs.load(), 165);
+  EXPECT_EQ(rig.ctx->screen.newestFrameTimeMs.load(), 165);
 }
 
 }  // namespace

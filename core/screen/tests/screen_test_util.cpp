@@ -43,12 +43,12 @@ std::vector<Item> Drain(CStreamBuffer& queue) {
 
 std::unique_ptr<RecorderContext> MakeContext(size_t screenQueueBytes) {
   auto ctx = std::make_unique<RecorderContext>();
-  ctx->kScreen = std::make_unique<CScreenStreamBuffer>(screenQueueBytes);
-  ctx->kScreen->InitInstance();
-  ctx->titlePool = std::make_unique<TitlePool>();
-  ctx->hGrabEvent = std::make_unique<plat::Event>(true, false);
-  ctx->hScreenEvent = std::make_unique<plat::Event>(true, false);
-  ctx->hSplashEvent = std::make_unique<plat::Event>(true, false);
+  ctx->screen.kScreen = std::make_unique<CScreenStreamBuffer>(screenQueueBytes);
+  ctx->screen.kScreen->InitInstance();
+  ctx->writer.titlePool = std::make_unique<TitlePool>();
+  ctx->run.hGrabEvent = std::make_unique<plat::Event>(true, false);
+  ctx->run.hScreenEvent = std::make_unique<plat::Event>(true, false);
+  ctx->run.hSplashEvent = std::make_unique<plat::Event>(true, false);
   return ctx;
 }
 

@@ -45,7 +45,7 @@ struct Recording {
       g_codes.clear();
     }
     zqcore::SetComponentMessageHandler(&OnMessage);
-    ctx->frameRate = fps;
+    ctx->screen.frameRate = fps;
     ScreenThreadEnv env;
     env.ctx = ctx.get();
     env.globals = &globals;
@@ -62,32 +62,32 @@ struct Recording {
 
   void StartAndRun() {
     thread->Start();
-    ASSERT_TRUE(ctx->hScreenEvent->Wait(5000));
-    ctx->hSplashEvent->Set();
-    ASSERT_TRUE(ctx->hGrabEvent->Wait(5000));
+    ASSERT_TRUE(ctx->run.hScreenEvent->Wait(5000));
+    ctx->run.hSplashEvent->Set();
+    ASSERT_TRUE(ctx->run.hGrabEvent->Wait(5000));
   }
   void Stop() {
-    ctx->started = 0;
+    ctx->run.started = 0;
     thread->Join();
   }
 };
 
 TEST(ScreenThread, RecordsKeyFrameThenChangesUntilStopped) {
   Recording run(kZqtjLibraryName);
-  run.ctx->startTimeMs = 640;
+  run.ctx->writer.startTimeMs = 640;
   run.StartAndRun();
-  EXPECT_EQ(run.ctx->started.load(), 1);
+  EXPECT_EQ(run.ctx->run.started.load(), 1);
   EXPECT_EQ(run.before.load(), 1);
   EXPECT_EQ(run.after.load(), 1);
-  EXPECT_EQ(run.ctx->screenThreadAlive.load(), 1);
-  EXPECT_EQ(run.ctx->width, 320);
-  EXPECT_EQ(run.ctx->bitsPerPixel, 32);
+  EXPECT_EQ(run.ctx->screen.screenThreadAlive.load(), 1);
+  EXPECT_EQ(run.ctx->screen.width, 320);
+  EXPECT_EQ(run.ctx->screen.bitsPerPixel, 32);
   run.screen.FillRect(50, 60, 10, 10, 0xFF0000);
   plat::Sleep(400);
   run.Stop();
   EXPECT_EQ(run.stopped.load(), 1);
-  EXPECT_EQ(run.ctx->screenThreadAlive.load(), 0);
-  auto items = screentest::Drain(*run.ctx->kScreen);
+  EXPECT_EQ(run.ctx->screen.screenThreadAlive.load(), 0);
+  auto items = screentest::Drain(*run.ctx->screen.kScreen);
   ASSERT_GE(items.size(), 2u);
   EXPECT_EQ(+items[0].head.itemFlags, 0x60);
   EXPECT_EQ(+items[0].head.timeMs, 640u);
@@ -108,13 +108,13 @@ TEST(ScreenThread, DrawingModeTakesOnlyTheSquareAroundTheCursor) {
   Recording run(kZqtjLibraryName, 10, 800, 600);
   run.screen.SetCursor(400, 300);
   run.StartAndRun();
-  run.ctx->drawingMode = 1;
+  run.ctx->screen.drawingMode = 1;
   plat::Sleep(100);
   run.screen.FillRect(390, 290, 4, 4, 0xFFFFFF);  // inside the square
   run.screen.FillRect(10, 10, 4, 4, 0xFFFFFF);    // far outside it
   plat::Sleep(200);
   run.Stop();
-  auto items = screentest::Drain(*run.ctx->kScreen);
+  auto items = screentest::Drain(*run.ctx->screen.kScreen);
   ASSERT_EQ(items.size(), 2u);
   const ScreenBlock& b = items[1].head.block;
   EXPECT_EQ(+b.left, 390);
@@ -126,7 +126,7 @@ TEST(ScreenThread, DrawingModeTakesOnlyTheSquareAroundTheCursor) {
 TEST(ScreenThread, PausedAndChangedMonitorGrabNothing) {
   Recording run(kZqtjLibraryName);
   run.StartAndRun();
-  run.ctx->paused = 1;
+  run.ctx->run.paused = 1;
   plat::Sleep(200);
   const int captures = run.screen.captures();
   run.screen.FillRect(0, 0, 10, 10, 0xFFFFFF);
@@ -134,10 +134,10 @@ TEST(ScreenThread, PausedAndChangedMonitorGrabNothing) {
   EXPECT_EQ(run.screen.captures(), captures);
   // The monitor changes size: error 12, and still nothing is written.
   run.screen.SetMonitors({{0, 0, 300, 200}});
-  run.ctx->paused = 0;
+  run.ctx->run.paused = 0;
   plat::Sleep(300);
   run.Stop();
-  EXPECT_EQ(screentest::Drain(*run.ctx->kScreen).size(), 1u);  // the first key frame only
+  EXPECT_EQ(screentest::Drain(*run.ctx->screen.kScreen).size(), 1u);  // the first key frame only
   std::lock_guard lock(g_mutex);
   ASSERT_FALSE(g_codes.empty());
   EXPECT_EQ(g_codes.back(), ENCODER_SCREEN_CHANGED);
@@ -146,14 +146,14 @@ TEST(ScreenThread, PausedAndChangedMonitorGrabNothing) {
 TEST(ScreenThread, CloseBeforeStartEndsWithoutFrames) {
   Recording run(kZqtjLibraryName);
   run.thread->Start();
-  ASSERT_TRUE(run.ctx->hScreenEvent->Wait(5000));
-  run.ctx->closeRequested = 1;
-  run.ctx->hSplashEvent->Set();
-  ASSERT_TRUE(run.ctx->hGrabEvent->Wait(5000));
+  ASSERT_TRUE(run.ctx->run.hScreenEvent->Wait(5000));
+  run.ctx->run.closeRequested = 1;
+  run.ctx->run.hSplashEvent->Set();
+  ASSERT_TRUE(run.ctx->run.hGrabEvent->Wait(5000));
   run.thread->Join();
   EXPECT_EQ(run.before.load(), 0);
-  EXPECT_EQ(run.ctx->kScreen->StoredBytes(), 0u);
-  EXPECT_EQ(run.ctx->screenThreadAlive.load(), 0);
+  EXPECT_EQ(run.ctx->screen.kScreen->StoredBytes(), 0u);
+  EXPECT_EQ(run.ctx->screen.screenThreadAlive.load(), 0);
 }
 
 TEST(ScreenThread, DestroyingItEndsTheThreadWhateverTheContextSays) {
@@ -163,13 +163,13 @@ TEST(ScreenThread, DestroyingItEndsTheThreadWhateverTheContextSays) {
     Recording run(kZqtjLibraryName);
     if (recording) {
       run.StartAndRun();
-      ASSERT_EQ(run.ctx->started.load(), 1);
+      ASSERT_EQ(run.ctx->run.started.load(), 1);
     } else {
       run.thread->Start();
-      ASSERT_TRUE(run.ctx->hScreenEvent->Wait(5000));
+      ASSERT_TRUE(run.ctx->run.hScreenEvent->Wait(5000));
     }
     run.thread.reset();
-    EXPECT_EQ(run.ctx->screenThreadAlive.load(), 0) << recording;
+    EXPECT_EQ(run.ctx->screen.screenThreadAlive.load(), 0) << recording;
     EXPECT_EQ(run.stopped.load(), recording ? 1 : 0);
     EXPECT_EQ(run.before.load(), recording ? 1 : 0);
   }
@@ -187,13 +187,13 @@ TEST(ScreenThread, AreaTooLargeIsScreenError) {
   env.setError = &OnError;
   ScreenThread t(std::move(env));
   t.Start();
-  ASSERT_TRUE(run.ctx->hScreenEvent->Wait(5000));
-  run.ctx->hSplashEvent->Set();
-  ASSERT_TRUE(run.ctx->hGrabEvent->Wait(5000));
+  ASSERT_TRUE(run.ctx->run.hScreenEvent->Wait(5000));
+  run.ctx->run.hSplashEvent->Set();
+  ASSERT_TRUE(run.ctx->run.hGrabEvent->Wait(5000));
   t.Join();
   std::lock_guard lock(g_mutex);
   EXPECT_EQ(g_codes, std::vector<int>{ENCODER_SCREEN_CHANGED});
-  EXPECT_EQ(run.ctx->kScreen->StoredBytes(), 0u);
+  EXPECT_EQ(run.ctx->screen.kScreen->StoredBytes(), 0u);
 }
 
 // Paints noise over the whole screen, which zlib cannot shrink to a seventh.
@@ -225,7 +225,7 @@ TEST(ScreenThread, WithoutTheJpegComponentEveryBlockIsZlib) {
     PaintNoiseAll(run.screen, 2);
     plat::Sleep(400);
     run.Stop();
-    auto items = screentest::Drain(*run.ctx->kScreen);
+    auto items = screentest::Drain(*run.ctx->screen.kScreen);
     ASSERT_GE(items.size(), 2u) << c.library;
     for (const auto& it : items) {
       EXPECT_EQ(+it.head.block.compressionKind, ZQ_COMPRESS_ZLIB) << c.library;
@@ -240,7 +240,7 @@ TEST(ScreenThread, WithoutTheJpegComponentEveryBlockIsZlib) {
   PaintNoiseAll(run.screen, 1);
   run.StartAndRun();
   run.Stop();
-  auto items = screentest::Drain(*run.ctx->kScreen);
+  auto items = screentest::Drain(*run.ctx->screen.kScreen);
   ASSERT_EQ(items.size(), 1u);
   EXPECT_EQ(+items[0].head.block.compressionKind, ZQ_COMPRESS_JPEG);
 }
@@ -253,7 +253,7 @@ TEST(ScreenThread, AboveTenFramesASecondTheCompressThreadCodes) {
     plat::Sleep(120);
   }
   run.Stop();
-  auto items = screentest::Drain(*run.ctx->kScreen);
+  auto items = screentest::Drain(*run.ctx->screen.kScreen);
   ASSERT_GE(items.size(), 6u);
   uint32_t last = 0;
   for (const auto& it : items) {
@@ -262,7 +262,7 @@ TEST(ScreenThread, AboveTenFramesASecondTheCompressThreadCodes) {
     EXPECT_FALSE(it.pixels.empty());
   }
   // Passes without a change move it on too, while the slot is free.
-  EXPECT_GE(run.ctx->newestFrameTimeMs.load(), static_cast<int32_t>(last));
+  EXPECT_GE(run.ctx->screen.newestFrameTimeMs.load(), static_cast<int32_t>(last));
 }
 
 }  // namespace

@@ -108,11 +108,11 @@ screentest::Item GrabAndCode(const char* display, int x, int y, int w, int h,
   EXPECT_TRUE(grabber.Setup(x, y, x + w - 1, y + h - 1, 0, 0));
   zqcore::JpegComponent jpeg;
   EXPECT_EQ(jpeg.Load(zqcore::JpegComponent::Side::Compress), plat::BindStatus::Ok);
-  ScreenCoder coder(*ctx, globals, grabber, &jpeg, nullptr);
+  ScreenCoder coder(ctx->screen, ctx->camera, ctx->writer.titlePool.get(), globals, grabber, &jpeg, nullptr);
   EXPECT_TRUE(coder.Init(false));
   EXPECT_TRUE(grabber.GrabArea(coder.current(), 2));
   coder.FirstKeyFrame(0, 0, 0);
-  auto items = screentest::Drain(*ctx->kScreen);
+  auto items = screentest::Drain(*ctx->screen.kScreen);
   EXPECT_EQ(items.size(), 1u);
   return items.empty() ? screentest::Item{} : items[0];
 }
@@ -174,7 +174,7 @@ TEST(ScreenX11, ScreenThreadRecordsAChangeDrawnOnTheDisplay) {
   auto source = plat::screen::OpenX11Screen(server.display().c_str());
   ASSERT_NE(source, nullptr);
   auto ctx = screentest::MakeContext();
-  ctx->captureRect = {100, 100, 100 + w - 1, 100 + h - 1};
+  ctx->screen.captureRect = {100, 100, 100 + w - 1, 100 + h - 1};
   RecorderGlobals globals;
   const uint32_t t0 = plat::GetTickCount();
   ScreenThreadEnv env;
@@ -185,15 +185,15 @@ TEST(ScreenX11, ScreenThreadRecordsAChangeDrawnOnTheDisplay) {
   env.setError = nullptr;
   ScreenThread thread(std::move(env));
   thread.Start();
-  ASSERT_TRUE(ctx->hScreenEvent->Wait(5000));
-  ctx->hSplashEvent->Set();
-  ASSERT_TRUE(ctx->hGrabEvent->Wait(5000));
+  ASSERT_TRUE(ctx->run.hScreenEvent->Wait(5000));
+  ctx->run.hSplashEvent->Set();
+  ASSERT_TRUE(ctx->run.hGrabEvent->Wait(5000));
   std::vector<uint8_t> white(10 * 6 * 4, 0xFF);
   painter.Put(20, 30, 10, 6, white);
   plat::Sleep(500);
-  ctx->started = 0;
+  ctx->run.started = 0;
   thread.Join();
-  auto items = screentest::Drain(*ctx->kScreen);
+  auto items = screentest::Drain(*ctx->screen.kScreen);
   // The server may show the rows of the change in more than one grab.
   ASSERT_GE(items.size(), 2u);
   int left = w, right = -1, top = h, bottom = -1;
@@ -230,8 +230,8 @@ TEST(ScreenX11, ManyScatteredChangesAddUpToTheScreen) {
   auto source = plat::screen::OpenX11Screen(server.display().c_str());
   ASSERT_NE(source, nullptr);
   auto ctx = screentest::MakeContext();
-  ctx->captureRect = {50, 60, 50 + w - 1, 60 + h - 1};
-  ctx->frameRate = 30;
+  ctx->screen.captureRect = {50, 60, 50 + w - 1, 60 + h - 1};
+  ctx->screen.frameRate = 30;
   RecorderGlobals globals;
   const uint32_t t0 = plat::GetTickCount();
   ScreenThreadEnv env;
@@ -242,9 +242,9 @@ TEST(ScreenX11, ManyScatteredChangesAddUpToTheScreen) {
   env.setError = nullptr;
   ScreenThread thread(std::move(env));
   thread.Start();
-  ASSERT_TRUE(ctx->hScreenEvent->Wait(5000));
-  ctx->hSplashEvent->Set();
-  ASSERT_TRUE(ctx->hGrabEvent->Wait(5000));
+  ASSERT_TRUE(ctx->run.hScreenEvent->Wait(5000));
+  ctx->run.hSplashEvent->Set();
+  ASSERT_TRUE(ctx->run.hGrabEvent->Wait(5000));
   uint32_t seed = 12345;
   auto next = [&seed](uint32_t n) {
     seed = seed * 1103515245u + 12345u;
@@ -260,10 +260,10 @@ TEST(ScreenX11, ManyScatteredChangesAddUpToTheScreen) {
     plat::Sleep(next(40));
   }
   plat::Sleep(400);
-  ctx->started = 0;
+  ctx->run.started = 0;
   thread.Join();
 
-  auto items = screentest::Drain(*ctx->kScreen);
+  auto items = screentest::Drain(*ctx->screen.kScreen);
   ASSERT_GE(items.size(), 2u);
   const size_t rowBytes = static_cast<size_t>(w) * 4;
   std::vector<uint8_t> picture(rowBytes * h, 0);

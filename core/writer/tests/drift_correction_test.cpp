@@ -41,17 +41,17 @@ TEST(DriftCorrection, SixteenBlocksEndTheCorrection) {
     ASSERT_EQ(ring.InitInstance(), 1);
     std::vector<uint8_t> block(4096, 1);
     for (int i = 0; i < 20; ++i) ASSERT_EQ(wave.Write(block.data(), 4096), 1);
-    ctx.driftDirection = direction;
+    ctx.sound.driftDirection = direction;
     DriftCorrector dc;
     int steps = 0;
-    while (ctx.driftDirection.load() != 0 && dc.Step(ctx, wave, ring)) ++steps;
+    while (ctx.sound.driftDirection.load() != 0 && dc.Step(ctx.sound, wave, ring)) ++steps;
     EXPECT_EQ(steps, 16);
     const int64_t perBlock = direction > 0 ? -256 : 256;  // 128 samples per block
     EXPECT_EQ(ring.ReadableBytes(), static_cast<uint32_t>(16 * (4096 + perBlock)));
-    EXPECT_EQ(ctx.waveBytesWritten.load(), 16 * perBlock);
-    EXPECT_EQ(direction > 0 ? ctx.audioDropBytes.load() : ctx.audioDupBytes.load(), 16 * 256);
+    EXPECT_EQ(ctx.sound.waveBytesWritten.load(), 16 * perBlock);
+    EXPECT_EQ(direction > 0 ? ctx.sound.audioDropBytes.load() : ctx.sound.audioDupBytes.load(), 16 * 256);
     EXPECT_EQ(wave.ReadableBytes(), 4u * 4096);
-    EXPECT_EQ(RecorderErrorCode(), 0);
+    EXPECT_EQ(ctx.sound.fault.Peek(), 0);
   }
 }
 
@@ -63,10 +63,15 @@ TEST(DriftCorrection, FullRingSetsError4) {
   ASSERT_EQ(ring.InitInstance(), 1);
   std::vector<uint8_t> block(4096, 1);
   ASSERT_EQ(wave.Write(block.data(), 4096), 1);
-  ctx.driftDirection = -1;  // 4352 bytes do not fit a one-block ring
+  ctx.sound.driftDirection = -1;  // 4352 bytes do not fit a one-block ring
   DriftCorrector dc;
-  EXPECT_TRUE(dc.Step(ctx, wave, ring));
+  EXPECT_TRUE(dc.Step(ctx.sound, wave, ring));
+  // Noted in the sound part; only the grab thread raises it.
+  EXPECT_EQ(RecorderErrorCode(), 0);
+  EXPECT_EQ(ctx.sound.fault.Peek(), ENCODER_SOUND_OVERFLOW);
+  RaisePartFaults(ctx);
   EXPECT_EQ(RecorderErrorCode(), ENCODER_SOUND_OVERFLOW);
+  EXPECT_EQ(ctx.sound.fault.Peek(), 0);
 }
 
 }  // namespace

@@ -90,19 +90,21 @@ struct Recording {
 // Prepares the context as the recording setup does, continuing the file at
 // `media` when it holds a recording.
 void PrepareContext(RecorderContext& ctx, const std::string& media) {
-  ctx.mediaPath = media;
-  ctx.tempFolder = media + "._tmp/";
-  fs::create_directories(ctx.tempFolder);
-  ctx.outputOffset = zq::kHeaderSize;
+  ctx.writer.mediaPath = media;
+  ctx.writer.tempFolder = media + "._tmp/";
+  fs::create_directories(ctx.writer.tempFolder);
+  ctx.writer.outputOffset = zq::kHeaderSize;
   FileImage old = Load(media);
   if (old.ok && old.header.endOfData > zq::kHeaderSize) {
-    ctx.outputOffset = old.header.endOfData - zq::kEofDelimiterSize;
-    ctx.startTimeMs = old.header.durationMs;
+    ctx.writer.outputOffset = old.header.endOfData - zq::kEofDelimiterSize;
+    ctx.writer.startTimeMs = old.header.durationMs;
   }
-  ctx.nextPieceTimeMs = ctx.startTimeMs + 60000;
+  ctx.writer.nextPieceTimeMs = ctx.writer.startTimeMs + 60000;
 }
 
-// Records the synthetic stream into `media` and closes the writer.
+// Records the synthetic stream into `media` and closes the writer; what the
+// writer noted is then raised, as the grab thread does (before that the
+// recorder's code stays untouched).
 void Record(const std::string& media, const synth::FeedConfig& cfg, Writer kind = Writer::Pieces,
             WriterLimits limits = {},
             std::function<void(RecorderContext&, CFileStore&, SyncMergeSink&)> hook = {},
@@ -110,8 +112,8 @@ void Record(const std::string& media, const synth::FeedConfig& cfg, Writer kind 
   RecorderContext ctx;
   PrepareContext(ctx, media);
   std::unique_ptr<CFileStore> store = kind == Writer::OnePiece
-                                          ? std::make_unique<OnePieceStore>(ctx, limits)
-                                          : std::make_unique<CFileStore>(ctx, limits);
+                                          ? std::make_unique<OnePieceStore>(ctx.writer, ctx.screen, limits)
+                                          : std::make_unique<CFileStore>(ctx.writer, ctx.screen, limits);
   ASSERT_EQ(store->InitInstance(), 1);
   SyncMergeSink sync(*store);
   if (hook) hook(ctx, *store, sync);
@@ -121,6 +123,8 @@ void Record(const std::string& media, const synth::FeedConfig& cfg, Writer kind 
   ASSERT_TRUE(feed.Run(mux));
   if (pieces) *pieces = store->pieceCount();
   store->Close();
+  EXPECT_EQ(RecorderErrorCode(), 0) << "the writer itself never sets it";
+  RaisePartFaults(ctx);
 }
 
 class FileStoreTest : public ::testing::Test {
@@ -208,7 +212,7 @@ TEST_F(FileStoreTest, PieceWithMoreThan200EntriesMergesWhole) {
     sync.beforeSwitch = [&](uint32_t key) {
       if (store.pieceCount() == 1 && !held) held = holding = store.TryBeginFlush();
       if (holding && key >= 55000) {
-        EXPECT_GT(+ctx.header.indexCount, 200);
+        EXPECT_GT(+ctx.writer.header.indexCount, 200);
         store.EndFlush();
         holding = false;
       }
@@ -259,8 +263,9 @@ TEST_F(FileStoreTest, MergeRefusesDamagedTargets) {
     const std::string p = dir.Write("TMP0001.zq", pieceBytes);
     WriterLimits limits;
     limits.openAttempts = 1;
-    EXPECT_FALSE(MergePieceFile(p, t, limits));
-    EXPECT_EQ(RecorderErrorCode(), ENCODER_FILE_ERROR);
+    FaultSlot notes;
+    EXPECT_FALSE(MergePieceFile(p, t, limits, notes));
+    EXPECT_EQ(notes.Peek(), ENCODER_FILE_ERROR);
     EXPECT_EQ(dir.Read("target.zq"), target);
     EXPECT_EQ(dir.Read("TMP0001.zq"), pieceBytes);
   }
@@ -298,7 +303,8 @@ TEST_F(FileStoreTest, MergeSurvivesMutatedTargets) {
     if (rng() % 8 == 0) target.resize(rng() % target.size());
     const std::string t = dir.Write("t.zq", target);
     const std::string p = dir.Write("TMP0001.zq", pieceBytes);
-    if (!MergePieceFile(p, t, limits)) {
+    FaultSlot notes;
+    if (!MergePieceFile(p, t, limits, notes)) {
       ++refused;
       ASSERT_EQ(dir.Read("t.zq"), target) << "mutation " << i;
       ASSERT_TRUE(fs::exists(p));
@@ -327,7 +333,7 @@ TEST_F(FileStoreTest, PieceSwitchTriggers) {
     testsupport::TempDir d;
     RecorderContext ctx;
     PrepareContext(ctx, d.File("m.zq"));
-    CFileStore store(ctx);
+    CFileStore store(ctx.writer, ctx.screen);
     ASSERT_EQ(store.InitInstance(), 1);
     for (int i = 0; i < c.entries; ++i) store.AddIndexEntry(zqIndex{});
     if (c.mergeRunning) {
@@ -336,10 +342,10 @@ TEST_F(FileStoreTest, PieceSwitchTriggers) {
     EXPECT_EQ(store.PageSwitch(c.keyTime, c.keyTime, true), c.expected);
     EXPECT_EQ(store.pieceCount(), c.expected);
     if (c.expected == 1) {
-      EXPECT_EQ(ctx.nextPieceTimeMs, c.keyTime + 60000);
-      EXPECT_EQ(ctx.currentPiecePath, ctx.tempFolder + "TMP0001.zq");
-      EXPECT_EQ(+ctx.header.indexCount, 0);
-      EXPECT_TRUE(fs::exists(ctx.currentPiecePath));
+      EXPECT_EQ(ctx.writer.nextPieceTimeMs, c.keyTime + 60000);
+      EXPECT_EQ(ctx.writer.currentPiecePath, ctx.writer.tempFolder + "TMP0001.zq");
+      EXPECT_EQ(+ctx.writer.header.indexCount, 0);
+      EXPECT_TRUE(fs::exists(ctx.writer.currentPiecePath));
     }
     if (c.mergeRunning) {
       store.EndFlush();
@@ -474,16 +480,16 @@ TEST_CHILD(failed_merge) {
   Record(media, cfg, Writer::SyncMerge, {},
          [&](RecorderContext& ctx, CFileStore& store, SyncMergeSink& sync) {
     sync.beforeSwitch = [&](uint32_t key) {
-      if (store.pieceCount() == 1 && key >= ctx.nextPieceTimeMs && snapshot.empty()) {
+      if (store.pieceCount() == 1 && key >= ctx.writer.nextPieceTimeMs && snapshot.empty()) {
         // Piece 1 is about to be finished and merged: room for the piece
         // (its unwritten buffer included), not for the merged target.
         snapshot = d.Read("m.zq");
-        const uint64_t piece = fs::file_size(ctx.currentPiecePath) + (512u << 10);
+        const uint64_t piece = fs::file_size(ctx.writer.currentPiecePath) + (512u << 10);
         rlimit lim{std::max<uint64_t>(snapshot.size(), piece) + 1000, RLIM_INFINITY};
         setrlimit(RLIMIT_FSIZE, &lim);
       } else if (store.pieceCount() == 2 && !checked) {
         checked = true;
-        if (RecorderErrorCode() != ENCODER_FILE_ERROR) fail("no error 3");
+        if (ctx.writer.fault.Peek() != ENCODER_FILE_ERROR) fail("no error 3");
         if (d.Read("m.zq") != snapshot) fail("target changed");
         if (verifyWholeZqFile(media.c_str()) != 1 || !zqtest::FirstBrokenRule(d.Read("m.zq")).empty())
           fail("target unreadable");
@@ -511,7 +517,7 @@ TEST_F(FileStoreTest, FailedMergeKeepsTheTargetAndThePiece) {
 TEST_F(FileStoreTest, StopTrimLeavesNoPictureAfterTheTrimExceptTheLastKeyFrame) {
   RecorderContext ctx;
   PrepareContext(ctx, dir.File("trim.zq"));
-  CFileStore store(ctx);
+  CFileStore store(ctx.writer, ctx.screen);
   ASSERT_EQ(store.InitInstance(), 1);
   synth::FeedConfig cfg;
   cfg.durationMs = 8500;
@@ -520,7 +526,7 @@ TEST_F(FileStoreTest, StopTrimLeavesNoPictureAfterTheTrimExceptTheLastKeyFrame) 
   RecordMultiplexer mux(ctx, feed.Queues(), store);
   ASSERT_TRUE(feed.Run(mux, 700));
   store.Close();
-  const std::string media = ctx.mediaPath;
+  const std::string media = ctx.writer.mediaPath;
   ExpectValidFile(media);
   const FileImage img = Load(media);
   ASSERT_TRUE(img.ok);

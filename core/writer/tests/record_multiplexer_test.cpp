@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <sstream>
+#include <thread>
 
 #include "core/engine/recorder_context.h"
 #include "core/writer/stream_buffer.h"
@@ -16,24 +18,24 @@ namespace {
 // Rings, pools and a memory sink around one multiplexer's context.
 struct MuxRig {
   MuxRig() {
-    ctx.bitsPerPixel = 32;
-    ctx.width = 64;
-    ctx.height = 48;
-    ctx.cameraSizeCode = zq::kCamera240;
-    ctx.kScreen = std::make_unique<CScreenStreamBuffer>(1 << 16);
-    ctx.kCursor = std::make_unique<CCursorStreamBuffer>(streamcap::kCursor);
-    ctx.kVideo = std::make_unique<CRecordStreamBuffer>(1 << 16);
-    ctx.kScreen->InitInstance();
-    ctx.kCursor->InitInstance();
-    ctx.kVideo->InitInstance();
+    ctx.screen.bitsPerPixel = 32;
+    ctx.screen.width = 64;
+    ctx.screen.height = 48;
+    ctx.camera.cameraSizeCode = zq::kCamera240;
+    ctx.screen.kScreen = std::make_unique<CScreenStreamBuffer>(1 << 16);
+    ctx.cursor.kCursor = std::make_unique<CCursorStreamBuffer>(streamcap::kCursor);
+    ctx.camera.kVideo = std::make_unique<CRecordStreamBuffer>(1 << 16);
+    ctx.screen.kScreen->InitInstance();
+    ctx.cursor.kCursor->InitInstance();
+    ctx.camera.kVideo->InitInstance();
     audio.InitInstance();
-    ctx.titlePool = std::make_unique<TitlePool>();
-    ctx.cursorPictures = std::make_unique<CursorPicturePool>();
+    ctx.writer.titlePool = std::make_unique<TitlePool>();
+    ctx.cursor.cursorPictures = std::make_unique<CursorPicturePool>();
     for (int i = 1; i <= 3; ++i) {
       CursorPicture pic;
       pic.picWidth = pic.picHeight = static_cast<uint16_t>(8 * i);
       pic.data.assign(static_cast<size_t>(10 * i), static_cast<uint8_t>(i));
-      ctx.cursorPictures->Add(pic);
+      ctx.cursor.cursorPictures->Add(pic);
     }
   }
 
@@ -52,8 +54,8 @@ struct MuxRig {
       h.block.bottom = 47;
     }
     std::memcpy(item.data(), &h, sizeof h);
-    ASSERT_TRUE(ctx.kScreen->Write(item.data(), item.size()));
-    ctx.newestFrameTimeMs = std::max(ctx.newestFrameTimeMs.load(), t);
+    ASSERT_TRUE(ctx.screen.kScreen->Write(item.data(), item.size()));
+    ctx.screen.newestFrameTimeMs = std::max(ctx.screen.newestFrameTimeMs.load(), t);
   }
   void PushRecord(CStreamBuffer& ring, uint8_t tag, int32_t t, uint32_t payload) {
     std::vector<uint8_t> rec(9 + payload, 0x33);
@@ -63,7 +65,7 @@ struct MuxRig {
   }
   void PushCursor(int32_t t, int pool, int16_t x = 3, int16_t y = 4) {
     CursorNode n{t, x, y, pool >= 0 ? 1 : 0, static_cast<uint16_t>(pool >= 0 ? pool : 0)};
-    ASSERT_TRUE(ctx.kCursor->Write(&n, sizeof n));
+    ASSERT_TRUE(ctx.cursor.kCursor->Write(&n, sizeof n));
   }
 
   // Tokens: a<t> audio, k<t> key frame, f<t> difference frame, d<t> dropped
@@ -87,14 +89,14 @@ struct MuxRig {
         case 'd': PushScreen(t, zq::kItemDrop); break;
         case 'p': PushCursor(t, std::atoi(tok.c_str() + tok.find(':') + 1)); break;
         case 'c': PushCursor(t, -1); break;
-        case 'v': PushRecord(*ctx.kVideo, VIDEO, t, 30); break;
-        case 'x': PushRecord(*ctx.kVideo, VIDEX, t, 30); break;
+        case 'v': PushRecord(*ctx.camera.kVideo, VIDEO, t, 30); break;
+        case 'x': PushRecord(*ctx.camera.kVideo, VIDEX, t, 30); break;
         default: FAIL() << "bad token " << tok;
       }
     }
   }
 
-  MuxQueues Queues() { return {&audio, ctx.kScreen.get(), ctx.kCursor.get(), ctx.kVideo.get()}; }
+  MuxQueues Queues() { return {&audio, ctx.screen.kScreen.get(), ctx.cursor.kCursor.get(), ctx.camera.kVideo.get()}; }
 
   RecorderContext ctx;
   CRecordStreamBuffer audio{1 << 16};
@@ -146,7 +148,7 @@ TEST(Multiplexer, OrderingRules) {
 }
 
 TEST_F(MuxTest, KeyFrameGetsIndexEntryAndPieceSwitch) {
-  ctx.outputOffset = 5000;
+  ctx.writer.outputOffset = 5000;
   RecordMultiplexer mux(ctx, Queues(), sink);
   Script(mux, "a0 a64 k0 p0:1 c10 x20 v30 k64 run=128");
   ASSERT_EQ(sink.index.size(), 2u);
@@ -166,7 +168,7 @@ TEST_F(MuxTest, KeyFrameGetsIndexEntryAndPieceSwitch) {
     EXPECT_EQ(+e.cursorX, 7);
     EXPECT_EQ(+e.cursorY, 9);
   }
-  EXPECT_EQ(ctx.outputOffset, 5000 + sink.bytes.size());
+  EXPECT_EQ(ctx.writer.outputOffset, 5000 + sink.bytes.size());
   EXPECT_EQ(sink.attributes, zq::kCamera240);  // from the one written VIDEO
   // The FRAME record is the item without its 4-byte prefix.
   EXPECT_EQ(recs[0].length, sizeof(ScreenItemHead) + 16 - 4);
@@ -176,7 +178,7 @@ TEST_F(MuxTest, KeyFrameGetsIndexEntryAndPieceSwitch) {
 // file's end, its index entry naming the time it carries; the sound goes on
 // behind it (holding it back stopped the sound for good).
 TEST_F(MuxTest, LateKeyFrameGoesInAtTheFilesEndAndTheSoundGoesOn) {
-  ctx.outputOffset = 5000;
+  ctx.writer.outputOffset = 5000;
   RecordMultiplexer mux(ctx, Queues(), sink);
   Script(mux, "a0 a64 a128 a192 a256 k0 p0:1 run=128");
   EXPECT_FALSE(mux.Run(192).keyFrameRetimed);
@@ -201,7 +203,7 @@ TEST_F(MuxTest, PieceSwitchesKeepEachKeyFrameAtTheStartOfItsPiece) {
 
   // 1 starts a piece; -1 (a failed switch) keeps the key frame where it is.
   sink.switchResults = {0, 1, -1, 1, 0};
-  ctx.outputOffset = zq::kHeaderSize;
+  ctx.writer.outputOffset = zq::kHeaderSize;
   RecordMultiplexer mux(ctx, Queues(), sink);
   Script(mux, script);
   EXPECT_EQ(sink.Describe(), plain.sink.Describe());
@@ -229,7 +231,7 @@ TEST_F(MuxTest, PieceSwitchesKeepEachKeyFrameAtTheStartOfItsPiece) {
       EXPECT_EQ(time, e.timeMs);
     }
   }
-  EXPECT_EQ(ctx.outputOffset, zq::kHeaderSize + sink.bytes.size());
+  EXPECT_EQ(ctx.writer.outputOffset, zq::kHeaderSize + sink.bytes.size());
 }
 
 TEST_F(MuxTest, CursorPictureAfterKeyFrameCarriesLastPositionInSlotZero) {
@@ -265,24 +267,24 @@ TEST_F(MuxTest, ItemQueuedWhileTheSoundIsWrittenNeverGoesBackInTime) {
 
 TEST_F(MuxTest, TitlesOfAFrameGoToTheIndexPointsFileOnOneLineEach) {
   testsupport::TempDir dir;
-  ctx.inteIndexPath = dir.Write("inteIndex.txt", "ver=1.0\nlastFinalPos=0\n");
-  ctx.titlePool->Add(0, u"First");
-  ctx.titlePool->Add(64, u"Two\r\nlines");
-  ctx.titlePool->Add(64, u"Caf\u00e9");
-  ctx.titlePool->Add(500, u"Later");
+  ctx.writer.inteIndexPath = dir.Write("inteIndex.txt", "ver=1.0\nlastFinalPos=0\n");
+  ctx.writer.titlePool->Add(0, u"First");
+  ctx.writer.titlePool->Add(64, u"Two\r\nlines");
+  ctx.writer.titlePool->Add(64, u"Caf\u00e9");
+  ctx.writer.titlePool->Add(500, u"Later");
   RecordMultiplexer mux(ctx, Queues(), sink);
   Script(mux, "a0 a64 a128 k0 p0:1 f64 run=192");
   EXPECT_EQ(dir.Read("inteIndex.txt"),
             "ver=1.0\nlastFinalPos=0\n0,First\n64,Two  lines\n64,Caf\xc3\xa9\n");
-  EXPECT_EQ(ctx.titlePool->Count(), 1u);
+  EXPECT_EQ(ctx.writer.titlePool->Count(), 1u);
 }
 
 TEST_F(MuxTest, TitleOfAMovedFrameMovesWithIt) {
   testsupport::TempDir dir;
-  ctx.inteIndexPath = dir.Write("inteIndex.txt", "");
+  ctx.writer.inteIndexPath = dir.Write("inteIndex.txt", "");
   RecordMultiplexer mux(ctx, Queues(), sink);
   Script(mux, "a0 a64 a128 k0 p0:1 run=128");
-  ctx.titlePool->Add(20, u"Late window");
+  ctx.writer.titlePool->Add(20, u"Late window");
   Script(mux, "f20 run=192");
   EXPECT_EQ(sink.Describe(), "K0 P0 A0 A64 F128 A128");
   EXPECT_EQ(dir.Read("inteIndex.txt"), "128,Late window\n");
@@ -310,17 +312,82 @@ TEST(Multiplexer, FrameIntervalFollowsTheScreenLag) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     MuxRig rig;
-    rig.ctx.frameRate = 10;
-    rig.ctx.frameInterval = c.interval;
-    rig.ctx.startTimeMs = static_cast<uint32_t>(c.ats);
+    rig.ctx.screen.frameRate = 10;
+    rig.ctx.screen.frameInterval = c.interval;
+    rig.ctx.writer.startTimeMs = static_cast<uint32_t>(c.ats);
     RecordMultiplexer mux(rig.ctx, rig.Queues(), rig.sink);
     rig.PushRecord(rig.audio, AUDIO, c.ats, 20);
     rig.PushScreen(c.oldestScreen, 0);
-    rig.ctx.newestFrameTimeMs = c.newest;
+    rig.ctx.screen.newestFrameTimeMs = c.newest;
     const MuxResult r = mux.Run(c.ats + 64, -1);
     EXPECT_EQ(r.lag, c.lag);
-    EXPECT_EQ(rig.ctx.frameInterval.load(), c.expectInterval);
+    EXPECT_EQ(rig.ctx.screen.frameInterval.load(), c.expectInterval);
   }
+}
+
+// The screen thread queues while the multiplexer rewrites the items it took
+// in place (each becomes a FRAME record; late key frames get the file's end
+// time): the ring's own lock is all that keeps the two apart.  Every record
+// must arrive whole and in order; build.sh tsan runs this under
+// ThreadSanitizer.
+TEST(Multiplexer, ScreenQueuedWhileItemsAreRewrittenInPlace) {
+  constexpr uint32_t kItems = 20000;
+  constexpr uint32_t kPayload = 40;
+  MuxRig rig;
+  rig.ctx.screen.kScreen = std::make_unique<CScreenStreamBuffer>(4096);  // wraps every few dozen items
+  ASSERT_EQ(rig.ctx.screen.kScreen->InitInstance(), 1);
+  CStreamBuffer& queue = *rig.ctx.screen.kScreen;
+  RecordMultiplexer mux(rig.ctx, rig.Queues(), rig.sink);
+  std::atomic<bool> done{false};
+  std::thread screen([&] {
+    std::vector<uint8_t> item(sizeof(ScreenItemHead) + kPayload);
+    for (uint32_t i = 0; i < kItems; ++i) {
+      const bool key = i % 50 == 0;
+      ScreenItemHead h{};
+      h.itemFlags = key ? zq::kItemKeyFrame : 0;
+      h.itemSize = static_cast<uint32_t>(item.size());
+      // A key frame stamped 192 ms back arrives after later records.
+      h.timeMs = 64 * i - (key && i >= 3 ? 192 : 0);
+      h.block.bitsPerPixel = 32;
+      std::memcpy(item.data(), &h, sizeof h);
+      std::memcpy(item.data() + sizeof h, &i, 4);
+      for (uint32_t k = 4; k < kPayload; ++k) item[sizeof h + k] = static_cast<uint8_t>(i + k);
+      while (queue.Write(item.data(), item.size()) == 0) std::this_thread::yield();
+      rig.ctx.screen.newestFrameTimeMs.store(static_cast<int32_t>(64 * i), std::memory_order_release);
+    }
+    done = true;
+  });
+  // The sound runs ahead; what is written stops at the newest picture, as
+  // in a recording.
+  int32_t t = 0;
+  while (!done.load()) {
+    if (rig.audio.StoredBytes() < (1 << 14)) {
+      rig.PushRecord(rig.audio, AUDIO, t, 8);
+      t += 64;
+    }
+    mux.Run(std::min(t, rig.ctx.screen.newestFrameTimeMs.load(std::memory_order_acquire) + 64));
+  }
+  screen.join();
+  const int32_t end = static_cast<int32_t>(kItems) * 64 + 128;
+  for (; t <= end; t += 64) rig.PushRecord(rig.audio, AUDIO, t, 8);
+  mux.Run(end);
+
+  uint32_t frames = 0, bad = 0;
+  int32_t last = INT32_MIN;
+  for (const ParsedRecord& r : rig.sink.Records()) {
+    bad += r.time < last;
+    last = r.time;
+    if (r.tag != FRAME) continue;
+    const uint8_t* payload = &rig.sink.bytes[r.offset + r.length - kPayload];
+    uint32_t seq;
+    std::memcpy(&seq, payload, 4);
+    bad += seq != frames || r.length != sizeof(ScreenItemHead) + kPayload - zq::kScreenItemPrefix;
+    for (uint32_t k = 4; k < kPayload; ++k) bad += payload[k] != static_cast<uint8_t>(seq + k);
+    ++frames;
+  }
+  EXPECT_EQ(frames, kItems);
+  EXPECT_EQ(bad, 0u);
+  EXPECT_EQ(queue.StoredBytes(), 0u);
 }
 
 }  // namespace

@@ -62,27 +62,27 @@ TEST(TitlePool, TwoThreadsMoveAMillionTitles) {
 
 TEST(RecorderContext, ResetBringsBackTheDefaultsAndErrorsStayProcessWide) {
   RecorderContext& ctx = TheRecorder();
-  ctx.mediaPath = "/x/media.zq";
-  ctx.frameRate = 25;
-  ctx.started = 1;
-  ctx.header.durationMs = 5;
-  ctx.codecBlock.audioKbps = 96;
-  ctx.titlePool = std::make_unique<TitlePool>();
+  ctx.writer.mediaPath = "/x/media.zq";
+  ctx.screen.frameRate = 25;
+  ctx.run.started = 1;
+  ctx.writer.header.durationMs = 5;
+  ctx.writer.codecBlock.audioKbps = 96;
+  ctx.writer.titlePool = std::make_unique<TitlePool>();
   SetErrorCode(ENCODER_DISK_FULL);
   SetErrorCode(ENCODER_FILE_NEAR_2GB);  // the last one wins
   ResetRecorderContext();
   EXPECT_EQ(&TheRecorder(), &ctx);
-  EXPECT_TRUE(ctx.mediaPath.empty());
-  EXPECT_EQ(ctx.frameRate, 10);
-  EXPECT_EQ(ctx.started.load(), 0);
-  EXPECT_EQ(ctx.header.durationMs, 0u);
-  EXPECT_EQ(ctx.outputOffset, zq::kHeaderSize);
-  EXPECT_EQ(ctx.titlePool, nullptr);
-  EXPECT_EQ(std::string(ctx.codecBlock.audioCodec, 4), "Opus");
-  EXPECT_EQ(ctx.codecBlock.audioKbps, 32);
-  EXPECT_EQ(std::string(ctx.codecBlock.cameraCodec, 4), "XViD");
-  EXPECT_EQ(ctx.codecBlock.cameraKbps, 96);
-  EXPECT_EQ(ctx.codecBlock.cameraFps, 15);
+  EXPECT_TRUE(ctx.writer.mediaPath.empty());
+  EXPECT_EQ(ctx.screen.frameRate, 10);
+  EXPECT_EQ(ctx.run.started.load(), 0);
+  EXPECT_EQ(ctx.writer.header.durationMs, 0u);
+  EXPECT_EQ(ctx.writer.outputOffset, zq::kHeaderSize);
+  EXPECT_EQ(ctx.writer.titlePool, nullptr);
+  EXPECT_EQ(std::string(ctx.writer.codecBlock.audioCodec, 4), "Opus");
+  EXPECT_EQ(ctx.writer.codecBlock.audioKbps, 32);
+  EXPECT_EQ(std::string(ctx.writer.codecBlock.cameraCodec, 4), "XViD");
+  EXPECT_EQ(ctx.writer.codecBlock.cameraKbps, 96);
+  EXPECT_EQ(ctx.writer.codecBlock.cameraFps, 15);
   EXPECT_EQ(RecorderErrorCode(), ENCODER_FILE_NEAR_2GB);
   SetErrorCode(0);
 }

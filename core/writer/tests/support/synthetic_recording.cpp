@@ -11,30 +11,30 @@ namespace synth {
 SyntheticRecording::SyntheticRecording(RecorderContext& ctx, FeedConfig config)
     : ctx_(ctx),
       config_(config),
-      start_(static_cast<int32_t>(ctx.startTimeMs)),
+      start_(static_cast<int32_t>(ctx.writer.startTimeMs)),
       rng_(config.seed),
       nextScreen_(start_),
       nextKey_(start_),
       nextCursor_(start_),
       nextCamera_(start_),
       nextAudio_(start_) {
-  ctx.bitsPerPixel = config.bitsPerPixel;
-  ctx.width = config.width;
-  ctx.height = config.height;
-  ctx.cameraSizeCode = config.cameraEveryMs > 0 ? zq::kCamera320 : 0;
-  ctx.newestFrameTimeMs = start_;
-  ctx.kScreen = std::make_unique<CScreenStreamBuffer>(config.screenRing);
-  ctx.kCursor = std::make_unique<CCursorStreamBuffer>(streamcap::kCursor);
-  ctx.kScreen->InitInstance();
-  ctx.kCursor->InitInstance();
+  ctx.screen.bitsPerPixel = config.bitsPerPixel;
+  ctx.screen.width = config.width;
+  ctx.screen.height = config.height;
+  ctx.camera.cameraSizeCode = config.cameraEveryMs > 0 ? zq::kCamera320 : 0;
+  ctx.screen.newestFrameTimeMs = start_;
+  ctx.screen.kScreen = std::make_unique<CScreenStreamBuffer>(config.screenRing);
+  ctx.cursor.kCursor = std::make_unique<CCursorStreamBuffer>(streamcap::kCursor);
+  ctx.screen.kScreen->InitInstance();
+  ctx.cursor.kCursor->InitInstance();
   if (config.cameraEveryMs > 0) {
-    ctx.kVideo = std::make_unique<CRecordStreamBuffer>(4u << 20);
-    ctx.kVideo->InitInstance();
+    ctx.camera.kVideo = std::make_unique<CRecordStreamBuffer>(4u << 20);
+    ctx.camera.kVideo->InitInstance();
   }
   audio_ = std::make_unique<CRecordStreamBuffer>(streamcap::kAudioRecords);
   audio_->InitInstance();
-  ctx.titlePool = std::make_unique<TitlePool>();
-  ctx.cursorPictures = std::make_unique<CursorPicturePool>();
+  ctx.writer.titlePool = std::make_unique<TitlePool>();
+  ctx.cursor.cursorPictures = std::make_unique<CursorPicturePool>();
   for (int i = 1; i <= 3; ++i) {
     CursorPicture pic;
     pic.picWidth = static_cast<uint16_t>(16 * i);
@@ -44,12 +44,12 @@ SyntheticRecording::SyntheticRecording(RecorderContext& ctx, FeedConfig config)
     pic.handle = static_cast<uint64_t>(100 + i);
     pic.data.resize(40u * static_cast<unsigned>(i));
     Fill(pic.data.data(), pic.data.size());
-    ctx.cursorPictures->Add(std::move(pic));
+    ctx.cursor.cursorPictures->Add(std::move(pic));
   }
 }
 
 MuxQueues SyntheticRecording::Queues() {
-  return {audio_.get(), ctx_.kScreen.get(), ctx_.kCursor.get(), ctx_.kVideo.get()};
+  return {audio_.get(), ctx_.screen.kScreen.get(), ctx_.cursor.kCursor.get(), ctx_.camera.kVideo.get()};
 }
 
 void SyntheticRecording::Fill(uint8_t* p, size_t n) {
@@ -73,7 +73,7 @@ bool SyntheticRecording::QueueScreen(int32_t t, bool key) {
     pendingCameraKey_ = t;
     ++keys_;
     if (config_.titleEveryKeys > 0 && keys_ % config_.titleEveryKeys == 0)
-      ctx_.titlePool->Add(t, u"Window " + std::u16string(1, static_cast<char16_t>(u'A' + keys_ % 26)));
+      ctx_.writer.titlePool->Add(t, u"Window " + std::u16string(1, static_cast<char16_t>(u'A' + keys_ % 26)));
   } else {
     h.block.left = static_cast<uint16_t>(rng_() % (config_.width / 2));
     h.block.top = static_cast<uint16_t>(rng_() % (config_.height / 2));
@@ -82,8 +82,8 @@ bool SyntheticRecording::QueueScreen(int32_t t, bool key) {
   }
   std::memcpy(item.data(), &h, sizeof h);
   Fill(item.data() + sizeof h, coded);
-  if (!ctx_.kScreen->Write(item.data(), item.size())) return false;
-  ctx_.newestFrameTimeMs = t;
+  if (!ctx_.screen.kScreen->Write(item.data(), item.size())) return false;
+  ctx_.screen.newestFrameTimeMs = t;
   return true;
 }
 
@@ -98,7 +98,7 @@ bool SyntheticRecording::QueueCursor(int32_t t) {
     n.poolIndex = static_cast<uint16_t>((cursorNodes_ / 11) % 4);  // 0 is hidden
   }
   ++cursorNodes_;
-  return ctx_.kCursor->Write(&n, sizeof n) != 0;
+  return ctx_.cursor.kCursor->Write(&n, sizeof n) != 0;
 }
 
 bool SyntheticRecording::QueueCamera(int32_t t) {
@@ -112,7 +112,7 @@ bool SyntheticRecording::QueueCamera(int32_t t) {
   const RecordHead h{key ? VIDEO : VIDEX, len, static_cast<uint32_t>(time)};
   std::memcpy(rec.data(), &h, sizeof h);
   Fill(rec.data() + sizeof h, len - sizeof h);
-  return ctx_.kVideo->Write(rec.data(), len) != 0;
+  return ctx_.camera.kVideo->Write(rec.data(), len) != 0;
 }
 
 bool SyntheticRecording::QueueAudio(int32_t t) {
@@ -162,13 +162,13 @@ bool SyntheticRecording::Run(RecordMultiplexer& mux, int32_t stopTrimMs) {
   while (wts < endTimeMs()) {
     wts += static_cast<int32_t>(zq::kAudioRecordMs);
     ok = FeedUntil(wts) && ok;
-    const int32_t limit = std::min(ctx_.newestFrameTimeMs.load(), wts - 1200);
+    const int32_t limit = std::min(ctx_.screen.newestFrameTimeMs.load(), wts - 1200);
     if (mux.ats() < limit) mux.Run(limit);
   }
   ok = FeedUntil(endTimeMs()) && ok;
   const int32_t lastKey = nextKey_ - config_.keyEveryMs;
   mux.Run(wts, std::max(lastKey, wts - stopTrimMs));
-  ctx_.header.durationMs = static_cast<uint32_t>(mux.ats());
+  ctx_.writer.header.durationMs = static_cast<uint32_t>(mux.ats());
   return ok;
 }
 

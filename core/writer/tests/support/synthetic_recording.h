@@ -35,7 +35,7 @@ struct FeedConfig {
 class SyntheticRecording {
  public:
   // Sets the picture format, camera code and rings of `ctx`; the start time
-  // is ctx.startTimeMs.
+  // is ctx.writer.startTimeMs.
   SyntheticRecording(RecorderContext& ctx, FeedConfig config);
 
   MuxQueues Queues();
