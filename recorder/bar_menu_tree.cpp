@@ -45,6 +45,10 @@ BarMenuTree::BarMenuTree(frmMainBar* bar, QMenu* popMenu)
   mnuPreview.OnClick = [bar] { bar->mnuPreview_Click(); };
   mnuUpload.OnClick = [bar] { bar->mnuUpload_Click(); };
   mnuMP4.OnClick = [bar] { bar->mnuMP4_Click(); };
+  mnuCompress.OnClick = [bar] { bar->mnuCompress_Click(); };
+  mnuWMV.OnClick = [bar] { bar->mnuWMV_Click(); };
+  mnuAudio.OnClick = [bar] { bar->mnuAudio_Click(); };
+  mnuYtUpload.OnClick = [bar] { bar->mnuYtUpload_Click(); };
   mnuConfigure.OnClick = [bar] { bar->mnuConfigure_Click(); };
   mnuAreaSetting.OnClick = [bar] { bar->mnuAreaSetting_Click(); };
   mnuAdvEdit.OnClick = [bar] { bar->mnuAdvEdit_Click(); };

@@ -6,7 +6,10 @@
 
 #include "appbase/globals.h"
 #include "appbase/language.h"
+#include "export/frmCompress.h"
 #include "export/frmExportMp4.h"
+#include "export/frmMp3.h"
+#include "export/frmWMV.h"
 #include "export/optimize_api.h"
 #include "plat/base/paths.h"
 #include "plat/ui/app.h"
@@ -18,6 +21,7 @@
 #include "recorder/mp4_size_estimate.h"
 #include "recorder/recorder_core.h"
 #include "upload/frmUpload.h"
+#include "upload/frmYtUpload.h"
 
 namespace recorder {
 namespace {
@@ -83,6 +87,14 @@ void frmMainBar::mnuUpload_Click() {
   RunOffScreen(ShowModal<frmUpload>);
   StartLevelMeter(true);
 }
+
+void frmMainBar::mnuCompress_Click() { mnuCompress_Click(ShowModal<frmCompress>); }
+
+void frmMainBar::mnuWMV_Click() { RunOffScreen(ShowModal<frmWMV>); }
+
+void frmMainBar::mnuAudio_Click() { RunOffScreen(ShowModal<frmMp3>); }
+
+void frmMainBar::mnuYtUpload_Click() { mnuYtUpload_Click(ShowModal<frmYtUpload>); }
 
 void frmMainBar::mnuCompress_Click(const std::function<void()>& dialog) {
   const zqexport::OptimizeApi& api = zqexport::Optimizer();

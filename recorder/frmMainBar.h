@@ -96,6 +96,10 @@ class frmMainBar : public ::frmMainBar {
   // forms run the given dialog where the command shows its own.
   void mnuUpload_Click();
   void mnuMP4_Click();
+  void mnuCompress_Click();
+  void mnuWMV_Click();
+  void mnuAudio_Click();
+  void mnuYtUpload_Click();
   void mnuCompress_Click(const std::function<void()>& dialog);
   void mnuYtUpload_Click(const std::function<void()>& dialog);
   // The off-screen bracket: hot keys off, the bar above the screen and the

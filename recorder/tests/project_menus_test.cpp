@@ -171,10 +171,9 @@ TEST_F(ProjectMenus, TheStatusShowsCountAndLengthAndTheMenusFollowTheIndex) {
   EXPECT_TRUE(m.mnuEdit.Enabled());
   EXPECT_TRUE(m.mnuPublish.Enabled());
   // Entries whose dialogs this build lacks are greyed, never silent.
-  for (ui::Menu* e : {&m.mnuYtUpload, &m.mnuCompress, &m.mnuWMV, &m.mnuAudio, &m.mnuQuorvel7})
-    EXPECT_FALSE(e->Enabled()) << e->Caption();
-  EXPECT_TRUE(m.mnuUpload.Enabled());
-  EXPECT_TRUE(m.mnuMP4.Enabled());
+  EXPECT_FALSE(m.mnuQuorvel7.Enabled());
+  for (ui::Menu* e : {&m.mnuYtUpload, &m.mnuUpload, &m.mnuCompress, &m.mnuMP4, &m.mnuWMV, &m.mnuAudio})
+    EXPECT_TRUE(e->Enabled()) << e->Caption();
   modGlobal::bNewProject = false;
   bar_->SetToolbarStatus();
   EXPECT_EQ(m.mnuSaveAs.Caption(), "Save as");

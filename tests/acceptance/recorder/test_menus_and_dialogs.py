@@ -23,11 +23,11 @@ EDITOR_TITLE = " - Quorvel Editor"
 EDITORS = {("Edit Presentation",): EDITOR_TITLE, ("Advanced", "Advanced Editor"): None}
 # Entries whose dialogs this build does not have yet: greyed, never silent.
 NOT_BUILT = [
-    ("Advanced Compress",),
-    ("Publish", "Windows Media Video (wmv)"),
-    ("Publish", "MP3 Audio"),
-    ("Advanced", "YouTube Upload"),
+    ("Publish", "Quorvel 7"),
 ]
+# Windows that start their job at once: the user stops it with Cancel (Esc
+# would only be told to cancel first).
+RUNS_AT_ONCE = {("Publish", "Windows Media Video (wmv)"), ("Publish", "MP3 Audio")}
 # New and Open Project come last: they ask about the unsaved project.
 ENTRIES = [
     ("File", "Save Project"),
@@ -35,6 +35,10 @@ ENTRIES = [
     # The export and upload dialogs run in the recorder's own process.
     ("Upload",),
     ("Publish", "MPEG4"),
+    ("Advanced Compress",),
+    ("Publish", "Windows Media Video (wmv)"),
+    ("Publish", "MP3 Audio"),
+    ("Advanced", "YouTube Upload"),
     ("Configure",),
     ("Area Setting",),
     ("Advanced", "Advanced Editor"),
@@ -174,7 +178,10 @@ class MenusAndDialogs(AcceptanceTest):
             if tuple(path) in HANDS_OVER:
                 problems.append(f"{label}: opened {a11y.name(window)!r} instead of the missing-program box")
             s.screenshot(re.sub(r"\W+", "_", label))
-            s.press("Escape")
+            if tuple(path) in RUNS_AT_ONCE:
+                s.click(a11y.find(window, "Cancel", "push button"))
+            else:
+                s.press("Escape")
             try:
                 program.gone(window, timeout=5)
             except AssertionError:
