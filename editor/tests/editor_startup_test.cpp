@@ -451,4 +451,49 @@ TEST_F(WindowSaveTest, ClosingWithoutSavingPutsTheOldRecordingBack) {
   EXPECT_FALSE(Exists(path + ".__"));
 }
 
+// What an import killed after each of its file-changing steps leaves
+// beside the project: the next opening finds the old project, whole.
+TEST_F(WindowSaveTest, AnImportKilledAfterAnyStepOpensAsTheOldProject) {
+  struct State {
+    const char* what;
+    bool marker, mediaBackup, projectBackup, newMedia;
+  };
+  const State states[] = {
+      {"marker made", true, false, false, false},
+      {"recording kept under a second name", true, true, false, false},
+      {"project file kept", true, true, true, false},
+      {"new recording in place", true, true, true, true},
+      {"marker removed", false, true, true, true},
+  };
+  for (const State& st : states) {
+    const std::string path = MakeThreeRows(std::string("killed-") + std::to_string(&st - states) + ".qvm");
+    const int32_t oldLength = GetLength(path.c_str());
+    if (st.marker) std::ofstream(path + ".move") << "";
+    if (st.mediaBackup) {
+      ASSERT_EQ(::link(path.c_str(), (path + ".__").c_str()), 0);
+    }
+    if (st.projectBackup)
+      std::ofstream(path + ".zqp.__") << Zqp("8.0", Item("One", "0") + Item("Two", "128") + Item("Three", "256"),
+                                             "00:00.384");
+    if (st.newMedia) {
+      // A longer recording with five rows, renamed into place as the import does.
+      zqtest::RecordingLayout shape;
+      shape.keyFrames = 5;
+      zqtest::MediaBuilder b = zqtest::Recording(shape);
+      b.Extend(Zqp("8.0", Item("One", "0") + Item("X", "128") + Item("Y", "256") + Item("Two", "384") +
+                              Item("Three", "512"), "00:00.640"),
+               "c", "p");
+      ASSERT_TRUE(b.WriteTo(path + ".tmp"));
+      ASSERT_EQ(std::rename((path + ".tmp").c_str(), path.c_str()), 0);
+    }
+    OpenAnd(path, [&](frmEditor& f) {
+      EXPECT_EQ(Rows(f), (std::vector<std::string>{"One@0", "Two@128", "Three@256"})) << st.what;
+    });
+    EXPECT_EQ(GetLength(path.c_str()), oldLength) << st.what;
+    EXPECT_EQ(verifyWholeZqFile(path.c_str()), 1) << st.what;
+    EXPECT_FALSE(Exists(path + ".move")) << st.what;
+    EXPECT_FALSE(Exists(path + ".__")) << st.what;
+  }
+}
+
 }  // namespace
