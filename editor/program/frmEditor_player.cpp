@@ -392,7 +392,7 @@ void frmEditor::SetPosInfo(int32_t ms) {
 void frmEditor::SetToolbar() {
   try {
     editorRules::ToolbarInput in;
-    in.inteIndexMode = false;
+    in.inteIndexMode = bInteIndexMode;
     in.canUndo = m_grid.CanUndo();
     in.canRedo = m_grid.CanRedo();
     in.backupExists = ImportNotSaved();

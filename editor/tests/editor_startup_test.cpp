@@ -19,6 +19,7 @@
 #include "editor/program/frmEditor.h"
 #include "editor/program/heartbeat.h"
 #include "editor/program/frmImport.h"
+#include "editor/program/frmInteIndex.h"
 #include "editor/media_commit.h"
 #include "appbase/media_zq.h"
 #include "editor_fixture.h"
@@ -494,6 +495,71 @@ TEST_F(WindowSaveTest, AnImportKilledAfterAnyStepOpensAsTheOldProject) {
     EXPECT_FALSE(Exists(path + ".move")) << st.what;
     EXPECT_FALSE(Exists(path + ".__")) << st.what;
   }
+}
+
+// The collected points dialog over a project with three points: a filter,
+// a delete and its restore, and an import of two points as one undo step.
+TEST_F(WindowSaveTest, CollectedPointsAreFilteredDeletedRestoredAndImported) {
+  const std::string path = projects_.File("points.qvm");
+  zqtest::RecordingLayout shape;
+  shape.keyFrames = 10;
+  shape.msPerKeyFrame = 1024;
+  {
+    zqtest::MediaBuilder b = zqtest::Recording(shape);
+    ASSERT_TRUE(b.WriteTo(path));
+  }
+  const std::string duration = CTime::GetString(GetLength(path.c_str()), "ms");
+  zqtest::MediaBuilder b = zqtest::Recording(shape);
+  b.Extend(Zqp("8.0", Item("One", "0") + Item("Two", "5120"), duration), "c", "p",
+           std::string("ver=1.0\nlastFinalPos=0\n1024,alpha\n3072,beta talk\n6144,gamma\n"));
+  ASSERT_TRUE(b.WriteTo(path));
+  OpenAnd(path, [](frmEditor& f) {
+    ASSERT_EQ(f.InteList().Count(), 3);
+    EXPECT_TRUE(f.lImportInteIndex.isVisible());
+    f.lImportInteIndex_Click();
+    frmInteIndex* d = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* i = dynamic_cast<frmInteIndex*>(w); i && i->IsLoaded()) d = i;
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(f.bInteIndexMode);
+    EXPECT_EQ(d->Grid.rowCount(), 3);
+    // A keyword filter, applied by Enter; then no filter again.
+    d->txtKeywords.SetText("talk");
+    EXPECT_TRUE(d->lPressEnter.isEnabled());
+    d->ApplySift();
+    EXPECT_EQ(d->Grid.rowCount(), 1);
+    d->txtKeywords.SetText("nothing like it");
+    d->ApplySift();
+    EXPECT_EQ(d->Grid.rowCount(), 0);
+    EXPECT_FALSE(d->lNoItemFound.isHidden()) << "a filter that leaves nothing says so";
+    d->txtKeywords.SetText("");
+    d->ApplySift();
+    ASSERT_EQ(d->Grid.rowCount(), 3);
+    // Delete rows 1 and 3 in one step; Restore brings both back.
+    d->Grid.setRangeSelected(QTableWidgetSelectionRange(0, 0, 0, 2), true);
+    d->Grid.setRangeSelected(QTableWidgetSelectionRange(2, 0, 2, 2), true);
+    d->cmdDelete_Click();
+    EXPECT_EQ(d->Grid.rowCount(), 1);
+    EXPECT_EQ(f.InteList().DelCount(), 2);
+    d->cmdRestore_Click();
+    EXPECT_EQ(d->Grid.rowCount(), 3);
+    EXPECT_EQ(f.InteList().DelCount(), 0);
+    EXPECT_FALSE(d->cmdRestore.isEnabled());
+    // Import rows 1 and 3.
+    d->Grid.clearSelection();
+    d->Grid.setRangeSelected(QTableWidgetSelectionRange(0, 0, 0, 2), true);
+    d->Grid.setRangeSelected(QTableWidgetSelectionRange(2, 0, 2, 2), true);
+    for (int i = 0; i < 1000 && modEditorState::bSeeking; ++i) {
+      QApplication::processEvents();
+      QThread::msleep(10);
+    }
+    d->cmdImport_Click();
+    EXPECT_FALSE(f.bInteIndexMode);
+    EXPECT_EQ(Rows(f), (std::vector<std::string>{"One@0", "alpha@1536", "Two@5120", "gamma@6656"}));
+    EXPECT_EQ(f.Grid().GetEnd(1), "1536") << "the row before a new one ends where it starts";
+    f.Undo_Click();
+    EXPECT_EQ(Rows(f), (std::vector<std::string>{"One@0", "Two@5120"})) << "one Undo takes the import back";
+  });
 }
 
 }  // namespace
