@@ -24,6 +24,7 @@
 #include "editor/model/inte_remap.h"
 #include "editor/program/basMain.h"
 #include "editor/program/frmInteIndex.h"
+#include "editor/program/frmSetPos.h"
 #include "editor/program/frmTrimSetting.h"
 #include "editor/program/heartbeat.h"
 #include "plat/base/paths.h"
@@ -210,6 +211,7 @@ frmEditor::frmEditor()
   cmdNext.OnClick = [this] { cmdNext_Click(); };
   cmdPrev.OnClick = [this] { cmdPrev_Click(); };
   TrimPic.OnClick = [this] { TrimPic_Click(); };
+  lPlayInfo.OnClick = [this] { lPlayInfo_Click(); };
   chkIndexType.OnClick = [this] { chkIndexType_Click(); };
   chkDefaultCursor.OnClick = [this] { chkDefaultCursor_Click(); };
   ProgCtrl.MouseUp = [this] { ProgCtrl_MouseUp(); };
@@ -242,6 +244,7 @@ frmEditor::frmEditor()
 frmEditor::~frmEditor() {
   if (zqplayer) zqplayer->Unadvise(this);
   m_inteDialog.reset();
+  m_setPos.reset();
   m_trim.reset();
   zqplayer.reset();
   m_grid.Grid(nullptr);
@@ -504,6 +507,7 @@ void frmEditor::Form_Unload(bool& cancel) {
   m_bUnloading = true;
   try {
     if (zqplayer && zqplayer->get_PlayState() == 1) ExecStop(false);
+    UnloadSetPos();
     if (m_trim) m_trim->Unload();
     if (m_inteDialog) m_inteDialog->Unload();
     if (SomethingToSave()) {

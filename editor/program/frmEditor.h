@@ -28,6 +28,7 @@
 
 class frmTrimSetting;
 class frmInteIndex;
+class frmSetPos;
 
 // Editor globals of the open project's window.
 namespace modEditorState {
@@ -97,6 +98,7 @@ class frmEditor : public ui::Form, public zqplayer::_IocxPlayerEvents {
   bool ReEncodeAudio(const std::string& src, const std::string& dst, int32_t kbps);
   // An import's backups exist: it has not been saved yet.
   bool ImportNotSaved() const;
+  frmSetPos* SetPosDialog() { return m_setPos.get(); }
 
   // ---- controls (names as the window's texts know them) ----
   ui::Toolbar Toolbar1;
@@ -210,6 +212,9 @@ class frmEditor : public ui::Form, public zqplayer::_IocxPlayerEvents {
   std::unique_ptr<zqplayer::IocxPlayer> zqplayer;
   std::unique_ptr<frmTrimSetting> m_trim;
   std::unique_ptr<frmInteIndex> m_inteDialog;
+  std::unique_ptr<frmSetPos> m_setPos;
+  void lPlayInfo_Click();
+  void UnloadSetPos();
   bool m_bInteLinkShown = false;
   void PlaceInteLink();
 

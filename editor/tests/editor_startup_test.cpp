@@ -20,6 +20,7 @@
 #include "editor/program/heartbeat.h"
 #include "editor/program/frmImport.h"
 #include "editor/program/frmInteIndex.h"
+#include "editor/program/frmSetPos.h"
 #include "editor/media_commit.h"
 #include "appbase/media_zq.h"
 #include "editor_fixture.h"
@@ -559,6 +560,54 @@ TEST_F(WindowSaveTest, CollectedPointsAreFilteredDeletedRestoredAndImported) {
     EXPECT_EQ(f.Grid().GetEnd(1), "1536") << "the row before a new one ends where it starts";
     f.Undo_Click();
     EXPECT_EQ(Rows(f), (std::vector<std::string>{"One@0", "Two@5120"})) << "one Undo takes the import back";
+  });
+}
+
+TEST_F(WindowSaveTest, ThePositionTextOpensTheSetTimeDialogWhichSeeksInsideTheRow) {
+  const std::string path = projects_.File("settime.qvm");
+  zqtest::RecordingLayout shape;
+  shape.keyFrames = 10;
+  shape.msPerKeyFrame = 1024;
+  {
+    zqtest::MediaBuilder b = zqtest::Recording(shape);
+    ASSERT_TRUE(b.WriteTo(path));
+  }
+  const std::string duration = CTime::GetString(GetLength(path.c_str()), "ms");
+  zqtest::MediaBuilder b = zqtest::Recording(shape);
+  b.Extend(Zqp("8.0", Item("One", "0") + Item("Two", "5120"), duration), "c", "p");
+  ASSERT_TRUE(b.WriteTo(path));
+  OpenAnd(path, [](frmEditor& f) {
+    auto settle = [] {
+      for (int i = 0; i < 1000 && modEditorState::bSeeking; ++i) {
+        QApplication::processEvents();
+        QThread::msleep(10);
+      }
+    };
+    settle();
+    f.LoadSlide(2);
+    settle();
+    ASSERT_EQ(f.Grid().CurrIndex, 2);
+    ASSERT_TRUE(f.lPlayInfo.OnClick);
+    f.lPlayInfo.OnClick();
+    frmSetPos* d = f.SetPosDialog();
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(d->IsLoaded());
+    // This window runs without a player control: the player's position
+    // reads as 0, before the row, and the seek is only recorded.
+    std::vector<int32_t> seeks;
+    d->host.zqSeekTo = [&](int32_t p) { seeks.push_back(p); };
+    d->host.PlayerPos = [] { return 5120 + 1000; };
+    d->ResetTxtTime();
+    EXPECT_EQ(d->txtTime[2]->text().toStdString(), "01") << "the offset is counted from the row's start";
+    d->txtTime[2]->setText("02");
+    d->txtTime[3]->setText("5");
+    d->cmdSet_Click();
+    ASSERT_EQ(seeks.size(), 1u);
+    EXPECT_EQ(seeks[0], editorRules::RoundUp64(5120 + 2500));
+    EXPECT_EQ(f.Grid().GetIndex(seeks[0]), 2);
+    EXPECT_TRUE(d->IsLoaded()) << "the dialog stays open after a jump";
+    f.LoadSlide(1);
+    EXPECT_FALSE(d->IsLoaded()) << "loading another row closes it";
   });
 }
 
