@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include <cmath>
+#include <functional>
 
 #include "appbase/core_api.h"
 #include "appbase/debug_log.h"
@@ -22,13 +23,14 @@ constexpr int kPollMs = 300;
 
 std::string Lang(const char* key) { return modLanguage::GetLangText("frmEditor", key, ""); }
 
-// Lets the window's messages run for about ms.
-void PumpFor(int ms) {
+// Lets the window's messages run for about ms, or until the job's progress
+// says it has ended: a poll never waits past the job's end.
+void PumpFor(int ms, const std::function<bool()>& ended) {
   const uint64_t end = plat::GetTickCount64() + static_cast<uint64_t>(ms);
   do {
     ui::DoEvents();
-    plat::Sleep(20);
-  } while (plat::GetTickCount64() < end);
+    plat::Sleep(10);
+  } while (plat::GetTickCount64() < end && !ended());
 }
 
 }  // namespace
@@ -133,7 +135,11 @@ void frmExtract::SplitFile() {
       bExtractOK = false;
       moved = plat::GetTickCount64();
     }
-    PumpFor(kPollMs);
+    PumpFor(kPollMs, [this] {
+      int32_t v = 0;
+      zqEditor->get_SplitFrameTime(&v);
+      return v == -1;
+    });
   }
   bSplitting = false;
   ShowPercent(status, 100);
@@ -158,7 +164,11 @@ bool frmExtract::AppendPiece(const std::string& accumulated, const std::string& 
       t = -3;
       break;
     }
-    PumpFor(kPollMs);
+    PumpFor(kPollMs, [this] {
+      int32_t v = 0;
+      zqEditor->get_AppendFrameTime(&v);
+      return v < 0;
+    });
   }
   bAppending = false;
   if (t != -1 || !plat::IsFile(output)) {

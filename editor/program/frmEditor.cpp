@@ -23,6 +23,8 @@
 #include "editor/modEditor.h"
 #include "editor/model/inte_remap.h"
 #include "editor/program/basMain.h"
+#include "editor/program/frmInteIndex.h"
+#include "editor/program/frmSetPos.h"
 #include "editor/program/frmTrimSetting.h"
 #include "editor/program/heartbeat.h"
 #include "plat/base/paths.h"
@@ -86,6 +88,7 @@ frmEditor::frmEditor()
       ListView(this),
       chkIndexType(this, "chkIndexType"),
       chkDefaultCursor(this, "chkDefaultCursor"),
+      lImportInteIndex(this, "lImportInteIndex"),
       VideoFrame(this, "VideoFrame"),
       picVideo(this, "picVideo", "PictureBox", &VideoFrame),
       ZqFrame(this, "ZqFrame"),
@@ -124,6 +127,10 @@ frmEditor::frmEditor()
       tmrShowLvMenu(this, "tmrShowLvMenu", 50, false),
       tmrSeekGuard(this, "tmrSeekGuard", 500, false),
       m_view(&ListView) {
+  lImportInteIndex.setCursor(Qt::PointingHandCursor);
+  lImportInteIndex.setStyleSheet("color: #0645ad; text-decoration: underline;");
+  lImportInteIndex.hide();
+  lImportInteIndex.OnClick = [this] { lImportInteIndex_Click(); };
   ListView.setObjectName("ListView");
   ListView.setAccessibleName("Index");
   ListView.setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -204,6 +211,7 @@ frmEditor::frmEditor()
   cmdNext.OnClick = [this] { cmdNext_Click(); };
   cmdPrev.OnClick = [this] { cmdPrev_Click(); };
   TrimPic.OnClick = [this] { TrimPic_Click(); };
+  lPlayInfo.OnClick = [this] { lPlayInfo_Click(); };
   chkIndexType.OnClick = [this] { chkIndexType_Click(); };
   chkDefaultCursor.OnClick = [this] { chkDefaultCursor_Click(); };
   ProgCtrl.MouseUp = [this] { ProgCtrl_MouseUp(); };
@@ -235,6 +243,8 @@ frmEditor::frmEditor()
 
 frmEditor::~frmEditor() {
   if (zqplayer) zqplayer->Unadvise(this);
+  m_inteDialog.reset();
+  m_setPos.reset();
   m_trim.reset();
   zqplayer.reset();
   m_grid.Grid(nullptr);
@@ -277,6 +287,7 @@ void frmEditor::Form_Load() {
   m_strPauseCaption = Lang("cmdPause", "Pause");
   cmdPlay.SetCaption(m_strPlayCaption);
   chkDefaultCursor.SetCaption(Lang("chkDefaultCursor", "Default cursor"));
+  lImportInteIndex.SetCaption(Lang("lImportInteIndex", "Collected index points..."));
   // The machine-wide display setting of the original has no counterpart here.
   if (const auto bitrate = editor::EditorCore().GetAudioBitrate) {
     if (const auto set = editor::AdvEdit().zqSetAudioBitrate) set(bitrate(modGlobal::MediaFile.c_str()));
@@ -327,6 +338,8 @@ void frmEditor::TmrLayout_Timer() {
     QApplication::processEvents();
     InitProject();
     m_inte.Load(modGlobal::ProjectFolder + "/inteIndex.txt", m_grid.duration);
+    m_bInteLinkShown = true;
+    PlaceInteLink();
   } catch (const std::exception& e) {
     Report(e.what(), "TmrLayout");
   }
@@ -370,6 +383,7 @@ void frmEditor::InitLayout() {
   chkDefaultCursor.setGeometry(l.chkDefaultCursor.left, l.chkDefaultCursor.top, 193, 25);
   place(chkIndexType, l.chkIndexType);
   place(ListView, l.grid);
+  if (m_bInteLinkShown) PlaceInteLink();
   place(ZqFrame, l.zqFrame);
   ZqFrame.lower();
   if (!l.videoPlaced) {
@@ -493,7 +507,9 @@ void frmEditor::Form_Unload(bool& cancel) {
   m_bUnloading = true;
   try {
     if (zqplayer && zqplayer->get_PlayState() == 1) ExecStop(false);
+    UnloadSetPos();
     if (m_trim) m_trim->Unload();
+    if (m_inteDialog) m_inteDialog->Unload();
     if (SomethingToSave()) {
       const int answer = ui::MsgBox(Lang("msgIsSave", "The project has been changed. Do you want to save it?"),
                                     ui::vbYesNoCancel | ui::vbQuestion, "Quorvel Editor");

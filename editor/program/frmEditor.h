@@ -27,6 +27,8 @@
 #include "player/ocx_player.h"
 
 class frmTrimSetting;
+class frmInteIndex;
+class frmSetPos;
 
 // Editor globals of the open project's window.
 namespace modEditorState {
@@ -48,6 +50,17 @@ class frmEditor : public ui::Form, public zqplayer::_IocxPlayerEvents {
   int32_t TrimBegin() const { return m_nTrimBegin; }
   int32_t TrimEnd() const { return m_nTrimEnd; }
   int32_t SlideLen() const { return m_nSlideLen; }
+
+  // The collected points dialog is open: only adding and removing index
+  // entries is offered.
+  bool bInteIndexMode = false;
+  CInteList& InteList() { return m_inte; }
+  // The chosen collected points into the index as one undo step; False
+  // while a seek is pending.
+  bool ImportInteIndex();
+  // Shows the recording at t for a point of the points dialog.
+  void PreviewPoint(int32_t t);
+  void lImportInteIndex_Click();
 
   // ---- called by the other windows ----
   void zqSeekTo(int32_t pos);
@@ -85,12 +98,14 @@ class frmEditor : public ui::Form, public zqplayer::_IocxPlayerEvents {
   bool ReEncodeAudio(const std::string& src, const std::string& dst, int32_t kbps);
   // An import's backups exist: it has not been saved yet.
   bool ImportNotSaved() const;
+  frmSetPos* SetPosDialog() { return m_setPos.get(); }
 
   // ---- controls (names as the window's texts know them) ----
   ui::Toolbar Toolbar1;
   QTableWidget ListView;
   ui::CheckBox chkIndexType;
   ui::CheckBox chkDefaultCursor;
+  ui::Label lImportInteIndex;
   ui::Frame VideoFrame;
   ui::PictureBox picVideo;
   ui::Label ZqFrame;
@@ -196,6 +211,12 @@ class frmEditor : public ui::Form, public zqplayer::_IocxPlayerEvents {
   CProjectFile zqp1;
   std::unique_ptr<zqplayer::IocxPlayer> zqplayer;
   std::unique_ptr<frmTrimSetting> m_trim;
+  std::unique_ptr<frmInteIndex> m_inteDialog;
+  std::unique_ptr<frmSetPos> m_setPos;
+  void lPlayInfo_Click();
+  void UnloadSetPos();
+  bool m_bInteLinkShown = false;
+  void PlaceInteLink();
 
   bool m_bInitDone = false;
   bool m_bUnloading = false;

@@ -299,6 +299,7 @@ void frmEditor::cmdPrev_Click() {
 
 void frmEditor::LoadSlide(int n) {
   try {
+    UnloadSetPos();
     if (m_trim && m_trim->IsLoaded()) m_trim->Unload();
     if (n <= 0 || n > m_grid.Rows()) n = 1;
     if (bSeeking || m_grid.Rows() == 0) return;
@@ -392,7 +393,7 @@ void frmEditor::SetPosInfo(int32_t ms) {
 void frmEditor::SetToolbar() {
   try {
     editorRules::ToolbarInput in;
-    in.inteIndexMode = false;
+    in.inteIndexMode = bInteIndexMode;
     in.canUndo = m_grid.CanUndo();
     in.canRedo = m_grid.CanRedo();
     in.backupExists = ImportNotSaved();

@@ -19,6 +19,8 @@
 #include "editor/program/frmEditor.h"
 #include "editor/program/heartbeat.h"
 #include "editor/program/frmImport.h"
+#include "editor/program/frmInteIndex.h"
+#include "editor/program/frmSetPos.h"
 #include "editor/media_commit.h"
 #include "appbase/media_zq.h"
 #include "editor_fixture.h"
@@ -449,6 +451,164 @@ TEST_F(WindowSaveTest, ClosingWithoutSavingPutsTheOldRecordingBack) {
   ui::SetDialogScript({});
   EXPECT_TRUE(zqtest::ReadFileBytes(path) == before) << "the import was not undone";
   EXPECT_FALSE(Exists(path + ".__"));
+}
+
+// What an import killed after each of its file-changing steps leaves
+// beside the project: the next opening finds the old project, whole.
+TEST_F(WindowSaveTest, AnImportKilledAfterAnyStepOpensAsTheOldProject) {
+  struct State {
+    const char* what;
+    bool marker, mediaBackup, projectBackup, newMedia;
+  };
+  const State states[] = {
+      {"marker made", true, false, false, false},
+      {"recording kept under a second name", true, true, false, false},
+      {"project file kept", true, true, true, false},
+      {"new recording in place", true, true, true, true},
+      {"marker removed", false, true, true, true},
+  };
+  for (const State& st : states) {
+    const std::string path = MakeThreeRows(std::string("killed-") + std::to_string(&st - states) + ".qvm");
+    const int32_t oldLength = GetLength(path.c_str());
+    if (st.marker) std::ofstream(path + ".move") << "";
+    if (st.mediaBackup) {
+      ASSERT_EQ(::link(path.c_str(), (path + ".__").c_str()), 0);
+    }
+    if (st.projectBackup)
+      std::ofstream(path + ".zqp.__") << Zqp("8.0", Item("One", "0") + Item("Two", "128") + Item("Three", "256"),
+                                             "00:00.384");
+    if (st.newMedia) {
+      // A longer recording with five rows, renamed into place as the import does.
+      zqtest::RecordingLayout shape;
+      shape.keyFrames = 5;
+      zqtest::MediaBuilder b = zqtest::Recording(shape);
+      b.Extend(Zqp("8.0", Item("One", "0") + Item("X", "128") + Item("Y", "256") + Item("Two", "384") +
+                              Item("Three", "512"), "00:00.640"),
+               "c", "p");
+      ASSERT_TRUE(b.WriteTo(path + ".tmp"));
+      ASSERT_EQ(std::rename((path + ".tmp").c_str(), path.c_str()), 0);
+    }
+    OpenAnd(path, [&](frmEditor& f) {
+      EXPECT_EQ(Rows(f), (std::vector<std::string>{"One@0", "Two@128", "Three@256"})) << st.what;
+    });
+    EXPECT_EQ(GetLength(path.c_str()), oldLength) << st.what;
+    EXPECT_EQ(verifyWholeZqFile(path.c_str()), 1) << st.what;
+    EXPECT_FALSE(Exists(path + ".move")) << st.what;
+    EXPECT_FALSE(Exists(path + ".__")) << st.what;
+  }
+}
+
+// The collected points dialog over a project with three points: a filter,
+// a delete and its restore, and an import of two points as one undo step.
+TEST_F(WindowSaveTest, CollectedPointsAreFilteredDeletedRestoredAndImported) {
+  const std::string path = projects_.File("points.qvm");
+  zqtest::RecordingLayout shape;
+  shape.keyFrames = 10;
+  shape.msPerKeyFrame = 1024;
+  {
+    zqtest::MediaBuilder b = zqtest::Recording(shape);
+    ASSERT_TRUE(b.WriteTo(path));
+  }
+  const std::string duration = CTime::GetString(GetLength(path.c_str()), "ms");
+  zqtest::MediaBuilder b = zqtest::Recording(shape);
+  b.Extend(Zqp("8.0", Item("One", "0") + Item("Two", "5120"), duration), "c", "p",
+           std::string("ver=1.0\nlastFinalPos=0\n1024,alpha\n3072,beta talk\n6144,gamma\n"));
+  ASSERT_TRUE(b.WriteTo(path));
+  OpenAnd(path, [](frmEditor& f) {
+    ASSERT_EQ(f.InteList().Count(), 3);
+    EXPECT_TRUE(f.lImportInteIndex.isVisible());
+    f.lImportInteIndex_Click();
+    frmInteIndex* d = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* i = dynamic_cast<frmInteIndex*>(w); i && i->IsLoaded()) d = i;
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(f.bInteIndexMode);
+    EXPECT_EQ(d->Grid.rowCount(), 3);
+    // A keyword filter, applied by Enter; then no filter again.
+    d->txtKeywords.SetText("talk");
+    EXPECT_TRUE(d->lPressEnter.isEnabled());
+    d->ApplySift();
+    EXPECT_EQ(d->Grid.rowCount(), 1);
+    d->txtKeywords.SetText("nothing like it");
+    d->ApplySift();
+    EXPECT_EQ(d->Grid.rowCount(), 0);
+    EXPECT_FALSE(d->lNoItemFound.isHidden()) << "a filter that leaves nothing says so";
+    d->txtKeywords.SetText("");
+    d->ApplySift();
+    ASSERT_EQ(d->Grid.rowCount(), 3);
+    // Delete rows 1 and 3 in one step; Restore brings both back.
+    d->Grid.setRangeSelected(QTableWidgetSelectionRange(0, 0, 0, 2), true);
+    d->Grid.setRangeSelected(QTableWidgetSelectionRange(2, 0, 2, 2), true);
+    d->cmdDelete_Click();
+    EXPECT_EQ(d->Grid.rowCount(), 1);
+    EXPECT_EQ(f.InteList().DelCount(), 2);
+    d->cmdRestore_Click();
+    EXPECT_EQ(d->Grid.rowCount(), 3);
+    EXPECT_EQ(f.InteList().DelCount(), 0);
+    EXPECT_FALSE(d->cmdRestore.isEnabled());
+    // Import rows 1 and 3.
+    d->Grid.clearSelection();
+    d->Grid.setRangeSelected(QTableWidgetSelectionRange(0, 0, 0, 2), true);
+    d->Grid.setRangeSelected(QTableWidgetSelectionRange(2, 0, 2, 2), true);
+    for (int i = 0; i < 1000 && modEditorState::bSeeking; ++i) {
+      QApplication::processEvents();
+      QThread::msleep(10);
+    }
+    d->cmdImport_Click();
+    EXPECT_FALSE(f.bInteIndexMode);
+    EXPECT_EQ(Rows(f), (std::vector<std::string>{"One@0", "alpha@1536", "Two@5120", "gamma@6656"}));
+    EXPECT_EQ(f.Grid().GetEnd(1), "1536") << "the row before a new one ends where it starts";
+    f.Undo_Click();
+    EXPECT_EQ(Rows(f), (std::vector<std::string>{"One@0", "Two@5120"})) << "one Undo takes the import back";
+  });
+}
+
+TEST_F(WindowSaveTest, ThePositionTextOpensTheSetTimeDialogWhichSeeksInsideTheRow) {
+  const std::string path = projects_.File("settime.qvm");
+  zqtest::RecordingLayout shape;
+  shape.keyFrames = 10;
+  shape.msPerKeyFrame = 1024;
+  {
+    zqtest::MediaBuilder b = zqtest::Recording(shape);
+    ASSERT_TRUE(b.WriteTo(path));
+  }
+  const std::string duration = CTime::GetString(GetLength(path.c_str()), "ms");
+  zqtest::MediaBuilder b = zqtest::Recording(shape);
+  b.Extend(Zqp("8.0", Item("One", "0") + Item("Two", "5120"), duration), "c", "p");
+  ASSERT_TRUE(b.WriteTo(path));
+  OpenAnd(path, [](frmEditor& f) {
+    auto settle = [] {
+      for (int i = 0; i < 1000 && modEditorState::bSeeking; ++i) {
+        QApplication::processEvents();
+        QThread::msleep(10);
+      }
+    };
+    settle();
+    f.LoadSlide(2);
+    settle();
+    ASSERT_EQ(f.Grid().CurrIndex, 2);
+    ASSERT_TRUE(f.lPlayInfo.OnClick);
+    f.lPlayInfo.OnClick();
+    frmSetPos* d = f.SetPosDialog();
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(d->IsLoaded());
+    // This window runs without a player control: the player's position
+    // reads as 0, before the row, and the seek is only recorded.
+    std::vector<int32_t> seeks;
+    d->host.zqSeekTo = [&](int32_t p) { seeks.push_back(p); };
+    d->host.PlayerPos = [] { return 5120 + 1000; };
+    d->ResetTxtTime();
+    EXPECT_EQ(d->txtTime[2]->text().toStdString(), "01") << "the offset is counted from the row's start";
+    d->txtTime[2]->setText("02");
+    d->txtTime[3]->setText("5");
+    d->cmdSet_Click();
+    ASSERT_EQ(seeks.size(), 1u);
+    EXPECT_EQ(seeks[0], editorRules::RoundUp64(5120 + 2500));
+    EXPECT_EQ(f.Grid().GetIndex(seeks[0]), 2);
+    EXPECT_TRUE(d->IsLoaded()) << "the dialog stays open after a jump";
+    f.LoadSlide(1);
+    EXPECT_FALSE(d->IsLoaded()) << "loading another row closes it";
+  });
 }
 
 }  // namespace

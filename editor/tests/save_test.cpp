@@ -16,6 +16,7 @@
 #include "editor/extract/modExtract.h"
 #include "editor/media_commit.h"
 #include "editor/program/import_rules.h"
+#include "editor/program/inte_rules.h"
 #include "editor/program/save_rules.h"
 #include "editor/project_pages.h"
 #include "editor_fixture.h"
@@ -386,6 +387,21 @@ TEST(ImportRules, TheInformationLineCountsTopicsAndWholeSeconds) {
   EXPECT_EQ(importRules::ImportInfoText("%n chosen, %l (%n)", 2, 62500), "2 chosen, 0:01:02 (2)");
   EXPECT_EQ(importRules::ImportInfoText("%l", 0, 0), "0:00:00");
   EXPECT_EQ(importRules::ImportInfoText("%l", 1, 3500), "0:00:04") << "halves to even";
+}
+
+TEST(InteRules, PointsGoHalfASecondLaterOnTheGridWhileInsideTheProject) {
+  EXPECT_EQ(inteRules::ImportPosition(3008, 60000), 3520);
+  EXPECT_EQ(inteRules::ImportPosition(59904, 60200), 59904) << "60416 lies past the end";
+  EXPECT_EQ(inteRules::PreviewTarget(0), 512);
+  EXPECT_EQ(inteRules::PreviewTarget(12), 512);
+  EXPECT_EQ(inteRules::PreviewTarget(13), 576);
+}
+
+TEST(InteRules, OnlyMediaRowStartsMatchPoints) {
+  EXPECT_EQ(inteRules::OnRowStarts({0, -1, 3520, 9000}, {512, 3520, 9000, 9500}),
+            (std::vector<bool>{false, true, true, false}));
+  EXPECT_EQ(inteRules::OnRowStarts({-1, -1}, {0}), (std::vector<bool>{false}));
+  EXPECT_EQ(inteRules::OnRowStarts({}, {}), (std::vector<bool>{}));
 }
 
 }  // namespace

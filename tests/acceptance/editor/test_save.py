@@ -283,3 +283,78 @@ class ExportTopics(AcceptanceTest):
         s.click(e.table)
         s.press("F4", ("Alt_L",))
         self.assertEqual(editor.wait_exit(), 0)
+
+
+class ImportTopics(AcceptanceTest):
+    def test_two_topics_of_another_project_go_behind_row_1(self):
+        s = self.session
+        path, items, facts = record_three_items(self)
+        other, other_items, other_facts = record_three_items(self, (2, 4, 6))
+        ends = [p for _, p in items[1:]] + [facts["duration_ms"]]
+        other_ends = [p for _, p in other_items[1:]] + [other_facts["duration_ms"]]
+        lengths = [e - p for (_, p), e in zip(items, ends)]
+        other_lengths = [e - p for (_, p), e in zip(other_items, other_ends)]
+        editor, e = open_editor(self, path, 3)
+        before = e.rows()
+
+        e.click("Import")
+        # A recording has collected index points: the import says it drops them.
+        texts = s.answer_box(editor, "OK", text_re="collected index points")
+        self.assertTrue(any("discarded" in t for t in texts), texts)
+        dialog = editor.window(role="dialog", name_re="Import")
+        s.screen.type_text(other)
+        s.press("Return")
+        topics = editor.window(containing="Topics")
+        table = editor.control("Topics", "table", window=topics)
+        cells = table.queryTable()
+        self.assertEqual(cells.nRows, 3)
+        s.click(cells.getAccessibleAt(0, 0))
+        s.click(cells.getAccessibleAt(2, 0))
+        info = editor.control(name_re=r"^2 topics", window=topics)
+        s.screenshot("import-topics")
+        self.assertEqual(s.text_faults(topics), [], "texts a user would call broken")
+        self.assertIn(s.a11y.name(info).split(", ")[-1][:4], ("0:00",))
+        s.click(editor.control("Import", "push button", window=topics))
+        want = [before[0], [other_items[0][0], length_text(other_lengths[0])],
+                [other_items[2][0], length_text(other_lengths[2])]] + before[1:]
+        wait_for(lambda: [r[1] for r in e.rows()] == [w[1] for w in want] or None, WAIT * 4,
+                 f"the imported topics behind row 1 (grid {e.rows()})")
+        e.idle()
+        s.screenshot("imported")
+        editor.gone(dialog)
+
+        # One Undo takes all of it back; Redo brings it again.
+        e.click("Undo")
+        e.idle()
+        wait_for(lambda: e.rows() == before or None, WAIT, f"undo of the import (grid {e.rows()})")
+        e.click("Redo")
+        e.idle()
+        wait_for(lambda: len(e.rows()) == 5 or None, WAIT, f"redo of the import (grid {e.rows()})")
+        e.click("Save")
+        saved(e)
+        s.click(e.table)
+        s.press("F4", ("Alt_L",))
+        self.assertEqual(editor.wait_exit(), 0)
+
+        after = probe(path)
+        whole(self, after, "the project with the import")
+        got = rec.project_items(after["blocks"]["project"])
+        self.assertEqual(len(got), 5, got)
+        end_to_end(self, got, after["duration_ms"])
+        imported = other_lengths[0] + other_lengths[2]
+        self.assertAlmostEqual(got[3][1], items[1][1] + imported, delta=200, msg=f"later rows shift: {got}")
+        self.assertAlmostEqual(after["duration_ms"], facts["duration_ms"] + imported, delta=300)
+        self.assertFalse(os.path.exists(path + ".__"), "the save left the import's backup")
+
+        # Opened again, the imported recording plays at its place.
+        editor, e = open_editor(self, path, 5)
+        s.click(e.cell(1))
+        e.idle()
+        e.wait_clock(lambda t, n: t == 0.0 and abs(n - other_lengths[0] / 1000) < 0.2, "row 2 to show the import")
+        e.click("Play")
+        e.wait_clock(lambda t, n: t >= 0.3, "the imported row to play")
+        self.assertGreater(max(speaker_chunks(s, 0.6, 2)), 300, "no sound from the imported row")
+        s.screenshot("import-playing")
+        s.click(e.table)
+        s.press("F4", ("Alt_L",))
+        self.assertEqual(editor.wait_exit(), 0)
