@@ -60,6 +60,10 @@ class frmAdvEditor : public ui::Form, private zqplayer::_IocxPlayerEvents, publi
   void MoveWaveSeg(int16_t segIndex, int32_t posDiff, bool bHasMoved, bool bInHistory) override;
   void VolAdjust(int16_t segIndex, int32_t volDiff, bool bInHistory) override;
   void RemoveWaveSegs(const std::vector<int16_t>& segIndexes);
+  // Narration from a file onto Track 2 at the player's place.
+  void cmdImportAudio_Click();
+  // One new Track 2 segment of srcFile at pos (moved in insert mode).
+  void ImportZqaFile(const std::string& srcFile, int32_t& pos, int32_t duration, bool bOverwrite);
 
   // What the history asks of the window.
   int32_t CurrentRow() const override { return m_grid.CurrIndex; }

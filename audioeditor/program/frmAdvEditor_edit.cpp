@@ -18,6 +18,8 @@
 #include "appbase/project_file.h"
 #include "appbase/project_media.h"
 #include "audioeditor/adv_save.h"
+#include "audioeditor/audio_import.h"
+#include "audioeditor/track2_placement.h"
 #include "audioeditor/inte_index_remap.h"
 #include "audioeditor/play_list_handover.h"
 #include "audioeditor/program/advedit_sampling_window.h"
@@ -354,6 +356,61 @@ void frmAdvEditor::VolAdjust(int16_t segIndex, int32_t volDiff, bool bInHistory)
 
 void frmAdvEditor::RemoveWaveSegs(const std::vector<int16_t>& segIndexes) {
   for (int16_t s : segIndexes) RemoveWaveSeg(s, false);
+}
+
+// ---- narration on Track 2 ----
+
+void frmAdvEditor::cmdImportAudio_Click() {
+  if (bSeeking || bWebPageShown || !zqplayer) return;
+  if (PlayState() == 1) ExecPlay();
+  ui::FileDialogOptions o;
+  o.title = "Select an audio/video file";
+  o.filter = "Media files (*.asf;*.avi;*.mpg;*.wmv;*.mp3;*.wav;*.wma)|*.asf;*.avi;*.mpg;*.wmv;*.mp3;*.wav;*.wma";
+  if (!ui::ShowOpen(o) || o.fileName.empty()) return;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(o.fileName, ec)) {
+    ui::MsgBox("\"" + o.fileName + "\" does not exist!");
+    return;
+  }
+  audioeditor::ImportTexts texts;
+  texts.caption = Lang("msgImportAudio", "Import Audio");
+  texts.progress = Lang("msgImporting", "Importing... (%s%)");
+  texts.failure = Lang("msgImportFailure", "Failed to import audio!");
+  texts.notReadable = Lang("msgImportNotReadable", texts.notReadable.c_str());
+  std::string zqa;
+  const int32_t duration = audioeditor::ImportAudioFile(this, o.fileName, m_advAudioFolder, zqa, texts);
+  if (duration <= 0) return;
+  int32_t pos = ed::AlignDown64(PlayerPos());
+  ImportZqaFile(zqa, pos, duration, false);
+  SeekInSlide(pos - m_slides.GetPos(m_grid.CurrIndex));
+  SetTrackSelected(1, true);
+  SelectSegsAtPlayLine();
+}
+
+void frmAdvEditor::ImportZqaFile(const std::string& srcFile, int32_t& pos, int32_t duration, bool bOverwrite) {
+  picRuler.setEnabled(false);
+  m_history->StartGroup();
+  try {
+    const int32_t row = m_grid.CurrIndex;
+    const int16_t s = audioeditor::FindSegInRange(m_tracks[1], row, pos, pos + duration);
+    if (s != -1) {
+      if (bOverwrite) {
+        audioeditor::ClearRangeForOverwrite(m_tracks[1], *this, row, pos, duration, s);
+      } else {
+        audioeditor::MakeRoomForInsert(m_tracks[1], *this, row, pos, duration, s);
+        UpdateSlideLayout(-1);
+      }
+    }
+    const auto index = audioeditor::NextTrack2SegIndex(m_tracks[1].MaxSegIndex);
+    if (!index) throw std::runtime_error("no segment index is left on Track 2");
+    InsertWaveSeg(1, *index, srcFile, pos, duration, 0, 100, false);
+    DrawRuler(m_slides.GetLen(row));
+  } catch (const std::exception& e) {
+    ui::MsgBox(e.what(), ui::vbOKOnly, "ImportZqaFile");
+  }
+  m_history->EndGroup();
+  picRuler.setEnabled(true);
+  SetToolbar();
 }
 
 // ---- undo, redo and the volume commands ----
