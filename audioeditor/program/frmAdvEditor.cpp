@@ -182,8 +182,8 @@ frmAdvEditor::frmAdvEditor()
   hScrWave.setAccessibleName("Waveform scroll bar");
   hScrWave.setEnabled(false);
   // Not built in this editor yet: shown so the panel reads as designed.
-  cmdRecAudio.setEnabled(false);
   cmdImportAudio.OnClick = [this] { cmdImportAudio_Click(); };
+  cmdRecAudio.OnClick = [this] { cmdRecAudio_Click(); };
   cmdVolUp.OnClick = [this] {
     if (PlayState() == 1) ExecPlay();
     BatchVolAdjust(25);
@@ -567,8 +567,7 @@ void frmAdvEditor::ShowPlayerAgain() {
 }
 
 void frmAdvEditor::EnableAudioTools(bool bEnabled) {
-  // Recording narration is not built yet: it stays off.
-  for (ui::CommandButton* b : {&cmdImportAudio, &cmdVolUp, &cmdVolDown, &cmdZoomIn, &cmdZoomOut})
+  for (ui::CommandButton* b : {&cmdImportAudio, &cmdRecAudio, &cmdVolUp, &cmdVolDown, &cmdZoomIn, &cmdZoomOut})
     b->setEnabled(bEnabled);
   picRuler.setEnabled(bEnabled);
   lTrack1.setEnabled(bEnabled);

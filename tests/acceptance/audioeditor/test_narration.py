@@ -1,7 +1,8 @@
-"""Narration imported into Track 2: a 3-s 1 kHz WAV (made by ffmpeg) placed at
-2 s of a recording of the 440 Hz sine microphone, the play list playing it
+"""Narration on Track 2: a 3-s 1 kHz WAV (made by ffmpeg) imported at 2 s of a
+recording of the 440 Hz sine microphone, and 2 s recorded from the
+microphone at 6 s while the project plays silently; the play list plays them
 instead of Track 1 there; saved and opened again, the recording itself holds
-the tone at 2-5 s and the sine around it.  A WMV made by ffmpeg (WMV2 and
+the tone at 2-5 s and the sine around it and over the narration.  A WMV made by ffmpeg (WMV2 and
 WMA2) imports its sound too."""
 import array
 import math
@@ -12,7 +13,7 @@ import time
 from harness import WAIT, AcceptanceTest, wait_for
 from harness.session import Session
 
-from audioeditor.test_segment_edits import EditorRoad, enabled, new_folder, wait_records
+from audioeditor.test_segment_edits import EditorRoad, audio_records, enabled, new_folder, wait_records
 
 
 def dominant_hz(session, seconds, start_playing, rate=16000):
@@ -74,6 +75,29 @@ class ImportNarration(EditorRoad, AcceptanceTest):
         s.screenshot("imported")
         self.assertEqual(s.error_boxes(self.editor), [])
 
+        # 2 s of narration recorded from the microphone at 6 s: the project
+        # plays silently meanwhile, the recording lands on Track 2 there.
+        self.seek_with_dialog(6)
+        s.click(self.editor.control("Record Audio", "push button", window=self.w))
+        dialog = self.editor.window("Record Audio")
+        silent = audio_records(folder)
+        self.assertTrue(silent and all(x[5] == 0 for x in silent), f"the project plays aloud: {silent}")
+        s.screenshot("record-dialog")
+        self.assertEqual(s.a11y.text_faults(dialog), [])
+        s.click(self.editor.control("Rec", "push button", window=dialog))
+        stop = self.editor.control("Stop", "push button", window=dialog)
+        time.sleep(2.0)
+        s.click(stop)
+        self.editor.gone(dialog)
+        self.editor.control("Track 2 segment 2", window=self.w)
+        records = wait_records(folder, lambda r: any(x[2] == 2 for x in r), "the recording in the play list")
+        rec_part = [x for x in records if x[2] == 2]
+        self.assertEqual(len(rec_part), 1, f"records {records}")
+        self.assertEqual(rec_part[0][0], 6016)
+        self.assertGreater(rec_part[0][1] - rec_part[0][0], 1500)
+        rec_end = rec_part[0][1]
+        s.screenshot("recorded")
+
         save = self.editor.control("Save", "push button", window=self.w)
         s.click(save)
         wait_for(lambda: not enabled(save), WAIT * 4, "the save to end")
@@ -86,16 +110,18 @@ class ImportNarration(EditorRoad, AcceptanceTest):
         _, folder, first = self.open_editor(path)
         self.assertAlmostEqual(first[0][1], end, delta=64)
         s.click(self.editor.control("Stop", "push button", window=self.w))
-        hz = dominant_hz(s, 7.0, lambda: s.click(self.editor.control("Play", "push button", window=self.w)))
+        hz = dominant_hz(s, 8.5, lambda: s.click(self.editor.control("Play", "push button", window=self.w)))
         heard = [i for i, f in enumerate(hz) if f]
         self.assertTrue(heard, f"nothing played: {hz}")
         t0 = heard[0]
         sine = hz[t0 + 2:t0 + 18]
         tone_part = hz[t0 + 23:t0 + 48]
-        after = hz[t0 + 53:t0 + 60]
+        after = hz[t0 + 53:t0 + 58]
+        recorded = hz[t0 + 62:t0 + (rec_end - 100) // 100]
         self.assertTrue(all(abs(f - 440) < 40 for f in sine), f"0-2 s is not the sine: {hz}")
         self.assertTrue(all(abs(f - 1000) < 60 for f in tone_part), f"2-5 s is not the tone: {hz}")
         self.assertTrue(all(abs(f - 440) < 40 for f in after), f"after 5 s is not the sine: {hz}")
+        self.assertTrue(recorded and all(abs(f - 440) < 40 for f in recorded), f"the narration is not the sine: {hz}")
         s.screenshot("reopened")
         s.click(self.editor.control("Pause", "push button", window=self.w))
         s.press("F4", ("Alt_L",))
