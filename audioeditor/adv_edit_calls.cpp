@@ -14,6 +14,11 @@ struct Bound {
     lib.Bind("zqGetWaveSamplingProgress", api.zqGetWaveSamplingProgress);
     lib.Bind("zqAdvSave", api.zqAdvSave);
     lib.Bind("zqGetSavePercent", api.zqGetSavePercent);
+    lib.Bind("zqImportWave", api.zqImportWave);
+    lib.Bind("zqImportWmv", api.zqImportWmv);
+    lib.Bind("IsWmvConstFrmRate", api.IsWmvConstFrmRate);
+    lib.Bind("GetImportProgress", api.GetImportProgress);
+    lib.Bind("zqaGetDuration", api.zqaGetDuration);
   }
 };
 

@@ -15,6 +15,11 @@ struct AdvEditApi {
   int32_t (*zqAdvSave)(const char* outFolder, const char* sources, int32_t nSources, const ::AudioSegRecord* audio,
                        int32_t nAudio, const ::FrameSegRecord* frames, int32_t nFrames) = nullptr;
   int32_t (*zqGetSavePercent)() = nullptr;
+  int32_t (*zqImportWave)(const char* wavPath, const char* trackPath) = nullptr;
+  int32_t (*zqImportWmv)(const char* sourcePath, const char* trackPath, int32_t mode) = nullptr;
+  int32_t (*IsWmvConstFrmRate)(const char* path) = nullptr;
+  int32_t (*GetImportProgress)() = nullptr;
+  int32_t (*zqaGetDuration)(const char* path) = nullptr;
 };
 
 const AdvEditApi& AdvEdit();

@@ -27,6 +27,11 @@ struct BoundEditor {
     lib.Bind("GetNextFrameTs", api.GetNextFrameTs);
     lib.Bind("GetPrevFrameTs", api.GetPrevFrameTs);
     lib.Bind("zqVideoExists", api.zqVideoExists);
+    lib.Bind("CheckAudioDevice", api.CheckAudioDevice);
+    lib.Bind("CloseAudioDevice", api.CloseAudioDevice);
+    lib.Bind("StartRecordAudio", api.StartRecordAudio);
+    lib.Bind("StopRecordAudio", api.StopRecordAudio);
+    lib.Bind("GetAudioVolume", api.GetAudioVolume);
   }
 };
 

@@ -23,6 +23,12 @@ struct EditorCoreApi {
   int32_t (*GetNextFrameTs)(const char* path, int32_t timeMs) = nullptr;
   int32_t (*GetPrevFrameTs)(const char* path, int32_t timeMs) = nullptr;
   int32_t (*zqVideoExists)(const char* path) = nullptr;
+  // The audio editor's narration recording.
+  int32_t (*CheckAudioDevice)(char* sourceNames, const char* trackPath, int32_t kbps) = nullptr;
+  int32_t (*CloseAudioDevice)() = nullptr;
+  int32_t (*StartRecordAudio)() = nullptr;
+  int32_t (*StopRecordAudio)() = nullptr;
+  int32_t (*GetAudioVolume)() = nullptr;
 };
 const EditorCoreApi& EditorCore();
 

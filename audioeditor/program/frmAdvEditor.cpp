@@ -182,7 +182,8 @@ frmAdvEditor::frmAdvEditor()
   hScrWave.setAccessibleName("Waveform scroll bar");
   hScrWave.setEnabled(false);
   // Not built in this editor yet: shown so the panel reads as designed.
-  for (ui::CommandButton* b : {&cmdImportAudio, &cmdRecAudio}) b->setEnabled(false);
+  cmdImportAudio.OnClick = [this] { cmdImportAudio_Click(); };
+  cmdRecAudio.OnClick = [this] { cmdRecAudio_Click(); };
   cmdVolUp.OnClick = [this] {
     if (PlayState() == 1) ExecPlay();
     BatchVolAdjust(25);
@@ -566,8 +567,8 @@ void frmAdvEditor::ShowPlayerAgain() {
 }
 
 void frmAdvEditor::EnableAudioTools(bool bEnabled) {
-  // Import and recording come with their own edits; until then they stay off.
-  for (ui::CommandButton* b : {&cmdVolUp, &cmdVolDown, &cmdZoomIn, &cmdZoomOut}) b->setEnabled(bEnabled);
+  for (ui::CommandButton* b : {&cmdImportAudio, &cmdRecAudio, &cmdVolUp, &cmdVolDown, &cmdZoomIn, &cmdZoomOut})
+    b->setEnabled(bEnabled);
   picRuler.setEnabled(bEnabled);
   lTrack1.setEnabled(bEnabled);
   lTrack2.setEnabled(bEnabled);

@@ -60,6 +60,13 @@ class frmAdvEditor : public ui::Form, private zqplayer::_IocxPlayerEvents, publi
   void MoveWaveSeg(int16_t segIndex, int32_t posDiff, bool bHasMoved, bool bInHistory) override;
   void VolAdjust(int16_t segIndex, int32_t volDiff, bool bInHistory) override;
   void RemoveWaveSegs(const std::vector<int16_t>& segIndexes);
+  // Narration from a file onto Track 2 at the player's place.
+  void cmdImportAudio_Click();
+  // Narration from the microphone while the project plays silently.
+  void cmdRecAudio_Click();
+  void ExecStopRecord();
+  // One new Track 2 segment of srcFile at pos (moved in insert mode).
+  void ImportZqaFile(const std::string& srcFile, int32_t& pos, int32_t duration, bool bOverwrite);
 
   // What the history asks of the window.
   int32_t CurrentRow() const override { return m_grid.CurrIndex; }
@@ -180,6 +187,9 @@ class frmAdvEditor : public ui::Form, private zqplayer::_IocxPlayerEvents, publi
   bool bInUndoRedo = false;
   bool bHasVideoRecords = false;
   bool bRulerDragging = false;
+  int32_t startRecAudioPos = 0;
+  int32_t nScrollBeforeRec = 0;
+  std::string m_recFile;
   int16_t videoWidth = 0, videoHeight = 0;
   // The drag of a segment: where it started.
   double dragStartX = 0;

@@ -18,6 +18,8 @@
 #include "appbase/project_file.h"
 #include "appbase/project_media.h"
 #include "audioeditor/adv_save.h"
+#include "audioeditor/audio_import.h"
+#include "audioeditor/track2_placement.h"
 #include "audioeditor/inte_index_remap.h"
 #include "audioeditor/play_list_handover.h"
 #include "audioeditor/program/advedit_sampling_window.h"
@@ -27,6 +29,9 @@
 #include "audioeditor/wave_samples.h"
 #include "audioeditor/widgets/ZqWaveSegment.h"
 #include "audioeditor/widgets/frmAdvSetPos.h"
+#include "audioeditor/widgets/frmRecAudio.h"
+#include "appbase/config.h"
+#include "core/devices/volume_exports.h"
 #include "audioeditor/widgets/frmWaveSegVol.h"
 #include "editor/core_calls.h"
 #include "plat/base/paths.h"
@@ -354,6 +359,140 @@ void frmAdvEditor::VolAdjust(int16_t segIndex, int32_t volDiff, bool bInHistory)
 
 void frmAdvEditor::RemoveWaveSegs(const std::vector<int16_t>& segIndexes) {
   for (int16_t s : segIndexes) RemoveWaveSeg(s, false);
+}
+
+// ---- narration on Track 2 ----
+
+void frmAdvEditor::cmdImportAudio_Click() {
+  if (bSeeking || bWebPageShown || !zqplayer) return;
+  if (PlayState() == 1) ExecPlay();
+  ui::FileDialogOptions o;
+  o.title = "Select an audio/video file";
+  o.filter = "Media files (*.asf;*.avi;*.mpg;*.wmv;*.mp3;*.wav;*.wma)|*.asf;*.avi;*.mpg;*.wmv;*.mp3;*.wav;*.wma";
+  if (!ui::ShowOpen(o) || o.fileName.empty()) return;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(o.fileName, ec)) {
+    ui::MsgBox("\"" + o.fileName + "\" does not exist!");
+    return;
+  }
+  audioeditor::ImportTexts texts;
+  texts.caption = Lang("msgImportAudio", "Import Audio");
+  texts.progress = Lang("msgImporting", "Importing... (%s%)");
+  texts.failure = Lang("msgImportFailure", "Failed to import audio!");
+  texts.notReadable = Lang("msgImportNotReadable", texts.notReadable.c_str());
+  std::string zqa;
+  const int32_t duration = audioeditor::ImportAudioFile(this, o.fileName, m_advAudioFolder, zqa, texts);
+  if (duration <= 0) return;
+  int32_t pos = ed::AlignDown64(PlayerPos());
+  ImportZqaFile(zqa, pos, duration, false);
+  SeekInSlide(pos - m_slides.GetPos(m_grid.CurrIndex));
+  SetTrackSelected(1, true);
+  SelectSegsAtPlayLine();
+}
+
+void frmAdvEditor::cmdRecAudio_Click() {
+  if (bSeeking || bWebPageShown || bRecording || !zqplayer) return;
+  const editor::EditorCoreApi& core = editor::EditorCore();
+  std::error_code ec;
+  int n = 1;
+  while (std::filesystem::exists(plat::PathJoin(m_advAudioFolder, "Rec(" + std::to_string(n) + ").zqa"), ec)) ++n;
+  m_recFile = plat::PathJoin(m_advAudioFolder, "Rec(" + std::to_string(n) + ").zqa");
+  if (PlayState() == 1) ExecPlay();
+  // The project plays without sound while the narration is recorded.
+  bSilent = true;
+  startRecAudioPos = ed::AlignDown64(PlayerPos());
+  const int32_t slideStart = m_slides.GetPos(m_grid.CurrIndex);
+  SeekInSlide(startRecAudioPos - slideStart);
+  bSilent = false;
+  const uint64_t until = plat::GetTickCount64() + 10000;
+  while (bSeeking && plat::GetTickCount64() < until) WaitEvents(50);
+  // Any refusal hands the player its sounding list again.
+  const auto refuse = [&](const std::string& why) {
+    bRecording = false;
+    if (!why.empty()) ui::MsgBox(why);
+    SeekInSlide(startRecAudioPos - slideStart);
+  };
+  const auto reset = appbase::Core().zqResetAVDevice;
+  if (!reset || reset() == 0) return refuse("ResetAVDevice Error!");
+  if (modConfig::SetupAVDevice(true) < 0)
+    return refuse(modLanguage::GetLangText("frmConfig", "msgNoAudio", "No audio input device is available."));
+  if (!core.CheckAudioDevice || !core.CloseAudioDevice || !core.StartRecordAudio || !core.StopRecordAudio)
+    return refuse("The core library cannot record sound.");
+  bRecording = true;
+  // The names buffer with its size; the device must really open.
+  std::vector<char> names(static_cast<size_t>(kSourceNamesBytes) + 1, '\0');
+  const int32_t kbps = core.GetAudioBitrate ? core.GetAudioBitrate(modGlobal::MediaFile.c_str()) : 0;
+  if (core.CheckAudioDevice(names.data(), m_recFile.c_str(), kbps) <= 0) {
+    core.CloseAudioDevice();
+    return refuse(Lang("msgRecDeviceRefused", "The microphone cannot be opened for recording."));
+  }
+  nScrollBeforeRec = hScrWave.value();
+  UpdateWaveScroll(false, -1);
+  RecAudioHost host;
+  host.startRecord = [&core] { return core.StartRecordAudio(); };
+  host.stopRecord = [&core] { return core.StopRecordAudio(); };
+  host.inputLevel = [&core] { return core.GetAudioVolume ? core.GetAudioVolume() : 0; };
+  host.execPlay = [this] { ExecPlay(); };
+  host.execStopRecord = [this] { ExecStopRecord(); };
+  host.startPos = [this] { return startRecAudioPos; };
+  host.setPosInfo = [this](int32_t ms) { SetPosInfo(std::min(ms, m_slides.GetEnd(m_grid.CurrIndex))); };
+  frmRecAudio dialog(std::move(host));
+  dialog.outFile = m_recFile;
+  dialog.Show(true);
+}
+
+void frmAdvEditor::ExecStopRecord() {
+  if (!bRecording) return;
+  if (PlayState() == 1) ExecPlay();
+  const editor::EditorCoreApi& core = editor::EditorCore();
+  if (core.CloseAudioDevice) core.CloseAudioDevice();
+  bRecording = false;
+  const auto length = audioeditor::AdvEdit().zqaGetDuration;
+  const int32_t duration = length ? length(m_recFile.c_str()) : 0;
+  const int32_t slideStart = m_slides.GetPos(m_grid.CurrIndex);
+  // Nothing or less than one 64-ms value recorded: nothing placed, and the
+  // silent play list gives way to the sounding one.
+  if (duration <= 32) {
+    std::error_code ec;
+    std::filesystem::remove(m_recFile, ec);
+    SeekInSlide(startRecAudioPos - slideStart);
+    return;
+  }
+  int32_t pos = startRecAudioPos;
+  ImportZqaFile(m_recFile, pos, duration, true);
+  SeekInSlide(pos - slideStart);
+  SetTrackSelected(1, true);
+  SelectSegsAtPlayLine();
+  UpdateWaveScroll(false, nScrollBeforeRec);
+  while (GetWaveRightEdge() > wv::kCanvasWidth && wv::CanZoomOut(m_slides.GetLen(m_grid.CurrIndex),
+                                                                   SlideZoomOf(m_grid.CurrIndex), VisibleWidth()))
+    doZoom(SlideZoomOf(m_grid.CurrIndex) * 2, false);
+}
+
+void frmAdvEditor::ImportZqaFile(const std::string& srcFile, int32_t& pos, int32_t duration, bool bOverwrite) {
+  picRuler.setEnabled(false);
+  m_history->StartGroup();
+  try {
+    const int32_t row = m_grid.CurrIndex;
+    const int16_t s = audioeditor::FindSegInRange(m_tracks[1], row, pos, pos + duration);
+    if (s != -1) {
+      if (bOverwrite) {
+        audioeditor::ClearRangeForOverwrite(m_tracks[1], *this, row, pos, duration, s);
+      } else {
+        audioeditor::MakeRoomForInsert(m_tracks[1], *this, row, pos, duration, s);
+        UpdateSlideLayout(-1);
+      }
+    }
+    const auto index = audioeditor::NextTrack2SegIndex(m_tracks[1].MaxSegIndex);
+    if (!index) throw std::runtime_error("no segment index is left on Track 2");
+    InsertWaveSeg(1, *index, srcFile, pos, duration, 0, 100, false);
+    DrawRuler(m_slides.GetLen(row));
+  } catch (const std::exception& e) {
+    ui::MsgBox(e.what(), ui::vbOKOnly, "ImportZqaFile");
+  }
+  m_history->EndGroup();
+  picRuler.setEnabled(true);
+  SetToolbar();
 }
 
 // ---- undo, redo and the volume commands ----

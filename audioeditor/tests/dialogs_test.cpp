@@ -1,10 +1,11 @@
-// The segment volume and position dialogs driven by keys as a user types:
+// The segment volume, position and recording dialogs driven as a user does:
 // the text, the caret and what OK or Set hand back.
 #include <gtest/gtest.h>
 
 #include <QTest>
 
 #include "audioeditor/widgets/frmAdvSetPos.h"
+#include "audioeditor/widgets/frmRecAudio.h"
 #include "audioeditor/widgets/frmWaveSegVol.h"
 #include "plat/ui/app.h"
 #include "plat/ui/dialogs.h"
@@ -213,6 +214,70 @@ TEST_F(PosFixture, SetPastTheEndSaysSoAndAPageRowDoesNothing) {
   ASSERT_EQ(boxes.prompts.size(), 1u);
   EXPECT_EQ(boxes.prompts[0], "Out of range!");
   EXPECT_EQ(Shown(), "0:00:01.0");
+}
+
+}  // namespace
+
+namespace {
+
+struct RecFixture : App, ::testing::Test {
+  void Open() {
+    RecAudioHost h;
+    h.startRecord = [this] { calls.push_back("start"); return 1; };
+    h.stopRecord = [this] { calls.push_back("stop"); return 1; };
+    h.inputLevel = [this] { return level; };
+    h.execPlay = [this] { calls.push_back("play"); };
+    h.execStopRecord = [this] { calls.push_back("end"); };
+    h.startPos = [] { return 6016; };
+    h.setPosInfo = [this](int32_t ms) { positions.push_back(ms); };
+    dlg = std::make_unique<frmRecAudio>(std::move(h));
+    dlg->Show(false);
+  }
+  int Lit() const {
+    int n = 0;
+    for (QWidget* c : dlg->volLevel) n += c->isVisible() ? 1 : 0;
+    return n;
+  }
+  int32_t level = 0;
+  std::vector<std::string> calls;
+  std::vector<int32_t> positions;
+  std::unique_ptr<frmRecAudio> dlg;
+};
+
+TEST(RecAudioTest, MeterCells) {
+  struct Case {
+    int32_t level;
+    int cells;
+  } cases[] = {{0, 0}, {2, 0}, {3, 1}, {50, 10}, {99, 21}};
+  for (const Case& c : cases) EXPECT_EQ(frmRecAudio::LitCells(c.level), c.cells) << c.level;
+}
+
+TEST_F(RecFixture, RecStopAndTheHandOver) {
+  Open();
+  level = 50;
+  QTest::qWait(250);
+  EXPECT_EQ(Lit(), 10);
+  dlg->cmdRec_Click();
+  EXPECT_EQ(calls, (std::vector<std::string>{"start", "play"}));
+  EXPECT_EQ(dlg->cmdRec.text(), "Stop");
+  QTest::qWait(350);
+  ASSERT_FALSE(positions.empty());
+  EXPECT_GE(positions.back(), 6016 + 200);
+  EXPECT_EQ(dlg->lRecTime.text(), " Rec 0:00:00");
+  dlg->cmdRec_Click();
+  EXPECT_EQ(calls, (std::vector<std::string>{"start", "play", "stop", "end"}));
+  EXPECT_FALSE(dlg->IsLoaded());
+}
+
+TEST_F(RecFixture, ClosingWhileRecordingStopsFirstAndClosingIdleRecordsNothing) {
+  Open();
+  dlg->cmdRec_Click();
+  dlg->Unload();
+  EXPECT_EQ(calls, (std::vector<std::string>{"start", "play", "stop", "end"}));
+  calls.clear();
+  Open();
+  dlg->Unload();
+  EXPECT_EQ(calls, (std::vector<std::string>{"end"}));
 }
 
 }  // namespace

@@ -3,13 +3,16 @@ middle (2-4 s) muted in the audio editor, saved; the saved project opens
 again, verified, without edits, and plays silence exactly over the muted
 span."""
 import os
+import signal
+import time
 
 import pyatspi
 
 from harness import WAIT, AcceptanceTest, wait_for
+from harness.media import probe
 from harness.session import Session
 
-from audioeditor.test_segment_edits import EditorRoad, audio_records, new_folder
+from audioeditor.test_segment_edits import EditorRoad, audio_records, new_folder, wait_records
 
 
 def enabled(acc):
@@ -56,4 +59,40 @@ class SaveTheEdits(EditorRoad, AcceptanceTest):
         self.assert_muted_middle(levels, t0)
         s.screenshot("reopened")
         s.press("F4", ("Alt_L",))
+        self.assertEqual(self.editor.wait_exit(), 0)
+
+
+class KillDuringSave(EditorRoad, AcceptanceTest):
+    """The editor killed at ten moments of a save: each time the project
+    verifies whole and opens again, the old one or the new one."""
+
+    def setUp(self):
+        self.session = Session(self.id().split(".", 1)[-1].replace(".", "-"))
+        self.addCleanup(self._finish)
+
+    def test_kill_ten_times(self):
+        s = self.session
+        path = self.record(6)
+        original = probe(path)
+        for i in range(10):
+            _, folder, first = self.open_editor(path)
+            self.assertEqual(s.error_boxes(self.editor), [], f"opening after kill {i}")
+            # An edit: the slide's segment a step quieter.
+            x, y, w, h = s.a11y.extents(self.segment(1))
+            s.screen.click(x + w // 2, y + h // 2)
+            s.click(self.editor.control("Volume Down", "push button", window=self.w))
+            wait_records(folder, lambda r: r[0][5] == 75, "the quieter segment")
+            s.click(self.editor.control("Save", "push button", window=self.w))
+            time.sleep(0.1 + i * 0.3)
+            self.editor.kill(signal.SIGKILL)
+            self.editor.wait_exit()
+            m = probe(path)
+            self.assertEqual(m["core_verify"], 1, f"the project after kill {i}: {m}")
+            self.assertEqual(m["reader_rule"], "", f"after kill {i}")
+            self.assertIn("project", m["blocks"], f"no project data after kill {i}")
+            self.assertEqual(m["records"].get("FRAME"), original["records"].get("FRAME"), f"pictures after kill {i}")
+            self.assertAlmostEqual(m["duration_ms"], original["duration_ms"], delta=64)
+        # And once more, left to close by itself.
+        self.open_editor(path)
+        s.click(self.editor.control("Exit", "push button", window=self.w))
         self.assertEqual(self.editor.wait_exit(), 0)

@@ -1,5 +1,6 @@
-// The library's save with its progress window, and the replacement of a
-// file that never leaves neither the old nor the new one.
+// The library jobs with their progress window (the save and the import of
+// narration files) and the replacement of a file that never leaves neither
+// the old nor the new one.
 #include <gtest/gtest.h>
 
 #include <QWidget>
@@ -7,6 +8,7 @@
 #include <fstream>
 
 #include "audioeditor/adv_save.h"
+#include "audioeditor/audio_import.h"
 #include "plat/ui/app.h"
 #include "plat/ui/dialogs.h"
 #include "temp_dir.h"
@@ -134,6 +136,111 @@ TEST(ReplaceFileTest, ARefusedCopyOrAFolderWithoutWritesLeavesTheOldFile) {
   EXPECT_FALSE(audioeditor::ReplaceFileRetry(src, dir.File("gone/project.qvm"), 3, 10));
   EXPECT_TRUE(std::filesystem::exists(src));
   EXPECT_FALSE(std::filesystem::exists(dir.File("gone")));
+}
+
+}  // namespace
+
+// ---- the import of narration files ----
+
+namespace {
+
+struct FakeImport {
+  static inline std::vector<int32_t> percents;
+  static inline size_t next = 0;
+  static inline int32_t duration = 3000;
+  static inline std::string started;
+  static int32_t Wave(const char* src, const char* dst) {
+    started = std::string("wave ") + src + " " + dst;
+    std::ofstream(dst) << "zqa";
+    return 1;
+  }
+  static int32_t Wmv(const char* src, const char* dst, int32_t mode) {
+    started = std::string("wmv ") + src + " " + dst + " " + std::to_string(mode);
+    std::ofstream(dst) << "zqa";
+    return 1;
+  }
+  static int32_t Rate(const char*) { return 1; }
+  static int32_t Progress() { return percents[std::min(next++, percents.size() - 1)]; }
+  static int32_t Duration(const char*) { return duration; }
+};
+
+struct ImportTest : App, ::testing::Test {
+  ImportTest() {
+    ui::SetDialogScript([this](const ui::DialogRequest& r) {
+      if (r.kind == ui::DialogKind::MessageBox) boxes.push_back(r.text);
+      return ui::DialogAnswer{};
+    });
+    FakeImport::next = 0;
+    FakeImport::duration = 3000;
+    api.zqImportWave = FakeImport::Wave;
+    api.zqImportWmv = FakeImport::Wmv;
+    api.IsWmvConstFrmRate = FakeImport::Rate;
+    api.GetImportProgress = FakeImport::Progress;
+    api.zqaGetDuration = FakeImport::Duration;
+    texts.failure = "import failed";
+  }
+  ~ImportTest() override { ui::SetDialogScript(nullptr); }
+  int32_t Run(const std::string& src, int32_t stallMs = 120000) {
+    return audioeditor::ImportAudioFile(&owner, src, dir.path(), zqa, texts, api, stallMs);
+  }
+  testsupport::TempDir dir;
+  QWidget owner;
+  audioeditor::AdvEditApi api;
+  audioeditor::ImportTexts texts;
+  std::string zqa;
+  std::vector<std::string> boxes;
+};
+
+TEST_F(ImportTest, NamesAndRoads) {
+  using audioeditor::ImportRoad;
+  EXPECT_EQ(audioeditor::ImportTrackName(dir.path(), "/x/talk.wav"), dir.File("talk.wav.zqa"));
+  dir.Write("talk.wav.zqa", "");
+  dir.Write("talk(2).wav.zqa", "");
+  EXPECT_EQ(audioeditor::ImportTrackName(dir.path(), "/x/talk.wav"), dir.File("talk(3).wav.zqa"));
+  EXPECT_EQ(audioeditor::ImportRoadOf("/a/b.WAV", 0), ImportRoad::Wave);
+  EXPECT_EQ(audioeditor::ImportRoadOf("/a/b.wma", 0), ImportRoad::WindowsMedia);
+  EXPECT_EQ(audioeditor::ImportRoadOf("/a/b.wmv", 1), ImportRoad::WindowsMedia);
+  EXPECT_EQ(audioeditor::ImportRoadOf("/a/b.wmv", -1), ImportRoad::WindowsMedia);
+  EXPECT_EQ(audioeditor::ImportRoadOf("/a/b.wmv", 0), ImportRoad::NeedsTranscoding);
+  EXPECT_EQ(audioeditor::ImportRoadOf("/a/b.wmv", -3), ImportRoad::BadPath);
+  EXPECT_EQ(audioeditor::ImportRoadOf("/a/b.mp3", 0), ImportRoad::NeedsTranscoding);
+}
+
+TEST_F(ImportTest, AWaveAndAWmvGoToTheirImports) {
+  FakeImport::percents = {0, 50, 100};
+  EXPECT_EQ(Run("/s/talk.wav"), 3000);
+  EXPECT_EQ(zqa, dir.File("talk.wav.zqa"));
+  EXPECT_EQ(FakeImport::started, "wave /s/talk.wav " + zqa);
+  FakeImport::next = 0;
+  EXPECT_EQ(Run("/s/clip.wmv"), 3000);
+  EXPECT_EQ(FakeImport::started, "wmv /s/clip.wmv " + zqa + " 1");
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_TRUE(owner.isEnabled());
+}
+
+TEST_F(ImportTest, FailuresLeaveNoTrackFile) {
+  struct Case {
+    const char* what;
+    std::vector<int32_t> percents;
+    int32_t duration;
+  } cases[] = {{"the library fails", {0, 30, -1}, 3000}, {"a source without sound", {100}, 0}};
+  for (const Case& c : cases) {
+    boxes.clear();
+    FakeImport::percents = c.percents;
+    FakeImport::next = 0;
+    FakeImport::duration = c.duration;
+    EXPECT_EQ(Run("/s/talk.wav"), 0) << c.what;
+    EXPECT_EQ(boxes, std::vector<std::string>{"import failed"}) << c.what;
+    EXPECT_FALSE(std::filesystem::exists(zqa)) << c.what;
+  }
+  boxes.clear();
+  FakeImport::percents = {10};
+  FakeImport::next = 0;
+  EXPECT_EQ(Run("/s/talk.wav", 300), 0) << "a stalled import ends";
+  EXPECT_EQ(boxes.size(), 1u);
+  boxes.clear();
+  EXPECT_EQ(Run("/s/talk.mp3"), 0);
+  EXPECT_EQ(boxes, std::vector<std::string>{texts.notReadable});
 }
 
 }  // namespace

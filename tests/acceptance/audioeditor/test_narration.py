@@ -1,0 +1,152 @@
+"""Narration on Track 2: a 3-s 1 kHz WAV (made by ffmpeg) imported at 2 s of a
+recording of the 440 Hz sine microphone, and 2 s recorded from the
+microphone at 6 s while the project plays silently; the play list plays them
+instead of Track 1 there; saved and opened again, the recording itself holds
+the tone at 2-5 s and the sine around it and over the narration.  A WMV made by ffmpeg (WMV2 and
+WMA2) imports its sound too."""
+import array
+import math
+import os
+import subprocess
+import time
+
+from harness import WAIT, AcceptanceTest, wait_for
+from harness.session import Session
+
+from audioeditor.test_segment_edits import EditorRoad, audio_records, enabled, new_folder, wait_records
+
+
+def dominant_hz(session, seconds, start_playing, rate=16000):
+    """Per 100 ms of what the speakers play: the frequency by zero crossings
+    (0 where it is quiet)."""
+    p = subprocess.Popen(["timeout", str(seconds), "parec", "-d", "speakers.monitor", f"--rate={rate}",
+                          "--channels=1", "--format=s16le", "--latency-msec=20"],
+                         env=session.env, stdout=subprocess.PIPE)
+    time.sleep(0.3)
+    start_playing()
+    raw = p.communicate()[0]
+    pcm = array.array("h", raw[:len(raw) // 2 * 2])
+    n = rate // 10
+    out = []
+    for i in range(0, len(pcm) - n + 1, n):
+        w = pcm[i:i + n]
+        rms = math.sqrt(sum(v * v for v in w) / n)
+        crossings = sum(1 for a, b in zip(w, w[1:]) if (a < 0) != (b < 0))
+        out.append(crossings * 10 / 2 if rms > 500 else 0)
+    return out
+
+
+class ImportNarration(EditorRoad, AcceptanceTest):
+    def setUp(self):
+        self.session = Session(self.id().split(".", 1)[-1].replace(".", "-"))
+        self.addCleanup(self._finish)
+
+    def make(self, name, args):
+        path = os.path.join(self.session.home, name)
+        subprocess.run(["ffmpeg", "-v", "error", "-y"] + args + [path], check=True, timeout=60)
+        return path
+
+    def import_file(self, path):
+        s, editor = self.session, self.editor
+        s.click(editor.control("Import Audio", "push button", window=self.w))
+        dialog = editor.window("Select an audio/video file")
+        s.screen.type_text(path)
+        s.press("Return")
+        editor.gone(dialog, timeout=WAIT)
+
+    def test_import_save_reopen(self):
+        s = self.session
+        tone = self.make("tone.wav", ["-f", "lavfi", "-i", "sine=frequency=1000:sample_rate=44100:duration=3",
+                                      "-af", "volume=4", "-ac", "1"])
+        path = self.record(9)
+        before, folder, first = self.open_editor(path)
+        end = first[0][1]
+        self.seek_with_dialog(2)
+        self.import_file(tone)
+        self.editor.control("Track 2 segment 1", window=self.w)
+        records = wait_records(folder, lambda r: any(x[2] == 1 for x in r), "the narration in the play list")
+        narr = [x for x in records if x[2] == 1]
+        self.assertEqual(len(narr), 1, f"records {records}")
+        self.assertEqual(narr[0][0], 2048)
+        self.assertAlmostEqual(narr[0][1] - narr[0][0], 3000, delta=100)
+        self.assertEqual(narr[0][3], 0)
+        self.assertEqual(records[0][:3], (0, 2048, 0))
+        self.assertEqual(records[-1][1], end, "the slide changed its length")
+        s.screenshot("imported")
+        self.assertEqual(s.error_boxes(self.editor), [])
+
+        # 2 s of narration recorded from the microphone at 6 s: the project
+        # plays silently meanwhile, the recording lands on Track 2 there.
+        self.seek_with_dialog(6)
+        s.click(self.editor.control("Record Audio", "push button", window=self.w))
+        dialog = self.editor.window("Record Audio")
+        silent = audio_records(folder)
+        self.assertTrue(silent and all(x[5] == 0 for x in silent), f"the project plays aloud: {silent}")
+        s.screenshot("record-dialog")
+        self.assertEqual(s.a11y.text_faults(dialog), [])
+        s.click(self.editor.control("Rec", "push button", window=dialog))
+        stop = self.editor.control("Stop", "push button", window=dialog)
+        time.sleep(2.0)
+        s.click(stop)
+        self.editor.gone(dialog)
+        self.editor.control("Track 2 segment 2", window=self.w)
+        records = wait_records(folder, lambda r: any(x[2] == 2 for x in r), "the recording in the play list")
+        rec_part = [x for x in records if x[2] == 2]
+        self.assertEqual(len(rec_part), 1, f"records {records}")
+        self.assertEqual(rec_part[0][0], 6016)
+        self.assertGreater(rec_part[0][1] - rec_part[0][0], 1500)
+        rec_end = rec_part[0][1]
+        s.screenshot("recorded")
+
+        save = self.editor.control("Save", "push button", window=self.w)
+        s.click(save)
+        wait_for(lambda: not enabled(save), WAIT * 4, "the save to end")
+        wait_for(lambda: s.a11y.find(self.w, "Track 2 segment 1") is None, WAIT, "Track 2 empty after the save")
+        s.screenshot("saved")
+        s.click(self.editor.control("Exit", "push button", window=self.w))
+        self.assertEqual(self.editor.wait_exit(), 0)
+        self.assertIsNone(new_folder(s, before))
+
+        _, folder, first = self.open_editor(path)
+        self.assertAlmostEqual(first[0][1], end, delta=64)
+        s.click(self.editor.control("Stop", "push button", window=self.w))
+        hz = dominant_hz(s, 8.5, lambda: s.click(self.editor.control("Play", "push button", window=self.w)))
+        heard = [i for i, f in enumerate(hz) if f]
+        self.assertTrue(heard, f"nothing played: {hz}")
+        t0 = heard[0]
+        sine = hz[t0 + 2:t0 + 18]
+        tone_part = hz[t0 + 23:t0 + 48]
+        after = hz[t0 + 53:t0 + 58]
+        recorded = hz[t0 + 62:t0 + (rec_end - 100) // 100]
+        self.assertTrue(all(abs(f - 440) < 40 for f in sine), f"0-2 s is not the sine: {hz}")
+        self.assertTrue(all(abs(f - 1000) < 60 for f in tone_part), f"2-5 s is not the tone: {hz}")
+        self.assertTrue(all(abs(f - 440) < 40 for f in after), f"after 5 s is not the sine: {hz}")
+        self.assertTrue(recorded and all(abs(f - 440) < 40 for f in recorded), f"the narration is not the sine: {hz}")
+        s.screenshot("reopened")
+        s.click(self.editor.control("Pause", "push button", window=self.w))
+        s.press("F4", ("Alt_L",))
+        self.assertEqual(self.editor.wait_exit(), 0)
+
+
+
+class ImportAWmv(ImportNarration):
+    test_import_save_reopen = None
+
+    def test_a_wmv_imports_its_sound(self):
+        s = self.session
+        wmv = self.make("talk.wmv", ["-f", "lavfi", "-i", "testsrc=size=320x240:rate=15:duration=2",
+                                     "-f", "lavfi", "-i", "sine=frequency=1000:sample_rate=44100:duration=2",
+                                     "-af", "volume=4", "-c:v", "wmv2", "-c:a", "wmav2", "-shortest"])
+        path = self.record(6)
+        before, folder, first = self.open_editor(path)
+        self.seek_with_dialog(1)
+        self.import_file(wmv)
+        self.editor.control("Track 2 segment 1", window=self.w)
+        records = wait_records(folder, lambda r: any(x[2] == 1 for x in r), "the WMV's sound in the play list")
+        narr = [x for x in records if x[2] == 1][0]
+        self.assertEqual(narr[0], 1024)
+        self.assertAlmostEqual(narr[1] - narr[0], 2000, delta=150)
+        s.screenshot("wmv-imported")
+        s.press("F4", ("Alt_L",))
+        s.answer_box(self.editor, "No", text_re="save")
+        self.assertEqual(self.editor.wait_exit(), 0)
