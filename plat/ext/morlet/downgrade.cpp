@@ -116,6 +116,8 @@ MORLET_EXPORT int32_t Q8DowngradeQ7(const char* source, const char* destination)
     gTime = kFailed;
   });
   if (!started) {
+    std::error_code ec;
+    std::filesystem::remove(job.part, ec);
     gTime = kFailed;
     return 0;
   }
