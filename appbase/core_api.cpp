@@ -31,6 +31,10 @@ struct Bound {
     lib.Bind("GetFileHeaderDim", api.GetFileHeaderDim);
     lib.Bind("GetVideoAttribute", api.GetVideoAttribute);
     lib.Bind("DrawImageToFit", api.DrawImageToFit);
+    lib.Bind("GetExtendDataFromProject", api.GetExtendDataFromProject);
+    lib.Bind("ThumbCreate2", api.ThumbCreate2);
+    lib.Bind("ThumbTime", api.ThumbTime);
+    lib.Bind("ThumbStop", api.ThumbStop);
   }
 };
 

@@ -25,6 +25,12 @@ struct CoreApi {
   int32_t (*GetFileHeaderDim)(const char* path, int32_t* width, int32_t* height) = nullptr;
   int32_t (*GetVideoAttribute)(const char* path) = nullptr;
   void (*DrawImageToFit)(const char* targetPath, const char* sourcePath) = nullptr;
+  int32_t (*GetExtendDataFromProject)(const char* media, const char* project, const char* cursor, const char* photo,
+                                      const char* points) = nullptr;
+  int32_t (*ThumbCreate2)(const char* mediaPath, const char* timeListPath, const char* folderName, int32_t boxWidth,
+                          int32_t boxHeight) = nullptr;
+  int32_t (*ThumbTime)() = nullptr;
+  int32_t (*ThumbStop)() = nullptr;
 };
 
 const CoreApi& Core();

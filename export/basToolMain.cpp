@@ -7,6 +7,7 @@
 #include "appbase/project_file.h"
 #include "export/frmCompress.h"
 #include "export/frmExportMp4.h"
+#include "export/frmExportQuorvel7.h"
 #include "export/frmMp3.h"
 #include "export/frmWMV.h"
 #include "export/optimize_api.h"
@@ -42,7 +43,7 @@ const std::vector<Command>& Commands() {
       {"upload", Dialog<frmUpload>()},        {"ytupload", Dialog<frmYtUpload>()},
       {"compress", OpenCompress},
       {"zq2wmv", Dialog<frmWMV>()},        {"zq2mp4", Dialog<frmExportMp4>()},
-      {"zq2mp3", Dialog<frmMp3>()},        {"zq2qv7", {}},
+      {"zq2mp3", Dialog<frmMp3>()},        {"zq2qv7", Dialog<frmExportQuorvel7>()},
   };
   return table;
 }

@@ -8,6 +8,7 @@ namespace {
 Library g_lib;
 std::string g_target;
 std::string g_wmvTarget;
+std::string g_mp3Target;
 Boxes g_boxes;
 
 int32_t Pop(std::deque<int32_t>& q) {
@@ -84,6 +85,17 @@ zqexport::OptimizeApi MakeOptimizer() {
     return t;
   };
   a.StopZqVideo2WMV = [] { g_lib.calls.push_back("StopZqVideo2WMV"); g_lib.videoTimes.clear(); return 1; };
+  a.Zq2Mp3 = [](const char*, const char* destination) {
+    g_lib.calls.push_back("Zq2Mp3");
+    g_mp3Target = destination;
+    return g_lib.mp3Start;
+  };
+  a.Zq2Mp3FrameTime = [] {
+    const int32_t t = Pop(g_lib.mp3Times);
+    if (t == -1) plat::WriteFileAtomic(g_mp3Target, "mp3");
+    return t;
+  };
+  a.StopZq2Mp3 = [] { g_lib.calls.push_back("StopZq2Mp3"); g_lib.mp3Times.clear(); return 1; };
   a.XvidStop = [] { g_lib.stopped = true; g_lib.xvidPositions.clear(); g_lib.repackedBytes.clear(); return 1; };
   return a;
 }

@@ -28,6 +28,9 @@ struct Library {
   int32_t wmvStart = 1;
   std::deque<int32_t> wmvTimes, videoTimes;  // -1 once empty
   std::function<void()> onWmvPoll;
+  // MP3
+  int32_t mp3Start = 1;
+  std::deque<int32_t> mp3Times;  // per piece; -1 once empty
   std::function<void()> onOptimizePoll;  // runs before each OptimizedFrameTime answer
   // MP4
   int32_t mp4Start = 1;

@@ -31,7 +31,7 @@ class Compress(AcceptanceTest):
         folder = working_folder(s, media)
 
         tool = s.start(PROGRAM, "compress", folder, media)
-        dialog = tool.window(containing="Cancel", timeout=WAIT * 2)
+        dialog = tool.window(name="Advanced Compression", timeout=WAIT * 2)
         s.screenshot("compress-running")
         self.assertEqual(s.text_faults(dialog), [], "texts a user would call broken")
         texts = s.answer_box(tool, "OK", text_re=r"Compression finished", timeout=WAIT * 6)

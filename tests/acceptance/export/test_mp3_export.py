@@ -25,7 +25,7 @@ class Mp3Export(AcceptanceTest):
         out = media + ".mp3(1)"
 
         tool = s.start(PROGRAM, "zq2mp3", folder, media)
-        dialog = tool.window(containing="Cancel", timeout=WAIT * 2)
+        dialog = tool.window(name="Export MP3 Audio", timeout=WAIT * 2)
         texts = s.texts(dialog)
         self.assertTrue(any(t.endswith(out) for t in texts), f"the output folder is not shown: {texts}")
         self.assertEqual(s.text_faults(dialog), [], "texts a user would call broken")

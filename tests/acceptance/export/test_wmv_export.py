@@ -28,7 +28,7 @@ class WmvExport(AcceptanceTest):
         os.makedirs(os.path.join(out, "stale"))  # an old export is replaced whole
 
         tool = s.start(PROGRAM, "zq2wmv", folder, media)
-        dialog = tool.window(containing="Cancel", timeout=WAIT * 2)
+        dialog = tool.window(name="Export Windows Media", timeout=WAIT * 2)
         self.assertTrue(any(t.endswith(out) for t in s.texts(dialog)), "the destination is not shown")
         self.assertEqual(s.text_faults(dialog), [], "texts a user would call broken")
         s.screenshot("wmv-dialog")

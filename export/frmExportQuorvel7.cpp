@@ -1,0 +1,234 @@
+#include "export/frmExportQuorvel7.h"
+
+#include <chrono>
+#include <exception>
+#include <filesystem>
+#include <stdexcept>
+#include <thread>
+
+#include "appbase/core_api.h"
+#include "appbase/debug_log.h"
+#include "appbase/file_ops.h"
+#include "appbase/globals.h"
+#include "appbase/language.h"
+#include "appbase/project_file.h"
+#include "export/morlet_api.h"
+#include "export/mp4_options.h"
+#include "export/q7_package.h"
+#include "plat/base/file_io.h"
+#include "plat/base/paths.h"
+#include "plat/ui/app.h"
+#include "plat/ui/dialogs.h"
+
+using namespace zqexport;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kSection = "frmExportQuorvel7";
+constexpr uint32_t kGrey = 0x606060;
+constexpr int32_t kSizeLimit = -256;
+// The thumbnails of a long recording take a while, but not for ever.
+constexpr auto kThumbnailBound = std::chrono::minutes(5);
+
+void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+}  // namespace
+
+frmExportQuorvel7::frmExportQuorvel7()
+    : Form(kSection),
+      lPath(this, "lPath", "UniLabel"),
+      txtConvert(this, "txtConvert", "ZqLabel"),
+      lNote(this, "lNote", "UniLabel"),
+      ProgressBar1(this, "ProgressBar1"),
+      cmdCancel(this, "cmdCancel", "UniButton"),
+      Timer1(this, "Timer1", 300, false) {
+  // A fixed dialog without a close box, kept off the task bar.
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  resize(460, 196);
+  setFixedSize(size());
+  lPath.setGeometry(12, 10, 436, 34);
+  lPath.setWordWrap(true);
+  lPath.SetUseMnemonic(false);
+  ProgressBar1.setGeometry(12, 56, 436, 16);
+  ProgressBar1.SetRange(0, 100);
+  txtConvert.setGeometry(12, 80, 436, 18);
+  txtConvert.SetUseMnemonic(false);
+  lNote.setGeometry(12, 106, 436, 36);
+  lNote.setWordWrap(true);
+  cmdCancel.setGeometry(360, 158, 88, 26);
+  cmdCancel.SetCaption("Cancel");
+  cmdCancel.OnClick = [this] { cmdCancel_Click(); };
+  Timer1.OnTimer = [this] { Timer1_Timer(); };
+}
+
+void frmExportQuorvel7::Form_Load() {
+  msgCancel_ = modLanguage::GetLangText("frmCommon", "msgCancel");
+  btnExit_ = modLanguage::GetLangText("frmCommon", "btnExit");
+  msg2GB_ = modLanguage::GetLangText(kSection, "msg2GB");
+  txtConvertQuorvel7_ = modLanguage::GetLangText(kSection, "txtConvertQuorvel7");
+  msgSuccess_ = modLanguage::GetLangText(kSection, "msgExportQuorvel7Success");
+  modLanguage::LoadFormLang(this);
+  lPathText_ = lPath.Caption();
+  // Shown from the start; the job chooses it again when it begins.
+  lPath.SetCaption(lPathText_ + " " + ChooseQ7Folder(modGlobal::MediaFile));
+  Timer1.SetEnabled(true);
+}
+
+void frmExportQuorvel7::ShowStatus(const std::string& text, bool grey) {
+  ui::SetForeColor(&txtConvert, grey ? kGrey : 0);
+  txtConvert.SetCaption(text);
+}
+
+void frmExportQuorvel7::Timer1_Timer() {
+  Timer1.SetEnabled(false);
+  bool done = false;
+  try {
+    done = RunJob();
+  } catch (const std::exception& e) {
+    cmdCancel.SetCaption(btnExit_);
+    modDebug::ShowDebugMsg(e.what(), kSection);
+    Unload();
+    return;
+  }
+  cmdCancel.setEnabled(true);
+  cmdCancel.SetCaption(btnExit_);
+  if (!done) return;
+  ui::MsgBox(msgSuccess_);
+  Unload();
+}
+
+bool frmExportQuorvel7::RunJob() {
+  modDebug::DebugStep = "Copy Quorvel7 folder";
+  outputFolder_ = ChooseQ7Folder(modGlobal::MediaFile);
+  lPath.SetCaption(lPathText_ + " " + outputFolder_);
+  CopyTemplates();
+
+  const auto& core = appbase::Core();
+  const std::string& out = outputFolder_;
+  fs::create_directories(plat::PathJoin(out, "icons"));
+  if (!core.GetExtendDataFromProject ||
+      core.GetExtendDataFromProject(modGlobal::MediaFile.c_str(), plat::PathJoin(out, "project.zqp").c_str(),
+                                    plat::PathJoin(out, "icons/cursor.gif").c_str(),
+                                    plat::PathJoin(out, "photo.gif").c_str(),
+                                    plat::PathJoin(out, "inteIndex.txt").c_str()) != 0 ||
+      !plat::IsFile(plat::PathJoin(out, "project.zqp")))
+    throw std::runtime_error("The project cannot be read from " + modGlobal::MediaFile);
+  AdaptProjectForQ7(out);
+  if (!Convert()) return false;
+  MakeThumbnails();
+  return true;
+}
+
+void frmExportQuorvel7::CopyTemplates() {
+  const std::string program = plat::ProgramFolder();
+  std::error_code ec;
+  fs::create_directories(outputFolder_, ec);
+  const fs::copy_options options = fs::copy_options::recursive | fs::copy_options::overwrite_existing;
+  const std::string enc = plat::PathJoin(program, "encfiles_q7");
+  if (!ec) fs::copy(enc, outputFolder_, options, ec);
+  if (ec) throw std::runtime_error("Cannot copy " + enc + " to " + outputFolder_ + ": " + ec.message());
+  // The template's name comes from the project: it must name a folder of
+  // template_q7, else the default one is taken.
+  const std::string templates = plat::PathJoin(program, "template_q7");
+  CProjectFile& project = modGlobal::CurrentProject();
+  std::string folder = plat::PathInFolder(templates, project.template_);
+  if (folder.empty() || !plat::IsFolder(folder)) {
+    project.template_ = "default";
+    folder = plat::PathJoin(templates, "default");
+  }
+  fs::copy(folder, outputFolder_, options, ec);
+  if (ec) throw std::runtime_error("Cannot copy " + folder + " to " + outputFolder_ + ": " + ec.message());
+  for (const char* name : {"index.jpg", "pic.jpg"}) {
+    const std::string f = plat::PathJoin(outputFolder_, name);
+    if (plat::IsFile(f)) modGlobal::RemoveFile(f);
+  }
+}
+
+bool frmExportQuorvel7::Convert() {
+  const MorletApi& api = Morlet();
+  if (!api.Q8DowngradeQ7 || !api.GetConvertTime || !api.StopConvert)
+    throw std::runtime_error(std::string("Library component `") + kMorletLibrary + "` missing");
+  cancelRequest_ = false;
+  const std::string target = plat::PathJoin(outputFolder_, "media.zq");
+  if (api.Q8DowngradeQ7(modGlobal::MediaFile.c_str(), target.c_str()) == 0)
+    throw std::runtime_error("The recording " + modGlobal::MediaFile + " cannot be converted");
+  const int32_t duration = appbase::Core().GetLength ? appbase::Core().GetLength(modGlobal::MediaFile.c_str()) : 0;
+  int32_t t = api.GetConvertTime();
+  bool cancelled = false;
+  while (t >= 0) {
+    if (const auto p = PercentOf(t, duration)) {
+      ProgressBar1.SetValue(static_cast<int>(RoundHalfEven(*p)));
+      ShowStatus(ProgressText(txtConvertQuorvel7_, *p), false);
+    }
+    if (cancelRequest_ && !cancelled) {
+      api.StopConvert();
+      cancelled = true;
+      ShowStatus(txtConvertQuorvel7_ + " ... " + msgCancel_, true);
+    }
+    ui::DoEvents();
+    Sleep(100);
+    t = api.GetConvertTime();
+  }
+  cmdCancel.SetCaption(btnExit_);
+  if (t == kSizeLimit) {
+    ShowStatus(txtConvertQuorvel7_ + " ... " + msg2GB_, true);
+    return false;
+  }
+  if (cancelled || cancelRequest_) {
+    Sleep(1000);
+    ShowStatus(txtConvertQuorvel7_ + " ... " + msgCancel_, true);
+    modGlobal::RemoveFolder(outputFolder_);
+    return false;
+  }
+  // Only a complete copy counts as finished.
+  if (t != -1 || !plat::IsFile(target))
+    throw std::runtime_error("The recording " + modGlobal::MediaFile + " could not be converted");
+  ProgressBar1.SetValue(100);
+  ShowStatus(txtConvertQuorvel7_ + " ... 100.00%", false);
+  return true;
+}
+
+void frmExportQuorvel7::MakeThumbnails() {
+  const auto& core = appbase::Core();
+  const std::string list = plat::PathJoin(outputFolder_, "thumbList.txt");
+  if (plat::IsFile(list)) modGlobal::RemoveFile(list);
+  if (!plat::WriteFileAtomic(list, ThumbListText(modGlobal::CurrentProject().IndexItem)))
+    throw std::runtime_error("Cannot write " + list);
+  // The core reads the current edition only: the pictures come from the
+  // recording, through a link in the output folder so that they land there.
+  const std::string source = plat::PathJoin(outputFolder_, ".thumbsource.qvm");
+  std::error_code ec;
+  fs::remove(source, ec);
+  fs::create_symlink(fs::absolute(modGlobal::MediaFile), source, ec);
+  if (ec) throw std::runtime_error("Cannot link the recording for its thumbnails: " + ec.message());
+  const bool started = core.ThumbCreate2 && core.ThumbTime &&
+                       core.ThumbCreate2(source.c_str(), list.c_str(), "thumbnails", 120, 90) != 0;
+  const auto end = std::chrono::steady_clock::now() + kThumbnailBound;
+  while (started && core.ThumbTime() != -1) {
+    if (std::chrono::steady_clock::now() > end) {
+      if (core.ThumbStop) core.ThumbStop();
+      break;
+    }
+    ui::DoEvents();
+    Sleep(200);
+  }
+  fs::remove(source, ec);
+  modGlobal::RemoveFile(list);
+  if (!started) throw std::runtime_error("The index thumbnails cannot be made");
+}
+
+void frmExportQuorvel7::cmdCancel_Click() {
+  if (Ended()) {
+    Unload();
+    return;
+  }
+  cancelRequest_ = true;
+}
+
+void frmExportQuorvel7::Form_QueryUnload(bool& cancel, ui::UnloadMode mode) {
+  (void)mode;
+  if (Ended()) return;
+  cancel = true;
+  ui::MsgBox(modLanguage::GetLangText("frmCommon", "unload", "Please cancel executing process before close window"));
+}
