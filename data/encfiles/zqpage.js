@@ -152,6 +152,7 @@ function zqpageControls(player, chapters) {
 
 async function zqpageStartPlayer(doc, chapters) {
   const box = document.getElementById("player");
+  if (!box) return;  // a page of the project without the player
   {
     const button = document.getElementById("fullscreen");
     button.addEventListener("click", () => {
@@ -160,7 +161,7 @@ async function zqpageStartPlayer(doc, chapters) {
     });
   }
   const player = new ZqPlayer(box, {
-    mediaUrl: "media.zq",
+    media: zqcMedia(),
     cursor: zqcCursorSettings(doc),
     onMessage: zqpageMessage,
     onTime: () => {},

@@ -158,7 +158,7 @@ async function play(page, out, frameAt, media) {
       await playingTo(page, 1000);
       result.energy = await energy(page);
       result.played = true;
-      await page.screenshot({ path: path.join(out, "page-preview.png") });
+      await page.screenshot({ path: path.join(out, "page-preview" + new URL(url).pathname.replace(/[^a-z0-9]+/gi, "-") + ".png") });
     } else if (mode === "message") {
       await page.waitForSelector("#message.shown", { timeout: 30000 });
       result.message = await page.textContent("#message");
