@@ -8,6 +8,8 @@
 //   message URL OUT: the text the page shows over the player.
 //   seek URL OUT: seeks to the middle with the position slider; the bytes
 //     of the recording read before and after, and its size.
+//   kinds URL OUT FRAME_AT MEDIA TIMES: seeks to each time (comma-separated)
+//     and compares the canvas with FRAME_AT's picture of MEDIA there.
 //   preview URL OUT: the page as the previewer serves it: its chapter menu,
 //     and whether it plays with sound.
 //   password URL OUT TEXT: answers the password prompt with TEXT; the page's
@@ -151,6 +153,14 @@ async function play(page, out, frameAt, media) {
       result.time = await page.textContent("#time");
       result.fetched = await page.evaluate(() => window.zqPlayer.media.fetched);
       await page.screenshot({ path: path.join(out, "page-seek.png") });
+    } else if (mode === "kinds") {
+      await page.waitForFunction(() => window.zqPlayer && window.zqPlayer.shownAt === 0, null, { timeout: 30000 });
+      result.pictures = [];
+      for (const t of rest[2].split(",").map(Number)) {
+        await page.evaluate((at) => window.zqPlayer.seek(at), t);
+        await page.waitForFunction((at) => window.zqPlayer.shownAt === at, t, { timeout: 30000 });
+        result.pictures.push(await compare(page, out, "kind-" + t, rest[0], rest[1]));
+      }
     } else if (mode === "preview") {
       await page.waitForFunction(() => window.zqPlayer && window.zqPlayer.shownAt === 0, null, { timeout: 30000 });
       result.chapterMenu = await page.$$eval("#chapterMenu option", (os) => os.slice(1).map((o) => o.textContent));

@@ -83,6 +83,17 @@ def working_folder_once(session, media):
     return _working[media]
 
 
+def site_page(folder):
+    """The program folder's page and scripts in a folder, with the new
+    project's settings as its project.xml."""
+    bin_dir = os.environ["BRV_BIN_DIR"]
+    for part in ("template/default", "encfiles"):
+        shutil.copytree(os.path.join(bin_dir, part), folder, dirs_exist_ok=True)
+    with open(os.path.join(bin_dir, "default.zqp"), "rb") as f:
+        with open(os.path.join(folder, "project.xml"), "wb") as out:
+            out.write(player_xml(f.read()))
+
+
 def split(folder, media):
     """The split form of a published folder: "0.bin" with the header, the
     index entries past 200 and the embedded files, then "k.bin" with the
@@ -283,18 +294,35 @@ class WebPage(AcceptanceTest):
 
 
 class LongRecording(AcceptanceTest):
+    def test_each_block_kind_decodes_as_on_the_desktop(self):
+        s = self.session
+        folder = os.path.join(s.root, "site", "kinds")
+        os.makedirs(folder)
+        media = os.path.join(folder, "media.zq")
+        times = subprocess.run([os.environ["BRV_KINDS_RECORDING"], media], check=True, timeout=60,
+                               capture_output=True, text=True).stdout.split()
+        self.assertEqual(len(times), 4, "zlib, raw, JPEG and LZMA key frames")
+        site_page(folder)
+        web, _ = web_server(s)
+        # The last first: a seek back over intervals of other kinds.  Each a
+        # record after the key frame, once the cursor has moved in the
+        # interval (a seek keeps the cursor where it was until it moves).
+        order = [str(int(t) + 64) for t in list(reversed(times)) + [times[1]]]
+        seen = page_check(s, "kinds", web.url("/kinds/index.html"), s.out, os.environ["BRV_FRAME_AT"], media,
+                          ",".join(order))
+        self.assertEqual(seen["errors"], [])
+        for picture, t, kind in zip(seen["pictures"], order, ("LZMA", "JPEG", "raw", "zlib", "raw")):
+            self.assertEqual(picture["shownAt"], int(t))
+            self.assertGreater(picture["psnr"], 45, f"the {kind} key frame at {t} ms")
+
+
     def test_a_seek_reads_little_of_a_long_recording(self):
         s = self.session
         media = os.path.join(s.root, "long.zq")
         subprocess.run([os.environ["BRV_LONG_RECORDING"], media], check=True, timeout=60)
         folder = os.path.join(s.root, "site", "long")
         os.makedirs(folder)
-        bin_dir = os.environ["BRV_BIN_DIR"]
-        for part in ("template/default", "encfiles"):
-            shutil.copytree(os.path.join(bin_dir, part), folder, dirs_exist_ok=True)
-        with open(os.path.join(bin_dir, "default.zqp"), "rb") as f:
-            with open(os.path.join(folder, "project.xml"), "wb") as out:
-                out.write(player_xml(f.read()))
+        site_page(folder)
         shutil.move(media, os.path.join(folder, "media.zq"))
         web, log = web_server(s)
 
