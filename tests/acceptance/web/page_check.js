@@ -120,6 +120,26 @@ async function play(page, out, frameAt, media) {
     result.timeAfterChapter = await page.textContent("#time");
   }
   await page.screenshot({ path: path.join(out, "page-chapter.png") });
+
+  // The keyboard: space plays and pauses, the arrows step 5 s.
+  await page.focus("#player");
+  const before = await page.evaluate(() => window.zqPlayer.shownAt);
+  await page.keyboard.press("ArrowRight");
+  await page.waitForFunction((t) => window.zqPlayer.shownAt === t + 5000, before, { timeout: 30000 });
+  result.arrowRight = (await page.evaluate(() => window.zqPlayer.shownAt)) - before;
+  await page.keyboard.press("ArrowLeft");
+  await page.waitForFunction((t) => window.zqPlayer.shownAt === t, before, { timeout: 30000 });
+  await page.keyboard.press(" ");
+  await playingTo(page, before + 300);
+  result.spacePlays = await page.evaluate(() => window.zqPlayer.playing);
+  await page.keyboard.press(" ");
+  await page.waitForFunction(() => !window.zqPlayer.playing, null, { timeout: 10000 });
+  result.spacePauses = true;
+  // Full screen through the browser's API.
+  await page.click("button[aria-label='Full screen']");
+  await page.waitForFunction(() => document.fullscreenElement, null, { timeout: 10000 }).catch(() => {});
+  result.fullScreen = await page.evaluate(() => document.fullscreenElement ? document.fullscreenElement.id : null);
+  await page.screenshot({ path: path.join(out, "page-full-screen.png") });
   result.fetched = await page.evaluate(() => window.zqPlayer.media.fetched);
   return result;
 }

@@ -258,6 +258,9 @@ class WebPage(AcceptanceTest):
         self.assertEqual(seen["chapterValues"], [p for _, p in items])
         self.assertEqual(seen["chapterPicture"]["shownAt"], items[2][1])
         self.assertGreater(seen["chapterPicture"]["psnr"], 35, "the picture at the third chapter")
+        self.assertEqual(seen["arrowRight"], 5000)
+        self.assertTrue(seen["spacePlays"] and seen["spacePauses"], seen)
+        self.assertEqual(seen["fullScreen"], "player")
 
         requests = wait_for(lambda: media_requests(log) or None, WAIT, "lighttpd to log the page's reads")
         for range_header, status in requests:
