@@ -233,6 +233,11 @@ class WebPage(AcceptanceTest):
             f.write(bytes([0xFF, 3, 0, 0, 0, 0, 0, 0, 0]))
         publish(s, media, "damaged", damage)
 
+        def not_a_recording(f):
+            f.truncate(0)
+            f.write(b"<html><body>moved</body></html>\n")
+        publish(s, media, "not-media", not_a_recording)
+
         def lock(f):
             f.seek(56)
             f.write(struct.pack("<I", (duration + lock_digest("Quorvel-7")) & 0xFFFFFFFF))
@@ -284,6 +289,9 @@ class WebPage(AcceptanceTest):
                              {f"/split/{k}.bin" for k in range(pieces + 1)})
 
         seen = page_check(s, "message", web.url("/damaged/index.html"), s.out)
+        self.assertEqual(seen["errors"], [])
+        self.assertIn("cannot be played", seen["message"])
+        seen = page_check(s, "message", web.url("/not-media/index.html"), s.out)
         self.assertEqual(seen["errors"], [])
         self.assertIn("cannot be played", seen["message"])
 
