@@ -201,4 +201,13 @@ async function zqpageLoad() {
   }
 }
 
+// Shown by the desktop's previewer (its address asks so): a request the
+// previewer holds open while the page lives, so that it ends when the tab
+// has gone.
+function zqpageKeepPreviewer() {
+  if (new URLSearchParams(location.search).has("zqpreview"))
+    fetch("zqpreview-alive", { cache: "no-store" }).catch(() => {});
+}
+
+document.addEventListener("DOMContentLoaded", zqpageKeepPreviewer);
 document.addEventListener("DOMContentLoaded", zqpageLoad);

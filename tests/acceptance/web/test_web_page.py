@@ -204,9 +204,11 @@ class WebPage(AcceptanceTest):
         rec.choose(s, recorder, menu, "Web Preview")
         wait_for(lambda: os.path.exists(self.opened), WAIT, "the previewer to open the page")
         url = open(self.opened).read().split()[0]
-        self.assertRegex(url, r"^http://127\.0\.0\.1:\d+/index\.html$")
+        self.assertRegex(url, r"^http://127\.0\.0\.1:\d+/index\.html\?zqpreview$")
         try:
             seen = page_check(s, "preview", url, s.out)
+            # The browser has closed the page: the previewer ends by itself.
+            wait_for(lambda: not previewers(media), WAIT, "the previewer to end after its page has gone")
         finally:
             for pid in previewers(media):
                 os.kill(pid, 15)
