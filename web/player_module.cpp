@@ -25,6 +25,8 @@
 namespace {
 
 constexpr uint32_t kMaxCursorSide = 256;
+// The most sound one key-frame interval yields (intervals are seconds long).
+constexpr int32_t kMaxIntervalSoundMs = 120000;
 
 struct Cursor {
   int32_t width = 0, height = 0, hotX = 0, hotY = 0;
@@ -235,6 +237,12 @@ EMSCRIPTEN_KEEPALIVE int32_t zqw_sound(const uint8_t* data, uint32_t size, int32
   int16_t block[zqaudio::kBlockSamples];
   for (zq::RecordInfo r; sound.Next(r);) {
     if (r.tag != AUDIO && r.tag != AUDIO_MEND) continue;
+    // One block per 64 ms, within the span an interval may have: a file
+    // whose records say otherwise gets no more sound than that.
+    const int64_t t = r.timeMs;
+    if (!p.audioTimes.empty() && (t < int64_t{p.audioTimes.back()} + zq::kAudioRecordMs ||
+                                  t - p.audioTimes.front() > kMaxIntervalSoundMs))
+      continue;
     const int32_t n = p.audio->Decode({sound.payload(), sound.payloadSize()}, block);
     if (n != zqaudio::kBlockBytes) std::memset(block, 0, sizeof block);  // a lost packet is a gap
     p.audioTimes.push_back(r.timeMs);

@@ -4,6 +4,13 @@
 // working folder's "project.zqp" has the same under a "project" level.
 "use strict";
 
+// How the page reads its recording: "media.zq" beside it with byte ranges.
+// (The split form's copy of this file, "zqctrl_bin.js" in the program
+// folder, reads the pieces "0.bin", "1.bin", ... instead.)
+function zqcMedia() {
+  return new ZqMedia("media.zq");
+}
+
 function zqcCursorSettings(projectXml) {
   const text = (name) => {
     const node = projectXml.querySelector(":root > configure > " + name + ", :root > project > configure > " + name);

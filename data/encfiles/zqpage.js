@@ -152,6 +152,7 @@ function zqpageControls(player, chapters) {
 
 async function zqpageStartPlayer(doc, chapters) {
   const box = document.getElementById("player");
+  if (!box) return;  // a page of the project without the player
   {
     const button = document.getElementById("fullscreen");
     button.addEventListener("click", () => {
@@ -160,7 +161,7 @@ async function zqpageStartPlayer(doc, chapters) {
     });
   }
   const player = new ZqPlayer(box, {
-    mediaUrl: "media.zq",
+    media: zqcMedia(),
     cursor: zqcCursorSettings(doc),
     onMessage: zqpageMessage,
     onTime: () => {},
@@ -200,4 +201,13 @@ async function zqpageLoad() {
   }
 }
 
+// Shown by the desktop's previewer (its address asks so): a request the
+// previewer holds open while the page lives, so that it ends when the tab
+// has gone.
+function zqpageKeepPreviewer() {
+  if (new URLSearchParams(location.search).has("zqpreview"))
+    fetch("zqpreview-alive", { cache: "no-store" }).catch(() => {});
+}
+
+document.addEventListener("DOMContentLoaded", zqpageKeepPreviewer);
 document.addEventListener("DOMContentLoaded", zqpageLoad);

@@ -22,8 +22,8 @@ class ZqPlayer {
     this.box = box;
     this.canvas = box.querySelector("canvas");
     this.g = this.canvas.getContext("2d");
-    this.options = options;  // { mediaUrl, cursor: {show, real, picture}, onMessage, onTime, onState }
-    this.media = new ZqMedia(options.mediaUrl);
+    this.options = options;  // { media, cursor: {show, real, picture}, onMessage, onTime, onState }
+    this.media = options.media;  // ZqMedia or ZqBinMedia
     this.segments = [];      // { time, from, to, bytes|null, loading|null }
     this.duration = 0;
     this.position = 0;       // ms, while not playing
@@ -42,7 +42,7 @@ class ZqPlayer {
   async open() {
     if (typeof zqPlayerModule !== "function") throw new ZqMediaError(zqMessages.noModule);
     this.m = await zqPlayerModule();
-    const header = await this.media.range(0, ZQ_HEADER_SIZE);
+    const header = await this.media.header();
     const rc = this.withBytes(header, (p, n) => this.m._zqw_open(p, n, this.media.size));
     if (rc === -2) throw new ZqMediaError(zqMessages.empty);
     if (rc !== 0) throw new ZqMediaError(zqMessages.unreadable);
@@ -52,7 +52,7 @@ class ZqPlayer {
     const endOfData = this.m._zqw_end_of_data();
     const count = this.m._zqw_index_count();
     if (count > 200) {
-      const extra = await this.media.range(endOfData, endOfData + (count - 200) * ZQ_INDEX_ENTRY);
+      const extra = await this.media.overflow(endOfData, (count - 200) * ZQ_INDEX_ENTRY);
       this.withBytes(extra, (p, n) => this.m._zqw_add_index(p, n));
     }
     this.buildSegments(endOfData);
@@ -81,11 +81,13 @@ class ZqPlayer {
     for (let i = 0; i < n; i++) {
       const time = this.m._zqw_index_time(i), from = this.m._zqw_index_offset(i);
       if (from >= ZQ_HEADER_SIZE && from < endOfData && (!entries.length || from > entries[entries.length - 1].from))
-        entries.push({ time, from });
+        entries.push({ time, from, piece: i + 1 });
     }
-    if (!entries.length || entries[0].from > ZQ_HEADER_SIZE) entries.unshift({ time: 0, from: ZQ_HEADER_SIZE });
+    // Records before the first key frame (none from the recorder) have no
+    // piece of the split form.
+    if (!entries.length || entries[0].from > ZQ_HEADER_SIZE) entries.unshift({ time: 0, from: ZQ_HEADER_SIZE, piece: 0 });
     this.segments = entries.map((e, i) => ({
-      time: e.time, from: e.from, to: i + 1 < entries.length ? entries[i + 1].from : endOfData,
+      time: e.time, from: e.from, to: i + 1 < entries.length ? entries[i + 1].from : endOfData, piece: e.piece,
       bytes: null, loading: null }));
   }
 
@@ -109,7 +111,7 @@ class ZqPlayer {
     const s = this.segments[k];
     if (!s) return Promise.resolve(null);
     if (s.bytes) return Promise.resolve(s.bytes);
-    if (!s.loading) s.loading = this.media.range(s.from, s.to).then((b) => (s.bytes = b));
+    if (!s.loading) s.loading = this.media.segment(s).then((b) => (s.bytes = b));
     return s.loading;
   }
 

@@ -8,6 +8,8 @@
 //   message URL OUT: the text the page shows over the player.
 //   seek URL OUT: seeks to the middle with the position slider; the bytes
 //     of the recording read before and after, and its size.
+//   kinds URL OUT FRAME_AT MEDIA TIMES: seeks to each time (comma-separated)
+//     and compares the canvas with FRAME_AT's picture of MEDIA there.
 //   preview URL OUT: the page as the previewer serves it: its chapter menu,
 //     and whether it plays with sound.
 //   password URL OUT TEXT: answers the password prompt with TEXT; the page's
@@ -118,6 +120,26 @@ async function play(page, out, frameAt, media) {
     result.timeAfterChapter = await page.textContent("#time");
   }
   await page.screenshot({ path: path.join(out, "page-chapter.png") });
+
+  // The keyboard: space plays and pauses, the arrows step 5 s.
+  await page.focus("#player");
+  const before = await page.evaluate(() => window.zqPlayer.shownAt);
+  await page.keyboard.press("ArrowRight");
+  await page.waitForFunction((t) => window.zqPlayer.shownAt === t + 5000, before, { timeout: 30000 });
+  result.arrowRight = (await page.evaluate(() => window.zqPlayer.shownAt)) - before;
+  await page.keyboard.press("ArrowLeft");
+  await page.waitForFunction((t) => window.zqPlayer.shownAt === t, before, { timeout: 30000 });
+  await page.keyboard.press(" ");
+  await playingTo(page, before + 300);
+  result.spacePlays = await page.evaluate(() => window.zqPlayer.playing);
+  await page.keyboard.press(" ");
+  await page.waitForFunction(() => !window.zqPlayer.playing, null, { timeout: 10000 });
+  result.spacePauses = true;
+  // Full screen through the browser's API.
+  await page.click("button[aria-label='Full screen']");
+  await page.waitForFunction(() => document.fullscreenElement, null, { timeout: 10000 }).catch(() => {});
+  result.fullScreen = await page.evaluate(() => document.fullscreenElement ? document.fullscreenElement.id : null);
+  await page.screenshot({ path: path.join(out, "page-full-screen.png") });
   result.fetched = await page.evaluate(() => window.zqPlayer.media.fetched);
   return result;
 }
@@ -151,6 +173,14 @@ async function play(page, out, frameAt, media) {
       result.time = await page.textContent("#time");
       result.fetched = await page.evaluate(() => window.zqPlayer.media.fetched);
       await page.screenshot({ path: path.join(out, "page-seek.png") });
+    } else if (mode === "kinds") {
+      await page.waitForFunction(() => window.zqPlayer && window.zqPlayer.shownAt === 0, null, { timeout: 30000 });
+      result.pictures = [];
+      for (const t of rest[2].split(",").map(Number)) {
+        await page.evaluate((at) => window.zqPlayer.seek(at), t);
+        await page.waitForFunction((at) => window.zqPlayer.shownAt === at, t, { timeout: 30000 });
+        result.pictures.push(await compare(page, out, "kind-" + t, rest[0], rest[1]));
+      }
     } else if (mode === "preview") {
       await page.waitForFunction(() => window.zqPlayer && window.zqPlayer.shownAt === 0, null, { timeout: 30000 });
       result.chapterMenu = await page.$$eval("#chapterMenu option", (os) => os.slice(1).map((o) => o.textContent));
@@ -158,7 +188,7 @@ async function play(page, out, frameAt, media) {
       await playingTo(page, 1000);
       result.energy = await energy(page);
       result.played = true;
-      await page.screenshot({ path: path.join(out, "page-preview.png") });
+      await page.screenshot({ path: path.join(out, "page-preview" + new URL(url).pathname.replace(/[^a-z0-9]+/gi, "-") + ".png") });
     } else if (mode === "message") {
       await page.waitForSelector("#message.shown", { timeout: 30000 });
       result.message = await page.textContent("#message");

@@ -83,6 +83,53 @@ def working_folder_once(session, media):
     return _working[media]
 
 
+def site_page(folder):
+    """The program folder's page and scripts in a folder, with the new
+    project's settings as its project.xml."""
+    bin_dir = os.environ["BRV_BIN_DIR"]
+    for part in ("template/default", "encfiles"):
+        shutil.copytree(os.path.join(bin_dir, part), folder, dirs_exist_ok=True)
+    with open(os.path.join(bin_dir, "default.zqp"), "rb") as f:
+        with open(os.path.join(folder, "project.xml"), "wb") as out:
+            out.write(player_xml(f.read()))
+
+
+def split(folder, media):
+    """The split form of a published folder: "0.bin" with the header, the
+    index entries past 200 and the embedded files, then "k.bin" with the
+    records of index entry k's interval; the program folder's player files
+    of that form as "zqc.js" and "outline.html"; no "media.zq"."""
+    with open(media, "rb") as f:
+        data = f.read()
+    end_of_data, count = struct.unpack_from("<Qi", data, 12)
+    offsets = []
+    for i in range(count):
+        at = 96 + i * 20 if i < 200 else end_of_data + (i - 200) * 20
+        offsets.append(struct.unpack_from("<I", data, at + 4)[0])
+    with open(os.path.join(folder, "0.bin"), "wb") as f:
+        f.write(data[:4096] + data[end_of_data:])
+    for k, start in enumerate(offsets, 1):
+        stop = offsets[k] if k < len(offsets) else end_of_data
+        with open(os.path.join(folder, f"{k}.bin"), "wb") as f:
+            f.write(data[start:stop])
+    os.remove(os.path.join(folder, "media.zq"))
+    bin_dir = os.environ["BRV_BIN_DIR"]
+    shutil.copyfile(os.path.join(bin_dir, "zqctrl_bin.js"), os.path.join(folder, "zqc.js"))
+    shutil.copyfile(os.path.join(bin_dir, "outline_bin.html"), os.path.join(folder, "outline.html"))
+    return len(offsets)
+
+
+def requests_of(log_path, folder):
+    """(path, status) of each request for a file of the folder."""
+    out = []
+    with open(log_path) as f:
+        for line in f:
+            m = re.match(r'"GET (\S+) [^"]*" (\d+)', line.strip())
+            if m and m.group(1).startswith(f"/{folder}/"):
+                out.append((m.group(1), int(m.group(2))))
+    return out
+
+
 def web_server(session, name="lighttpd"):
     """lighttpd over the session's "site" folder, logging each request's
     line, status and Range header."""
@@ -157,9 +204,11 @@ class WebPage(AcceptanceTest):
         rec.choose(s, recorder, menu, "Web Preview")
         wait_for(lambda: os.path.exists(self.opened), WAIT, "the previewer to open the page")
         url = open(self.opened).read().split()[0]
-        self.assertRegex(url, r"^http://127\.0\.0\.1:\d+/index\.html$")
+        self.assertRegex(url, r"^http://127\.0\.0\.1:\d+/index\.html\?zqpreview$")
         try:
             seen = page_check(s, "preview", url, s.out)
+            # The browser has closed the page: the previewer ends by itself.
+            wait_for(lambda: not previewers(media), WAIT, "the previewer to end after its page has gone")
         finally:
             for pid in previewers(media):
                 os.kill(pid, 15)
@@ -186,11 +235,17 @@ class WebPage(AcceptanceTest):
             f.write(bytes([0xFF, 3, 0, 0, 0, 0, 0, 0, 0]))
         publish(s, media, "damaged", damage)
 
+        def not_a_recording(f):
+            f.truncate(0)
+            f.write(b"<html><body>moved</body></html>\n")
+        publish(s, media, "not-media", not_a_recording)
+
         def lock(f):
             f.seek(56)
             f.write(struct.pack("<I", (duration + lock_digest("Quorvel-7")) & 0xFFFFFFFF))
         publish(s, media, "locked", lock)
 
+        pieces = split(publish(s, media, "split"), media)
         web, log = web_server(s)
 
         seen = page_check(s, "play", web.url("/course/index.html"), s.out, os.environ["BRV_FRAME_AT"], media)
@@ -210,14 +265,35 @@ class WebPage(AcceptanceTest):
         self.assertEqual(seen["chapterValues"], [p for _, p in items])
         self.assertEqual(seen["chapterPicture"]["shownAt"], items[2][1])
         self.assertGreater(seen["chapterPicture"]["psnr"], 35, "the picture at the third chapter")
+        self.assertEqual(seen["arrowRight"], 5000)
+        self.assertTrue(seen["spacePlays"] and seen["spacePauses"], seen)
+        self.assertEqual(seen["fullScreen"], "player")
 
-        requests = media_requests(log)
-        self.assertTrue(requests, "the page read nothing of the recording")
+        requests = wait_for(lambda: media_requests(log) or None, WAIT, "lighttpd to log the page's reads")
         for range_header, status in requests:
             self.assertRegex(range_header, r"^bytes=\d+-\d+$", "a read of the recording without a range")
             self.assertEqual(status, 206)
 
+        # The split form: the ordinary page and the outline page read the
+        # pieces, no byte ranges.
+        for page in ("index.html", "outline.html"):
+            seen = page_check(s, "preview", web.url("/split/" + page), s.out)
+            self.assertEqual(seen["errors"], [])
+            self.assertTrue(seen.get("played"), seen)
+            self.assertEqual(len(seen["chapterMenu"]), 3, seen["chapterMenu"])
+            self.assertGreater(seen["energy"], 1e-3, "no sound from the split form")
+        def split_reads():
+            r = requests_of(log, "split")
+            return r if ("/split/0.bin", 200) in r and ("/split/1.bin", 200) in r else None
+        read = wait_for(split_reads, WAIT, "lighttpd to log the split form's reads")
+        self.assertFalse([r for r in read if r[0].endswith(".bin") and r[1] != 200], read)
+        self.assertLessEqual({p for p, _ in read if p.endswith(".bin")},
+                             {f"/split/{k}.bin" for k in range(pieces + 1)})
+
         seen = page_check(s, "message", web.url("/damaged/index.html"), s.out)
+        self.assertEqual(seen["errors"], [])
+        self.assertIn("cannot be played", seen["message"])
+        seen = page_check(s, "message", web.url("/not-media/index.html"), s.out)
         self.assertEqual(seen["errors"], [])
         self.assertIn("cannot be played", seen["message"])
 
@@ -231,18 +307,35 @@ class WebPage(AcceptanceTest):
 
 
 class LongRecording(AcceptanceTest):
+    def test_each_block_kind_decodes_as_on_the_desktop(self):
+        s = self.session
+        folder = os.path.join(s.root, "site", "kinds")
+        os.makedirs(folder)
+        media = os.path.join(folder, "media.zq")
+        times = subprocess.run([os.environ["BRV_KINDS_RECORDING"], media], check=True, timeout=60,
+                               capture_output=True, text=True).stdout.split()
+        self.assertEqual(len(times), 4, "zlib, raw, JPEG and LZMA key frames")
+        site_page(folder)
+        web, _ = web_server(s)
+        # The last first: a seek back over intervals of other kinds.  Each a
+        # record after the key frame, once the cursor has moved in the
+        # interval (a seek keeps the cursor where it was until it moves).
+        order = [str(int(t) + 64) for t in list(reversed(times)) + [times[1]]]
+        seen = page_check(s, "kinds", web.url("/kinds/index.html"), s.out, os.environ["BRV_FRAME_AT"], media,
+                          ",".join(order))
+        self.assertEqual(seen["errors"], [])
+        for picture, t, kind in zip(seen["pictures"], order, ("LZMA", "JPEG", "raw", "zlib", "raw")):
+            self.assertEqual(picture["shownAt"], int(t))
+            self.assertGreater(picture["psnr"], 45, f"the {kind} key frame at {t} ms")
+
+
     def test_a_seek_reads_little_of_a_long_recording(self):
         s = self.session
         media = os.path.join(s.root, "long.zq")
         subprocess.run([os.environ["BRV_LONG_RECORDING"], media], check=True, timeout=60)
         folder = os.path.join(s.root, "site", "long")
         os.makedirs(folder)
-        bin_dir = os.environ["BRV_BIN_DIR"]
-        for part in ("template/default", "encfiles"):
-            shutil.copytree(os.path.join(bin_dir, part), folder, dirs_exist_ok=True)
-        with open(os.path.join(bin_dir, "default.zqp"), "rb") as f:
-            with open(os.path.join(folder, "project.xml"), "wb") as out:
-                out.write(player_xml(f.read()))
+        site_page(folder)
         shutil.move(media, os.path.join(folder, "media.zq"))
         web, log = web_server(s)
 
@@ -252,8 +345,9 @@ class LongRecording(AcceptanceTest):
         self.assertEqual(seen["time"], "5:07 / 10:14")
         self.assertEqual(seen["size"], os.path.getsize(os.path.join(folder, "media.zq")))
         self.assertLess(seen["fetched"], seen["size"] / 4, "the seek read too much of the recording")
-        requests = media_requests(log)
-        self.assertGreaterEqual(len(requests), 3, "header, overflow index and intervals")
+        # lighttpd writes its log in bursts.
+        requests = wait_for(lambda: (lambda r: r if len(r) >= 3 else None)(media_requests(log)), WAIT,
+                            "lighttpd to log the header, overflow index and interval reads")
         for range_header, status in requests:
             self.assertRegex(range_header, r"^bytes=\d+-\d+$")
             self.assertEqual(status, 206)

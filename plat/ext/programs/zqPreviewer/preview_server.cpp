@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 namespace zqpreview {
 namespace {
@@ -82,6 +83,12 @@ void SendStatus(int fd, int code, const char* text) {
                            "\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(body.size()) +
                            "\r\nConnection: close\r\n\r\n";
   SendAll(fd, (head + body).data(), head.size() + body.size());
+}
+
+// Answers with an error status; the connection is not kept.
+bool Refuse(int fd, int code, const char* text) {
+  SendStatus(fd, code, text);
+  return false;
 }
 
 }  // namespace
@@ -229,51 +236,81 @@ std::string Server::PageUrl() const {
       escaped += buf;
     }
   }
-  return "http://127.0.0.1:" + std::to_string(port_) + "/" + escaped;
+  return "http://127.0.0.1:" + std::to_string(port_) + "/" + escaped + "?zqpreview";
 }
 
-void Server::ServeUntilIdle(int idleSeconds) {
+void Server::ServeUntilIdle(int idleSeconds, int goneSeconds) {
   using Clock = std::chrono::steady_clock;
   Clock::time_point last = Clock::now();
+  std::vector<int> alive;  // the pages' open "alive" requests
+  bool hadPage = false;
   for (;;) {
-    const auto left = std::chrono::seconds(idleSeconds) - (Clock::now() - last);
-    if (left <= Clock::duration::zero()) return;
-    pollfd p{listen_, POLLIN, 0};
-    const int ms = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(left).count()) + 1;
-    const int r = ::poll(&p, 1, ms);
-    if (r < 0 && errno != EINTR) return;
+    // Once a page has held an alive request, the time runs from when the
+    // last one closed, and only the shorter wait applies.
+    const auto limit = hadPage ? std::chrono::seconds(goneSeconds) : std::chrono::seconds(idleSeconds);
+    const auto left = limit - (Clock::now() - last);
+    if (alive.empty() && left <= Clock::duration::zero()) break;
+    std::vector<pollfd> fds{{listen_, POLLIN, 0}};
+    for (int fd : alive) fds.push_back({fd, POLLIN, 0});
+    int ms = -1;
+    if (alive.empty()) ms = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(left).count()) + 1;
+    const int r = ::poll(fds.data(), fds.size(), ms);
+    if (r < 0 && errno != EINTR) break;
     if (r <= 0) continue;
+    for (size_t i = fds.size(); i-- > 1;) {
+      if (!fds[i].revents) continue;
+      char buf[256];
+      // Anything but more bytes from the page means its request has ended.
+      const ssize_t n = ::recv(fds[i].fd, buf, sizeof buf, MSG_DONTWAIT);
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) continue;
+      if (n <= 0) {
+        ::close(fds[i].fd);
+        alive.erase(alive.begin() + static_cast<std::ptrdiff_t>(i - 1));
+        last = Clock::now();
+      }
+    }
+    if (!(fds[0].revents & POLLIN)) continue;
     const int fd = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) continue;
     last = Clock::now();
-    Answer(fd);
-    ::close(fd);
+    if (Answer(fd)) {
+      alive.push_back(fd);
+      hadPage = true;
+    } else {
+      ::close(fd);
+    }
   }
+  for (int fd : alive) ::close(fd);
 }
 
-void Server::Answer(int fd) {
+bool Server::Answer(int fd) {
   std::string head;
   char buf[4096];
   while (head.find("\r\n\r\n") == std::string::npos) {
     pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, kReadTimeoutMs) <= 0) return;
+    if (::poll(&p, 1, kReadTimeoutMs) <= 0) return false;
     const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-    if (n <= 0) return;
+    if (n <= 0) return false;
     head.append(buf, static_cast<size_t>(n));
-    if (head.size() > kMaxHead) return SendStatus(fd, 431, "Request Header Fields Too Large");
+    if (head.size() > kMaxHead) return Refuse(fd, 431, "Request Header Fields Too Large");
   }
   Request req;
-  if (!ParseRequest(head, req)) return SendStatus(fd, 400, "Bad Request");
-  if (req.method != "GET" && req.method != "HEAD") return SendStatus(fd, 405, "Method Not Allowed");
+  if (!ParseRequest(head, req)) return Refuse(fd, 400, "Bad Request");
+  if (req.method != "GET" && req.method != "HEAD") return Refuse(fd, 405, "Method Not Allowed");
   // Only our own address: a page of another site that names it gets nothing.
-  if (req.host != "127.0.0.1:" + std::to_string(port_)) return SendStatus(fd, 403, "Forbidden");
+  if (req.host != "127.0.0.1:" + std::to_string(port_)) return Refuse(fd, 403, "Forbidden");
+  if (req.target.substr(0, req.target.find('?')) == kAliveTarget && req.method == "GET") {
+    // Held open without a length: it ends when the page goes.
+    const std::string h = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nCache-Control: no-store\r\n\r\n";
+    return SendAll(fd, h.data(), h.size());
+  }
   const std::string file = Find(req.target);
-  if (file.empty()) return SendStatus(fd, 404, "Not Found");
+  if (file.empty()) return Refuse(fd, 404, "Not Found");
   const int in = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat st;
   if (in < 0 || ::fstat(in, &st) != 0) {
     if (in >= 0) ::close(in);
-    return SendStatus(fd, 404, "Not Found");
+    return Refuse(fd, 404, "Not Found");
   }
   const uint64_t size = static_cast<uint64_t>(st.st_size);
   uint64_t first = 0, last = size ? size - 1 : 0;
@@ -285,7 +322,7 @@ void Server::Answer(int fd) {
       const std::string h = "HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */" + std::to_string(size) +
                             "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
       SendAll(fd, h.data(), h.size());
-      return;
+      return false;
     }
     status = "206 Partial Content";
     extra = "Content-Range: bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" +
@@ -298,7 +335,7 @@ void Server::Answer(int fd) {
                         "Connection: close\r\n\r\n";
   if (!SendAll(fd, h.data(), h.size()) || req.method == "HEAD") {
     ::close(in);
-    return;
+    return false;
   }
   uint64_t at = first, left = length;
   std::string chunk(64 * 1024, '\0');
@@ -309,6 +346,7 @@ void Server::Answer(int fd) {
     left -= static_cast<uint64_t>(n);
   }
   ::close(in);
+  return false;
 }
 
 }  // namespace zqpreview

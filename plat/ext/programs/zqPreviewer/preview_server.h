@@ -28,6 +28,9 @@ bool ParseRange(const std::string& header, uint64_t size, uint64_t& first, uint6
 // and the real path of the result inside root.  "/" is the page.
 std::string ResolveTarget(const std::string& root, const std::string& page, const std::string& target);
 
+// The request a page served by the previewer holds open while it lives.
+inline constexpr char kAliveTarget[] = "/zqpreview-alive";
+
 class Server {
  public:
   ~Server();
@@ -37,13 +40,17 @@ class Server {
   bool Start(const std::string& page, const std::string& media, std::string* error);
   // Folders searched, in order, for what the page's folder does not hold.
   void AddFallback(const std::string& folder);
+  // The page's address; it asks the page to hold the "alive" request open.
   std::string PageUrl() const;
   uint16_t port() const { return port_; }
-  // Answers requests until none has come for idleSeconds.
-  void ServeUntilIdle(int idleSeconds = 20 * 60);
+  // Answers requests until the page has gone (its "alive" requests all
+  // closed for goneSeconds) or, while no page holds one, until no request
+  // has come for idleSeconds.
+  void ServeUntilIdle(int idleSeconds = 20 * 60, int goneSeconds = 15);
 
  private:
-  void Answer(int fd);
+  // Answers one request; true when fd is kept as an "alive" request.
+  bool Answer(int fd);
   std::string Find(const std::string& target) const;
 
   int listen_ = -1;

@@ -5,7 +5,8 @@
 // the recorder's second argument, as "media.zq" beside the page.  A working
 // folder not published yet gets the page's files from the program folder's
 // page template and page scripts.  It opens the page with xdg-open and ends
-// once no request has come for a while.
+// when the page has gone (the request the page holds open while it lives has
+// closed) or, without one, once no request has come for a while.
 // Exit codes: 0 served until idle, 1 the server or the browser could not be
 // started, 2 bad usage.
 #include <cstdio>

@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -95,7 +97,7 @@ TEST_F(PreviewFolder, ServesRangesOfThePageAndTheMedia) {
   std::string error;
   ASSERT_TRUE(server.Start((root_ / "index.html").string(), (base_ / "lesson.qvm").string(), &error)) << error;
   server.AddFallback((base_ / "template").string());
-  EXPECT_EQ(server.PageUrl(), "http://127.0.0.1:" + std::to_string(server.port()) + "/index.html");
+  EXPECT_EQ(server.PageUrl(), "http://127.0.0.1:" + std::to_string(server.port()) + "/index.html?zqpreview");
   std::thread serve([&] { server.ServeUntilIdle(2); });
   const std::string host = "Host: 127.0.0.1:" + std::to_string(server.port()) + "\r\n";
 
@@ -122,4 +124,46 @@ TEST_F(PreviewFolder, ServesRangesOfThePageAndTheMedia) {
   EXPECT_NE(Ask(server.port(), "GET /media.zq HTTP/1.1\r\n" + host + "Range: bytes=20000-\r\n\r\n").find("416"),
             std::string::npos);
   serve.join();  // ends two seconds after the last request
+}
+
+// An open connection to the server on loopback, or -1.
+int Connect(uint16_t port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(port);
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+TEST_F(PreviewFolder, EndsSoonAfterThePageHasGoneNotWhileItLives) {
+  zqpreview::Server server;
+  std::string error;
+  ASSERT_TRUE(server.Start((root_ / "index.html").string(), "", &error)) << error;
+  std::atomic<bool> ended{false};
+  std::thread serve([&] {
+    server.ServeUntilIdle(3600, 1);  // the idle time would not end it
+    ended = true;
+  });
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(server.port()) + "\r\n";
+  const int page = Connect(server.port());
+  ASSERT_GE(page, 0);
+  const std::string alive = "GET /zqpreview-alive HTTP/1.1\r\n" + host + "\r\n";
+  ::send(page, alive.data(), alive.size(), 0);
+  // While the page holds its request, the server stays and answers others.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_FALSE(ended);
+  EXPECT_NE(Ask(server.port(), "GET / HTTP/1.1\r\n" + host + "\r\n").find("200 OK"), std::string::npos);
+  ::close(page);
+  for (int i = 0; i < 50 && !ended; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_TRUE(ended) << "the server outlived its page";
+  if (!ended) {
+    const int wake = Connect(server.port());  // lets a hung loop run out
+    ::close(wake);
+  }
+  serve.join();
 }
