@@ -9,6 +9,8 @@ namespace addin {
 
 frmTopmost::frmTopmost() : Form("frmTopmost"), Label1(this, "Label1"), tmrUnload(this, "tmrUnload", 2000, false) {
   setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+  // The show that starts under it keeps the keyboard.
+  setAttribute(Qt::WA_ShowWithoutActivating, true);
   ui::SetBackColor(this, 0);
   ui::SetForeColor(&Label1, 0xFFFFFF);
   ui::SetBackColor(&Label1, 0);

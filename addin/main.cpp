@@ -304,7 +304,7 @@ int main(int argc, char** argv) {
   // second (their slides are told by the shows themselves).
   QTimer showWatch;
   QObject::connect(&showWatch, &QTimer::timeout, [&] { connection->WatchSlideShows(); });
-  showWatch.start(100);
+  showWatch.start(250);
 
   addinObject.OnConnection(*connection);
   const int rc = app.exec();

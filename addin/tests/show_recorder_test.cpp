@@ -374,7 +374,12 @@ TEST_F(ShowRecorderTest, TheHostGoingAwayStopsAndSavesTheRecording) {
 
 TEST_F(ShowRecorderTest, AnUnrecordedShowSendsEachTitleAndTheEndToTheRecorderBar) {
   std::vector<std::string> received;
+  std::vector<std::pair<uint32_t, uintptr_t>> pen;
   plat::WindowId bar = plat::CreateWindow("", "BrivantaWin", [&](plat::WindowId w, uint32_t m, uintptr_t wp, intptr_t lp) {
+    if (m >= PenLeftDownMessage && m <= PenRightUpMessage) {
+      pen.push_back({m, wp});
+      return intptr_t{0};
+    }
     if (m == plat::WM_COPYDATA && wp == 0) {
       const auto* d = reinterpret_cast<const plat::COPYDATASTRUCT*>(lp);
       EXPECT_EQ(d->dwData, 0u);
@@ -394,6 +399,12 @@ TEST_F(ShowRecorderTest, AnUnrecordedShowSendsEachTitleAndTheEndToTheRecorderBar
     EXPECT_FALSE(host_.toolbarVisible) << "the toolbar would stand over the slides";
     host_.position = 2;
     v.PptApp_SlideShowNextSlide();
+    // The pen goes to the bar only while the show's pointer is the pen.
+    v.SendPenOp(PenLeftDownMessage);
+    host_.pen = true;
+    v.SendPenOp(PenLeftDownMessage);
+    v.SendPenOp(PenLeftUpMessage);
+    EXPECT_EQ(pen, (std::vector<std::pair<uint32_t, uintptr_t>>{{PenLeftDownMessage, 0}, {PenLeftUpMessage, 0}}));
     EndShow(v);
     EXPECT_TRUE(host_.toolbarVisible);
     EXPECT_FALSE(addin_.PptRecording);

@@ -86,6 +86,16 @@ void UnoOffice::WatchSlideShows() {
   Impl& d = *impl_;
   Reference<uno::XInterface> model;
   Reference<presentation::XSlideShowController> controller;
+  // A show being watched is asked one question only: every call waits for
+  // Impress's main thread, which the show needs for its own input.
+  if (d.showController.is()) {
+    try {
+      Reference<presentation::XSlideShowController> watched(d.showController, uno::UNO_QUERY);
+      if (watched.is() && watched->isRunning()) return;
+    } catch (const uno::Exception&) {
+      // Its view is gone: the show is over.
+    }
+  }
   try {
     controller = RunningShow(d.desktop, model);
   } catch (const uno::Exception&) {

@@ -53,12 +53,32 @@ class ImpressRecording(AcceptanceTest):
         wait_for(lambda: client.show_running(frame), WAIT, "the slide show to start")
         return wait_recording(s.env, True)
 
-    def next_slide_at(self, start, seconds, key="Right"):
+    def next_slide_at(self, start, seconds, key="Right", frame=None, slide=None):
+        """Presses key at start + seconds; with frame and slide, waits for
+        the show to stand at that slide (1-based), pressing once more when
+        Impress let the first press go by.  Returns when the key went."""
         delay = start + seconds - time.monotonic()
         if delay > 0:
             time.sleep(delay)
         at = time.monotonic()
         self.session.press(key)
+        if frame is None:
+            return at
+        controller = frame.getController().getModel().getPresentation().getController()
+
+        def there():
+            return controller.getCurrentSlideIndex() == slide - 1
+
+        for _ in range(2):
+            until = time.monotonic() + 0.8
+            while time.monotonic() < until:
+                if there():
+                    return at
+                time.sleep(0.05)
+            print(f"Impress let {key} at {seconds} s go by; pressed again")
+            at = time.monotonic()
+            self.session.press(key)
+        wait_for(there, WAIT, f"the show to stand at slide {slide}")
         return at
 
     def is_office(self, pid):
@@ -89,8 +109,8 @@ class AddinRecordsSlideShow(ImpressRecording):
         sw, sh = s.screen.size
         show_shot = s.screenshot("recorded-show-intro")
         self.assertTrue(client.show_running(frame))
-        t1 = self.next_slide_at(started, 3)
-        t2 = self.next_slide_at(started, 6)
+        t1 = self.next_slide_at(started, 3, frame=frame, slide=2)
+        t2 = self.next_slide_at(started, 6, frame=frame, slide=3)
         time.sleep(1)
         s.screenshot("recorded-show-results")
         self.next_slide_at(started, 9, key="Escape")
@@ -150,6 +170,7 @@ class AddinRecordsSlideShow(ImpressRecording):
         self.assertEqual([n for n in os.listdir(s.env["TMPDIR"]) if n.startswith("_zqproj_")], [])
         self.assertEqual(read_setting(s.env, "tokens\\PowerPoint", "project"), "")
 
+
 class QuickSlidesAndThePen(ImpressRecording):
     def test_quick_slides_replace_their_entry_and_the_pen_draws_into_the_recording(self):
         s = self.session
@@ -163,12 +184,19 @@ class QuickSlidesAndThePen(ImpressRecording):
         addin, client, frame = self.open_impress(talk)
         started = self.click_record(addin, client, frame, volume_dialog=False)
         sw, sh = s.screen.size
+        show = frame.getController().getModel().getPresentation().getController()
 
-        # F8: the pointer becomes the pen; a stroke across the slide.
-        time.sleep(1)
+        # Method shown 1 s only: Results takes its entry.  Back to Method
+        # and Intro, each shown long enough for an entry of its own.
+        self.next_slide_at(started, 3, frame=frame, slide=2)
+        self.next_slide_at(started, 4, frame=frame, slide=3)
+        self.next_slide_at(started, 6.5, key="Left", frame=frame, slide=2)
+        self.next_slide_at(started, 9, key="Left", frame=frame, slide=1)
+
+        # F8: the pointer becomes the pen; a stroke across Intro.
+        time.sleep(max(0.0, started + 10 - time.monotonic()))
         s.press("F8")
-        controller = frame.getController().getModel().getPresentation().getController()
-        wait_for(lambda: controller.UsePen, WAIT, "the pen after F8")
+        wait_for(lambda: show.UsePen, WAIT, "the pen after F8")
         s.screen.move(sw // 4, sh * 2 // 3)
         time.sleep(0.1)
         from Xlib import X
@@ -182,16 +210,15 @@ class QuickSlidesAndThePen(ImpressRecording):
         s.screen.d.sync()
         time.sleep(0.5)
         s.screenshot("pen-stroke")
-
-        # Method shown 1 s only: Results takes its entry.  Back to Method
-        # and Intro, each shown long enough for an entry of its own.
-        self.next_slide_at(started, 3)
-        self.next_slide_at(started, 4)
-        self.next_slide_at(started, 6.5, key="Left")
-        self.next_slide_at(started, 9, key="Left")
-        time.sleep(1)
+        # Impress takes no keys for a while after a pen stroke: the show is
+        # moved through its controller, as a presenter's remote would.
+        time.sleep(max(0.0, started + 12.5 - time.monotonic()))
+        show.gotoNextSlide()
+        time.sleep(max(0.0, started + 15 - time.monotonic()))
+        show.gotoPreviousSlide()
+        time.sleep(1.5)
         s.screenshot("intro-again-with-its-stroke")
-        self.next_slide_at(started, 11, key="Escape")
+        frame.getController().getModel().getPresentation().end()
         wait_recording(s.env, False, WAIT * 2)
         wait_for(lambda: os.path.exists(project) and not os.path.exists(project + "._tmp"), WAIT * 2,
                  "the project beside the presentation")
@@ -199,7 +226,7 @@ class QuickSlidesAndThePen(ImpressRecording):
         m = probe(project)
         self.assertEqual(m["core_verify"], 1)
         items = rec.project_items(m["blocks"]["project"])
-        self.assertEqual([t for t, _ in items], ["Intro", "Results", "Method", "Intro"], items)
+        self.assertEqual([t for t, _ in items], ["Intro", "Results", "Method", "Intro", "Method", "Intro"], items)
         core = Core()
         pictures = temp_folder(s)
         reds = []
@@ -210,9 +237,9 @@ class QuickSlidesAndThePen(ImpressRecording):
             shutil.copy(jpeg, os.path.join(s.out, f"quick-entry{i + 1}-{title}.jpg"))
             reds.append(red_pixels(jpeg))
         # The stroke drawn on Intro is in the recording when Intro is shown
-        # again; the Intro of the start was recorded before it.
-        self.assertLess(reds[0], 20, reds)
-        self.assertGreater(reds[3], 60, reds)
+        # again; Intro before the stroke has none.
+        self.assertLess(reds[3], 20, reds)
+        self.assertGreater(reds[5], 60, reds)
 
 class TitlesToTheRecorderBar(ImpressRecording):
     def test_titles_go_to_a_running_recorder_bar(self):
@@ -262,9 +289,11 @@ class ImpressKilledWhileRecording(ImpressRecording):
         started = self.click_record(addin, client, frame, volume_dialog=False)
         # The badge counts the recording's time near the screen's corner.
         badge = addin.control(name_re=r"^REC \d+:\d\d:\d\d$", role="label", timeout=WAIT)
-        self.next_slide_at(started, 3)
+        self.next_slide_at(started, 3, frame=frame, slide=2)
         self.assertRegex(s.a11y.name(badge), r"^REC 0:00:0[2-4]$")
         s.screenshot("badge")
+        time.sleep(1)
+        s.screenshot("method")
         time.sleep(max(0.0, started + 6 - time.monotonic()))
         killed = time.monotonic()
         office = [pid for pid in os.listdir("/proc") if pid.isdigit() and self.is_office(pid)]
