@@ -32,16 +32,22 @@ function scoCourseWindow() {
   return frame ? frame.contentWindow : null;
 }
 
+var scoResumeSentAt = 0;
+
 function scoPlayback(position, duration, ended) {
   if (!scoInitialized || scoFinished) return;
   if (!(position >= 0)) return;
+  /* Until the course has taken the resume, what it reports is the place it
+     started from, not where the learner is. */
+  if (scoResumeSent && position < scoResumeAt - 500 && Date.now() - scoResumeSentAt < 3000) return;
   scoLocation = Math.floor(position);
-  /* The location is sent once a second of playing at most. */
-  if (scoLastSent < 0 || Math.abs(scoLocation - scoLastSent) >= 1000) {
+  /* The location is sent once a second of playing at most, and at the end. */
+  var atEnd = ended || (duration > 0 && position >= duration - 250);
+  if (scoLastSent < 0 || Math.abs(scoLocation - scoLastSent) >= 1000 || (atEnd && scoLocation !== scoLastSent)) {
     doLMSSetValue("cmi.core.lesson_location", String(scoLocation));
     scoLastSent = scoLocation;
   }
-  if (!scoCompleted && (ended || (duration > 0 && position >= duration - 250))) {
+  if (!scoCompleted && atEnd) {
     scoCompleted = true;
     doLMSSetValue("cmi.core.lesson_status", "completed");
     doLMSCommit();
@@ -53,6 +59,7 @@ function scoResume() {
   var w = scoCourseWindow();
   if (!w) return;
   scoResumeSent = true;
+  scoResumeSentAt = Date.now();
   try { w.postMessage({type: "zq-seek", position: scoResumeAt}, "*"); } catch (e) {}
   var media = scoMediaElement();
   if (media) {
