@@ -1,7 +1,9 @@
 // The publishing packages: the SCORM manifest's lines, its identifiers and
 // escaped title; the SCORM and zip archives made by the real zip program,
-// checked with unzip; the old archive kept when packing fails.
+// checked with unzip; the old archive kept when packing fails; the split
+// ".bin" form with its pieces and player files.
 #include "export/modPublish.h"
+#include "export/frmSplit.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -16,6 +18,8 @@
 #include "plat/base/file_io.h"
 #include "plat/base/paths.h"
 #include "plat/xml/xml_document.h"
+#include "media_builder.h"
+#include "temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -195,6 +199,85 @@ TEST_F(Publishing, FailedPackingKeepsTheOldArchive) {
   EXPECT_EQ(kept, "an old archive");
   for (const auto& e : fs::directory_iterator(root))
     EXPECT_EQ(e.path().string().find(".part"), std::string::npos) << e.path();
+}
+
+}  // namespace
+
+namespace {
+
+class SplitPublishing : public testing::Test {
+ protected:
+  void SetUp() override {
+    project = fs::path(tmp.path()) / "course";
+    fs::create_directories(project / "icons");
+    ASSERT_TRUE(plat::WriteFileAtomic((project / "project.zqp").string(), "<project>mine</project>"));
+    ASSERT_TRUE(plat::WriteFileAtomic((project / "project.xml").string(), "<old/>"));
+    ASSERT_TRUE(plat::WriteFileAtomic((project / "icons/cursor.gif").string(), "GIF89a"));
+    // The media lies in the project folder under a name of its own.
+    zqtest::RecordingLayout shape;
+    shape.keyFrames = 3;
+    media = (project / "lecture.zq").string();
+    ASSERT_TRUE(zqtest::Recording(shape).WriteTo(media));
+    programFolder = fs::path(tmp.path()) / "program";
+    fs::create_directories(programFolder);
+    ASSERT_TRUE(plat::WriteFileAtomic((programFolder / "zqctrl_bin.js").string(), "// player of the bin form"));
+    ASSERT_TRUE(plat::WriteFileAtomic((programFolder / "outline_bin.html").string(), "<p>outline</p>"));
+    plat::OverrideProgramFolder(programFolder.string());
+    modGlobal::ProjectFolder = project.string();
+    modGlobal::MediaFile = media;
+  }
+  void TearDown() override { plat::OverrideProgramFolder(""); }
+
+  std::set<std::string> Names(const fs::path& folder) {
+    std::set<std::string> n;
+    for (const auto& e : fs::directory_iterator(folder)) n.insert(e.path().filename().string());
+    return n;
+  }
+  static std::string Read(const fs::path& p) {
+    std::string s;
+    plat::ReadWholeFile(p.string(), s);
+    return s;
+  }
+
+  testsupport::TempDir tmp;
+  fs::path project, programFolder;
+  std::string media;
+};
+
+TEST_F(SplitPublishing, PiecesPlayerFilesAndTheProjectAsXmlReplaceTheMedia) {
+  const fs::path bin = project.string() + ".bin";
+  fs::create_directories(bin);
+  ASSERT_TRUE(plat::WriteFileAtomic((bin / "stale.txt").string(), "from an earlier run"));
+  std::vector<int> seen;
+  const publishbin::Outcome r = publishbin::PublishBin([&](int p) { seen.push_back(p); });
+  ASSERT_TRUE(r.ok) << r.message;
+  EXPECT_EQ(r.message, "Finished! \r\nPath: " + bin.string());
+  EXPECT_EQ(Names(bin), (std::set<std::string>{"icons", "project.xml", "zqc.js", "outline.html", "0.bin", "1.bin",
+                                               "2.bin", "3.bin"}));
+  EXPECT_EQ(Read(bin / "project.xml"), "<project>mine</project>");
+  EXPECT_EQ(Read(bin / "zqc.js"), "// player of the bin form");
+  EXPECT_EQ(Read(bin / "outline.html"), "<p>outline</p>");
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.back(), 100);
+  for (size_t i = 1; i < seen.size(); ++i) EXPECT_GE(seen[i], seen[i - 1]);
+  // The project folder itself is as it was.
+  EXPECT_TRUE(fs::exists(media));
+  EXPECT_EQ(Read(project / "project.xml"), "<old/>");
+}
+
+TEST_F(SplitPublishing, MissingPlayerFileIsAPublishError) {
+  fs::remove(programFolder / "outline_bin.html");
+  const publishbin::Outcome r = publishbin::PublishBin();
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.message.rfind("Publish error! (", 0), 0u) << r.message;
+  EXPECT_NE(r.message.find("outline_bin.html"), std::string::npos) << r.message;
+}
+
+TEST_F(SplitPublishing, UnreadableMediaIsASplitError) {
+  ASSERT_TRUE(plat::WriteFileAtomic(media, "not a recording"));
+  const publishbin::Outcome r = publishbin::PublishBin();
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.message, "Split media file error!");
 }
 
 }  // namespace
