@@ -46,6 +46,8 @@ PACKAGES=(
   chromium
   # the export scenarios' page checks: playwright-core (npm, below) drives Chromium
   nodejs
+  # export/modPublish: the SCORM and zip packages; their tests read them back
+  zip unzip
   # the locale test of the JSON writer builds a decimal-comma locale
   locales
   # acceptance tests: a desktop session of their own (window manager, session

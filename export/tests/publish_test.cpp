@@ -3,13 +3,17 @@
 // checked with unzip; the old archive kept when packing fails; the split
 // ".bin" form with its pieces and player files.
 #include "export/modPublish.h"
+#include "export/frmPublish.h"
 #include "export/frmSplit.h"
 
 #include <gtest/gtest.h>
+
+#include <QDir>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <set>
 
@@ -18,6 +22,9 @@
 #include "plat/base/file_io.h"
 #include "plat/base/paths.h"
 #include "plat/xml/xml_document.h"
+#include "plat/base/ticks.h"
+#include "plat/ui/app.h"
+#include "plat/ui/dialogs.h"
 #include "media_builder.h"
 #include "temp_dir.h"
 
@@ -278,6 +285,72 @@ TEST_F(SplitPublishing, UnreadableMediaIsASplitError) {
   const publishbin::Outcome r = publishbin::PublishBin();
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.message, "Split media file error!");
+}
+
+}  // namespace
+
+namespace {
+
+bool PumpUntil(const std::function<bool()>& pred, int ms = 60000) {
+  const uint64_t end = plat::GetTickCount64() + ms;
+  while (!pred()) {
+    if (plat::GetTickCount64() > end) return false;
+    ui::DoEvents();
+    plat::Sleep(5);
+  }
+  return true;
+}
+
+using PublishWindow = Publishing;
+
+TEST_F(PublishWindow, PacksOnOpeningShowsTheArchiveAndClosesOnlyWhenDone) {
+  ui::EnsureApplication();
+  std::vector<std::string> boxes;
+  ui::SetDialogScript([&](const ui::DialogRequest& r) {
+    boxes.push_back(r.text);
+    return ui::DialogAnswer{};
+  });
+  for (const char* kind : {"Zip", ""}) {
+    SCOPED_TRACE(kind);
+    modPublish::PublishKind = kind;
+    frmPublish f;
+    f.Show(false);
+    ASSERT_TRUE(PumpUntil([&] { return f.IsLoaded(); }));
+    EXPECT_EQ(f.Caption(), std::string("Publish ") + kind);
+    EXPECT_FALSE(f.cmdExit.isEnabled());
+    ASSERT_TRUE(PumpUntil([&] { return f.Done(); }));
+    const std::string archive = project.string() + (std::string(kind) == "Zip" ? ".zip" : ".scorm.zip");
+    EXPECT_EQ(f.lStatus.Caption(), "The package is ready: " + archive);
+    EXPECT_TRUE(f.cmdExit.isEnabled());
+    EXPECT_TRUE(fs::is_regular_file(archive));
+    QDir().mkpath(BRV_SCREENSHOT_DIR);
+    EXPECT_TRUE(f.grab().save(QString(BRV_SCREENSHOT_DIR) + "/frmPublish" + kind + ".png"));
+    const std::string staging = modPublish::ScormTempFolder;
+    f.cmdExit.click();
+    EXPECT_FALSE(f.IsLoaded());
+    if (!staging.empty()) {
+      EXPECT_FALSE(fs::exists(staging));
+    }
+  }
+  EXPECT_EQ(boxes, std::vector<std::string>{});
+  ui::SetDialogScript(nullptr);
+}
+
+TEST_F(SplitPublishing, WindowSplitsTellsAndCloses) {
+  ui::EnsureApplication();
+  std::vector<std::string> boxes;
+  ui::SetDialogScript([&](const ui::DialogRequest& r) {
+    boxes.push_back(r.text);
+    return ui::DialogAnswer{};
+  });
+  frmSplit f;
+  f.Show(false);
+  ASSERT_TRUE(PumpUntil([&] { return !boxes.empty() && !f.IsLoaded(); }));
+  EXPECT_EQ(boxes, (std::vector<std::string>{"Finished! \r\nPath: " + project.string() + ".bin"}));
+  EXPECT_EQ(f.txtP.Caption(), "100%");
+  QDir().mkpath(BRV_SCREENSHOT_DIR);
+  EXPECT_TRUE(f.grab().save(QString(BRV_SCREENSHOT_DIR) + "/frmSplit.png"));
+  ui::SetDialogScript(nullptr);
 }
 
 }  // namespace
