@@ -43,6 +43,8 @@ BarMenuTree::BarMenuTree(frmMainBar* bar, QMenu* popMenu)
   mnuAbstract.OnClick = [bar] { bar->mnuAbstract_Click(); };
   mnuEdit.OnClick = [bar] { bar->mnuEdit_Click(); };
   mnuPreview.OnClick = [bar] { bar->mnuPreview_Click(); };
+  mnuUpload.OnClick = [bar] { bar->mnuUpload_Click(); };
+  mnuMP4.OnClick = [bar] { bar->mnuMP4_Click(); };
   mnuConfigure.OnClick = [bar] { bar->mnuConfigure_Click(); };
   mnuAreaSetting.OnClick = [bar] { bar->mnuAreaSetting_Click(); };
   mnuAdvEdit.OnClick = [bar] { bar->mnuAdvEdit_Click(); };

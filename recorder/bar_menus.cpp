@@ -17,14 +17,8 @@
 #include "recorder/hot_keys.h"
 
 namespace recorder {
-namespace {
-
-bool FramedArea() { return modGlobal::CaptureMode != 0 && modGlobal::RegionFrameLoaded; }
-
-}  // namespace
-
 void frmMainBar::RunEditor(const char* program) {
-  if (FramedArea()) RecRgnForm().Hide();
+  if (modGlobal::FramedArea()) RecRgnForm().Hide();
   Hide();
   HotKeysOff();
   {
@@ -38,7 +32,7 @@ void frmMainBar::RunEditor(const char* program) {
   HotKeysFromSetting();
   Show(false);
   repaint();
-  if (FramedArea()) RecRgnForm().Show(false);
+  if (modGlobal::FramedArea()) RecRgnForm().Show(false);
   SetToolbarStatus();
   UpdateDeviceButtons();
 }

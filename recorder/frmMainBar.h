@@ -5,6 +5,7 @@
 // stop, the index marks and the window procedure live in files of their
 // own, and the menus' handlers in theirs.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -91,6 +92,15 @@ class frmMainBar : public ::frmMainBar {
   void mnuDevice_Click();
   void mnuChangeRes_Click();
   void mnuAreaSetting_Click();
+  // Export, publishing and upload (export_menus.cpp).  The dialog-taking
+  // forms run the given dialog where the command shows its own.
+  void mnuUpload_Click();
+  void mnuMP4_Click();
+  void mnuCompress_Click(const std::function<void()>& dialog);
+  void mnuYtUpload_Click(const std::function<void()>& dialog);
+  // The off-screen bracket: hot keys off, the bar above the screen and the
+  // capture frame hidden, a taskbar button while the dialog runs.
+  void RunOffScreen(const std::function<void()>& dialog);
   // Toolbar (toolbar_commands.cpp).
   void Toolbar1_ButtonClick(const std::string& key);
   void UpdateDeviceButtons();
@@ -130,6 +140,9 @@ class frmMainBar : public ::frmMainBar {
   bool SaveProjectAsWithDialog();
   bool SaveProjectAs(const std::string& NewPath);
   void RunEditor(const char* program);
+  void MoveAboveScreen();
+  void ShowTaskbarButtonAboveScreen();
+  void MoveBackOnScreen();
   std::unique_ptr<BarMenuTree> menus_;
 };
 

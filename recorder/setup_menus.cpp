@@ -19,8 +19,6 @@
 namespace recorder {
 namespace {
 
-bool FramedArea() { return modGlobal::CaptureMode != 0 && modGlobal::RegionFrameLoaded; }
-
 void Tell(const std::string& text) { ui::MsgBox(text, ui::vbOKOnly, modLanguage::kProductName); }
 
 }  // namespace
@@ -57,11 +55,11 @@ void frmMainBar::mnuDevice_Click() {
 }
 
 void frmMainBar::mnuChangeRes_Click() {
-  if (FramedArea()) RecRgnForm().Hide();
+  if (modGlobal::FramedArea()) RecRgnForm().Hide();
   HotKeysOff();
   ChangeResForm().Show(true);
   HotKeysFromSetting();
-  if (FramedArea()) RecRgnForm().Show(false);
+  if (modGlobal::FramedArea()) RecRgnForm().Show(false);
 }
 
 void frmMainBar::mnuAreaSetting_Click() {

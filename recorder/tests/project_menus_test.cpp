@@ -171,8 +171,10 @@ TEST_F(ProjectMenus, TheStatusShowsCountAndLengthAndTheMenusFollowTheIndex) {
   EXPECT_TRUE(m.mnuEdit.Enabled());
   EXPECT_TRUE(m.mnuPublish.Enabled());
   // Entries whose dialogs this build lacks are greyed, never silent.
-  for (ui::Menu* e : {&m.mnuYtUpload, &m.mnuUpload, &m.mnuCompress, &m.mnuMP4, &m.mnuWMV, &m.mnuAudio, &m.mnuQuorvel7})
+  for (ui::Menu* e : {&m.mnuYtUpload, &m.mnuCompress, &m.mnuWMV, &m.mnuAudio, &m.mnuQuorvel7})
     EXPECT_FALSE(e->Enabled()) << e->Caption();
+  EXPECT_TRUE(m.mnuUpload.Enabled());
+  EXPECT_TRUE(m.mnuMP4.Enabled());
   modGlobal::bNewProject = false;
   bar_->SetToolbarStatus();
   EXPECT_EQ(m.mnuSaveAs.Caption(), "Save as");

@@ -23,10 +23,8 @@ EDITOR_TITLE = " - Quorvel Editor"
 EDITORS = {("Edit Presentation",): EDITOR_TITLE, ("Advanced", "Advanced Editor"): None}
 # Entries whose dialogs this build does not have yet: greyed, never silent.
 NOT_BUILT = [
-    ("Upload",),
     ("Advanced Compress",),
     ("Publish", "Windows Media Video (wmv)"),
-    ("Publish", "MPEG4"),
     ("Publish", "MP3 Audio"),
     ("Advanced", "YouTube Upload"),
 ]
@@ -34,6 +32,9 @@ NOT_BUILT = [
 ENTRIES = [
     ("File", "Save Project"),
     ("File", "Abstract"),
+    # The export and upload dialogs run in the recorder's own process.
+    ("Upload",),
+    ("Publish", "MPEG4"),
     ("Configure",),
     ("Area Setting",),
     ("Advanced", "Advanced Editor"),

@@ -1,0 +1,139 @@
+// The bar's export, publishing and upload commands: each checks what its
+// dialog needs, then runs the dialog in this process with the bar moved
+// above the screen, a taskbar button of its own and the hot keys off.
+#include <filesystem>
+#include <functional>
+
+#include "appbase/globals.h"
+#include "appbase/language.h"
+#include "export/frmExportMp4.h"
+#include "export/optimize_api.h"
+#include "plat/base/paths.h"
+#include "plat/ui/app.h"
+#include "plat/ui/dialogs.h"
+#include "recorder/area/area_state.h"
+#include "recorder/area/frmRecRgn.h"
+#include "recorder/frmMainBar.h"
+#include "recorder/hot_keys.h"
+#include "recorder/mp4_size_estimate.h"
+#include "recorder/recorder_core.h"
+#include "upload/frmUpload.h"
+
+namespace recorder {
+namespace {
+
+void Tell(const std::string& text) { ui::MsgBox(text, ui::vbOKOnly, modLanguage::kProductName); }
+
+template <class F>
+void ShowModal() {
+  F form;
+  form.Show(true);
+}
+
+// Uploads refuse a project on a network share before anything else.
+bool RefusedOnNetwork() {
+  if (!plat::IsNetworkPath(modGlobal::ProjectFolder)) return false;
+  Tell(modLanguage::GetLangText("frmCommon", "msgNetZip", ""));
+  return true;
+}
+
+int64_t FileBytes(const std::string& path) {
+  std::error_code ec;
+  const auto n = std::filesystem::file_size(path, ec);
+  return ec ? 0 : static_cast<int64_t>(n);
+}
+
+}  // namespace
+
+void frmMainBar::MoveAboveScreen() {
+  move(frameGeometry().x(), -frameGeometry().height());
+  if (modGlobal::FramedArea()) RecRgnForm().Hide();
+}
+
+void frmMainBar::ShowTaskbarButtonAboveScreen() {
+  ShowTaskbarButton();
+  // Shown again as a window of another kind, the bar may get another frame
+  // and another place from the window manager.
+  ui::DoEvents();
+  move(frameGeometry().x(), -frameGeometry().height());
+}
+
+void frmMainBar::MoveBackOnScreen() {
+  if (modGlobal::FramedArea()) {
+    RecRgnForm().Show(false);
+    RecRgnForm().repaint();
+  }
+  move(frameGeometry().x(), HomeTopPx);
+  repaint();
+}
+
+void frmMainBar::RunOffScreen(const std::function<void()>& dialog) {
+  HotKeysOff();
+  MoveAboveScreen();
+  ShowTaskbarButtonAboveScreen();
+  dialog();
+  HideTaskbarButton();
+  MoveBackOnScreen();
+  HotKeysFromSetting();
+}
+
+void frmMainBar::mnuUpload_Click() {
+  if (RefusedOnNetwork()) return;
+  StopLevelMeter();
+  RunOffScreen(ShowModal<frmUpload>);
+  StartLevelMeter(true);
+}
+
+void frmMainBar::mnuCompress_Click(const std::function<void()>& dialog) {
+  const zqexport::OptimizeApi& api = zqexport::Optimizer();
+  const int32_t level = api.GetOptimizeLevel ? api.GetOptimizeLevel(modGlobal::MediaFile.c_str()) : -1;
+  // Already compressed, or a file that cannot be read: nothing to do.
+  if (level != 0) {
+    Tell(modLanguage::GetLangText("frmCompress", "msgCompressed", ""));
+    return;
+  }
+  RunOffScreen(dialog);
+}
+
+void frmMainBar::mnuMP4_Click() {
+  HotKeysOff();
+  if (!AskSave()) {
+    HotKeysFromSetting();
+    return;
+  }
+  MoveAboveScreen();
+  const std::string& media = modGlobal::MediaFile;
+  int32_t width = 0, height = 0;
+  CallOr(RecCore().GetFileHeaderDim, 0, media.c_str(), &width, &height);
+  const Mp4SizeEstimate e =
+      EstimateMp4Size(CallOr(RecCore().GetLength, 0, media.c_str()), width, height, FileBytes(media));
+  if (e.tooBig) {
+    Tell(modLanguage::GetLangText("frmExportMp4", "msgMp4TooBig", ""));
+  } else {
+    StopLevelMeter();
+    ShowTaskbarButtonAboveScreen();
+    ShowModal<frmExportMp4>();
+    HideTaskbarButton();
+    StartLevelMeter(true);
+  }
+  MoveBackOnScreen();
+  HotKeysFromSetting();
+}
+
+void frmMainBar::mnuYtUpload_Click(const std::function<void()>& dialog) {
+  if (RefusedOnNetwork()) return;
+  const std::string& media = modGlobal::MediaFile;
+  if (!plat::IsFile(media) || CallOr(RecCore().IsEmptyProject, -1, media.c_str()) != 0) {
+    Tell("Cannot find project file!");
+    return;
+  }
+  if (CallOr(RecCore().GetLength, 0, media.c_str()) > 899999 &&
+      ui::MsgBox(modLanguage::GetLangText("frmYtUpload", "msg15MinLimit", ""), ui::vbYesNo,
+                 modLanguage::kProductName) == ui::vbNo)
+    return;
+  StopLevelMeter();
+  RunOffScreen(dialog);
+  StartLevelMeter(true);
+}
+
+}  // namespace recorder
