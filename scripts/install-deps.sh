@@ -51,6 +51,8 @@ PACKAGES=(
   # the export scenarios' page checks: playwright-core (npm, below) drives
   # Chromium; the Flash template's player comes through npm at build time
   nodejs
+  # export/modPublish: the SCORM and zip packages; their tests read them back
+  zip unzip
   # the locale test of the JSON writer builds a decimal-comma locale
   locales
   # acceptance tests: a desktop session of their own (window manager, session

@@ -8,6 +8,7 @@ the project as it was and nothing behind.  No password is kept in the
 clear anywhere under the account."""
 import hashlib
 import os
+import re
 import xml.etree.ElementTree as ET
 
 import pyatspi
@@ -52,8 +53,8 @@ def digest(password):
     return hashlib.md5(hashlib.md5(password.encode()).hexdigest().encode()).hexdigest()
 
 
-def content_site(session):
-    site = Site(session, "content")
+def content_site(session, tls=False):
+    site = Site(session, "content", tls=tls)
     site.ask(f"account teacher {PASSWORD} 1")
     return site
 
@@ -249,11 +250,12 @@ class ContentServerEndings(AcceptanceTest):
         self.assertEqual(files_under(tmp) - temp_before, set(), "left in the temporary folder")
 
         # The server goes away in the middle of a block.
-        gone = content_site(s)
+        # Over TLS, as a deployment's server would run.
+        gone = content_site(s, tls=True)
         gone.ask("hold")
         tool = s.start(PROGRAM, "upload", folder, media)
         d = Dialog(s, tool)
-        d.log_in(gone.host, "teacher", PASSWORD, remember=False)
+        d.log_in(gone.url, "teacher", PASSWORD, remember=False)
         d.logged_in()
         d.compress(False)
         s.click(d.control("Start Upload"))
@@ -262,6 +264,8 @@ class ContentServerEndings(AcceptanceTest):
         texts = s.answer_box(tool, "OK", timeout=WAIT * 5)
         print(f"server gone: {texts}")
         self.assertFalse(any("Finished" in t for t in texts), texts)
+        self.assertTrue(any(re.search("did not answer|broke off|cannot be reached", t) for t in texts),
+                        f"the box does not say what happened: {texts}")
         s.screenshot("server-gone-answered")
         # The dialog ends the job; it closes or offers the upload again.
         def settled():

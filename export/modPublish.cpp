@@ -1,0 +1,231 @@
+#include "export/modPublish.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "appbase/file_ops.h"
+#include "appbase/globals.h"
+#include "appbase/project_file.h"
+#include "appbase/project_helpers.h"
+#include "plat/base/file_io.h"
+#include "plat/base/paths.h"
+#include "plat/base/ticks.h"
+#include "plat/proc/process.h"
+
+namespace modPublish {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kMediaName[] = "media.zq";
+// A zip that runs this long has hung.
+constexpr uint64_t kZipLimitMs = 30 * 60 * 1000;
+
+std::string ZipProgram() {
+  const std::string own = plat::PathJoin(plat::ProgramFolder(), "zip");
+  return plat::IsFile(own) ? own : "zip";
+}
+
+// A name beside target that nothing uses yet.
+std::string PartName(const std::string& target) {
+  for (unsigned n = static_cast<unsigned>(::getpid()) * 7919u + static_cast<unsigned>(plat::GetTickCount64());; ++n) {
+    const std::string p = target + ".part" + std::to_string(n % 1000000u);
+    std::error_code ec;
+    if (!fs::exists(p, ec) && !ec) return p;
+  }
+}
+
+bool CopyTree(const std::string& from, const std::string& to, std::string& error) {
+  std::error_code ec;
+  fs::create_directories(to, ec);
+  if (!ec) fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+  if (ec) error = "Cannot copy " + from + " to " + to + ": " + ec.message();
+  return !ec;
+}
+
+// The project folder with its media beside the course page.  The working
+// folder holds no media of its own; a media file already named so stays.
+bool StageCourse(const std::string& course, std::string& error) {
+  if (!CopyTree(modGlobal::ProjectFolder, course, error)) return false;
+  const std::string media = modGlobal::MediaFile;
+  if (media.empty()) return true;
+  if (!plat::IsFile(media)) {
+    error = "The media file is missing: " + media;
+    return false;
+  }
+  if (!modGlobal::CopyFileTo(media, plat::PathJoin(course, kMediaName))) {
+    error = "Cannot copy " + media + " into the package";
+    return false;
+  }
+  return true;
+}
+
+std::string NewStaging(const char* name, std::string& error) {
+  std::string folder = name;
+  if (!modGlobal::MakeTempFolder(folder)) {
+    error = "Cannot create a temporary folder";
+    return {};
+  }
+  return folder;
+}
+
+std::string zipStaging;
+
+}  // namespace
+
+std::string XmlEscape(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&apos;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+ScormIds DrawScormIds(std::mt19937& rng) {
+  std::uniform_int_distribution<int> n(1, 10000);
+  ScormIds ids;
+  ids.item = "p" + std::to_string(n(rng)) + "_" + std::to_string(n(rng));
+  ids.resource = "p" + std::to_string(n(rng)) + "_" + std::to_string(n(rng)) + "_" + std::to_string(n(rng));
+  return ids;
+}
+
+std::string ScormManifest(std::string_view title, const ScormIds& ids) {
+  const char* lines[] = {
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
+      nullptr,  // manifest start
+      "xmlns=\"http://www.imsproject.org/xsd/imscp_rootv1p1p2\"",
+      "xmlns:adlcp=\"http://www.adlnet.org/xsd/adlcp_rootv1p2\"",
+      "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"",
+      "xsi:schemaLocation=\"http://www.imsproject.org/xsd/imscp_rootv1p1p2 imscp_rootv1p1p2.xsd",
+      "http://www.imsglobal.org/xsd/imsmd_rootv1p2p1 imsmd_rootv1p2p1.xsd",
+      "http://www.adlnet.org/xsd/adlcp_rootv1p2 adlcp_rootv1p2.xsd\">",
+      "<metadata/>",
+      "<organizations default=\"I_Course1\">",
+      "<organization identifier=\"I_Course1\" structure=\"hierarchical\">",
+      "<title>Quorvel</title>",
+      nullptr,  // item
+      nullptr,  // item title
+      "</item>",
+      "</organization>",
+      "</organizations>",
+      "<resources>",
+      nullptr,  // resource
+      "<file href=\"scormWrapper.html\"/>",
+      "<file href=\"scripts/APIWrapper.js\"/>",
+      "<file href=\"scripts/SCOFunctions.js\"/>",
+      "</resource>",
+      "</resources>",
+      "</manifest>",
+  };
+  std::string out;
+  for (size_t i = 0; i < std::size(lines); ++i) {
+    switch (i) {
+      case 1:
+        out += "<manifest identifier=\"" + XmlEscape(ManifestIdentifier) + "\" version=\"1.1\"";
+        break;
+      case 12:
+        out += "<item identifier=\"" + ids.item + "\" identifierref=\"" + ids.resource + "\" isvisible=\"true\">";
+        break;
+      case 13:
+        out += "<title>" + XmlEscape(title) + "</title>";
+        break;
+      case 18:
+        out += "<resource identifier=\"" + ids.resource +
+               "\" type=\"webcontent\" adlcp:scormtype=\"sco\" href=\"scormWrapper.html\">";
+        break;
+      default:
+        out += lines[i];
+    }
+    out += "\r\n";
+  }
+  return out;
+}
+
+bool ZipFolderTo(const std::string& folder, const std::string& target, std::string& error, const Pump& pump) {
+  const std::string part = PartName(target);
+  plat::Process zip;
+  plat::StartOptions opts;
+  opts.hidden = true;
+  opts.workDir = folder;
+  // "." rather than "*": hidden files are packed too, and no shell expands
+  // anything.
+  if (!zip.Start({ZipProgram(), "-r", "-q", part, "."}, opts)) {
+    error = "The zip program cannot be started: " + zip.Error();
+    return false;
+  }
+  const uint64_t end = plat::GetTickCount64() + kZipLimitMs;
+  while (!zip.Wait(250)) {
+    if (pump) pump();
+    if (plat::GetTickCount64() > end) {
+      zip.Terminate();
+      zip.Wait(5000);
+      break;
+    }
+  }
+  const uint32_t code = zip.ExitCode();
+  std::error_code ec;
+  if (code != 0 || !fs::is_regular_file(part, ec)) {
+    fs::remove(part, ec);
+    error = "The zip program failed (exit code " + std::to_string(code) + ")";
+    return false;
+  }
+  fs::rename(part, target, ec);
+  if (ec) {
+    fs::remove(part, ec);
+    error = "Cannot move the archive into place: " + ec.message();
+    return false;
+  }
+  return true;
+}
+
+Outcome PublishScorm(const Pump& pump) {
+  Outcome r;
+  r.archive = modGlobal::ProjectFolder + ".scorm.zip";
+  r.errorTitle = "Save to Scorm Format Error!";
+  std::mt19937 rng(static_cast<unsigned>(std::chrono::system_clock::now().time_since_epoch().count()));
+  RemoveStaging();
+  ScormTempFolder = NewStaging("_zq2scorm_", r.error);
+  if (ScormTempFolder.empty()) return r;
+  if (!CopyTree(plat::PathJoin(plat::ProgramFolder(), "scorm"), ScormTempFolder, r.error)) return r;
+  if (!StageCourse(plat::PathJoin(ScormTempFolder, "course"), r.error)) return r;
+  // UTF-8 with its byte-order mark, as a text stream of that charset writes it.
+  const std::string manifest = "\xEF\xBB\xBF" + ScormManifest(modGlobal::CurrentProject().title, DrawScormIds(rng));
+  if (!plat::WriteFileAtomic(plat::PathJoin(ScormTempFolder, "imsmanifest.xml"), manifest)) {
+    r.error = "Cannot write imsmanifest.xml";
+    return r;
+  }
+  if (!ZipFolderTo(ScormTempFolder, r.archive, r.error, pump)) r.errorTitle = "Zip Files";
+  return r;
+}
+
+Outcome PublishZip(const Pump& pump) {
+  Outcome r;
+  r.archive = modGlobal::ProjectFolder + ".zip";
+  r.errorTitle = "Save to Zip Format Error!";
+  RemoveStaging();
+  zipStaging = NewStaging("_zq2zip_", r.error);
+  if (zipStaging.empty()) return r;
+  if (!StageCourse(zipStaging, r.error)) return r;
+  if (!ZipFolderTo(zipStaging, r.archive, r.error, pump)) r.errorTitle = "Zip Files";
+  return r;
+}
+
+void RemoveStaging() {
+  for (std::string* f : {&ScormTempFolder, &zipStaging}) {
+    if (!f->empty()) modGlobal::RemoveFolder(*f);
+    f->clear();
+  }
+}
+
+}  // namespace modPublish

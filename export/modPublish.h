@@ -1,0 +1,56 @@
+#pragma once
+// Publishing packages: the open project as a SCORM 1.2 content package
+// (ProjectFolder + ".scorm.zip": the "scorm" template beside the program,
+// the project under "course/", the manifest) or as a plain zip
+// (ProjectFolder + ".zip").  Both hold the project's media as "media.zq"
+// beside the course page, where the page plays it.  The archives are made
+// by the zip program, started from an argument vector.
+#include <functional>
+#include <random>
+#include <string>
+#include <string_view>
+
+namespace modPublish {
+
+// "Zip" for the plain zip, anything else for the SCORM package.
+inline std::string PublishKind;
+inline std::string ScormTempFolder;
+inline std::string ManifestIdentifier = "BRIVANTA-MANIFEST1";
+
+// & < > " ' as XML entities.
+std::string XmlEscape(std::string_view text);
+
+// The item's identifier ("p" n "_" n) and the resource's ("p" n "_" n "_" n),
+// each n from 1 to 10000.
+struct ScormIds {
+  std::string item, resource;
+};
+ScormIds DrawScormIds(std::mt19937& rng);
+
+// The manifest's 25 lines, CR LF after each, for a project title.
+std::string ScormManifest(std::string_view title, const ScormIds& ids);
+
+// What a packer reports; an empty error is success.
+struct Outcome {
+  std::string archive, error, errorTitle;
+  bool ok() const { return error.empty(); }
+};
+
+// Runs while the zip program works (the window's events).
+using Pump = std::function<void()>;
+
+// Packs the contents of folder (paths relative to it) into target.  The
+// archive is made under a name of its own beside the target and replaces
+// the target only when the zip program succeeded: a failure keeps the old
+// archive.
+bool ZipFolderTo(const std::string& folder, const std::string& target, std::string& error, const Pump& pump = {});
+
+// The two packers over the open project (ProjectFolder, MediaFile and the
+// current project).
+Outcome PublishScorm(const Pump& pump = {});
+Outcome PublishZip(const Pump& pump = {});
+
+// The staging folders end with the window.
+void RemoveStaging();
+
+}  // namespace modPublish
