@@ -21,6 +21,9 @@ BarMenuTree::BarMenuTree(frmMainBar* bar, QMenu* popMenu)
       mnuMP4(bar, "mnuMP4", "MPEG4", &mnuPublish),
       mnuAudio(bar, "mnuAudio", "MP3 Audio", &mnuPublish),
       mnuQuorvel7(bar, "mnuQuorvel7", "Quorvel7", &mnuPublish),
+      mnuScorm(bar, "mnuScorm", "SCORM package", &mnuPublish),
+      mnuZip(bar, "mnuZip", "Zip package", &mnuPublish),
+      mnuSplit(bar, "mnuSplit", "Web package without byte ranges", &mnuPublish),
       mnuAdvanced(bar, "mnuAdvanced", "Advanced", popMenu),
       mnuAdvEdit(bar, "mnuAdvEdit", "Advanced Editor", &mnuAdvanced),
       sep0(bar, "sep0", "-", &mnuAdvanced),
@@ -34,7 +37,7 @@ BarMenuTree::BarMenuTree(frmMainBar* bar, QMenu* popMenu)
       mnuExit(bar, "mnuExit", "Exit", popMenu) {
   for (ui::Menu* m : {&mnuFile, &mnuNewProject, &mnuOpenProject, &mnuSaveAs, &mnuAbstract, &mnuEdit, &mnuUpload,
                       &mnuCompress, &mnuPreview, &mnuConfigure, &mnuAreaSetting, &mnuPublish, &mnuWMV, &mnuMP4,
-                      &mnuAudio, &mnuQuorvel7, &mnuAdvanced, &mnuAdvEdit, &mnuChangeRes, &mnuDevice, &mnuYtUpload,
+                      &mnuAudio, &mnuQuorvel7, &mnuScorm, &mnuZip, &mnuSplit, &mnuAdvanced, &mnuAdvEdit, &mnuChangeRes, &mnuDevice, &mnuYtUpload,
                       &mnuHelp, &mnuAbout, &mnuExit})
     designed_.emplace_back(m, m->Caption());
   mnuNewProject.OnClick = [bar] { bar->mnuNewProject_Click(); };
@@ -49,6 +52,10 @@ BarMenuTree::BarMenuTree(frmMainBar* bar, QMenu* popMenu)
   mnuWMV.OnClick = [bar] { bar->mnuWMV_Click(); };
   mnuAudio.OnClick = [bar] { bar->mnuAudio_Click(); };
   mnuYtUpload.OnClick = [bar] { bar->mnuYtUpload_Click(); };
+  mnuQuorvel7.OnClick = [bar] { bar->mnuQuorvel7_Click(); };
+  mnuScorm.OnClick = [bar] { bar->mnuScorm_Click(); };
+  mnuZip.OnClick = [bar] { bar->mnuZip_Click(); };
+  mnuSplit.OnClick = [bar] { bar->mnuSplit_Click(); };
   mnuConfigure.OnClick = [bar] { bar->mnuConfigure_Click(); };
   mnuAreaSetting.OnClick = [bar] { bar->mnuAreaSetting_Click(); };
   mnuAdvEdit.OnClick = [bar] { bar->mnuAdvEdit_Click(); };
@@ -57,9 +64,6 @@ BarMenuTree::BarMenuTree(frmMainBar* bar, QMenu* popMenu)
   mnuHelp.OnClick = [bar] { bar->mnuHelp_Click(); };
   mnuAbout.OnClick = [bar] { bar->mnuAbout_Click(); };
   mnuExit.OnClick = [bar] { bar->mnuExit_Click(); };
-  // The export dialogs are not part of this build yet: greyed, never silent.
-  for (ui::Menu* m : {&mnuWMV, &mnuMP4, &mnuAudio, &mnuQuorvel7})
-    if (!m->OnClick) m->SetEnabled(false);
 }
 
 void BarMenuTree::KeepCaptionsWithoutText() {

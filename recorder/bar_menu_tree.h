@@ -23,6 +23,7 @@ struct BarMenuTree {
   ui::Menu mnuEdit, mnuUpload, mnuCompress, mnuPreview, mnuConfigure, mnuAreaSetting;
   ui::Menu mnuPublish;
   ui::Menu mnuWMV, mnuMP4, mnuAudio, mnuQuorvel7;
+  ui::Menu mnuScorm, mnuZip, mnuSplit;  // the publishing packages
   ui::Menu mnuAdvanced;
   ui::Menu mnuAdvEdit, sep0, mnuChangeRes, mnuDevice, sep1, mnuYtUpload;
   ui::Menu sep2, mnuHelp, mnuAbout, mnuExit;

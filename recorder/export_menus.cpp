@@ -8,8 +8,12 @@
 #include "appbase/language.h"
 #include "export/frmCompress.h"
 #include "export/frmExportMp4.h"
+#include "export/frmExportQuorvel7.h"
 #include "export/frmMp3.h"
+#include "export/frmPublish.h"
+#include "export/frmSplit.h"
 #include "export/frmWMV.h"
+#include "export/modPublish.h"
 #include "export/optimize_api.h"
 #include "plat/base/paths.h"
 #include "plat/ui/app.h"
@@ -93,6 +97,20 @@ void frmMainBar::mnuCompress_Click() { mnuCompress_Click(ShowModal<frmCompress>)
 void frmMainBar::mnuWMV_Click() { RunOffScreen(ShowModal<frmWMV>); }
 
 void frmMainBar::mnuAudio_Click() { RunOffScreen(ShowModal<frmMp3>); }
+
+void frmMainBar::mnuQuorvel7_Click() { RunOffScreen(ShowModal<frmExportQuorvel7>); }
+
+void frmMainBar::mnuScorm_Click() {
+  modPublish::PublishKind = "Scorm";
+  RunOffScreen(ShowModal<frmPublish>);
+}
+
+void frmMainBar::mnuZip_Click() {
+  modPublish::PublishKind = "Zip";
+  RunOffScreen(ShowModal<frmPublish>);
+}
+
+void frmMainBar::mnuSplit_Click() { RunOffScreen(ShowModal<frmSplit>); }
 
 void frmMainBar::mnuYtUpload_Click() { mnuYtUpload_Click(ShowModal<frmYtUpload>); }
 

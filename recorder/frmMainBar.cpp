@@ -210,10 +210,10 @@ void frmMainBar::SetToolbarStatus() {
   else
     m.mnuSaveAs.SetCaption(modLanguage::GetLangText(kSection, "mnuSaveAs", "Save Project As"));
   const bool on = IndexCount != 0;
-  // An entry whose dialog this build does not have yet stays greyed.
+  // What works on a recording waits for the first index item.
   for (ui::Menu* e : {&m.mnuEdit, &m.mnuAdvEdit, &m.mnuUpload, &m.mnuCompress, &m.mnuPreview, &m.mnuPublish,
                       &m.mnuYtUpload})
-    e->SetEnabled(on && (e->OnClick || e == &m.mnuPublish));
+    e->SetEnabled(on);
 }
 
 void frmMainBar::UpdateWaveInTest() {

@@ -100,6 +100,10 @@ class frmMainBar : public ::frmMainBar {
   void mnuWMV_Click();
   void mnuAudio_Click();
   void mnuYtUpload_Click();
+  void mnuQuorvel7_Click();
+  void mnuScorm_Click();
+  void mnuZip_Click();
+  void mnuSplit_Click();
   void mnuCompress_Click(const std::function<void()>& dialog);
   void mnuYtUpload_Click(const std::function<void()>& dialog);
   // The off-screen bracket: hot keys off, the bar above the screen and the

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "export/optimize_api.h"
+#include "recorder/bar_menu_tree.h"
 #include "recorder/mp4_size_estimate.h"
 #include "recorder/tests/bar_fixture.h"
 
@@ -156,6 +157,24 @@ TEST_F(ExportMenus, VideoSiteUploadAsksFromFifteenMinutesOn) {
   }
   bartest::FakeCore::emptyProject = 1;
   EXPECT_EQ(Run([&] { bar_->mnuYtUpload_Click(dialog); }), Lines{"msg Cannot find project file!"});
+}
+
+}  // namespace
+
+namespace {
+
+class MenuTree : public bartest::BarTest {};
+
+TEST_F(MenuTree, EveryEntryButTheSubmenusHasAHandler) {
+  recorder::BarMenuTree& m = bar_->Menus();
+  const std::vector<ui::Menu*> submenus = {&m.mnuFile, &m.mnuPublish, &m.mnuAdvanced};
+  const std::vector<ui::Menu*> entries = {
+      &m.mnuNewProject, &m.mnuOpenProject, &m.mnuSaveAs,   &m.mnuAbstract,    &m.mnuEdit,    &m.mnuUpload,
+      &m.mnuCompress,   &m.mnuPreview,     &m.mnuConfigure, &m.mnuAreaSetting, &m.mnuWMV,     &m.mnuMP4,
+      &m.mnuAudio,      &m.mnuQuorvel7,    &m.mnuScorm,     &m.mnuZip,         &m.mnuSplit,   &m.mnuAdvEdit,
+      &m.mnuChangeRes,  &m.mnuDevice,      &m.mnuYtUpload,  &m.mnuHelp,        &m.mnuAbout,   &m.mnuExit};
+  for (ui::Menu* e : entries) EXPECT_TRUE(e->OnClick) << e->Caption();
+  for (ui::Menu* e : submenus) EXPECT_FALSE(e->OnClick) << e->Caption();
 }
 
 }  // namespace

@@ -170,9 +170,8 @@ TEST_F(ProjectMenus, TheStatusShowsCountAndLengthAndTheMenusFollowTheIndex) {
   EXPECT_EQ(m.mnuSaveAs.Caption(), "Save");
   EXPECT_TRUE(m.mnuEdit.Enabled());
   EXPECT_TRUE(m.mnuPublish.Enabled());
-  // Entries whose dialogs this build lacks are greyed, never silent.
-  EXPECT_FALSE(m.mnuQuorvel7.Enabled());
-  for (ui::Menu* e : {&m.mnuYtUpload, &m.mnuUpload, &m.mnuCompress, &m.mnuMP4, &m.mnuWMV, &m.mnuAudio})
+  for (ui::Menu* e : {&m.mnuYtUpload, &m.mnuUpload, &m.mnuCompress, &m.mnuMP4, &m.mnuWMV, &m.mnuAudio,
+                      &m.mnuQuorvel7, &m.mnuScorm, &m.mnuZip, &m.mnuSplit})
     EXPECT_TRUE(e->Enabled()) << e->Caption();
   modGlobal::bNewProject = false;
   bar_->SetToolbarStatus();

@@ -22,9 +22,7 @@ EDITOR_TITLE = " - Quorvel Editor"
 # of the editor's title (None: " - " and the project's path).
 EDITORS = {("Edit Presentation",): EDITOR_TITLE, ("Advanced", "Advanced Editor"): None}
 # Entries whose dialogs this build does not have yet: greyed, never silent.
-NOT_BUILT = [
-    ("Publish", "Quorvel 7"),
-]
+NOT_BUILT = []
 # Windows that start their job at once: the user stops it with Cancel (Esc
 # would only be told to cancel first).
 RUNS_AT_ONCE = {("Publish", "Windows Media Video (wmv)"), ("Publish", "MP3 Audio")}
@@ -39,6 +37,7 @@ ENTRIES = [
     ("Publish", "Windows Media Video (wmv)"),
     ("Publish", "MP3 Audio"),
     ("Advanced", "YouTube Upload"),
+    ("Publish", "Quorvel 7"),
     ("Configure",),
     ("Area Setting",),
     ("Advanced", "Advanced Editor"),
