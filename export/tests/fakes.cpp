@@ -1,6 +1,9 @@
 #include "fakes.h"
 
+#include <fstream>
+
 #include "plat/base/file_io.h"
+#include "plat/com/com.h"
 
 namespace fakes {
 namespace {
@@ -9,6 +12,7 @@ Library g_lib;
 std::string g_target;
 std::string g_wmvTarget;
 std::string g_mp3Target;
+std::string g_swfTarget;
 Boxes g_boxes;
 
 int32_t Pop(std::deque<int32_t>& q) {
@@ -96,6 +100,18 @@ zqexport::OptimizeApi MakeOptimizer() {
     return t;
   };
   a.StopZq2Mp3 = [] { g_lib.calls.push_back("StopZq2Mp3"); g_lib.mp3Times.clear(); return 1; };
+  a.Zq2SwfEx = [](const char*, const char* target, const char*, int32_t w, int32_t h) {
+    g_lib.calls.push_back("Zq2SwfEx " + std::to_string(w) + "x" + std::to_string(h));
+    g_swfTarget = target;
+    return g_lib.swfStart;
+  };
+  a.Zq2SwfFrameTime = [] {
+    const int32_t t = Pop(g_lib.swfTimes);
+    if (t == -1) plat::WriteFileAtomic(g_swfTarget, "FWS");
+    return t;
+  };
+  a.Zq2SwfAudioTime = [] { return 0; };
+  a.StopZq2Swf = [] { g_lib.calls.push_back("StopZq2Swf"); g_lib.swfTimes.clear(); return 1; };
   a.XvidStop = [] { g_lib.stopped = true; g_lib.xvidPositions.clear(); g_lib.repackedBytes.clear(); return 1; };
   return a;
 }
@@ -130,9 +146,27 @@ void Install() {
 }
 
 void Uninstall() {
+  plat::com::UnregisterClass(editctl::kEditorProgId);
   zqexport::OverrideOptimizer(nullptr);
   appbase::OverrideCore(nullptr);
   ui::SetDialogScript({});
+}
+
+int32_t FakeEditor::Split(const char*, const char* cmdfile) {
+  std::ifstream in(cmdfile);
+  std::string line;
+  while (makePieces && std::getline(in, line)) {
+    const std::string piece = line.substr(line.find(',', line.find(',') + 1) + 1);
+    plat::WriteFileAtomic(piece.substr(0, piece.find('\r')),
+                          pieceBytes ? std::string(pieceBytes, 'p') : std::string("piece"));
+  }
+  if (sink) sink->OnSplitFinished();
+  return 0;
+}
+
+void InstallEditor() {
+  FakeEditor::makePieces = true;
+  plat::com::RegisterClass(editctl::kEditorProgId, [] { return std::make_unique<FakeEditor>(); });
 }
 
 Boxes& AnswerBoxes(int answer) {
