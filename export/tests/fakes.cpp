@@ -13,6 +13,7 @@ std::string g_target;
 std::string g_wmvTarget;
 std::string g_mp3Target;
 std::string g_swfTarget;
+std::string g_q7Target;
 Boxes g_boxes;
 
 int32_t Pop(std::deque<int32_t>& q) {
@@ -117,6 +118,26 @@ zqexport::OptimizeApi MakeOptimizer() {
 }
 const zqexport::OptimizeApi kOptimizer = MakeOptimizer();
 
+const zqexport::MorletApi kMorlet = {
+    [](const char*, const char* destination) {
+      g_lib.calls.push_back("Q8DowngradeQ7");
+      g_q7Target = destination;
+      return 1;
+    },
+    [] {
+      if (g_lib.onConvertPoll) g_lib.onConvertPoll();
+      const int32_t t = Pop(g_lib.convertTimes);
+      if (t == -1) plat::WriteFileAtomic(g_q7Target, "QV7M");
+      return t == -1 ? g_lib.convertEnd : t;
+    },
+    [] {
+      g_lib.calls.push_back("StopConvert");
+      g_lib.convertTimes.clear();
+      g_lib.convertEnd = -2;
+      return 1;
+    },
+};
+
 appbase::CoreApi MakeCore() {
   appbase::CoreApi c;
   c.GetLength = [](const char*) { return g_lib.length; };
@@ -131,6 +152,19 @@ appbase::CoreApi MakeCore() {
     return 1;
   };
   c.GetVideoAttribute = [](const char*) { return g_lib.cameraCode; };
+  c.GetExtendDataFromProject = [](const char*, const char* project, const char* cursor, const char* photo,
+                                  const char*) {
+    if (g_lib.projectXml.empty()) return -1;
+    plat::WriteFileAtomic(project, g_lib.projectXml);
+    plat::WriteFileAtomic(cursor, "GIF89a");
+    plat::WriteFileAtomic(photo, "GIF89a");
+    return 0;
+  };
+  c.ThumbCreate2 = [](const char*, const char*, const char*, int32_t, int32_t) {
+    g_lib.calls.push_back("ThumbCreate2");
+    return 1;
+  };
+  c.ThumbTime = [] { return -1; };
   return c;
 }
 const appbase::CoreApi kCore = MakeCore();
@@ -142,12 +176,14 @@ Library& Lib() { return g_lib; }
 void Install() {
   g_lib = Library{};
   zqexport::OverrideOptimizer(&kOptimizer);
+  zqexport::OverrideMorlet(&kMorlet);
   appbase::OverrideCore(&kCore);
 }
 
 void Uninstall() {
   plat::com::UnregisterClass(editctl::kEditorProgId);
   zqexport::OverrideOptimizer(nullptr);
+  zqexport::OverrideMorlet(nullptr);
   appbase::OverrideCore(nullptr);
   ui::SetDialogScript({});
 }

@@ -8,6 +8,7 @@
 
 #include "appbase/core_api.h"
 #include "editctl/editor_iface.h"
+#include "export/morlet_api.h"
 #include "export/optimize_api.h"
 #include "plat/ui/dialogs.h"
 
@@ -32,6 +33,11 @@ struct Library {
   // SWF
   int32_t swfStart = 1;
   std::deque<int32_t> swfTimes;  // per movie; -1 once empty
+  // Morlet: GetConvertTime answers, then convertEnd
+  std::deque<int32_t> convertTimes;
+  int32_t convertEnd = -1;
+  std::function<void()> onConvertPoll;
+  std::string projectXml;  // what GetExtendDataFromProject writes; empty: it fails
   // MP3
   int32_t mp3Start = 1;
   std::deque<int32_t> mp3Times;  // per piece; -1 once empty
