@@ -196,12 +196,13 @@ int32_t FakeEditor::Split(const char*, const char* cmdfile) {
     plat::WriteFileAtomic(piece.substr(0, piece.find('\r')),
                           pieceBytes ? std::string(pieceBytes, 'p') : std::string("piece"));
   }
-  if (sink) sink->OnSplitFinished();
+  if (sink && fireEvent) sink->OnSplitFinished();
   return 0;
 }
 
 void InstallEditor() {
   FakeEditor::makePieces = true;
+  FakeEditor::fireEvent = true;
   plat::com::RegisterClass(editctl::kEditorProgId, [] { return std::make_unique<FakeEditor>(); });
 }
 

@@ -63,6 +63,7 @@ Library& Lib();
 struct FakeEditor : editctl::IEditor {
   static inline bool makePieces = true;
   static inline size_t pieceBytes = 0;  // 0: the word "piece"
+  static inline bool fireEvent = true;
   static inline int cancels = 0;
   static inline int splitPolls = 0;
   editctl::IEditorEvents* sink = nullptr;

@@ -83,6 +83,14 @@ TEST_F(Mp3Dialog, FailuresEndTheJobAndDeleteTheFolder) {
   }
 }
 
+TEST_F(Mp3Dialog, ASplitThatEndsWithoutItsEventIsNotWaitedForEver) {
+  fakes::FakeEditor::fireEvent = false;
+  frmMp3 f;
+  f.Load();
+  f.Timer1_Timer();
+  EXPECT_EQ(boxes->texts, (std::vector<std::string>{"Export MP3 Audio ... Finished"}));
+}
+
 TEST_F(Mp3Dialog, ClosingWhileItWorksIsRefused) {
   frmMp3 f;
   f.Load();
