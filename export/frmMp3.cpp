@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <thread>
@@ -134,9 +135,11 @@ bool frmMp3::SplitStep() {
     return Failed(txtSplit, stepText, std::string("Library component `") + kEditorLibrary + "` missing");
   int32_t progress = zqEditor.Position();
   ui::SetForeColor(&txtSplit, 0);
-  for (;;) {
-    ShowProgress(txtSplit, stepText, progress);
-    if (zqEditor.FinishedEvent()) break;
+  // The finish event ends the wait; a worker that ended without one is
+  // waited for a few polls only.
+  for (int endedPolls = 0;; endedPolls = progress == -1 ? endedPolls + 1 : 0) {
+    ShowProgress(txtSplit, stepText, std::max(progress, 0));
+    if (zqEditor.FinishedEvent() || endedPolls > 10) break;
     if (cancelRequest_) {
       // The folder is deleted next: the split must have let go of it.
       zqEditor.Cancel();

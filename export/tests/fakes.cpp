@@ -1,6 +1,9 @@
 #include "fakes.h"
 
+#include <fstream>
+
 #include "plat/base/file_io.h"
+#include "plat/com/com.h"
 
 namespace fakes {
 namespace {
@@ -9,6 +12,8 @@ Library g_lib;
 std::string g_target;
 std::string g_wmvTarget;
 std::string g_mp3Target;
+std::string g_swfTarget;
+std::string g_q7Target;
 Boxes g_boxes;
 
 int32_t Pop(std::deque<int32_t>& q) {
@@ -96,10 +101,42 @@ zqexport::OptimizeApi MakeOptimizer() {
     return t;
   };
   a.StopZq2Mp3 = [] { g_lib.calls.push_back("StopZq2Mp3"); g_lib.mp3Times.clear(); return 1; };
+  a.Zq2SwfEx = [](const char*, const char* target, const char*, int32_t w, int32_t h) {
+    g_lib.calls.push_back("Zq2SwfEx " + std::to_string(w) + "x" + std::to_string(h));
+    g_swfTarget = target;
+    return g_lib.swfStart;
+  };
+  a.Zq2SwfFrameTime = [] {
+    const int32_t t = Pop(g_lib.swfTimes);
+    if (t == -1) plat::WriteFileAtomic(g_swfTarget, "FWS");
+    return t;
+  };
+  a.Zq2SwfAudioTime = [] { return 0; };
+  a.StopZq2Swf = [] { g_lib.calls.push_back("StopZq2Swf"); g_lib.swfTimes.clear(); return 1; };
   a.XvidStop = [] { g_lib.stopped = true; g_lib.xvidPositions.clear(); g_lib.repackedBytes.clear(); return 1; };
   return a;
 }
 const zqexport::OptimizeApi kOptimizer = MakeOptimizer();
+
+const zqexport::MorletApi kMorlet = {
+    [](const char*, const char* destination) {
+      g_lib.calls.push_back("Q8DowngradeQ7");
+      g_q7Target = destination;
+      return 1;
+    },
+    [] {
+      if (g_lib.onConvertPoll) g_lib.onConvertPoll();
+      const int32_t t = Pop(g_lib.convertTimes);
+      if (t == -1) plat::WriteFileAtomic(g_q7Target, "QV7M");
+      return t == -1 ? g_lib.convertEnd : t;
+    },
+    [] {
+      g_lib.calls.push_back("StopConvert");
+      g_lib.convertTimes.clear();
+      g_lib.convertEnd = -2;
+      return 1;
+    },
+};
 
 appbase::CoreApi MakeCore() {
   appbase::CoreApi c;
@@ -115,6 +152,19 @@ appbase::CoreApi MakeCore() {
     return 1;
   };
   c.GetVideoAttribute = [](const char*) { return g_lib.cameraCode; };
+  c.GetExtendDataFromProject = [](const char*, const char* project, const char* cursor, const char* photo,
+                                  const char*) {
+    if (g_lib.projectXml.empty()) return -1;
+    plat::WriteFileAtomic(project, g_lib.projectXml);
+    plat::WriteFileAtomic(cursor, "GIF89a");
+    plat::WriteFileAtomic(photo, "GIF89a");
+    return 0;
+  };
+  c.ThumbCreate2 = [](const char*, const char*, const char*, int32_t, int32_t) {
+    g_lib.calls.push_back("ThumbCreate2");
+    return 1;
+  };
+  c.ThumbTime = [] { return -1; };
   return c;
 }
 const appbase::CoreApi kCore = MakeCore();
@@ -126,13 +176,34 @@ Library& Lib() { return g_lib; }
 void Install() {
   g_lib = Library{};
   zqexport::OverrideOptimizer(&kOptimizer);
+  zqexport::OverrideMorlet(&kMorlet);
   appbase::OverrideCore(&kCore);
 }
 
 void Uninstall() {
+  plat::com::UnregisterClass(editctl::kEditorProgId);
   zqexport::OverrideOptimizer(nullptr);
+  zqexport::OverrideMorlet(nullptr);
   appbase::OverrideCore(nullptr);
   ui::SetDialogScript({});
+}
+
+int32_t FakeEditor::Split(const char*, const char* cmdfile) {
+  std::ifstream in(cmdfile);
+  std::string line;
+  while (makePieces && std::getline(in, line)) {
+    const std::string piece = line.substr(line.find(',', line.find(',') + 1) + 1);
+    plat::WriteFileAtomic(piece.substr(0, piece.find('\r')),
+                          pieceBytes ? std::string(pieceBytes, 'p') : std::string("piece"));
+  }
+  if (sink && fireEvent) sink->OnSplitFinished();
+  return 0;
+}
+
+void InstallEditor() {
+  FakeEditor::makePieces = true;
+  FakeEditor::fireEvent = true;
+  plat::com::RegisterClass(editctl::kEditorProgId, [] { return std::make_unique<FakeEditor>(); });
 }
 
 Boxes& AnswerBoxes(int answer) {

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "appbase/core_api.h"
+#include "editctl/editor_iface.h"
+#include "export/morlet_api.h"
 #include "export/optimize_api.h"
 #include "plat/ui/dialogs.h"
 
@@ -28,6 +30,14 @@ struct Library {
   int32_t wmvStart = 1;
   std::deque<int32_t> wmvTimes, videoTimes;  // -1 once empty
   std::function<void()> onWmvPoll;
+  // SWF
+  int32_t swfStart = 1;
+  std::deque<int32_t> swfTimes;  // per movie; -1 once empty
+  // Morlet: GetConvertTime answers, then convertEnd
+  std::deque<int32_t> convertTimes;
+  int32_t convertEnd = -1;
+  std::function<void()> onConvertPoll;
+  std::string projectXml;  // what GetExtendDataFromProject writes; empty: it fails
   // MP3
   int32_t mp3Start = 1;
   std::deque<int32_t> mp3Times;  // per piece; -1 once empty
@@ -47,6 +57,28 @@ struct Library {
 };
 
 Library& Lib();
+
+// The editing control's split as the dialog sees it: every piece the list
+// names is written at once, or none when told to fail.
+struct FakeEditor : editctl::IEditor {
+  static inline bool makePieces = true;
+  static inline size_t pieceBytes = 0;  // 0: the word "piece"
+  static inline bool fireEvent = true;
+  static inline int cancels = 0;
+  static inline int splitPolls = 0;
+  editctl::IEditorEvents* sink = nullptr;
+  int32_t Append(const char*, const char*, const char*) override { return 0; }
+  int32_t get_AppendFrameTime(int32_t* v) override { return *v = -1, 0; }
+  int32_t Split(const char*, const char* cmdfile) override;
+  int32_t CancelSplit() override { return ++cancels, 0; }
+  int32_t get_SplitFrameTime(int32_t* v) override { return ++splitPolls, *v = -1, 0; }
+  void Advise(editctl::IEditorEvents* s) override { sink = s; }
+  void Unadvise(editctl::IEditorEvents*) override { sink = nullptr; }
+  uint32_t hWnd() const override { return 0; }
+};
+
+// Registers FakeEditor under the control's ProgID (until Uninstall).
+void InstallEditor();
 // Installs the fakes with a fresh Library; Uninstall restores the real ones.
 void Install();
 void Uninstall();

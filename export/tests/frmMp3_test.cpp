@@ -4,45 +4,16 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "appbase/globals.h"
 #include "appbase/project_file.h"
-#include "editctl/editor_iface.h"
 #include "fakes.h"
 #include "plat/base/file_io.h"
-#include "plat/com/com.h"
 #include "plat/ui/app.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// The editing control's split as the dialog sees it: every piece the list
-// names is written at once, or none when told to fail.
-struct FakeEditor : editctl::IEditor {
-  static inline bool makePieces = true;
-  static inline int cancels = 0;
-  static inline int splitPolls = 0;
-  editctl::IEditorEvents* sink = nullptr;
-  int32_t Append(const char*, const char*, const char*) override { return 0; }
-  int32_t get_AppendFrameTime(int32_t* v) override { return *v = -1, 0; }
-  int32_t Split(const char*, const char* cmdfile) override {
-    std::ifstream in(cmdfile);
-    std::string line;
-    while (makePieces && std::getline(in, line)) {
-      const std::string piece = line.substr(line.find(',', line.find(',') + 1) + 1);
-      plat::WriteFileAtomic(piece.substr(0, piece.find('\r')), "piece");
-    }
-    if (sink) sink->OnSplitFinished();
-    return 0;
-  }
-  int32_t CancelSplit() override { return ++cancels, 0; }
-  int32_t get_SplitFrameTime(int32_t* v) override { return ++splitPolls, *v = -1, 0; }
-  void Advise(editctl::IEditorEvents* s) override { sink = s; }
-  void Unadvise(editctl::IEditorEvents*) override { sink = nullptr; }
-  uint32_t hWnd() const override { return 0; }
-};
 
 class Mp3Dialog : public testing::Test {
  protected:
@@ -50,8 +21,8 @@ class Mp3Dialog : public testing::Test {
     ui::EnsureApplication();
     fakes::Install();
     boxes = &fakes::AnswerBoxes();
-    plat::com::RegisterClass(editctl::kEditorProgId, [] { return std::make_unique<FakeEditor>(); });
-    FakeEditor::makePieces = true;
+    fakes::InstallEditor();
+    fakes::FakeEditor::makePieces = true;
     dir = fs::temp_directory_path() / ("mp3-dialog-" + std::to_string(::getpid()) + "-" +
                                        testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
@@ -68,7 +39,6 @@ class Mp3Dialog : public testing::Test {
     }
   }
   void TearDown() override {
-    plat::com::UnregisterClass(editctl::kEditorProgId);
     fakes::Uninstall();
     fs::remove_all(dir);
   }
@@ -96,7 +66,7 @@ TEST_F(Mp3Dialog, FailuresEndTheJobAndDeleteTheFolder) {
   const Case cases[] = {
       {"a piece's export fails", [] { fakes::Lib().mp3Times = {100, -2}; }},
       {"a piece's export does not start", [] { fakes::Lib().mp3Start = 0; }},
-      {"the split makes no pieces", [] { FakeEditor::makePieces = false; }},
+      {"the split makes no pieces", [] { fakes::FakeEditor::makePieces = false; }},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -111,6 +81,14 @@ TEST_F(Mp3Dialog, FailuresEndTheJobAndDeleteTheFolder) {
     }
     TearDown();
   }
+}
+
+TEST_F(Mp3Dialog, ASplitThatEndsWithoutItsEventIsNotWaitedForEver) {
+  fakes::FakeEditor::fireEvent = false;
+  frmMp3 f;
+  f.Load();
+  f.Timer1_Timer();
+  EXPECT_EQ(boxes->texts, (std::vector<std::string>{"Export MP3 Audio ... Finished"}));
 }
 
 TEST_F(Mp3Dialog, ClosingWhileItWorksIsRefused) {

@@ -43,6 +43,7 @@
     var end = k + 1 < items.length ? items[k + 1].pos : total;
     return Math.max(end - items[k].pos, 1000);
   }
+  items.forEach(function (item, k) { item.length = lengthOf(k); });
 
   // The numbered titles of the export, from the recorded items in order.
   var list = document.getElementById("chapterList");
@@ -63,16 +64,20 @@
   });
 
   window.RufflePlayer.config = { autoplay: "on", unmuteOverlay: "hidden", splashScreen: false,
-                                 contextMenu: "off", letterbox: "on", allowScriptAccess: false };
+                                 contextMenu: "off", letterbox: "on", allowScriptAccess: false,
+                                 backgroundColor: "#000000" };
   var player = window.RufflePlayer.newest().createPlayer();
   var stage = document.getElementById("stage");
   stage.appendChild(player);
   var timer = null;
+  window.flashPage = { items: items, player: player, loaded: "" };
   function show(url, width, height) {
     player.style.width = width + "px";
     player.style.height = height + "px";
-    return player.load({ url: url }).catch(function () {
-      return player.load({ url: "avm1movie.swf" });
+    var loaded = function (shown) { return function () { window.flashPage.loaded = shown; }; };
+    window.flashPage.loaded = "";
+    return player.load({ url: url }).then(loaded(url), function () {
+      return player.load({ url: "avm1movie.swf" }).then(loaded("avm1movie.swf"));
     });
   }
   function play(k) {
@@ -85,7 +90,7 @@
       else show("slideshow2.swf", item.width, item.height);
     }, lengthOf(k));
   }
-  window.flashPage = { items: items, play: play, player: player };
+  window.flashPage.play = play;
 
   // The background sound the export placed before the title element.
   var bg = document.getElementById("bgs");

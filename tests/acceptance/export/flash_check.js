@@ -1,7 +1,8 @@
 // node flash_check.js URL FIRST.png LATER.png: opens the Flash page in
 // Debian's Chromium and prints as JSON what a viewer finds: the title, the
-// chapter buttons, and the movie's picture through Ruffle shortly after it
-// starts and two seconds later (saved as the two pictures, compared here).
+// chapter buttons, and, after a click on the longest chapter, its movie's
+// picture through Ruffle as it starts and two seconds later (saved as the
+// two pictures, compared here).
 "use strict";
 const { chromium } = require("playwright-core");
 
@@ -21,11 +22,21 @@ const { chromium } = require("playwright-core");
       title: document.getElementById("title").textContent,
       chapters: [...document.querySelectorAll("#chapterList .title")].map((e) => e.textContent),
     })));
-    // The movie is playing once Ruffle reports its metadata.
-    await page.waitForFunction(() => {
-      const p = window.flashPage && window.flashPage.player;
-      return p && p.metadata && p.metadata.width > 0;
-    }, null, { timeout: 60000 });
+    // The first chapter plays by itself; the longest one is clicked, so that
+    // two seconds of it pass before the page moves on.
+    await page.waitForFunction(() => window.flashPage && window.flashPage.loaded !== "", null, { timeout: 60000 });
+    const longest = await page.evaluate(() => {
+      const items = window.flashPage.items;
+      let best = 0;
+      items.forEach((item, k) => { if (item.length > items[best].length) best = k; });
+      return best;
+    });
+    out.played = longest + 1;
+    await page.locator("#chapterList .title").nth(longest).click();
+    await page.waitForFunction((url) => {
+      const f = window.flashPage;
+      return f.loaded === url && f.player.metadata && f.player.metadata.width > 0;
+    }, `slides/${longest + 1}.swf`, { timeout: 60000 });
     out.metadata = await page.evaluate(() => {
       const m = window.flashPage.player.metadata;
       return { width: m.width, height: m.height, frameRate: m.frameRate, numFrames: m.numFrames,

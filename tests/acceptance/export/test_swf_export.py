@@ -2,8 +2,9 @@
 from the recorder's publish menu (its host here): the window compresses,
 splits and converts by itself and asks to open the page.  The folder beside
 the project folder holds one movie per item; the page, served over HTTP,
-plays the first one through Ruffle in Chromium: two seconds on, its picture
-is not blank and has changed."""
+plays the first one by itself and any chapter clicked through Ruffle in
+Chromium: two seconds into the longest one, its picture is not blank and has
+changed."""
 import json
 import os
 import subprocess
