@@ -82,6 +82,9 @@ TEST(ScreenThread, RecordsKeyFrameThenChangesUntilStopped) {
   EXPECT_EQ(run.ctx->screenThreadAlive.load(), 1);
   EXPECT_EQ(run.ctx->width, 320);
   EXPECT_EQ(run.ctx->bitsPerPixel, 32);
+  // Drawn well after the key frame, so that its time is its own: a change
+  // caught by the pass that follows the key frame at once shares its time.
+  plat::Sleep(100);
   run.screen.FillRect(50, 60, 10, 10, 0xFF0000);
   plat::Sleep(400);
   run.Stop();
