@@ -78,6 +78,9 @@ frmUpload::frmUpload()
       lFolder(this, "lFolder", "UniLabel", &frameServer),
       lFolderPath(this, "lFolderPath", "UniLabel", &frameServer),
       imgOpenTV(this, "imgOpenTV", "UniButton", &frameServer),
+      lDocUrl(this, "lDocUrl", "UniLabel", &frameServer),
+      txtDocUrl(this, "txtDocUrl", "UniTextBox", &frameServer),
+      lOverwriteMode(this, "lOverwriteMode", "UniLabel", &frameServer),
       lPrivacy(this, "lPrivacy", "UniLabel", &frameServer),
       optPublic(this, "optPublic", "UniOption", &frameServer),
       optPrivate(this, "optPrivate", "UniOption", &frameServer),
@@ -104,6 +107,14 @@ frmUpload::frmUpload()
   lFolderPath.SetBorder(true);
   imgOpenTV.SetCaption("\xe2\x96\xbe");  // a down-pointing triangle
   imgOpenTV.setAccessibleName("Choose folder");
+  lDocUrl.SetCaption("Address:");
+  // The hint lies in the box while it is empty.
+  txtDocUrl.setPlaceholderText("The address of the content to replace");
+  lOverwriteMode.SetCaption("Replace content by its address");
+  lOverwriteMode.SetUseMnemonic(false);
+  lOverwriteMode.SetAlignment(1);
+  ui::SetForeColor(&lOverwriteMode, 0xCC0000);  // blue, as a link
+  lOverwriteMode.setCursor(Qt::PointingHandCursor);
   lPrivacy.SetCaption("Privacy:");
   optPublic.SetCaption("Public");
   optPrivate.SetCaption("Private");
@@ -135,9 +146,12 @@ frmUpload::frmUpload()
   lFolder.setGeometry(10, 116, 70, 22);
   lFolderPath.setGeometry(84, 116, 322, 22);
   imgOpenTV.setGeometry(408, 116, 26, 22);
-  lPrivacy.setGeometry(10, 150, 70, 22);
-  optPublic.setGeometry(84, 150, 100, 22);
-  optPrivate.setGeometry(190, 150, 100, 22);
+  lDocUrl.setGeometry(10, 116, 70, 22);
+  txtDocUrl.setGeometry(84, 116, 350, 22);
+  lOverwriteMode.setGeometry(184, 140, 250, 18);
+  lPrivacy.setGeometry(10, 158, 70, 22);
+  optPublic.setGeometry(84, 158, 100, 22);
+  optPrivate.setGeometry(190, 158, 100, 22);
   chkPreOptimize.setGeometry(16, 282, 430, 22);
   cmdStartUpload.setGeometry(240, 312, 110, 28);
   cmdExit.setGeometry(356, 312, 96, 28);
@@ -148,6 +162,9 @@ frmUpload::frmUpload()
   TreeView1.setHeaderHidden(true);
   TreeView1.hide();
   SetPrivacyVisible(false);
+  lDocUrl.hide();
+  txtDocUrl.hide();
+  lOverwriteMode.hide();
 
   auto edited = [this] {
     if (!bLoadingConfig_) LoggedOut();
@@ -159,6 +176,11 @@ frmUpload::frmUpload()
   imgOpenTV.OnClick = [this] { ToggleFolderTree(); };
   lFolderPath.OnClick = [this] { ToggleFolderTree(); };
   TreeView1.OnNodeClick = [this](const std::string& key) { NodeClicked(key); };
+  lOverwriteMode.OnClick = [this] {
+    if (!lOverwriteMode.isEnabled()) return;
+    ToggleOverwriteMode();
+    if (IsOverwriteMode()) txtDocUrl.setFocus();
+  };
   cmdStartUpload.OnClick = [this] { StartUpload(); };
   cmdExit.OnClick = [this] { ExitClicked(); };
 }
@@ -203,11 +225,32 @@ void frmUpload::EnableFolderChoice(bool b) {
   imgOpenTV.setEnabled(b);
 }
 
+void frmUpload::EnableDocUrl(bool b) {
+  lDocUrl.setEnabled(b);
+  txtDocUrl.setEnabled(b);
+  lOverwriteMode.setEnabled(b);
+  // A server without the row offers no link to it.
+  lOverwriteMode.setVisible(b);
+}
+
+void frmUpload::ToggleOverwriteMode() {
+  const bool toDocUrl = !IsOverwriteMode();
+  lDocUrl.setVisible(toDocUrl);
+  txtDocUrl.setVisible(toDocUrl);
+  lFolder.setVisible(!toDocUrl);
+  lFolderPath.setVisible(!toDocUrl);
+  imgOpenTV.setVisible(!toDocUrl);
+  if (toDocUrl) TreeView1.hide();
+  lOverwriteMode.SetCaption(toDocUrl ? T("lBasicMode", "Choose a folder instead")
+                                     : T("lOverwriteMode", "Replace content by its address"));
+}
+
 void frmUpload::LoggedOut() {
   cmdLogIn.SetCaption(T("cmdLogIn", "Log In"));
   cmdStartUpload.setEnabled(false);
   lFolderPath.SetCaption(T("msgNotLogin", "Not logged in"));
   EnableFolderChoice(false);
+  if (IsDocUrlEnabled()) EnableDocUrl(false);
   bEncPassword_ = true;
   bLoggedIn_ = false;
 }
@@ -216,7 +259,8 @@ void frmUpload::Form_Load() {
   SetJobHeight(false);
   modLanguage::LoadFormLang(this);
   upload::NameBoxesByLabels({{&lTitle, &txtTitle}, {&lAuthor, &txtAuthor}, {&lUrl, &txtServerIP},
-                             {&lAccount, &txtAccount}, {&lPassword, &txtPassword}});
+                             {&lAccount, &txtAccount}, {&lPassword, &txtPassword}, {&lDocUrl, &txtDocUrl}});
+  lOverwriteMode.SetCaption(T("lOverwriteMode", "Replace content by its address"));
   bEncPassword_ = true;
   bConnecting_ = bUploading_ = false;
   iPrivacy_ = 0;
@@ -414,6 +458,14 @@ void frmUpload::OnGetFolderFinished() {
   }
   bUploadAsQ7_ = r.q7;
   SetPrivacyVisible(r.privacy);
+  // The server may replace content given by its address.
+  if (r.urlOverwrite) {
+    EnableDocUrl(true);
+    if (!r.docUrl.empty()) txtDocUrl.SetText(r.docUrl);
+  } else {
+    if (IsOverwriteMode()) ToggleOverwriteMode();
+    EnableDocUrl(false);
+  }
   if (!r.hasItems) {
     ui::MsgBox("No uploadable folder!");
     cmdStartUpload.setEnabled(false);

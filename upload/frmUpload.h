@@ -51,6 +51,9 @@ class frmUpload : public ui::Form, private uploadctl::InorvEvents {
   ui::Label lFolder;
   ui::Label lFolderPath;
   ui::CommandButton imgOpenTV;
+  ui::Label lDocUrl;
+  ui::TextBox txtDocUrl;
+  ui::Label lOverwriteMode;
   ui::Label lPrivacy;
   ui::OptionButton optPublic;
   ui::OptionButton optPrivate;
@@ -68,6 +71,11 @@ class frmUpload : public ui::Form, private uploadctl::InorvEvents {
   const CFolderTree& FolderTree() const { return tree_; }
   bool Uploading() const { return bUploading_; }
   bool UploadAsQ7() const { return bUploadAsQ7_; }
+  // The document-URL row (overwriting content given by its address) is
+  // shown instead of the folder row; the server offers it.
+  bool IsOverwriteMode() const { return !lDocUrl.isHidden(); }
+  bool IsDocUrlEnabled() const { return lDocUrl.isEnabled(); }
+  void ToggleOverwriteMode();
 
  protected:
   void Form_Load() override;
@@ -87,6 +95,7 @@ class frmUpload : public ui::Form, private uploadctl::InorvEvents {
   void SaveConfig(const plat::XmlDocument& reply);
   void LoggedOut();
   void EnableFolderChoice(bool b);
+  void EnableDocUrl(bool b);
   void SetPrivacyVisible(bool b);
   std::string PasswordToSend(bool* failed);
 
@@ -115,7 +124,7 @@ class frmUpload : public ui::Form, private uploadctl::InorvEvents {
   std::string strAccount_, strPassword_, strFolderID_ = "1", strFolderName_, strContentID_ = "0", strLink_;
   bool bEncPassword_ = true, bConnecting_ = false, bUploading_ = false, bCancel_ = false;
   bool bPutFileDone_ = false, bNeedVerify_ = false, bUploadAsQ7_ = false, bWantSlides_ = false;
-  bool bLoadingConfig_ = false, bLoginPending_ = false, bLoggedIn_ = false;
+  bool bLoadingConfig_ = false, bLoginPending_ = false, bLoggedIn_ = false, bOverwriteByUrl_ = false;
   int iSlideWidth_ = 560, iSlideHeight_ = 420, iPrivacy_ = 0;
 };
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cstring>
 #include <ctime>
 
 #include "appbase/common_text.h"
@@ -87,13 +88,36 @@ struct RunError {
 
 }  // namespace
 
+// The address without its scheme, as the server is sent it.
+static std::string WithoutScheme(std::string s) {
+  s = Trim(s);
+  for (const char* scheme : {"http://", "https://"}) {
+    const size_t n = std::strlen(scheme);
+    if (s.size() >= n && std::equal(scheme, scheme + n, s.begin(), [](char a, char b) {
+          return a == std::tolower(static_cast<unsigned char>(b));
+        }))
+      return s.substr(n);
+  }
+  return s;
+}
+
 void frmUpload::StartUpload() {
   iPrivacy_ = optPrivate.isVisible() && optPrivate.Value() ? 1 : 0;
-  if (!tree_.SelLeafNode) {
+  if (!upload::IsAsciiText(txtDocUrl.Text())) {
+    ui::MsgBox(T("msgNotEngUrl", "Non-English URL is not allowed!"));
+    return;
+  }
+  if (IsOverwriteMode() &&
+      modGlobal::GetUrlHost(Trim(txtDocUrl.Text())) != modGlobal::GetUrlHost(Trim(txtServerIP.Text()))) {
+    ui::MsgBox(T("msgServer_DocUrl_diff", "Vid. URL and URL are different!"));
+    return;
+  }
+  if (!IsOverwriteMode() && !tree_.SelLeafNode) {
     ui::MsgBox("No uploadable folder!");
     return;
   }
   SetJobHeight(true);
+  lOverwriteMode.setEnabled(false);
   modMediaZq::RepairProjectIndex();
   cmdStartUpload.setEnabled(false);
   cmdLogIn.setEnabled(false);
@@ -125,16 +149,26 @@ void frmUpload::RequestVersion() {
   const bool sameContent = project.NorvServerUrl == server_.Stored() && strContentID_ != "0" &&
                            project.NorvServerFolderID == strFolderID_;
   const std::string ver = modConfig::GetConfigVersion().value_or("");
-  const std::string exParam = "tool=b." + project.version + "&privacy=" + std::to_string(iPrivacy_);
   lStatus.SetCaption(T("msgConnect", "Conncecting server ..."));
   cmdStartUpload.setEnabled(false);
   cmdExit.SetCaption(modLanguage::GetLangText("frmCommon", "btnCancel", "Cancel"));
+  bOverwriteByUrl_ = IsOverwriteMode();
+  if (bOverwriteByUrl_) {
+    // The server finds the content by its address.
+    const std::string exParam = "tool=b." + project.version + "&url=" + upload::UrlEncode(WithoutScheme(txtDocUrl.Text())) +
+                                "&privacy=" + std::to_string(iPrivacy_);
+    norv_->GetVersion2(server_.Url("/norv/getVersion/").c_str(), strAccount_.c_str(), strPassword_.c_str(), -1, -1,
+                       ver.c_str(), exParam.c_str());
+    return;
+  }
+  const std::string exParam = "tool=b." + project.version + "&privacy=" + std::to_string(iPrivacy_);
   norv_->GetVersion2(server_.Url("/norv/getVersion/").c_str(), strAccount_.c_str(), strPassword_.c_str(),
                      ToId(strFolderID_), sameContent ? ToId(strContentID_) : -1, ver.c_str(), exParam.c_str());
 }
 
 void frmUpload::ReadyAgain() {
   bConnecting_ = false;
+  lOverwriteMode.setEnabled(IsDocUrlEnabled());
   cmdStartUpload.setEnabled(true);
   cmdLogIn.setEnabled(true);
   cmdExit.SetCaption(modLanguage::GetLangText("frmCommon", "btnExit", "Exit"));
@@ -358,8 +392,12 @@ bool frmUpload::SendPackage(const std::string& package) {
   const std::string uploading = T("msgUpload", "Uploading data to " + server_.host + " ...");
   lStatus.SetCaption(uploading);
   bPutFileDone_ = false;
-  norv_->PutFile(server_.Url("/norv/putFile/").c_str(), strAccount_.c_str(), strPassword_.c_str(), ToId(strFolderID_),
-                 ToId(strContentID_), package.c_str());
+  if (bOverwriteByUrl_)
+    norv_->PutFile(server_.Url("/norv/putFile/").c_str(), strAccount_.c_str(), strPassword_.c_str(), -1, -1,
+                   package.c_str());
+  else
+    norv_->PutFile(server_.Url("/norv/putFile/").c_str(), strAccount_.c_str(), strPassword_.c_str(),
+                   ToId(strFolderID_), ToId(strContentID_), package.c_str());
   bool cancelled = false;
   StallWatch stall;
   while (!bPutFileDone_) {
@@ -422,7 +460,8 @@ bool frmUpload::SendPackage(const std::string& package) {
   lStatus.SetCaption(T("msgComplete", "Uploading data ... Finished!"));
   CProjectFile& project = modGlobal::CurrentProject();
   project.NorvServerUrl = server_.Stored();
-  project.NorvServerFolderID = strFolderID_;
+  // Content replaced by its address lies where the server says.
+  project.NorvServerFolderID = bOverwriteByUrl_ ? r.folderID : strFolderID_;
   project.NorvServerContentID = r.contentID;
   if (!modGlobal::SaveProject()) throw RunError{"the project cannot be saved"};
   return true;

@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,7 @@
 #include "plat/ui/dialogs.h"
 #include "temp_dir.h"
 #include "upload/frmUpload.h"
+#include "upload/server_address.h"
 #include "upload/text_digest.h"
 #include "uploadctl/norv_iface.h"
 
@@ -351,6 +353,65 @@ TEST_F(UploadDialog, HttpsServerIsSpokenToOverTlsAndKeptSo) {
   ASSERT_EQ(site.Uploads().size(), 1u) << Messages();
   EXPECT_EQ(modGlobal::CurrentProject().NorvServerUrl, site.Host(true));
   EXPECT_EQ(modEncoder::GetEncodedSetting("configure", "serverIP", ""), site.Host(true));
+}
+
+TEST_F(UploadDialog, ContentGivenByItsAddressIsReplacedWhereTheServerKeepsIt) {
+  ASSERT_TRUE(Start());
+  const std::string proposed = "http://" + site.Host() + "/course/view?id=77";
+  site.SetUrlOverwrite(proposed, {"20", "77"});
+  frmUpload f;
+  LogIn(f, site.Host(), "s3cret");
+  ASSERT_EQ(f.cmdLogIn.Caption(), "Refresh") << Messages();
+  // The server offers the row; the folder row stays until the link is used.
+  EXPECT_FALSE(f.lOverwriteMode.isHidden());
+  EXPECT_FALSE(f.IsOverwriteMode());
+  f.lOverwriteMode.OnClick();
+  ASSERT_TRUE(f.IsOverwriteMode());
+  EXPECT_TRUE(f.lFolderPath.isHidden());
+  EXPECT_EQ(f.txtDocUrl.Text(), proposed);
+  EXPECT_EQ(f.lOverwriteMode.Caption(), "Choose a folder instead");
+  QDir().mkpath(BRV_SCREENSHOT_DIR);
+  EXPECT_TRUE(f.grab().save(QString(BRV_SCREENSHOT_DIR) + "/frmUpload_address.png"));
+  f.chkPreOptimize.SetValue(0);
+
+  // Refused before anything is asked: an address of another server, and
+  // one with characters beyond ASCII.
+  struct Refusal {
+    std::string address, message;
+  } refusals[] = {
+      {"http://elsewhere.example/course/view?id=77", "Vid. URL and URL are different!"},
+      {"http://" + site.Host() + "/kurs/\xc3\xbc" "bung", "Non-English URL is not allowed!"},
+  };
+  for (const Refusal& r : refusals) {
+    messages.clear();
+    f.txtDocUrl.SetText(r.address);
+    f.cmdStartUpload.click();
+    EXPECT_EQ(Messages(), "[" + modLanguage::GetLangText("frmUpload", r.message == refusals[0].message
+                                                                       ? "msgServer_DocUrl_diff"
+                                                                       : "msgNotEngUrl",
+                                                         r.message) + "] ");
+    EXPECT_FALSE(f.Uploading());
+  }
+  EXPECT_TRUE(site.Uploads().empty());
+
+  f.txtDocUrl.SetText(proposed);
+  f.cmdStartUpload.click();
+  ASSERT_TRUE(PumpUntil([&] { return !f.IsLoaded(); })) << Messages();
+  ASSERT_EQ(site.Uploads().size(), 1u) << Messages();
+  std::map<std::string, std::string> version, block;
+  for (const auto& r : site.Requests()) {
+    if (r.path == "/norv/getVersion/") version = r.form;
+    if (r.path == "/norv/putFile/") block = r.form;
+  }
+  EXPECT_EQ(version["folderID"], "-1");
+  EXPECT_EQ(version["contentID"], "-1");
+  EXPECT_EQ(version["url"], upload::UrlEncode(site.Host() + "/course/view?id=77"));
+  EXPECT_EQ(block["folderID"], "-1");
+  EXPECT_EQ(block["contentID"], "-1");
+  CProjectFile reread;
+  ASSERT_TRUE(reread.Load(plat::PathJoin(project.path(), "project.zqp")));
+  EXPECT_EQ(reread.NorvServerFolderID, "20");
+  EXPECT_EQ(reread.NorvServerContentID, "77");
 }
 
 TEST_F(UploadDialog, CustomisationPasswordGoesToTheProtectedStoreOnly) {

@@ -159,6 +159,13 @@ TEST_F(YtDialog, LogsInListsCategoriesConvertsAndUploadsTheVideo) {
   // A second login lists them once.
   f.cmdRefresh.click();
   EXPECT_EQ(f.cmbCategory.ListCount(), 3);
+  // An edit of the login asks for a new one; the upload stays offered.
+  f.txtAccount.SetText("ann@example.org");
+  EXPECT_EQ(f.cmdRefresh.Caption(), "Log in");
+  EXPECT_TRUE(f.cmdStartUpload.isEnabled());
+  f.txtPassword.SetText("");
+  EXPECT_FALSE(f.cmdRefresh.isEnabled());
+  f.txtPassword.SetText("v1deo-Pass");
   f.cmbCategory.SetListIndex(1);
   f.txtKeyword.SetText("optics, lenses");
   f.txtDescription.SetText("Week 1 <intro> & \"more\"");
@@ -213,19 +220,32 @@ TEST_F(YtDialog, NoSiteToReachSaysSo) {
 }
 
 TEST_F(YtDialog, CancelMidUploadClosesAndLeavesNothing) {
-  // Big enough that the site's holding stops the transfer part way.
+  // Big enough (3.6 MB converted) that the site's holding stops the
+  // transfer part way.
   zqtest::RecordingLayout shape;
-  shape.keyFrames = 60;
+  shape.keyFrames = 220;
+  shape.msPerKeyFrame = 1024;
+  shape.width = 640;
+  shape.height = 480;
   ASSERT_TRUE(zqtest::Recording(shape).WriteTo(media));
   site.HoldUploads();
   frmYtUpload f;
   LogIn(f, "ann@example.org", "v1deo-Pass");
   ASSERT_TRUE(f.cmdStartUpload.isEnabled()) << Messages();
+  // Without a title the upload gets one of the product's.
+  f.txtTitle.SetText("  ");
   std::string exitCaption;
+  uintmax_t convertedSize = 0;
+  int progressAtCancel = -1;
   QTimer poll;
   poll.setInterval(20);
   QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (site.HeldCount() == 0 || !exitCaption.empty()) return;
+    // Once the site holds the body and the dialog has shown how far it got:
+    // while the site reads nothing that cannot grow.
+    if (site.HeldCount() == 0 || f.ProgressBar1.Value() == 0 || !exitCaption.empty()) return;
+    std::error_code ec;
+    convertedSize = fs::file_size(plat::PathJoin(f.WmvFolder(), "media.wmv"), ec);
+    progressAtCancel = f.ProgressBar1.Value();
     exitCaption = f.cmdExit.Caption();
     f.cmdExit.click();
   });
@@ -234,9 +254,16 @@ TEST_F(YtDialog, CancelMidUploadClosesAndLeavesNothing) {
   ASSERT_TRUE(PumpUntil([&] { return !f.IsLoaded(); })) << Messages();
   poll.stop();
   site.Release();
+  std::printf("converted video: %zu bytes, %d%% sent at the cancel\n", static_cast<size_t>(convertedSize),
+              progressAtCancel);
   EXPECT_EQ(exitCaption, "Cancel");
+  EXPECT_EQ(f.txtTitle.Text().rfind("Quorvel Presentation, ", 0), 0u) << f.txtTitle.Text();
   EXPECT_NE(Messages().find("Upload has been canceled!"), std::string::npos) << Messages();
   EXPECT_TRUE(links.empty());
+  // The video is larger than what the connection's buffers take in while
+  // the site reads nothing, so the cancel came in the middle.
+  EXPECT_GT(progressAtCancel, 0);
+  EXPECT_LT(progressAtCancel, 100);
   EXPECT_TRUE(site.Uploads().empty());
   EXPECT_EQ(Left(), "") << "left in the temporary folder";
 }

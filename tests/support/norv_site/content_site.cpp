@@ -53,6 +53,12 @@ void ContentSite::SetPrivacy(bool on) {
   std::lock_guard<std::mutex> l(mu_);
   privacy_ = on;
 }
+void ContentSite::SetUrlOverwrite(std::string proposed, std::pair<std::string, std::string> byAddress) {
+  std::lock_guard<std::mutex> l(mu_);
+  urlOverwrite_ = true;
+  proposedUrl_ = std::move(proposed);
+  byAddress_ = std::move(byAddress);
+}
 void ContentSite::StopAfterBlocks(int n) {
   std::lock_guard<std::mutex> l(mu_);
   stopAfter_ = n;
@@ -93,7 +99,9 @@ bool ContentSite::PasswordOk(const std::string& sent) const {
 
 std::string ContentSite::FolderReply(bool passOk) const {
   const std::string sys = std::string("<sysinfo><enc>") + (account_.wantsDigest ? "1" : "0") + "</enc><privacy>" +
-                          (privacy_ ? "1" : "0") + "</privacy></sysinfo>";
+                          (privacy_ ? "1" : "0") + "</privacy>" +
+                          (urlOverwrite_ ? "<urloverwrite>1</urloverwrite><url>" + proposedUrl_ + "</url>" : "") +
+                          "</sysinfo>";
   if (!passOk) return Xml("getFolder", "<errInfo>1102</errInfo>" + sys);
   // "item" elements tell the dialog that folders exist; the tree is in "folder".
   return Xml("getFolder", "<errInfo></errInfo>" + sys + "<item/><folder>" + folders_ + "</folder>",
@@ -132,8 +140,15 @@ std::string ContentSite::Block(const std::map<std::string, std::string>& form, c
   // Content sent again under its id is replaced, and keeps the id.
   const std::string asked = field("contentID");
   const bool replaces = !asked.empty() && asked != "0" && asked.find_first_not_of("0123456789") == std::string::npos;
-  const std::string id = !contentId_.empty() ? contentId_ : replaces ? asked : std::to_string(nextContent_++);
-  std::string inner = "<errInfo></errInfo><contentID>" + id + "</contentID><folderID>" + field("folderID") + "</folderID>";
+  // Content given by its address (asked about in the version query) is
+  // replaced where the server keeps it.
+  const bool byAddress = asked == "-1" && field("folderID") == "-1" && !askedUrl_.empty();
+  const std::string id = !contentId_.empty() ? contentId_
+                         : byAddress          ? byAddress_.second
+                         : replaces           ? asked
+                                              : std::to_string(nextContent_++);
+  const std::string folder = byAddress ? byAddress_.first : field("folderID");
+  std::string inner = "<errInfo></errInfo><contentID>" + id + "</contentID><folderID>" + folder + "</folderID>";
   if (!link_.empty()) inner += "<link>" + link_ + id + "</link>";
   return norvtest::TestServer::Reply(200, Xml("putFile", inner));
 }
@@ -156,7 +171,10 @@ std::string ContentSite::Handle(const norvtest::RawRequest& r) {
   if (!pw.empty() && pw == account_.password) sawPlain_ = true;
   const bool passOk = rec.form["account"] == account_.name && PasswordOk(pw);
   if (r.target == "/norv/getfolder/") return norvtest::TestServer::Reply(200, FolderReply(passOk));
-  if (r.target == "/norv/getVersion/") return norvtest::TestServer::Reply(200, VersionReply(passOk));
+  if (r.target == "/norv/getVersion/") {
+    askedUrl_ = urlOverwrite_ && rec.form.count("url") ? rec.form["url"] : "";
+    return norvtest::TestServer::Reply(200, VersionReply(passOk));
+  }
   if (r.target.rfind("/norv/putFile", 0) == 0) return Block(rec.form, data, r.target);
   return norvtest::TestServer::Reply(404, "");
 }

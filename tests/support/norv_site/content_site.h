@@ -6,6 +6,7 @@
 // fields of every request and the bytes of every finished upload, hands
 // out content ids and can stop answering in the middle of an upload.
 #include <map>
+#include <utility>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -36,6 +37,10 @@ class ContentSite {
   void SetVersionExtra(std::string xml);   // extra elements of the version reply
   void SetZqpVer(std::string v);
   void SetPrivacy(bool on);
+  // The server replaces content given by its address; proposed is the
+  // address it suggests, byAddress the (folder, content) it finds for any
+  // address asked about.
+  void SetUrlOverwrite(std::string proposed, std::pair<std::string, std::string> byAddress);
   // After this many blocks of an upload, every further block is refused
   // (0: never).
   void StopAfterBlocks(int n);
@@ -69,6 +74,9 @@ class ContentSite {
   Account account_{"teacher", "s3cret", true};
   std::string folders_, versionExtra_, zqpver_ = "8", link_ = "http://127.0.0.1/course/", contentId_;
   bool privacy_ = false;
+  bool urlOverwrite_ = false;
+  std::string proposedUrl_, askedUrl_;
+  std::pair<std::string, std::string> byAddress_;
   int stopAfter_ = 0;
   int nextContent_ = 100;
   std::vector<Received> received_;
