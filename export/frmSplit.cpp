@@ -8,6 +8,7 @@
 #include "appbase/file_ops.h"
 #include "appbase/globals.h"
 #include "core/tools/media_tools.h"
+#include "export/modPublish.h"
 #include "plat/base/paths.h"
 #include "plat/base/ticks.h"
 #include "plat/ui/app.h"
@@ -31,7 +32,7 @@ bool Copy(const fs::path& from, const fs::path& to, std::string& error) {
 
 Outcome PublishBin(const std::function<void(int)>& progress) {
   Outcome r;
-  r.folder = modGlobal::ProjectFolder + ".bin";
+  r.folder = modPublish::PackageBase() + ".bin";
   const fs::path bin = r.folder, project = modGlobal::ProjectFolder, program = plat::ProgramFolder();
   std::string error;
   std::error_code ec;

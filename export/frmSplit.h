@@ -1,5 +1,5 @@
 #pragma once
-// Split publishing: a copy of the project folder (ProjectFolder + ".bin")
+// Split publishing: a copy of the project folder (PackageBase() + ".bin")
 // in which the media file is replaced by numbered pieces ("0.bin" with the
 // header and index, then one per index segment), with the ".bin" form's
 // player files, so that a web player fetches the recording piece by piece

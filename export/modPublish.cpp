@@ -189,9 +189,20 @@ bool ZipFolderTo(const std::string& folder, const std::string& target, std::stri
   return true;
 }
 
+std::string PackageBase() {
+  const std::string& folder = modGlobal::ProjectFolder;
+  const std::string& media = modGlobal::MediaFile;
+  // A recording inside the project folder: the folder is the user's own.
+  if (media.size() > folder.size() && media.compare(0, folder.size(), folder) == 0 && media[folder.size()] == '/')
+    return folder;
+  // Else the folder is the working copy of a project file, gone when the
+  // project closes: the package goes beside the file, as the other exports'.
+  return media;
+}
+
 Outcome PublishScorm(const Pump& pump) {
   Outcome r;
-  r.archive = modGlobal::ProjectFolder + ".scorm.zip";
+  r.archive = PackageBase() + ".scorm.zip";
   r.errorTitle = "Save to Scorm Format Error!";
   std::mt19937 rng(static_cast<unsigned>(std::chrono::system_clock::now().time_since_epoch().count()));
   RemoveStaging();
@@ -211,7 +222,7 @@ Outcome PublishScorm(const Pump& pump) {
 
 Outcome PublishZip(const Pump& pump) {
   Outcome r;
-  r.archive = modGlobal::ProjectFolder + ".zip";
+  r.archive = PackageBase() + ".zip";
   r.errorTitle = "Save to Zip Format Error!";
   RemoveStaging();
   zipStaging = NewStaging("_zq2zip_", r.error);

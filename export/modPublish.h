@@ -1,8 +1,8 @@
 #pragma once
 // Publishing packages: the open project as a SCORM 1.2 content package
-// (ProjectFolder + ".scorm.zip": the "scorm" template beside the program,
+// (PackageBase() + ".scorm.zip": the "scorm" template beside the program,
 // the project under "course/", the manifest) or as a plain zip
-// (ProjectFolder + ".zip").  Both hold the project's media as "media.zq"
+// (PackageBase() + ".zip").  Both hold the project's media as "media.zq"
 // beside the course page, where the page plays it.  The archives are made
 // by the zip program, started from an argument vector.
 #include <functional>
@@ -16,6 +16,10 @@ namespace modPublish {
 inline std::string PublishKind;
 inline std::string ScormTempFolder;
 inline std::string ManifestIdentifier = "BRIVANTA-MANIFEST1";
+
+// Where a package is put, its suffix appended: beside the project file
+// (MediaFile), or beside the project folder when the recording lies in it.
+std::string PackageBase();
 
 // & < > " ' as XML entities.
 std::string XmlEscape(std::string_view text);

@@ -147,7 +147,7 @@ class Publishing : public testing::Test {
 TEST_F(Publishing, ScormPackageHoldsTheTemplateTheCourseWithItsMediaAndTheManifest) {
   const modPublish::Outcome r = modPublish::PublishScorm();
   ASSERT_TRUE(r.ok()) << r.error;
-  EXPECT_EQ(r.archive, project.string() + ".scorm.zip");
+  EXPECT_EQ(r.archive, media + ".scorm.zip");
   const std::set<std::string> names = Entries(r.archive);
   for (const char* n : {"imsmanifest.xml", "scormWrapper.html", "scripts/APIWrapper.js", "scripts/SCOFunctions.js",
                         "course/project.zqp", "course/icons/cursor.gif", "course/media.zq", "course/-rf",
@@ -166,14 +166,14 @@ TEST_F(Publishing, ScormPackageHoldsTheTemplateTheCourseWithItsMediaAndTheManife
 
 TEST_F(Publishing, TwoPackagesCarryDifferentIdentifiers) {
   ASSERT_TRUE(modPublish::PublishScorm().ok());
-  const std::string first = Output("unzip -p '" + project.string() + ".scorm.zip' imsmanifest.xml");
+  const std::string first = Output("unzip -p '" + media + ".scorm.zip' imsmanifest.xml");
   ASSERT_TRUE(modPublish::PublishScorm().ok());
-  const std::string second = Output("unzip -p '" + project.string() + ".scorm.zip' imsmanifest.xml");
+  const std::string second = Output("unzip -p '" + media + ".scorm.zip' imsmanifest.xml");
   EXPECT_NE(Lines(first.substr(3))[12], Lines(second.substr(3))[12]);
 }
 
 TEST_F(Publishing, ZipHoldsTheProjectAndItsMediaAndReplacesTheOldArchive) {
-  const std::string target = project.string() + ".zip";
+  const std::string target = media + ".zip";
   ASSERT_TRUE(plat::WriteFileAtomic(target, "an old archive"));
   // A file named like the intermediate archive of older versions is left alone.
   ASSERT_TRUE(plat::WriteFileAtomic((root / "brivanta_zip.zip").string(), "not ours"));
@@ -189,7 +189,7 @@ TEST_F(Publishing, ZipHoldsTheProjectAndItsMediaAndReplacesTheOldArchive) {
 }
 
 TEST_F(Publishing, FailedPackingKeepsTheOldArchive) {
-  const std::string target = project.string() + ".zip";
+  const std::string target = media + ".zip";
   ASSERT_TRUE(plat::WriteFileAtomic(target, "an old archive"));
   std::string error;
   EXPECT_FALSE(modPublish::ZipFolderTo((root / "missing").string(), target, error));
@@ -319,7 +319,7 @@ TEST_F(PublishWindow, PacksOnOpeningShowsTheArchiveAndClosesOnlyWhenDone) {
     EXPECT_EQ(f.Caption(), std::string("Publish ") + kind);
     EXPECT_FALSE(f.cmdExit.isEnabled());
     ASSERT_TRUE(PumpUntil([&] { return f.Done(); }));
-    const std::string archive = project.string() + (std::string(kind) == "Zip" ? ".zip" : ".scorm.zip");
+    const std::string archive = media + (std::string(kind) == "Zip" ? ".zip" : ".scorm.zip");
     EXPECT_EQ(f.lStatus.Caption(), "The package is ready: " + archive);
     EXPECT_TRUE(f.cmdExit.isEnabled());
     EXPECT_TRUE(fs::is_regular_file(archive));
@@ -354,3 +354,20 @@ TEST_F(SplitPublishing, WindowSplitsTellsAndCloses) {
 }
 
 }  // namespace
+
+TEST(PackagePlace, BesideTheProjectFileUnlessTheRecordingLiesInTheProjectFolder) {
+  struct Case {
+    const char *folder, *media, *base;
+  } cases[] = {
+      // The recorder's and editors' working copy of a project file.
+      {"/tmp/zq_work_1", "/home/t/Documents/lesson.qvm", "/home/t/Documents/lesson.qvm"},
+      {"/home/t/course", "/home/t/course/media.zq", "/home/t/course"},
+      // A name that only starts like the folder is not inside it.
+      {"/home/t/course", "/home/t/course2/media.zq", "/home/t/course2/media.zq"},
+  };
+  for (const Case& c : cases) {
+    modGlobal::ProjectFolder = c.folder;
+    modGlobal::MediaFile = c.media;
+    EXPECT_EQ(modPublish::PackageBase(), c.base) << c.media;
+  }
+}
