@@ -54,6 +54,7 @@ Outcome PublishBin(const std::function<void(int)>& progress) {
   // replaced by the project's own.
   fs::rename(bin / "project.zqp", bin / "project.xml", ec);
   if (ec) return failed("cannot rename project.zqp: " + ec.message());
+  if (!modPublish::CompletePage(r.folder, error)) return failed(error);
   if (!Copy(program / "zqctrl_bin.js", bin / zq::kControlPageName, error) ||
       !Copy(program / "outline_bin.html", bin / "outline.html", error))
     return failed(error);

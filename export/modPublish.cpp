@@ -51,6 +51,7 @@ bool CopyTree(const std::string& from, const std::string& to, std::string& error
 // folder holds no media of its own; a media file already named so stays.
 bool StageCourse(const std::string& course, std::string& error) {
   if (!CopyTree(modGlobal::ProjectFolder, course, error)) return false;
+  if (!CompletePage(course, error)) return false;
   const std::string media = modGlobal::MediaFile;
   if (media.empty()) return true;
   if (!plat::IsFile(media)) {
@@ -184,6 +185,36 @@ bool ZipFolderTo(const std::string& folder, const std::string& target, std::stri
   if (ec) {
     fs::remove(part, ec);
     error = "Cannot move the archive into place: " + ec.message();
+    return false;
+  }
+  return true;
+}
+
+bool CompletePage(const std::string& folder, std::string& error) {
+  const fs::path to = folder, program = plat::ProgramFolder();
+  std::error_code ec;
+  for (const char* part : {"template/default", "encfiles"}) {
+    const fs::path from = program / part;
+    for (auto it = fs::recursive_directory_iterator(from, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+      const fs::path target = to / fs::relative(it->path(), from, ec);
+      if (ec) break;
+      if (it->is_directory(ec))
+        fs::create_directories(target, ec);
+      else if (!fs::exists(target, ec))
+        fs::copy_file(it->path(), target, ec);
+      if (ec) break;
+    }
+    if (ec) {
+      error = "Cannot copy the page from " + from.string() + ": " + ec.message();
+      return false;
+    }
+  }
+  // The page reads the project as project.xml.
+  if (!fs::exists(to / "project.xml", ec) && fs::exists(to / "project.zqp", ec))
+    fs::copy_file(to / "project.zqp", to / "project.xml", ec);
+  if (ec) {
+    error = "Cannot write project.xml: " + ec.message();
     return false;
   }
   return true;

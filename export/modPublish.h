@@ -17,6 +17,11 @@ inline std::string PublishKind;
 inline std::string ScormTempFolder;
 inline std::string ManifestIdentifier = "BRIVANTA-MANIFEST1";
 
+// Gives a published folder what the working folder of a project lacks: the
+// program folder's page and its scripts (files already there stay) and the
+// project as "project.xml".
+bool CompletePage(const std::string& folder, std::string& error);
+
 // Where a package is put, its suffix appended: beside the project file
 // (MediaFile), or beside the project folder when the recording lies in it.
 std::string PackageBase();

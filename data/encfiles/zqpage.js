@@ -106,7 +106,11 @@ function zqpageControls(player, chapters) {
     play.setAttribute("aria-label", playing ? "Pause" : "Play");
     play.title = playing ? "Pause (space)" : "Play (space)";
   };
-  player.options.onTime = showTime;
+  player.options.onTime = (ms) => {
+    showTime(ms);
+    zqpageTellFrame(player, ms);
+  };
+  zqpageTakeSeeksFromFrame(player);
   player.options.onState = showState;
   const toggle = () => (player.playing ? player.pause() : player.play());
   play.addEventListener("click", toggle);
@@ -148,6 +152,28 @@ function zqpageControls(player, chapters) {
   });
   showTime(0);
   showState(false);
+  // Ready: the page around may ask to resume now.
+  zqpageTellFrame(player, 0);
+}
+
+// Inside a frame (a learning-management system's package shows the course
+// in one), the page tells the page around it where it plays, about once a
+// second and at the end, and takes the position to resume at from it.
+function zqpageTellFrame(player, ms) {
+  if (window.parent === window) return;
+  const ended = ms >= player.duration;
+  if (!ended && zqpageTellFrame.last !== undefined && Math.abs(ms - zqpageTellFrame.last) < 1000) return;
+  zqpageTellFrame.last = ms;
+  window.parent.postMessage({ type: "zq-playback", position: Math.round(ms), duration: player.duration, ended }, "*");
+}
+
+function zqpageTakeSeeksFromFrame(player) {
+  if (window.parent === window) return;
+  window.addEventListener("message", (event) => {
+    const d = event.data;
+    if (event.source !== window.parent || !d || d.type !== "zq-seek" || !Number.isFinite(+d.position)) return;
+    player.seek(+d.position);
+  });
 }
 
 async function zqpageStartPlayer(doc, chapters) {

@@ -180,7 +180,11 @@ TEST_F(Publishing, ZipHoldsTheProjectAndItsMediaAndReplacesTheOldArchive) {
   const modPublish::Outcome r = modPublish::PublishZip();
   ASSERT_TRUE(r.ok()) << r.error;
   const std::set<std::string> names = Entries(target);
-  EXPECT_EQ(names, (std::set<std::string>{"project.zqp", "icons/", "icons/cursor.gif", "media.zq", "-rf", ".hidden"}));
+  // The project folder, its media, and the program folder's page the
+  // working folder lacks.
+  for (const char* name : {"project.zqp", "icons/", "icons/cursor.gif", "media.zq", "-rf", ".hidden", "index.html",
+                           "zqpage.js", "project.xml"})
+    EXPECT_EQ(names.count(name), 1u) << name;
   std::string kept;
   ASSERT_TRUE(plat::ReadWholeFile((root / "brivanta_zip.zip").string(), kept));
   EXPECT_EQ(kept, "not ours");
@@ -229,6 +233,10 @@ class SplitPublishing : public testing::Test {
     fs::create_directories(programFolder);
     ASSERT_TRUE(plat::WriteFileAtomic((programFolder / "zqctrl_bin.js").string(), "// player of the bin form"));
     ASSERT_TRUE(plat::WriteFileAtomic((programFolder / "outline_bin.html").string(), "<p>outline</p>"));
+    fs::create_directories(programFolder / "template/default");
+    fs::create_directories(programFolder / "encfiles");
+    ASSERT_TRUE(plat::WriteFileAtomic((programFolder / "template/default/index.html").string(), "<p>page</p>"));
+    ASSERT_TRUE(plat::WriteFileAtomic((programFolder / "encfiles/zqc.js").string(), "// the ranged player"));
     plat::OverrideProgramFolder(programFolder.string());
     modGlobal::ProjectFolder = project.string();
     modGlobal::MediaFile = media;
@@ -259,8 +267,8 @@ TEST_F(SplitPublishing, PiecesPlayerFilesAndTheProjectAsXmlReplaceTheMedia) {
   const publishbin::Outcome r = publishbin::PublishBin([&](int p) { seen.push_back(p); });
   ASSERT_TRUE(r.ok) << r.message;
   EXPECT_EQ(r.message, "Finished! \r\nPath: " + bin.string());
-  EXPECT_EQ(Names(bin), (std::set<std::string>{"icons", "project.xml", "zqc.js", "outline.html", "0.bin", "1.bin",
-                                               "2.bin", "3.bin"}));
+  EXPECT_EQ(Names(bin), (std::set<std::string>{"icons", "index.html", "project.xml", "zqc.js", "outline.html", "0.bin",
+                                               "1.bin", "2.bin", "3.bin"}));
   EXPECT_EQ(Read(bin / "project.xml"), "<project>mine</project>");
   EXPECT_EQ(Read(bin / "zqc.js"), "// player of the bin form");
   EXPECT_EQ(Read(bin / "outline.html"), "<p>outline</p>");

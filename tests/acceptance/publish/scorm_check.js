@@ -11,7 +11,10 @@ const path = require("path");
 const { execFileSync } = require("child_process");
 const { chromium } = require("playwright-core");
 
-const [template, work] = process.argv.slice(2);
+// node scorm_check.js --package UNPACKED_FOLDER: a published package as the
+// learner meets it: the LMS page around it, Play pressed in the course.
+const packageMode = process.argv[2] === "--package";
+const [template, work] = packageMode ? [null, process.argv[3]] : process.argv.slice(2);
 const failures = [];
 function check(ok, what) { if (!ok) failures.push(what); }
 
@@ -56,7 +59,8 @@ var timer = setInterval(function () {
 </script></body></html>`;
 
 function serve(root) {
-  const types = { ".html": "text/html", ".js": "text/javascript", ".webm": "video/webm" };
+  const types = { ".html": "text/html", ".js": "text/javascript", ".webm": "video/webm", ".wasm": "application/wasm",
+    ".xml": "application/xml", ".css": "text/css" };
   const server = http.createServer((req, res) => {
     const p = path.join(root, decodeURIComponent(new URL(req.url, "http://x").pathname));
     if (req.url === "/favicon.ico") { res.writeHead(204); res.end(); return; }
@@ -89,7 +93,7 @@ function site(name, course, model) {
 function sets(calls, name) { return calls.filter((c) => c[0] === "LMSSetValue" && c[1] === name).map((c) => c[2]); }
 function firstIndex(calls, pred) { return calls.findIndex(pred); }
 
-async function run(browser, root, onPage) {
+async function run(browser, root, onPage, onLoad) {
   const server = await serve(root);
   const page = await browser.newPage();
   const errors = [];
@@ -97,8 +101,9 @@ async function run(browser, root, onPage) {
   page.on("console", (m) => { if (m.type() === "error") errors.push(m.text()); });
   try {
     await page.goto(`http://127.0.0.1:${server.address().port}/lms.html`, { waitUntil: "load" });
+    if (onLoad) await onLoad(page);
     await page.waitForFunction(() => window.calls.some((c) => c[0] === "LMSSetValue" &&
-      c[1] === "cmi.core.lesson_status" && c[2] === "completed"), null, { timeout: 30000 }).catch(() => {});
+      c[1] === "cmi.core.lesson_status" && c[2] === "completed"), null, { timeout: 60000 }).catch(() => {});
     const extra = onPage ? await onPage(page) : {};
     // The learner leaves: the course page goes away.
     await page.evaluate(() => { document.getElementById("sco").src = "about:blank"; });
@@ -111,8 +116,40 @@ async function run(browser, root, onPage) {
   }
 }
 
+async function checkPackage(browser) {
+  fs.writeFileSync(path.join(work, "lms.html"), lms({ "cmi.core.lesson_status": "not attempted", "cmi.core.entry": "ab-initio" }));
+  const result = await run(browser, work, null, async (page) => {
+    const course = page.frameLocator("#sco").frameLocator("#course");
+    await course.locator("#play:not([disabled])").click({ timeout: 30000 });
+  });
+  const c = result.calls;
+  const status = sets(c, "cmi.core.lesson_status");
+  check(c.length > 0 && c[0][0] === "LMSInitialize", "LMSInitialize comes first");
+  check(status.join() === "incomplete,completed", "incomplete, then completed at the recording's end: " + status.join());
+  check(sets(c, "cmi.core.session_time").length > 0, "a session time on leaving");
+  check(c.length > 0 && c[c.length - 1][0] === "LMSFinish", "LMSFinish last, on leaving");
+  const locations = sets(c, "cmi.core.lesson_location").map(Number);
+  check(locations.length >= 2, "the lesson location follows the playing: " + locations.join());
+  check(result.errors.length === 0, "no script errors: " + result.errors.join("; "));
+  return result;
+}
+
 (async () => {
   fs.mkdirSync(work, { recursive: true });
+  if (packageMode) {
+    const args = ["--disable-gpu", "--autoplay-policy=no-user-gesture-required", "--mute-audio"];
+    if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
+    const browser = await chromium.launch({ executablePath: "/usr/bin/chromium", headless: true, args });
+    let out;
+    try {
+      out = await checkPackage(browser);
+    } finally {
+      await browser.close();
+    }
+    out.failures = failures;
+    process.stdout.write(JSON.stringify(out, null, 1) + "\n");
+    process.exit(failures.length ? 1 : 0);
+  }
   const args = ["--disable-gpu", "--autoplay-policy=no-user-gesture-required", "--mute-audio"];
   if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
   const browser = await chromium.launch({ executablePath: "/usr/bin/chromium", headless: true, args });

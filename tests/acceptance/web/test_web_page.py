@@ -19,7 +19,8 @@ from harness import WAIT, AcceptanceTest, wait_for
 from harness.media import probe
 from harness.web import WebServer
 
-from export.test_mp4_export import ANIMATION, stand_in_opener, working_folder
+from export.recording import ANIMATION, working_folder
+from export.test_mp4_export import stand_in_opener
 from recorder import bar as rec
 
 HERE = os.path.dirname(os.path.abspath(__file__))
