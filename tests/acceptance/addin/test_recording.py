@@ -81,6 +81,29 @@ class ImpressRecording(AcceptanceTest):
         wait_for(there, WAIT, f"the show to stand at slide {slide}")
         return at
 
+    def show_window_size(self):
+        """The size of Impress's slide-show window ("Presenting: ...")."""
+        d = self.session.screen.d
+        root = self.session.screen.root
+
+        def windows(w, depth=0):
+            yield w
+            if depth < 2:
+                for c in w.query_tree().children:
+                    yield from windows(c, depth + 1)
+
+        for w in windows(root):
+            try:
+                name = w.get_wm_name()
+                if name and str(name).startswith("Presenting: ") and \
+                        w.get_attributes().map_state == 2:  # viewable
+                    g = w.get_geometry()
+                    return g.width, g.height
+            except Exception:  # a window that went meanwhile
+                continue
+        d.sync()
+        return None
+
     def is_office(self, pid):
         try:
             with open(f"/proc/{pid}/environ", "rb") as f:
@@ -109,6 +132,7 @@ class AddinRecordsSlideShow(ImpressRecording):
         sw, sh = s.screen.size
         show_shot = s.screenshot("recorded-show-intro")
         self.assertTrue(client.show_running(frame))
+        self.assertEqual(self.show_window_size(), (sw, sh), "the show does not fill the screen")
         t1 = self.next_slide_at(started, 3, frame=frame, slide=2)
         t2 = self.next_slide_at(started, 6, frame=frame, slide=3)
         time.sleep(1)
