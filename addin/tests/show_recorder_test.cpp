@@ -22,6 +22,7 @@
 #include "plat/settings/settings_store.h"
 #include "plat/ui/app.h"
 #include "plat/ui/dialogs.h"
+#include "recorder/modEncoder.h"
 #include "recorder/recorder_core.h"
 #include "temp_dir.h"
 
@@ -346,6 +347,22 @@ TEST_F(ShowRecorderTest, RefusedAndFailedStartsUndoWhatTheySetUp) {
     EXPECT_TRUE(host_.toolbarVisible) << c.name << ": the toolbar comes back with the show's end";
     EXPECT_EQ(stops_, 0) << c.name << ": no encoder ran";
   }
+}
+
+TEST_F(ShowRecorderTest, AStartThatFailsAfterTheEncoderStartedStopsIt) {
+  addin::ViewerServices s = Services();
+  s.StartEncoding = [this] {
+    ++starts_;
+    modEncoder::EncoderStartReached = true;  // the library's start was called, then a step failed
+    return false;
+  };
+  addin::frmViewer v(addin_, s);
+  BeginRecordedShow(v);
+  EXPECT_FALSE(addin_.PptRecording);
+  EXPECT_FALSE(v.EncoderStarted);
+  EXPECT_EQ(stops_, 1);
+  EXPECT_TRUE(addin_.RecordAborted);
+  EXPECT_EQ(FakeCore::hooksRemoved, FakeCore::hooksInstalled);
 }
 
 TEST_F(ShowRecorderTest, AnotherRecordingRefusesTheStart) {
