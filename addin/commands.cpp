@@ -8,6 +8,8 @@
 #include "appbase/globals.h"
 #include "appbase/language.h"
 #include "plat/base/paths.h"
+#include "plat/base/ticks.h"
+#include "plat/ui/app.h"
 #include "plat/settings/settings_store.h"
 #include "plat/ui/dialogs.h"
 
@@ -25,6 +27,8 @@ struct dsrImagePowerPoint::Steps {
 };
 
 namespace {
+
+constexpr uint32_t kClickSettleMs = 500;
 
 bool Exists(const std::string& path) {
   std::error_code ec;
@@ -155,6 +159,10 @@ void dsrImagePowerPoint::RecordShow() {
     RecordRequested = true;
     RecordAborted = false;
     SavedBeforeShow = app.Saved();
+    // The click on the host's toolbar is over before its show opens (a
+    // show opened while the button still tracks the mouse gets no keys).
+    ui::DoEvents();
+    plat::Sleep(kClickSettleMs);
     app.RunSlideShow(StartSlideIndex);
     // A refusal that came while the show started ends it.
     if (RecordAborted && app.SlideShowRunning()) app.ExitSlideShow();

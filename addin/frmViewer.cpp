@@ -372,7 +372,7 @@ bool frmViewer::StartPowerPointRecord() {
     UndoStart(true);
     return false;
   }
-  // Without a start call (a test's encoder) the start itself counts.
+  // A start that succeeded has the encoder running.
   EncoderStarted = true;
   CallOr(RecCore().SetVolumeMeter, 0, static_cast<int32_t>(hWnd()));
   if (std::atoi(Setting("chkLowVolDetect", "1").c_str()) == 1) {

@@ -22,6 +22,7 @@
 #include "plat/settings/settings_store.h"
 #include "plat/ui/app.h"
 #include "plat/ui/dialogs.h"
+#include "recorder/modEncoder.h"
 #include "recorder/recorder_core.h"
 #include "temp_dir.h"
 
@@ -348,6 +349,22 @@ TEST_F(ShowRecorderTest, RefusedAndFailedStartsUndoWhatTheySetUp) {
   }
 }
 
+TEST_F(ShowRecorderTest, AStartThatFailsAfterTheEncoderStartedStopsIt) {
+  addin::ViewerServices s = Services();
+  s.StartEncoding = [this] {
+    ++starts_;
+    modEncoder::EncoderStartReached = true;  // the library's start was called, then a step failed
+    return false;
+  };
+  addin::frmViewer v(addin_, s);
+  BeginRecordedShow(v);
+  EXPECT_FALSE(addin_.PptRecording);
+  EXPECT_FALSE(v.EncoderStarted);
+  EXPECT_EQ(stops_, 1);
+  EXPECT_TRUE(addin_.RecordAborted);
+  EXPECT_EQ(FakeCore::hooksRemoved, FakeCore::hooksInstalled);
+}
+
 TEST_F(ShowRecorderTest, AnotherRecordingRefusesTheStart) {
   plat::SettingsStore::Write("tokens\\Brivanta", "project", "/t/other.qvm");
   plat::SettingsStore::Write("tokens\\Brivanta", "touchtime", std::to_string(modGlobal::GetTickCount31()));
@@ -357,6 +374,46 @@ TEST_F(ShowRecorderTest, AnotherRecordingRefusesTheStart) {
   EXPECT_EQ(starts_, 0);
   EXPECT_EQ(messages_.size(), 1u);
   EXPECT_TRUE(addin_.RecordAborted);
+}
+
+TEST_F(ShowRecorderTest, AutoRecordRecordsAShowThatRecordDidNotStart) {
+  plat::SettingsStore::Write("configure", "chkAutoRecord", "1");
+  host_.saved = false;
+  addin::frmViewer v(addin_, Services());
+  host_.RunSlideShow(2);
+  v.PptApp_SlideShowBegin();
+  v.PptApp_SlideShowNextSlide();
+  ASSERT_TRUE(addin_.PptRecording);
+  EXPECT_EQ(addin_.StartSlideIndex, 2);
+  EXPECT_EQ(Entries(), (std::vector<std::pair<std::string, std::string>>{{"Method", "0"}}));
+  host_.saved = true;  // the show's side effects
+  EndShow(v);
+  EXPECT_FALSE(host_.saved) << "the presentation's saved state is put back";
+  EXPECT_EQ(stops_, 1);
+}
+
+TEST_F(ShowRecorderTest, ShowOfAPresentationAnotherAddinRecordsIsLeftAlone) {
+  plat::SettingsStore::Write("tokens\\PowerPoint", "recording", "1");
+  plat::SettingsStore::Write("tokens\\PowerPoint", "project", "/elsewhere/other.qvm");
+  plat::SettingsStore::Write("tokens\\PowerPoint", "touchtime", std::to_string(modGlobal::GetTickCount31()));
+  addin::frmViewer v(addin_, Services());
+  BeginRecordedShow(v);
+  EXPECT_FALSE(addin_.PptRecording);
+  EXPECT_EQ(starts_, 0);
+  EXPECT_TRUE(messages_.empty());
+  EndShow(v);
+  EXPECT_EQ(stops_, 0);
+}
+
+TEST_F(ShowRecorderTest, ClosingThePresentationEndsItsRecordedShow) {
+  addin::frmViewer v(addin_, Services());
+  BeginRecordedShow(v);
+  ASSERT_TRUE(addin_.PptRecording);
+  v.PptApp_PresentationClose(host_.fullName);
+  EXPECT_EQ(host_.exits, 1);
+  v.PptApp_SlideShowEnd();
+  EXPECT_FALSE(addin_.PptRecording);
+  EXPECT_EQ(stops_, 1);
 }
 
 TEST_F(ShowRecorderTest, TheHostGoingAwayStopsAndSavesTheRecording) {

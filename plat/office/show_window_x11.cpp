@@ -96,11 +96,12 @@ bool ActivateX11Window(uint32_t window) {
   if (!window) return false;
   Display d;
   if (!d.ok()) return false;
+  const xcb_atom_t active = Atom(d.c, "_NET_ACTIVE_WINDOW");
   xcb_client_message_event_t ev{};
   ev.response_type = XCB_CLIENT_MESSAGE;
   ev.format = 32;
   ev.window = window;
-  ev.type = Atom(d.c, "_NET_ACTIVE_WINDOW");
+  ev.type = active;
   ev.data.data32[0] = 2;  // from a pager: the window manager obeys at once
   ev.data.data32[1] = XCB_CURRENT_TIME;
   xcb_send_event(d.c, 0, d.root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,

@@ -54,32 +54,46 @@ class ImpressRecording(AcceptanceTest):
         return wait_recording(s.env, True)
 
     def next_slide_at(self, start, seconds, key="Right", frame=None, slide=None):
-        """Presses key at start + seconds; with frame and slide, waits for
-        the show to stand at that slide (1-based), pressing once more when
-        Impress let the first press go by.  Returns when the key went."""
+        """Presses key at start + seconds; with frame and slide, the show
+        must stand at that slide (1-based) soon after.  Returns when the key
+        went."""
         delay = start + seconds - time.monotonic()
         if delay > 0:
             time.sleep(delay)
         at = time.monotonic()
         self.session.press(key)
-        if frame is None:
-            return at
-        controller = frame.getController().getModel().getPresentation().getController()
-
-        def there():
-            return controller.getCurrentSlideIndex() == slide - 1
-
-        for _ in range(2):
-            until = time.monotonic() + 0.8
-            while time.monotonic() < until:
-                if there():
-                    return at
-                time.sleep(0.05)
-            print(f"Impress let {key} at {seconds} s go by; pressed again")
-            at = time.monotonic()
-            self.session.press(key)
-        wait_for(there, WAIT, f"the show to stand at slide {slide}")
+        if frame is not None:
+            controller = frame.getController().getModel().getPresentation().getController()
+            wait_for(lambda: controller.getCurrentSlideIndex() == slide - 1, 2,
+                     f"{key} to move the show to slide {slide}", interval=0.05)
         return at
+
+    def show_window(self):
+        """Impress's slide-show window ("Presenting: ..."), or None."""
+        root = self.session.screen.root
+
+        def windows(w, depth=0):
+            yield w
+            if depth < 2:
+                for c in w.query_tree().children:
+                    yield from windows(c, depth + 1)
+
+        for w in windows(root):
+            try:
+                name = w.get_wm_name()
+                if name and str(name).startswith("Presenting: ") and \
+                        w.get_attributes().map_state == 2:  # viewable
+                    return w
+            except Exception:  # a window that went meanwhile
+                continue
+        return None
+
+    def show_window_size(self):
+        w = self.show_window()
+        if w is None:
+            return None
+        g = w.get_geometry()
+        return g.width, g.height
 
     def is_office(self, pid):
         try:
@@ -109,6 +123,7 @@ class AddinRecordsSlideShow(ImpressRecording):
         sw, sh = s.screen.size
         show_shot = s.screenshot("recorded-show-intro")
         self.assertTrue(client.show_running(frame))
+        self.assertEqual(self.show_window_size(), (sw, sh), "the show does not fill the screen")
         t1 = self.next_slide_at(started, 3, frame=frame, slide=2)
         t2 = self.next_slide_at(started, 6, frame=frame, slide=3)
         time.sleep(1)
@@ -218,7 +233,9 @@ class QuickSlidesAndThePen(ImpressRecording):
         show.gotoPreviousSlide()
         time.sleep(1.5)
         s.screenshot("intro-again-with-its-stroke")
-        frame.getController().getModel().getPresentation().end()
+        # F12, the recorder's hot key, ends a recorded show.
+        s.press("F12")
+        wait_for(lambda: not client.show_running(frame), WAIT, "F12 to end the show")
         wait_recording(s.env, False, WAIT * 2)
         wait_for(lambda: os.path.exists(project) and not os.path.exists(project + "._tmp"), WAIT * 2,
                  "the project beside the presentation")
