@@ -53,6 +53,9 @@ class frmSetPos : public ui::Form {
  protected:
   void Form_Load() override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // A seek disables the main window and this dialog with it; the field
+  // that had the keyboard gets it back when the seek has ended.
+  void changeEvent(QEvent* event) override;
 
  private:
   int IndexOf(QObject* o) const;
@@ -73,4 +76,6 @@ class frmSetPos : public ui::Form {
   bool bUpdating = false;
   bool bResetting = false;
   QTimer tmrSetFocus;
+  int m_nLastFocus = 2;       // the field that had the keyboard last
+  bool m_bOwnSeek = false;    // the seek under way is this dialog's
 };
