@@ -1,5 +1,5 @@
 #pragma once
-// The cursor dialog (Part 11.109): the recorded cursor or the cursor
+// The cursor dialog: the recorded cursor or the cursor
 // picture, and the change or reset of that picture.  Modal; holds no data:
 // every control calls the main window.
 #include <functional>

@@ -1,5 +1,5 @@
-// The main window's cursor option and cursor picture (Parts 10.106 and
-// 11.109): the cursor dialog opened from lCursorSetting, the picture
+// The main window's cursor option and cursor picture: the cursor
+// dialog opened from lCursorSetting, the picture
 // chooser and the picture's copy that the next save takes into the project.
 #include "appbase/file_ops.h"
 #include "appbase/globals.h"

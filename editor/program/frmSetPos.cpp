@@ -34,7 +34,7 @@ int32_t FieldsToPos(double start, const std::array<std::string, 4>& f) {
   const double pos = start + FieldNumber(f[0]) * 3600000.0 + FieldNumber(f[1]) * 60000.0 +
                      FieldNumber(f[2]) * 1000.0 + FieldNumber(f[3]) * 100.0;
   const auto p = static_cast<int32_t>(std::llround(pos));
-  // A position not on the 64 ms grid goes to the next step (round up, Part 11.108).
+  // A typed position not on the 64 ms grid goes up to the next step.
   return editorRules::RoundUp64(p);
 }
 

@@ -1,5 +1,5 @@
-// The set-time dialog (Part 11.108): its position rule and its fields; the
-// trim dialog's button enabling (Part 11.109).
+// The set-time dialog: its position rule and its fields; the
+// trim dialog's button enabling.
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -143,7 +143,7 @@ TEST_F(SetPosDialog, ArrowsStepTheFocusedFieldWithinItsRange) {
   EXPECT_EQ(T(2), "03");
 }
 
-// The trim dialog (Part 11.109): its remove button follows the main
+// The trim dialog: its remove button follows the main
 // window's marks after every button; closing clears them.
 namespace {
 struct Marks {
