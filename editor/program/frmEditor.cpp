@@ -89,6 +89,7 @@ frmEditor::frmEditor()
       chkIndexType(this, "chkIndexType"),
       chkDefaultCursor(this, "chkDefaultCursor"),
       lImportInteIndex(this, "lImportInteIndex"),
+      lCursorSetting(this, "lCursorSetting"),
       VideoFrame(this, "VideoFrame"),
       picVideo(this, "picVideo", "PictureBox", &VideoFrame),
       ZqFrame(this, "ZqFrame"),
@@ -131,6 +132,11 @@ frmEditor::frmEditor()
   lImportInteIndex.setStyleSheet("color: #0645ad; text-decoration: underline;");
   lImportInteIndex.hide();
   lImportInteIndex.OnClick = [this] { lImportInteIndex_Click(); };
+  lCursorSetting.setCursor(Qt::PointingHandCursor);
+  lCursorSetting.setStyleSheet("color: #0645ad; text-decoration: underline;");
+  lCursorSetting.OnClick = [this] { lCursorSetting_Click(); };
+  lCursorSetting.setWordWrap(false);
+  lCursorSetting.setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   ListView.setObjectName("ListView");
   ListView.setAccessibleName("Index");
   ListView.setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -288,6 +294,7 @@ void frmEditor::Form_Load() {
   cmdPlay.SetCaption(m_strPlayCaption);
   chkDefaultCursor.SetCaption(Lang("chkDefaultCursor", "Default cursor"));
   lImportInteIndex.SetCaption(Lang("lImportInteIndex", "Collected index points..."));
+  lCursorSetting.SetCaption(Lang("lCursorSetting", "Picture..."));
   // The machine-wide display setting of the original has no counterpart here.
   if (const auto bitrate = editor::EditorCore().GetAudioBitrate) {
     if (const auto set = editor::AdvEdit().zqSetAudioBitrate) set(bitrate(modGlobal::MediaFile.c_str()));
@@ -380,7 +387,11 @@ void frmEditor::InitLayout() {
   auto place = [](QWidget& c, const editorRules::Rect& r) { c.setGeometry(r.left, r.top, r.width, r.height); };
   place(VideoFrame, l.videoFrame);
   picVideo.setGeometry(l.picVideo.left - l.videoFrame.left, l.picVideo.top - l.videoFrame.top, 160, 120);
-  chkDefaultCursor.setGeometry(l.chkDefaultCursor.left, l.chkDefaultCursor.top, 193, 25);
+  // The box carries its caption (the pen icon's place); the cursor dialog's
+  // label follows it on the same line.
+  const int boxW = std::min(chkDefaultCursor.sizeHint().width() + 4, 193 - lCursorSetting.sizeHint().width() - 6);
+  chkDefaultCursor.setGeometry(l.chkDefaultCursor.left, l.chkDefaultCursor.top, boxW, 25);
+  lCursorSetting.setGeometry(l.chkDefaultCursor.left + boxW + 6, l.chkDefaultCursor.top, 193 - boxW - 6, 25);
   place(chkIndexType, l.chkIndexType);
   place(ListView, l.grid);
   if (m_bInteLinkShown) PlaceInteLink();

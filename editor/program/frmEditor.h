@@ -99,6 +99,14 @@ class frmEditor : public ui::Form, public zqplayer::_IocxPlayerEvents {
   // An import's backups exist: it has not been saved yet.
   bool ImportNotSaved() const;
   frmSetPos* SetPosDialog() { return m_setPos.get(); }
+  // The cursor option and picture (frmEditor_cursor.cpp).
+  void picPenIcon_Click();
+  void lCursorSetting_Click();
+  void btnChangeCursorPic_Click();
+  // Copies a GIF as the next save's cursor picture; nothing for a missing file.
+  void SetCursorPicture(const std::string& path);
+  static std::string DefaultCursorPicture();
+  const std::string& ChosenCursorPicture() const { return m_strCursorPic; }
 
   // ---- controls (names as the window's texts know them) ----
   ui::Toolbar Toolbar1;
@@ -106,6 +114,7 @@ class frmEditor : public ui::Form, public zqplayer::_IocxPlayerEvents {
   ui::CheckBox chkIndexType;
   ui::CheckBox chkDefaultCursor;
   ui::Label lImportInteIndex;
+  ui::Label lCursorSetting;
   ui::Frame VideoFrame;
   ui::PictureBox picVideo;
   ui::Label ZqFrame;

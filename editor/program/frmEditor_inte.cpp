@@ -21,7 +21,10 @@ constexpr int kEnded = 3;
 
 void frmEditor::PlaceInteLink() {
   // Its top 19 px above the numbering option; the grid ends 8 px above it.
+  // One line: a wrapped link ran into the option below it.
+  lImportInteIndex.setWordWrap(false);
   lImportInteIndex.adjustSize();
+  lImportInteIndex.resize(std::min(lImportInteIndex.width(), ListView.width() - 2), lImportInteIndex.height());
   lImportInteIndex.move(chkIndexType.x() + 2, chkIndexType.y() - 19);
   lImportInteIndex.show();
   int h = lImportInteIndex.y() - ListView.y() - 8;

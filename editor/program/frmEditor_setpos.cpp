@@ -1,4 +1,4 @@
-// The main window's side of the set-time dialog (Parts 10.106 and 11.108).
+// The main window's side of the set-time dialog.
 #include "editor/program/frmEditor.h"
 #include "editor/program/frmSetPos.h"
 

@@ -34,7 +34,7 @@ int32_t FieldsToPos(double start, const std::array<std::string, 4>& f) {
   const double pos = start + FieldNumber(f[0]) * 3600000.0 + FieldNumber(f[1]) * 60000.0 +
                      FieldNumber(f[2]) * 1000.0 + FieldNumber(f[3]) * 100.0;
   const auto p = static_cast<int32_t>(std::llround(pos));
-  // A position not on the 64 ms grid goes to the next step (round up, Part 11.108).
+  // A typed position not on the 64 ms grid goes up to the next step.
   return editorRules::RoundUp64(p);
 }
 
@@ -110,6 +110,9 @@ frmSetPos::frmSetPos(QWidget* owner)
   tmrSetFocus.setSingleShot(true);
   tmrSetFocus.setInterval(100);
   connect(&tmrSetFocus, &QTimer::timeout, this, [this] {
+    // A tool window is not activated by showing it; the typing goes here.
+    activateWindow();
+    raise();
     SelectAll(2);
     txtTime[2]->setFocus();
   });
@@ -178,7 +181,9 @@ void frmSetPos::cmdSet_Click() {
   const int32_t pos = setPosRules::FieldsToPos(ToDouble(start), FieldsOf(txtTime));
   const double end = ToDouble(host.CurrentEnd ? host.CurrentEnd() : "0");
   if (end > pos) {
+    m_bOwnSeek = IndexOf(focusWidget()) >= 0;
     if (host.zqSeekTo) host.zqSeekTo(pos);
+    if (isEnabled()) m_bOwnSeek = false;  // no seek started
   } else {
     ui::MsgBox("Out of range!", ui::vbOKOnly);
     ResetTxtTime();
@@ -268,6 +273,18 @@ void frmSetPos::VScroll_Change() {
   txtTime[i]->setFocus();
 }
 
+void frmSetPos::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::EnabledChange && isEnabled() && m_bOwnSeek) {
+    m_bOwnSeek = false;
+    if (isVisible()) {
+      activateWindow();
+      txtTime[m_nLastFocus]->setFocus();
+      SelectAll(m_nLastFocus);
+    }
+  }
+  Form::changeEvent(event);
+}
+
 int frmSetPos::IndexOf(QObject* o) const {
   for (int i = 0; i < 4; ++i)
     if (txtTime[i] == o) return i;
@@ -289,6 +306,7 @@ bool frmSetPos::eventFilter(QObject* watched, QEvent* event) {
     }
     case QEvent::FocusIn:
       FocusIndex = i;
+      m_nLastFocus = i;
       bUpdating = true;
       VScroll.setValue(VScroll.maximum() - static_cast<int>(Number(Text(txtTime[i]))));
       bUpdating = false;

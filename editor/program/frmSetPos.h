@@ -1,5 +1,5 @@
 #pragma once
-// The set-time dialog (Part 11.108): a position inside the current index
+// The set-time dialog: a position inside the current index
 // item typed as h:mm:ss.t, counted from the item's start, and a jump of the
 // player there.  Modeless; the main window opens it from its position text
 // and closes it when another item is loaded.
@@ -18,7 +18,7 @@ namespace setPosRules {
 // The value in decimal, "0" in front when below 10 and maxLength is 2.
 std::string PadTimeField(int value, int maxLength);
 // start + the four fields in ms, rounded to the nearest ms, then raised to
-// the next multiple of 64 (RoundUp64) as the Part says.  Empty or
+// the next multiple of 64 (RoundUp64).  Empty or
 // non-number fields count as 0.
 int32_t FieldsToPos(double start, const std::array<std::string, 4>& fields);
 // The fields (h, m, s, tenths) of an offset of pos - start ms.
@@ -53,6 +53,9 @@ class frmSetPos : public ui::Form {
  protected:
   void Form_Load() override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // A seek disables the main window and this dialog with it; the field
+  // that had the keyboard gets it back when the seek has ended.
+  void changeEvent(QEvent* event) override;
 
  private:
   int IndexOf(QObject* o) const;
@@ -73,4 +76,6 @@ class frmSetPos : public ui::Form {
   bool bUpdating = false;
   bool bResetting = false;
   QTimer tmrSetFocus;
+  int m_nLastFocus = 2;       // the field that had the keyboard last
+  bool m_bOwnSeek = false;    // the seek under way is this dialog's
 };

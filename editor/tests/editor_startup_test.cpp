@@ -19,6 +19,7 @@
 #include "editor/program/frmEditor.h"
 #include "editor/program/heartbeat.h"
 #include "editor/program/frmImport.h"
+#include "editor/program/frmCursorSetting.h"
 #include "editor/program/frmInteIndex.h"
 #include "editor/program/frmSetPos.h"
 #include "editor/media_commit.h"
@@ -608,6 +609,48 @@ TEST_F(WindowSaveTest, ThePositionTextOpensTheSetTimeDialogWhichSeeksInsideTheRo
     EXPECT_TRUE(d->IsLoaded()) << "the dialog stays open after a jump";
     f.LoadSlide(1);
     EXPECT_FALSE(d->IsLoaded()) << "loading another row closes it";
+  });
+}
+
+TEST_F(WindowSaveTest, TheCursorDialogFollowsTheOptionAndAChosenPictureIsSavedWithTheProject) {
+  const std::string path = MakeThreeRows("cursor.qvm");
+  const std::string gif = projects_.File("mine.gif");
+  std::ofstream(gif) << "GIF89a-chosen";
+  OpenAnd(path, [&](frmEditor& f) {
+    bool seen = false;
+    QTimer::singleShot(50, &f, [&] {
+      frmCursorSetting* d = nullptr;
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* c = dynamic_cast<frmCursorSetting*>(w); c && c->IsLoaded()) d = c;
+      ASSERT_NE(d, nullptr);
+      seen = true;
+      if (d->chkDefaultCursor.Value() != 1) d->chkDefaultCursor.click();
+      EXPECT_EQ(f.chkDefaultCursor.Value(), 1) << "the dialog's box is the window's box";
+      EXPECT_TRUE(d->btnChangeCursorPic.isEnabled());
+      EXPECT_TRUE(d->btnResetCursorPic.isEnabled());
+      d->chkDefaultCursor.click();
+      EXPECT_EQ(f.chkDefaultCursor.Value(), 0);
+      EXPECT_FALSE(d->btnChangeCursorPic.isEnabled()) << "no picture for the recorded cursor";
+      EXPECT_FALSE(d->btnResetCursorPic.isEnabled());
+      d->chkDefaultCursor.click();
+      d->btnResetCursorPic.click();
+      EXPECT_EQ(f.ChosenCursorPicture(), frmEditor::DefaultCursorPicture());
+      d->Unload(ui::UnloadMode::FormControlMenu);
+    });
+    f.lCursorSetting_Click();
+    EXPECT_TRUE(seen);
+    f.SetCursorPicture(gif + ".missing");
+    EXPECT_EQ(f.ChosenCursorPicture(), frmEditor::DefaultCursorPicture()) << "a missing picture changes nothing";
+    f.SetCursorPicture(gif);
+    EXPECT_EQ(zqtest::ReadFileBytes(modGlobal::ProjectFolder + "/tmpCursorPic.gif"), "GIF89a-chosen");
+    f.Save_Click();
+    EXPECT_TRUE(f.ChosenCursorPicture().empty());
+    EXPECT_FALSE(fs::exists(modGlobal::ProjectFolder + "/tmpCursorPic.gif"));
+  });
+  EXPECT_EQ(verifyWholeZqFile(path.c_str()), 1);
+  OpenAnd(path, [](frmEditor& f) {
+    EXPECT_EQ(zqtest::ReadFileBytes(modGlobal::ProjectFolder + "/icons/cursor.gif"), "GIF89a-chosen");
+    EXPECT_EQ(f.chkDefaultCursor.Value(), 1) << "the picture's cursor option was saved";
   });
 }
 

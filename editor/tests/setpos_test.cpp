@@ -1,4 +1,5 @@
-// The set-time dialog (Part 11.108): its position rule and its fields.
+// The set-time dialog: its position rule and its fields; the
+// trim dialog's button enabling.
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -8,6 +9,7 @@
 #include "appbase/tests/message_capture.h"
 #include "editor/program/editor_rules.h"
 #include "editor/program/frmSetPos.h"
+#include "editor/program/frmTrimSetting.h"
 
 using setPosRules::FieldsToPos;
 using setPosRules::PadTimeField;
@@ -139,4 +141,68 @@ TEST_F(SetPosDialog, ArrowsStepTheFocusedFieldWithinItsRange) {
   end = "13100";
   Key(2, Qt::Key_Up);
   EXPECT_EQ(T(2), "03");
+}
+
+// The trim dialog: its remove button follows the main
+// window's marks after every button; closing clears them.
+namespace {
+struct Marks {
+  int32_t begin = -1, end = -1, pos = 0;
+  int closed = 0, removed = 0;
+  void Order() {
+    if (begin >= 0 && end >= 0 && end < begin) std::swap(begin, end);
+  }
+};
+}  // namespace
+
+TEST(TrimDialog, RemoveIsOfferedOnlyForAnOrderedRangeAndClosingClearsTheMarks) {
+  Marks m;
+  frmTrimSetting d(nullptr);
+  d.AddTrimBegin = [&] {
+    m.begin = editorRules::RoundDown64(m.pos);
+    m.Order();
+  };
+  d.AddTrimEnd = [&] {
+    m.end = editorRules::RoundDown64(m.pos);
+    m.Order();
+  };
+  d.RemoveTrimSegment = [&] {
+    ++m.removed;
+    m.begin = m.end = -1;
+  };
+  d.CanRemoveSegment = [&] { return m.begin >= 0 && m.end >= 0 && m.begin < m.end; };
+  d.OnTrimSettingClose = [&] {
+    ++m.closed;
+    m.begin = m.end = -1;
+  };
+  d.Load();
+  EXPECT_FALSE(d.cmdRemoveSegment.isEnabled()) << "disabled at start";
+  m.pos = 20100;
+  d.cmdTrimBegin.click();
+  EXPECT_EQ(m.begin, 20096);
+  EXPECT_FALSE(d.cmdRemoveSegment.isEnabled()) << "a start mark alone";
+  m.pos = 20130;  // the same 64 ms step
+  d.cmdTrimEnd.click();
+  EXPECT_FALSE(d.cmdRemoveSegment.isEnabled()) << "start and end on one step";
+  m.pos = 10030;
+  d.cmdTrimEnd.click();
+  EXPECT_EQ(m.begin, 9984) << "an end before the start swaps the marks";
+  EXPECT_EQ(m.end, 20096);
+  EXPECT_TRUE(d.cmdRemoveSegment.isEnabled());
+  d.cmdRemoveSegment.click();
+  EXPECT_EQ(m.removed, 1);
+  EXPECT_FALSE(d.cmdRemoveSegment.isEnabled()) << "a removal clears the marks";
+  d.cmdTrimBegin.click();
+  d.cmdClose.click();
+  EXPECT_EQ(m.closed, 1);
+  EXPECT_EQ(m.begin, -1);
+  EXPECT_FALSE(d.IsLoaded());
+  d.Load();
+  EXPECT_FALSE(d.cmdRemoveSegment.isEnabled()) << "opened again: no marks";
+}
+
+TEST(TrimDialog, TheWholeRemainingRowCannotBeRemoved) {
+  EXPECT_FALSE(editorRules::LeavesSomething(5000, 0, 5000));
+  EXPECT_TRUE(editorRules::LeavesSomething(5000, 0, 4992));
+  EXPECT_TRUE(editorRules::LeavesSomething(5000, 64, 5000));
 }
