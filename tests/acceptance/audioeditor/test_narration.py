@@ -103,7 +103,9 @@ class ImportNarration(EditorRoad, AcceptanceTest):
         wait_for(lambda: not enabled(save), WAIT * 4, "the save to end")
         wait_for(lambda: s.a11y.find(self.w, "Track 2 segment 1") is None, WAIT, "Track 2 empty after the save")
         s.screenshot("saved")
-        s.click(self.editor.control("Exit", "push button", window=self.w))
+        # Closed at once, while the reload after the save may still be seeking:
+        # the close is kept and done when the seek has ended.
+        s.press("F4", ("Alt_L",))
         self.assertEqual(self.editor.wait_exit(), 0)
         self.assertIsNone(new_folder(s, before))
 
