@@ -734,6 +734,14 @@ void frmAdvEditor::OnSeekFinish() {
   }
   SetToolbar();
   UpdateZoomButtons();
+  CloseIfPending();
+}
+
+void frmAdvEditor::CloseIfPending() {
+  if (!m_closePending || bSeeking || m_busy > 0 || bClosing) return;
+  QTimer::singleShot(0, this, [this] {
+    if (m_closePending && !bSeeking && m_busy == 0 && !bClosing) Unload();
+  });
 }
 
 void frmAdvEditor::SeekInSlide(int32_t offsetMs) {
@@ -983,17 +991,22 @@ void frmAdvEditor::ReleaseOutside() {
 }
 
 void frmAdvEditor::Form_Unload(bool& cancel) {
-  if (bSeeking) {
+  // A close asked while seeking, saving or importing (their progress lets
+  // events through) is kept and done once that has ended.
+  if (bSeeking || m_busy > 0 || bClosing) {
     cancel = true;
+    if (!bClosing) m_closePending = true;
     return;
   }
+  m_closePending = false;
+  // From here a second close waits for this one.
+  bClosing = true;
   ExecStop(false);
   const uint64_t until = plat::GetTickCount64() + 200;
   while (plat::GetTickCount64() < until) {
     ui::DoEvents();
     plat::Sleep(10);
   }
-  bClosing = true;
   if (m_history && m_history->CanUndo()) {
     const int answer = ui::MsgBox(Lang("msgIsSave", "The audio has been edited. Do you want to save the project?"),
                                   ui::vbYesNoCancel | ui::vbQuestion, kProgramTitle);

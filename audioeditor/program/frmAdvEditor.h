@@ -184,6 +184,17 @@ class frmAdvEditor : public ui::Form, private zqplayer::_IocxPlayerEvents, publi
   bool bSilent = false;
   bool bWebPageShown = false;
   bool bClosing = false;
+  // A close asked while a seek, a save or an import runs: done when it ends.
+  bool m_closePending = false;
+  int m_busy = 0;
+  struct BusyScope {
+    explicit BusyScope(frmAdvEditor& w) : w(w) { ++w.m_busy; }
+    ~BusyScope() {
+      if (--w.m_busy == 0) w.CloseIfPending();
+    }
+    frmAdvEditor& w;
+  };
+  void CloseIfPending();
   bool bInUndoRedo = false;
   bool bHasVideoRecords = false;
   bool bRulerDragging = false;

@@ -381,6 +381,7 @@ void frmAdvEditor::cmdImportAudio_Click() {
   texts.failure = Lang("msgImportFailure", "Failed to import audio!");
   texts.notReadable = Lang("msgImportNotReadable", texts.notReadable.c_str());
   std::string zqa;
+  BusyScope busy(*this);
   const int32_t duration = audioeditor::ImportAudioFile(this, o.fileName, m_advAudioFolder, zqa, texts);
   if (duration <= 0) return;
   int32_t pos = ed::AlignDown64(PlayerPos());
@@ -773,6 +774,7 @@ void frmAdvEditor::Save_Click() {
 
 bool frmAdvEditor::SaveProject() {
   if (bSeeking || !zqplayer) return false;
+  BusyScope busy(*this);
   namespace fs = std::filesystem;
   ExecStop(false);
   if (QAction* a = Toolbar1.Button("Save")) a->setEnabled(false);

@@ -3,10 +3,12 @@ middle (2-4 s) muted in the audio editor, saved; the saved project opens
 again, verified, without edits, and plays silence exactly over the muted
 span."""
 import os
+import re
 import signal
 import time
 
 import pyatspi
+from Xlib import X, protocol
 
 from harness import WAIT, AcceptanceTest, wait_for
 from harness.media import probe
@@ -17,6 +19,24 @@ from audioeditor.test_segment_edits import EditorRoad, audio_records, new_folder
 
 def enabled(acc):
     return acc.getState().contains(pyatspi.STATE_ENABLED)
+
+
+def ask_to_close(screen, title_re):
+    """What the close button of the window's frame does: WM_DELETE_WINDOW
+    to the top window whose title matches."""
+    d = screen.d
+    clients = screen.root.get_full_property(d.intern_atom("_NET_CLIENT_LIST"), X.AnyPropertyType)
+    for wid in clients.value if clients else []:
+        win = d.create_resource_object("window", wid)
+        name = win.get_full_property(d.intern_atom("_NET_WM_NAME"), d.intern_atom("UTF8_STRING"))
+        if name is None or not re.search(title_re, name.value.decode("utf-8", "replace")):
+            continue
+        event = protocol.event.ClientMessage(window=win, client_type=d.intern_atom("WM_PROTOCOLS"),
+                                             data=(32, [d.intern_atom("WM_DELETE_WINDOW"), X.CurrentTime, 0, 0, 0]))
+        win.send_event(event, event_mask=X.NoEventMask)
+        d.flush()
+        return True
+    return False
 
 
 class SaveTheEdits(EditorRoad, AcceptanceTest):
@@ -92,7 +112,24 @@ class KillDuringSave(EditorRoad, AcceptanceTest):
             self.assertIn("project", m["blocks"], f"no project data after kill {i}")
             self.assertEqual(m["records"].get("FRAME"), original["records"].get("FRAME"), f"pictures after kill {i}")
             self.assertAlmostEqual(m["duration_ms"], original["duration_ms"], delta=64)
-        # And once more, left to close by itself.
-        self.open_editor(path)
+        # And once more, closed while the save runs: the close waits for the
+        # save (and the seek after it), asks nothing, and the project is saved.
+        _, folder, first = self.open_editor(path)
+        x, y, w, h = s.a11y.extents(self.segment(1))
+        s.screen.click(x + w // 2, y + h // 2)
+        s.click(self.editor.control("Volume Down", "push button", window=self.w))
+        wait_records(folder, lambda r: r[0][5] == 75, "the quieter segment")
+        saved_before = os.stat(path).st_mtime_ns
+        s.click(self.editor.control("Save", "push button", window=self.w))
+        self.assertTrue(ask_to_close(s.screen, " - " + re.escape(path) + "$"), "no editor window to close")
+        self.assertEqual(self.editor.wait_exit(), 0)
+        m = probe(path)
+        self.assertEqual(m["core_verify"], 1, f"the project closed while saving: {m}")
+        self.assertNotEqual(os.stat(path).st_mtime_ns, saved_before, "the save was not finished")
+        self.assertEqual(m["records"].get("FRAME"), original["records"].get("FRAME"))
+        # Opened again it starts from the saved edit: no history, one segment.
+        _, folder, first = self.open_editor(path)
+        self.assertEqual(s.error_boxes(self.editor), [])
+        self.assertFalse(enabled(self.editor.control("Undo", "push button", window=self.w)))
         s.click(self.editor.control("Exit", "push button", window=self.w))
         self.assertEqual(self.editor.wait_exit(), 0)
