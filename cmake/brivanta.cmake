@@ -5,6 +5,41 @@ function(brv_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
 endfunction()
 
+# brv_library(NAME name [SHARED|STATIC|OBJECT|MODULE] [HIDDEN] SOURCES a.cpp ...
+#             [PUBLIC libs...] [PRIVATE libs...] [INCLUDES dirs...])
+# One of our libraries: the project root on its include path (for users
+# too), the strict warnings, and with HIDDEN only what is marked BRV_EXPORT
+# (plat/base/export.h) visible, nothing of the static libraries linked in.  INCLUDES are
+# private include folders (an outside library's headers).
+function(brv_library)
+  cmake_parse_arguments(L "SHARED;STATIC;OBJECT;MODULE;HIDDEN" "NAME" "SOURCES;PUBLIC;PRIVATE;INCLUDES" ${ARGN})
+  set(kind STATIC)
+  foreach(k SHARED OBJECT MODULE)
+    if(L_${k})
+      set(kind ${k})
+    endif()
+  endforeach()
+  add_library(${L_NAME} ${kind} ${L_SOURCES})
+  target_include_directories(${L_NAME} PUBLIC ${PROJECT_SOURCE_DIR})
+  if(L_INCLUDES)
+    target_include_directories(${L_NAME} PRIVATE ${L_INCLUDES})
+  endif()
+  if(L_PUBLIC)
+    target_link_libraries(${L_NAME} PUBLIC ${L_PUBLIC})
+  endif()
+  if(L_PRIVATE)
+    target_link_libraries(${L_NAME} PRIVATE ${L_PRIVATE})
+  endif()
+  if(L_HIDDEN)
+    set_target_properties(${L_NAME} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+    # The static libraries linked in stay inside too.
+    if(NOT kind STREQUAL "STATIC" AND NOT kind STREQUAL "OBJECT")
+      target_link_options(${L_NAME} PRIVATE "LINKER:--exclude-libs,ALL")
+    endif()
+  endif()
+  brv_warnings(${L_NAME})
+endfunction()
+
 # brv_test(NAME name SOURCES a.cpp b.cpp LIBS lib1 lib2 LABELS unit [x11 net tool slow]
 #          [LOCKS resource...])
 # One GoogleTest program; every test in it is registered with ctest under the
