@@ -4,6 +4,7 @@
 // user session.
 #include <cstdint>
 
+#include "plat/base/export.h"
 #include "plat/msg/msg.h"
 
 // The messages posted to the hook's target window; wParam is always 1.
@@ -28,11 +29,11 @@ extern "C" {
 
 // 1 when the hooks were installed; 0 while any process of the session holds
 // them (a holder that has died holds nothing) or when the display refuses.
-int16_t InstallMessageHook(plat::WindowId hwndTarget, int32_t mode);
+BRV_EXPORT int16_t InstallMessageHook(plat::WindowId hwndTarget, int32_t mode);
 // Releases this process's hooks; another process's hooks stay.  Always 1.
-int16_t UnInstallMessageHook();
+BRV_EXPORT int16_t UnInstallMessageHook();
 // Switches F8 to F12 on (nonzero) or off in every process at once, hook
 // installed or not; stays in force across uninstall and install.  Always 1.
-int16_t EnableHotKey(int32_t enable);
+BRV_EXPORT int16_t EnableHotKey(int32_t enable);
 
 }  // extern "C"

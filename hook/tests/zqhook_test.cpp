@@ -1,5 +1,6 @@
 // The hook library on a display of the test's own with a window manager:
 // key grabs are display-wide, so no test shares its display.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -247,6 +248,19 @@ TEST_F(Hook, SwitchSetBeforeInstallHoldsAndUninstallIsAlwaysOne) {
   input_->Tap(XK_F12);
   EXPECT_EQ(Count(Collect(200), HotKeyF12Message), 0);
   EXPECT_TRUE(win.WaitFor(Input::KeyUp, XK_F12, 500));
+}
+
+// The library shows its three entry points and nothing of what it is built
+// from (the hook core and the X11 helpers stay inside).
+TEST(HookLibrary, ExportsOnlyItsEntryPoints) {
+  void* lib = dlopen("libzqhook.so", RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(lib, nullptr) << dlerror();
+  for (const char* entry : {"InstallMessageHook", "UnInstallMessageHook", "EnableHotKey"})
+    EXPECT_NE(dlsym(lib, entry), nullptr) << entry;
+  for (const char* inside : {"_ZN4plat5hooks13ReadHookStateEv", "_ZN4plat5hooks10GlobalHook4StopEv",
+                             "_ZN4plat5hooks1x4AtomEP16xcb_connection_tPKc"})
+    EXPECT_EQ(dlsym(lib, inside), nullptr) << inside;
+  dlclose(lib);
 }
 
 }  // namespace
