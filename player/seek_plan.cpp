@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/format/block_decoder.h"
 #include "core/format/header_index.h"
 #include "core/format/record_reader.h"
 
@@ -14,22 +15,13 @@ struct FrameRef {
   ScreenBlock block;
 };
 
-bool Decodable(uint8_t kind, bool jpegUsable) {
-  switch (kind) {
-    case ZQ_COMPRESS_ZLIB:
-    case ZQ_COMPRESS_LZMA:
-    case ZQ_COMPRESS_XVID:
-    case ZQ_COMPRESS_XVID2:
-      return true;
-    case ZQ_COMPRESS_JPEG:
-      return jpegUsable;
-    default:
-      return false;  // raw, JPEG XR (its component may be missing), unknown
-  }
+// The kinds a seek decodes: JPEG only with its component; raw and JPEG XR
+// (whose component may be missing) never.
+uint32_t SeekKinds(bool jpegUsable) {
+  uint32_t kinds = zq::KindBit(ZQ_COMPRESS_ZLIB) | zq::KindBit(ZQ_COMPRESS_LZMA) | zq::kPredictedKinds;
+  if (jpegUsable) kinds |= zq::KindBit(ZQ_COMPRESS_JPEG);
+  return kinds;
 }
-
-// MPEG-4 blocks predict from the ones before them: each must be decoded.
-bool Predicted(uint8_t kind) { return kind == ZQ_COMPRESS_XVID || kind == ZQ_COMPRESS_XVID2; }
 
 }  // namespace
 
@@ -58,7 +50,7 @@ void SeekPlan::Make(const uint8_t* p, size_t n, int32_t seekTime, int32_t w, int
     const int32_t bw = zq::BlockWidth(b), bh = zq::BlockHeight(b);
     // Blocks the decoder refuses change nothing either way.
     if (bw <= 0 || bh <= 0 || b.right >= w || b.bottom >= h) continue;
-    const bool predicted = Predicted(b.compressionKind);
+    const bool predicted = (zq::kPredictedKinds & zq::KindBit(b.compressionKind)) != 0;
     if (coveredCount == all) {
       if (!predicted) skip_[frames[k].record] = 1;
       continue;
@@ -73,7 +65,7 @@ void SeekPlan::Make(const uint8_t* p, size_t n, int32_t seekTime, int32_t w, int
     }
     // An added block shows what lies beneath it; a block that may not
     // decode leaves it showing.
-    if (b.combineMode == zq::kCombineAdd || !Decodable(b.compressionKind, jpegUsable)) continue;
+    if (b.combineMode == zq::kCombineAdd || !(SeekKinds(jpegUsable) & zq::KindBit(b.compressionKind))) continue;
     for (int32_t r = 0; r < bh; ++r) {
       uint8_t* row = covered_.data() + static_cast<size_t>(b.top + r) * w + b.left;
       coveredCount += static_cast<size_t>(bw) - static_cast<size_t>(std::count(row, row + bw, uint8_t{1}));

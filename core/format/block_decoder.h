@@ -20,6 +20,9 @@ namespace zq {
 // A compression kind's bit in a mask of kinds.
 constexpr uint32_t KindBit(uint8_t kind) { return kind < 32 ? 1u << kind : 0u; }
 inline constexpr uint32_t kEveryKind = 0xFFFFFFFFu;
+// The kinds that predict from the blocks before them (MPEG-4), so that none
+// of those may be skipped.
+inline constexpr uint32_t kPredictedKinds = KindBit(ZQ_COMPRESS_XVID) | KindBit(ZQ_COMPRESS_XVID2);
 
 // The outside decoders of one job.  JPEG XR and Xvid are opened at their
 // first block unless given; JPEG only decodes with a component given or
