@@ -17,6 +17,7 @@
 #include "convert/xvid_runs.h"
 #include "core/format/header_index.h"
 #include "core/format/media_exports.h"
+#include "core/format/record_reader.h"
 #include "export_job.h"
 #include "moving_picture_fixture.h"
 #include "plat/base/file_io.h"
@@ -65,26 +66,24 @@ Walk Decode(const std::string& path, uint64_t from = zq::kHeaderSize) {
   FrameBuffers bufs(W, H);
   FrameDecoder decoder;
   EXPECT_EQ(decoder.Load(), 1);
-  zq::FileReader r(f.get());
+  zq::RecordReader records(f.get(), from, hi.header.endOfData);
   const PictureFormat fmt{hi.header.version, 24, W, H};
-  uint64_t pos = from;
   bool pending = false;
   uint32_t pendingTime = 0;
   auto flush = [&] {
     if (pending) out.pictures.push_back({pendingTime, std::vector<uint8_t>(bufs.current.pixels, bufs.current.pixels + W * H * 3)});
     pending = false;
   };
-  for (;;) {
-    zq::RecordInfo ri;
-    r.Seek(pos);
-    if (!zq::ReadRecordHead(r, hi.header.endOfData, ri) || ri.IsEof()) break;
-    pos += ri.length;
+  zq::RecordInfo ri;
+  while (records.Next(ri)) {
     const uint32_t t = uint32_t(ri.timeMs);
     if (ri.tag != FRAME || (pending && t != pendingTime)) flush();
     if (ri.tag != FRAME) continue;
+    std::string payload(records.payloadSize(), '\0');
+    EXPECT_TRUE(records.ReadPayload(payload.data(), payload.size()));
     ScreenBlock b;
-    std::string data(ri.length - zq::kFrameMinLength, '\0');
-    EXPECT_TRUE(r.Read(&b, sizeof b) && r.Read(data.data(), data.size()));
+    std::memcpy(&b, payload.data(), sizeof b);
+    const std::string data = payload.substr(sizeof b);
     out.kinds.emplace(t, b.compressionKind);
     bufs.block.block = b;
     EXPECT_TRUE(decoder.ApplyFrameBlock(fmt, fmt, bufs.scratch, bufs.current, bufs.block,

@@ -3,6 +3,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/format/record_reader.h"
+
 namespace enginetest {
 
 int Walk::Count(uint8_t tag) const {
@@ -31,23 +33,20 @@ Walk WalkFile(const std::string& path) {
   zq::StdFile f(path.c_str(), "rb");
   if (!f || !zq::LoadHeaderAndIndex(f.get(), w.hi)) return w;
   const uint64_t limit = w.hi.header.endOfData;
-  if (!zq::SeekTo(f.get(), zq::kHeaderSize)) return w;
+  zq::RecordReader records(f.get(), zq::kHeaderSize, limit);
   zq::RecordInfo r;
-  while (zq::ReadRecordHead(f.get(), limit, r)) {
-    if (r.IsEof()) {
-      w.ok = r.offset + zq::kEofDelimiterSize == limit;
-      return w;
-    }
+  while (records.Next(r)) {
     uint8_t flags = 0;
     if (r.tag == FRAME) {
       ScreenBlock b;
-      if (!zq::ReadExact(f.get(), &b, sizeof b)) return w;
+      if (!records.ReadPayload(&b, sizeof b)) return w;
       flags = b.flags;
     }
     w.records.push_back(r);
     w.blockFlags.push_back(flags);
-    if (!zq::SeekTo(f.get(), r.offset + r.length)) return w;
   }
+  w.ok = records.end() == zq::RecordReader::End::Delimiter &&
+         records.delimiterOffset() + zq::kEofDelimiterSize == limit;
   return w;
 }
 
