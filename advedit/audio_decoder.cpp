@@ -29,15 +29,12 @@ bool AudioDecoder::Init(int32_t channels, int32_t sampleRate, int32_t bitsPerSec
     zqcore::ShowComponentMessage(kZqAudioMissingText);
     return false;
   }
-  if (lib_.Bind("InitOpusDecoder2", init_) != plat::BindStatus::Ok ||
-      lib_.Bind("OpusDecode2", decode_) != plat::BindStatus::Ok ||
-      lib_.Bind("GetDecErrorCode2", error_) != plat::BindStatus::Ok ||
-      lib_.Bind("DestroyOpusDecoder2", destroy_) != plat::BindStatus::Ok) {
+  if (entries_.Bind(lib_) != plat::BindStatus::Ok) {
     LogMessage("%s: a decoder entry is missing", name.c_str());
     Destroy();
     return false;
   }
-  if (init_(channels, sampleRate, 16, bitsPerSecond, &handle_) < 0 || !handle_) {
+  if (entries_.initDec(channels, sampleRate, 16, bitsPerSecond, &handle_) < 0 || !handle_) {
     LogMessage("InitOpusDecoder2 failed");
     handle_ = nullptr;
     Destroy();
@@ -48,21 +45,18 @@ bool AudioDecoder::Init(int32_t channels, int32_t sampleRate, int32_t bitsPerSec
 
 int32_t AudioDecoder::Decode(const uint8_t* packet, int32_t length, int16_t* pcm) {
   if (!handle_ || !packet || length < 0) return -1;
-  const int32_t n = decode_(packet, length, pcm, handle_);
+  const int32_t n = entries_.decode(packet, length, pcm, handle_);
   if (n != zqaudio::kBlockBytes) {
-    LogMessage("OpusDecode2 gave %d (error %d)", n, error_ ? error_(handle_) : 0);
+    LogMessage("OpusDecode2 gave %d (error %d)", n, entries_.decError ? entries_.decError(handle_) : 0);
     return -1;
   }
   return n;
 }
 
 void AudioDecoder::Destroy() {
-  if (handle_ && destroy_) destroy_(handle_);
+  if (handle_ && entries_.destroyDec) entries_.destroyDec(handle_);
   handle_ = nullptr;
-  init_ = nullptr;
-  decode_ = nullptr;
-  error_ = nullptr;
-  destroy_ = nullptr;
+  entries_ = {};
   lib_.Unload();
 }
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "plat/base/dynlib.h"
-#include "plat/ext/zqAudio/zqAudio.h"
+#include "plat/ext/zqAudio/zqaudio_binding.h"
 
 namespace advedit {
 
@@ -32,10 +32,7 @@ class AudioDecoder {
 
  private:
   plat::DynLib lib_;
-  InitOpusDecoder2Fn init_ = nullptr;
-  OpusDecode2Fn decode_ = nullptr;
-  GetDecErrorCode2Fn error_ = nullptr;
-  DestroyOpusDecoder2Fn destroy_ = nullptr;
+  zqaudio::ZqAudioDecoderEntries entries_;
   void* handle_ = nullptr;
 };
 

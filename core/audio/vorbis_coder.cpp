@@ -42,19 +42,14 @@ void VorbisCOder::SetLibraryName(const char* name) {
 bool VorbisCOder::Init(int32_t sampleRate, int32_t kbps, int32_t channels, CSyncBuffer*) {
   Destroy();
   status_ = lib_.Load(LibraryName());
-  if (status_ == plat::BindStatus::Ok) {
-    for (plat::BindStatus s : {lib_.Bind("InitOpusEncoder", init_), lib_.Bind("OpusEncode", encode_),
-                               lib_.Bind("GetEncErrorCode", errorCode_),
-                               lib_.Bind("DestroyOpusEncoder", destroy_)})
-      if (s != plat::BindStatus::Ok) status_ = s;
-  }
+  if (status_ == plat::BindStatus::Ok) status_ = entries_.Bind(lib_);
   if (status_ != plat::BindStatus::Ok) {
     TraceMessage("VorbisCOder: %s %s", LibraryName().c_str(),
                  status_ == plat::BindStatus::Missing ? "missing" : "entry error");
     lib_.Unload();
     return false;
   }
-  if (init_(channels, sampleRate, 16, BitsPerSecond(kbps), 10, 64) < 0) {
+  if (entries_.init(channels, sampleRate, 16, BitsPerSecond(kbps), 10, 64) < 0) {
     TraceMessage("VorbisCOder: InitOpusEncoder failed");
     lib_.Unload();
     return false;
@@ -92,7 +87,7 @@ int VorbisCOder::Encode(CSyncBuffer& pcmRing, uint32_t& timeMs, CSyncBuffer* sys
     }
     int16_t pcm[zqaudio::kBlockSamples];
     std::memcpy(pcm, block, sizeof pcm);
-    int32_t n = encode_(pcm, m_abuf + 9, zqaudio::kBlockBytes);
+    int32_t n = entries_.encode(pcm, m_abuf + 9, zqaudio::kBlockBytes);
     if (n < 1) {
       TraceMessage("VorbisCOder Encode error!");
       faults_.Note(ENCODER_SOUND_ENCODE);
@@ -114,12 +109,9 @@ int VorbisCOder::Encode(CSyncBuffer& pcmRing, uint32_t& timeMs, CSyncBuffer* sys
 }
 
 void VorbisCOder::Destroy() {
-  if (encoderMade_ && destroy_) destroy_();
+  if (encoderMade_ && entries_.destroy) entries_.destroy();
   encoderMade_ = false;
-  init_ = nullptr;
-  encode_ = nullptr;
-  errorCode_ = nullptr;
-  destroy_ = nullptr;
+  entries_ = {};
   m_aStream.reset();
   lib_.Unload();
 }

@@ -7,7 +7,7 @@
 
 #include "core/engine/fault_slot.h"
 #include "plat/base/dynlib.h"
-#include "plat/ext/zqAudio/zqAudio.h"
+#include "plat/ext/zqAudio/zqaudio_binding.h"
 
 class CSyncBuffer;
 class CStreamBuffer;
@@ -43,10 +43,7 @@ class VorbisCOder {
  private:
   plat::DynLib lib_;
   plat::BindStatus status_ = plat::BindStatus::Missing;
-  InitOpusEncoderFn init_ = nullptr;
-  OpusEncodeFn encode_ = nullptr;
-  GetEncErrorCodeFn errorCode_ = nullptr;
-  DestroyOpusEncoderFn destroy_ = nullptr;
+  zqaudio::ZqAudioEncoderEntries entries_;
   bool encoderMade_ = false;
   FaultSlot faults_;
   std::unique_ptr<CStreamBuffer> m_aStream;
