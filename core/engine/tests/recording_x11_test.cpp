@@ -197,7 +197,14 @@ TEST_F(EngineX11, EveryThreadOfARecordingHasAName) {
   const std::string unnamed = names.front();
   std::string all;
   for (const std::string& n : names) all += n + ",";
-  for (size_t i = 1; i < names.size(); ++i) EXPECT_NE(names[i], unnamed) << all;
+  size_t unnamedThreads = 0;
+  for (size_t i = 1; i < names.size(); ++i) unnamedThreads += names[i] == unnamed;
+#if defined(__SANITIZE_THREAD__)
+  // ThreadSanitizer's own background thread is not ours.
+  EXPECT_LE(unnamedThreads, 1u) << all;
+#else
+  EXPECT_EQ(unnamedThreads, 0u) << all;
+#endif
   for (const char* expected : {"zqGrab", "zqScreen"})
     EXPECT_NE(std::find(names.begin(), names.end(), expected), names.end()) << expected << " in " << all;
 }
