@@ -1,5 +1,6 @@
 #pragma once
-// The one process-wide recording state block and the recorder-wide error code.
+// The one process-wide recording state block, in parts by owner, and the
+// recorder-wide error code.
 //
 // Only one recording exists at a time.  EncoderSetFilename resets the block
 // to its default values at the start of every recording setup
