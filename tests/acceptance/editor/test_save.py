@@ -174,8 +174,11 @@ class SaveAnEditedRecording(AcceptanceTest):
         start = e.clock()[0]
         self.assertLess(start, begin, "the seek did not land before the old cut")
         e.click("Play")
-        e.wait_clock(lambda t, n: t > start, "playing to start")
-        levels = speaker_chunks(s, 0.8, 4)
+        now = e.wait_clock(lambda t, n: t > start, "playing to start")[0]
+        # Listen past the old cut but not past the row's end, where playing stops.
+        listen = min(0.8, kept - now - 0.25)
+        self.assertGreater(listen, begin - now, f"too little of row 1 is left to hear the cut ({now} of {kept})")
+        levels = speaker_chunks(s, listen, 4)
         at = e.clock()[0]
         self.assertGreater(at, begin, "playing did not pass the old cut while the speakers were heard")
         self.assertGreater(min(levels), 300, f"a gap in the sound across the old cut: {levels}")
