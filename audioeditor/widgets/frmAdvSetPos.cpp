@@ -140,6 +140,13 @@ void frmAdvSetPos::Reformat(int index) {
   else if (t->text().size() < kLength[index]) t->setText(Formatted(index, t->text().toInt()));
 }
 
+// The fields go with the form's children, after this dialog's own parts:
+// their last focus change must not reach it.
+frmAdvSetPos::~frmAdvSetPos() {
+  for (ui::TextBox* t : txtTime)
+    if (t) t->removeEventFilter(this);
+}
+
 bool frmAdvSetPos::eventFilter(QObject* watched, QEvent* e) {
   const int i = IndexOf(watched);
   if (i < 0) return Form::eventFilter(watched, e);

@@ -23,6 +23,7 @@ struct SetPosHost {
 class frmAdvSetPos : public ui::Form {
  public:
   explicit frmAdvSetPos(SetPosHost host);
+  ~frmAdvSetPos() override;
   void cmdSet_Click();
   void ResetTxtTime();
   // The fields read as an absolute time, raised to the 64 ms grid.

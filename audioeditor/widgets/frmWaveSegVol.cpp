@@ -87,6 +87,10 @@ void frmWaveSegVol::FillFromScroll() {
   }
 }
 
+// The box goes before the rest of the dialog: its last focus change must
+// not reach the filter.
+frmWaveSegVol::~frmWaveSegVol() { txtVolPct.removeEventFilter(this); }
+
 bool frmWaveSegVol::eventFilter(QObject* watched, QEvent* e) {
   if (watched != &txtVolPct) return Form::eventFilter(watched, e);
   if (e->type() == QEvent::FocusIn) {

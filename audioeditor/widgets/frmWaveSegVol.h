@@ -11,6 +11,7 @@
 class frmWaveSegVol : public ui::Form {
  public:
   explicit frmWaveSegVol(int32_t& segVolPercent);
+  ~frmWaveSegVol() override;
   void cmdOK_Click();
 
   ui::TextBox txtVolPct;
