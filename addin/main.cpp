@@ -150,6 +150,8 @@ bool WaitForPresentationWindow(office::UnoOffice& office) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Impress closing mid-call on the bridge is a failed call, not our end.
+  std::signal(SIGPIPE, SIG_IGN);
   QApplication app(argc, argv);
   ui::EnsureApplication();
   modGlobal::AppIdentity = "QuorvelAddin";

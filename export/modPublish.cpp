@@ -13,6 +13,7 @@
 #include "appbase/project_helpers.h"
 #include "plat/base/file_io.h"
 #include "plat/base/paths.h"
+#include "plat/base/text.h"
 #include "plat/base/ticks.h"
 #include "plat/proc/process.h"
 
@@ -78,20 +79,7 @@ std::string zipStaging;
 
 }  // namespace
 
-std::string XmlEscape(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&apos;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
+std::string XmlEscape(std::string_view text) { return plat::XmlEscape(text); }
 
 ScormIds DrawScormIds(std::mt19937& rng) {
   std::uniform_int_distribution<int> n(1, 10000);

@@ -9,6 +9,7 @@
 #include "net_exchange.h"
 #include "norv_form.h"
 #include "norv_trace.h"
+#include "plat/base/text.h"
 #include "plat/settings/settings_store.h"
 #include "uploadctl/norv_iface.h"
 
@@ -60,20 +61,7 @@ std::string UrlEncodeLogin(std::string_view text) {
   return out;
 }
 
-std::string XmlEscape(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&apos;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
+std::string XmlEscape(std::string_view text) { return plat::XmlEscape(text); }
 
 int32_t LoginVideoSite(std::string_view user, std::string_view password, VideoSession& session,
                        const std::atomic<int32_t>* stop) {

@@ -33,4 +33,7 @@ std::string ToUpperText(std::string_view utf8);
 
 std::string Trim(std::string_view s);
 
+// & < > " ' as XML entities: the text safe in an element or an attribute.
+std::string XmlEscape(std::string_view text);
+
 }  // namespace plat
