@@ -30,6 +30,8 @@ namespace {
 constexpr const char* kSection = "frmFmtCvt";
 // The window is laid out in twips, 15 to the pixel.
 constexpr int Px(int twips) { return twips / 15; }
+// Ticks of tmrStart (100 ms) the window is up before the work starts.
+constexpr int kStartAfterShownTicks = 10;
 
 void Geometry(QWidget& w, int left, int top, int width, int height) {
   w.setGeometry(Px(left), Px(top), Px(width), Px(height));
@@ -167,7 +169,19 @@ void frmFmtCvt::ShowState(const std::string& text) {
   lCvtState.repaint();
 }
 
+bool frmFmtCvt::ReadyToStart() const {
+  // A box shown in the first moments of the window keeps the program off
+  // the accessibility bus for good: the work starts once the window has
+  // been up a while.
+  return isVisible() && shownTicks_ >= kStartAfterShownTicks;
+}
+
 void frmFmtCvt::tmrStart_Timer() {
+  if (isVisible()) ++shownTicks_;
+  if (ReadyToStart()) RunUpgrade();
+}
+
+void frmFmtCvt::RunUpgrade() {
   tmrStart.SetEnabled(false);
   try {
     Upgrade();

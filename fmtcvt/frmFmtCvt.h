@@ -25,7 +25,10 @@ class frmFmtCvt : public ui::Form {
   bool CheckEssentialFiles();
   void CopyTemplate(const std::string& dstFolder);
   void cmdCancel_Click() { CancelRequested = true; }
+  // Starts the upgrade once the window is up.
   void tmrStart_Timer();
+  // The upgrade procedure; the window closes at its end.
+  void RunUpgrade();
 
   const std::string& SourceFolder() const { return sourceFolder_; }
   const std::string& TargetFile() const { return targetFile_; }
@@ -41,6 +44,7 @@ class frmFmtCvt : public ui::Form {
  private:
   // The upgrade proper; returns after its closing message.
   void Upgrade();
+  bool ReadyToStart() const;
   void SetProgress(int value, bool redraw = false);
   void ShowState(const std::string& text);
   std::string Contract(const std::string& text, int width) const;
@@ -49,6 +53,7 @@ class frmFmtCvt : public ui::Form {
   std::string sourceFolder_, targetFile_, work_;
   std::string SavedCaption;
   int SourceVersion = 0;
+  int shownTicks_ = 0;
   bool IsUpgradeBusy_ = false;
   bool CancelRequested = false;
   CZqpCvt project_;

@@ -137,7 +137,7 @@ class Procedure : public testing::Test {
     frmFmtCvt form;
     g.form = &form;
     form.Load();
-    if (form.IsLoaded()) form.tmrStart_Timer();
+    if (form.IsLoaded()) form.RunUpgrade();
     EXPECT_FALSE(form.IsLoaded()) << "the window closes at every end";
     g.form = nullptr;
   }

@@ -3,7 +3,9 @@
 // gets the full cursor picture the current edition needs behind it (the
 // standard cursor where the edition kept none) and the index is rebuilt
 // from where the key pictures land.
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -20,6 +22,9 @@
 
 namespace morlet {
 namespace {
+
+// Records are carried in pieces of at most this size.
+constexpr uint32_t kChunk = 1u << 20;
 
 // What an older file's header says, in the terms of the current edition.
 struct OldHeader {
@@ -112,8 +117,12 @@ class Writer {
     return zq::WriteExact(out_, zero.data(), zero.size());
   }
 
-  // One whole record (9-byte head included); key when it is a key picture.
-  bool Put(uint8_t tag, int32_t timeMs, const uint8_t* bytes, uint32_t length, bool key) {
+  // One record of `length` bytes (9-byte head included): the first
+  // `have` of them in bytes (at least the head and what the tag's checks
+  // read), the rest written by copyRest; key when it is a key picture.
+  using CopyRest = std::function<bool(FILE* out, uint32_t from)>;
+  bool Put(uint8_t tag, int32_t timeMs, const uint8_t* bytes, uint32_t have, uint32_t length, bool key,
+           const CopyRest& copyRest) {
     if (pendingPic_) {
       const bool keyGroup = tag == FRAME && timeMs == keyTime_ && !key;
       if (!keyGroup) {
@@ -122,7 +131,7 @@ class Writer {
           CursorPos p;
           std::memcpy(&p, bytes + zq::kRecordHeadSize, sizeof p);
           index_.back().cursorX = p.x, index_.back().cursorY = p.y;
-          return Write(bytes, length, timeMs);
+          return Write(bytes, have, length, timeMs, copyRest);
         }
         if (!PutStandardCursor()) return false;
       }
@@ -148,7 +157,7 @@ class Writer {
       anyCmd_ = true;
       if (!index_.empty()) index_.back().cameraFlags |= zq::kIndexCmdFollows;
     }
-    return Write(bytes, length, timeMs);
+    return Write(bytes, have, length, timeMs, copyRest);
   }
 
   bool Finish() {
@@ -186,8 +195,9 @@ class Writer {
   }
 
  private:
-  bool Write(const uint8_t* bytes, uint32_t length, int32_t timeMs) {
-    if (!zq::WriteExact(out_, bytes, length)) return false;
+  bool Write(const uint8_t* bytes, uint32_t have, uint32_t length, int32_t timeMs, const CopyRest& copyRest) {
+    if (!zq::WriteExact(out_, bytes, have)) return false;
+    if (have < length && (!copyRest || !copyRest(out_, have))) return false;
     written_ += length;
     ReportTime(timeMs);
     return true;
@@ -201,7 +211,8 @@ class Writer {
                           static_cast<uint32_t>(keyTime_)};
     std::memcpy(rec.data(), &head, sizeof head);
     rec += payload;
-    return Write(reinterpret_cast<const uint8_t*>(rec.data()), static_cast<uint32_t>(rec.size()), keyTime_);
+    const auto size = static_cast<uint32_t>(rec.size());
+    return Write(reinterpret_cast<const uint8_t*>(rec.data()), size, size, keyTime_, nullptr);
   }
 
   FILE* out_;
@@ -221,15 +232,25 @@ int32_t CopyRecords(FILE* in, const OldHeader& o, Writer& w) {
   if (!ReadKeyOffsets(in, o, keys)) return kFailed;
   zq::RecordReader r(in, o.recordsFrom, o.endOfData);
   zq::RecordInfo rec;
-  std::vector<uint8_t> bytes;
+  std::vector<uint8_t> bytes(kChunk);
+  // A long record is copied a piece at a time: its size comes from the file.
+  const Writer::CopyRest rest = [&r, &rec, &bytes](FILE* out, uint32_t from) {
+    while (from < rec.length) {
+      if (StopRequested()) return false;
+      const uint32_t n = std::min<uint32_t>(kChunk, rec.length - from);
+      if (!r.ReadRecordBytes(from, bytes.data(), n) || !zq::WriteExact(out, bytes.data(), n)) return false;
+      from += n;
+    }
+    return true;
+  };
   while (r.Next(rec)) {
     if (StopRequested()) return kFailed;
     // Edition 6 kept no cursor pictures: whatever stands there is dropped.
     if (o.edition == 6 && rec.tag == CURSOR_PIC) continue;
-    bytes.resize(rec.length);
-    if (!r.ReadRecord(bytes.data())) return kFailed;
+    const uint32_t have = std::min<uint32_t>(rec.length, kChunk);
+    if (!r.ReadRecordBytes(0, bytes.data(), have)) return kFailed;
     const bool key = rec.tag == FRAME && keys.count(rec.offset) != 0;
-    if (!w.Put(rec.tag, rec.timeMs, bytes.data(), rec.length, key)) return kFailed;
+    if (!w.Put(rec.tag, rec.timeMs, bytes.data(), have, rec.length, key, rest)) return kFailed;
   }
   return r.end() == zq::RecordReader::End::Delimiter ? kEnded : kFailed;
 }
@@ -266,7 +287,7 @@ int32_t WidenRecords(FILE* in, const OldHeader& o, Writer& w) {
             static_cast<int32_t>(h.timeMs) != lastKey;
       if (key) lastKey = static_cast<int32_t>(h.timeMs);
     }
-    if (!w.Put(h.tag, static_cast<int32_t>(h.timeMs), bytes.data(), length, key)) return kFailed;
+    if (!w.Put(h.tag, static_cast<int32_t>(h.timeMs), bytes.data(), length, length, key, nullptr)) return kFailed;
   }
 }
 
