@@ -11,7 +11,7 @@ import shutil
 import struct
 import xml.etree.ElementTree as ET
 
-from harness import WAIT, AcceptanceTest
+from harness import WAIT, AcceptanceTest, wait_for
 from harness.media import probe
 
 from editor.test_startup import close_window, editor_window
@@ -44,6 +44,17 @@ def edition7_project(test):
 def grid_titles(items):
     """The editor grid's numbered titles of a project's index items."""
     return [f"{n}. {title}" for n, (title, _) in enumerate(items, 1)]
+
+
+def wait_grid(test, editor, window, items):
+    """Waits until the editor's index grid shows the items."""
+    table = editor.control("Index", "table", window=window)
+
+    def rows():
+        t = table.queryTable()
+        return [t.getAccessibleAt(r, 0).name for r in range(t.nRows)]
+
+    wait_for(lambda: rows() == grid_titles(items) or None, WAIT, f"the grid to show the index (grid {rows()})")
 
 
 def big_edition7_media(path, payload):
@@ -89,10 +100,7 @@ class UpgradeEditionSeven(AcceptanceTest):
 
         editor = s.start("zqeditor", target)
         ew = editor_window(editor)
-        table = editor.control("Index", "table", window=ew)
-        t = table.queryTable()
-        titles = [t.getAccessibleAt(r, 0).name for r in range(t.nRows)]
-        self.assertEqual(titles, grid_titles(items))
+        wait_grid(self, editor, ew, items)
         self.assertEqual(s.text_faults(ew), [])
         s.screenshot("editor-on-upgraded")
         close_window(s, editor, ew, "Index", "table")
@@ -165,8 +173,50 @@ class UpgradeEditionSix(AcceptanceTest):
 
         editor = s.start("zqeditor", target)
         ew = editor_window(editor)
-        t = editor.control("Index", "table", window=ew).queryTable()
-        self.assertEqual([t.getAccessibleAt(r, 0).name for r in range(t.nRows)], grid_titles(items))
+        wait_grid(self, editor, ew, items)
         s.screenshot("editor-on-edition-six")
+        close_window(s, editor, ew, "Index", "table")
+        self.assertEqual(editor.wait_exit(), 0)
+
+
+class UpgradeEditionFive(AcceptanceTest):
+    def test_edition_five_upgrade_then_open_in_the_editor(self):
+        """An edition-5 folder written by the README's layout, with a
+        template that is not installed and a camera outside the accepted
+        sets: the upgrade finds the key pictures, takes the picture size
+        from the media header, falls back to the default template and the
+        editor shows the index."""
+        s = self.session
+        old = os.path.join(s.root, "five.zqp")
+        os.makedirs(old)
+        data, times = older_editions.edition5_recording()
+        open(os.path.join(old, "media.zq"), "wb").write(data)
+        items = [("Start", times[0]), ("Middle", times[1]), ("End", times[2])]
+        open(os.path.join(old, "project.zqp"), "w", encoding="utf-8").write(
+            older_editions.edition5_project(items, "00:06.144"))
+        open(os.path.join(old, "index.html"), "w").write("<html></html>")
+        target = os.path.join(s.root, "five.qvm")
+
+        cvt = s.start(PROGRAM, old, target)
+        s.answer_box(cvt, "OK", text_re=r"^Upgrade Complete!$", timeout=WAIT * 4)
+        self.assertEqual(cvt.wait_exit(), 0)
+        self.assertEqual(work_folders(s), [])
+        facts = probe(target)
+        print(f"upgraded edition 5: { {k: v for k, v in facts.items() if k != 'blocks'} }")
+        self.assertEqual(facts["core_verify"], 1)
+        self.assertEqual(facts["reader_rule"], "", "the test reader finds a broken rule")
+        self.assertEqual((facts["width"], facts["height"], facts["index_count"]), (64, 48, 3))
+        project = ET.fromstring(facts["blocks"]["project"].decode("utf-8"))
+        self.assertTrue(project.get("ver").startswith("8"))
+        self.assertEqual(project.findtext("./project/configure/profile/screen/size"), "64x48")
+        self.assertEqual(project.findtext("./project/configure/template"), "default")
+        self.assertEqual(project.findtext("./project/configure/profile/video/size"), "160x120")
+        self.assertEqual(project.findtext("./project/configure/profile/video/bitrate"), "96")
+        self.assertEqual(rec.project_items(facts["blocks"]["project"]), items)
+
+        editor = s.start("zqeditor", target)
+        ew = editor_window(editor)
+        wait_grid(self, editor, ew, items)
+        s.screenshot("editor-on-edition-five")
         close_window(s, editor, ew, "Index", "table")
         self.assertEqual(editor.wait_exit(), 0)
