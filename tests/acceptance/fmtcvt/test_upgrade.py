@@ -4,8 +4,11 @@ current single-file project that the core library and the test reader
 accept, whose embedded project has the current version and the old index,
 and which the editor opens with that index.  Cancelling a long conversion
 leaves neither the project nor a working folder; a folder without its
-media file is refused with nothing made."""
+media file is refused with nothing made.  Editions 6 and 5 are written by
+the test from the layouts of plat/ext/morlet/README.md; the start screen's
+Open Project... upgrades an older "project.zqp" and opens the result."""
 import glob
+import re
 import os
 import shutil
 import struct
@@ -218,5 +221,57 @@ class UpgradeEditionFive(AcceptanceTest):
         ew = editor_window(editor)
         wait_grid(self, editor, ew, items)
         s.screenshot("editor-on-edition-five")
+        close_window(s, editor, ew, "Index", "table")
+        self.assertEqual(editor.wait_exit(), 0)
+
+
+def converter_box(session, text_re):
+    """The converter that the start screen runs: its message box with a
+    text like text_re, answered OK."""
+    a11y = session.a11y
+
+    def look():
+        for app in a11y.applications():
+            if a11y.name(app) != PROGRAM:
+                continue
+            for w in a11y.top_windows(app):
+                button = a11y.find(w, "OK", "push button")
+                if button is not None and any(re.search(text_re, t) for t in session.texts(w)):
+                    return button
+        return None
+
+    session.click(wait_for(look, WAIT * 4, f"a box of {PROGRAM} like {text_re!r}"))
+
+
+class StartScreenUpgrade(AcceptanceTest):
+    def test_open_an_older_project_from_the_start_screen(self):
+        """Open Project... on an older "project.zqp": the question, the
+        converter run with the folder and a free ".qvm" beside it, and the
+        editor on the result."""
+        s = self.session
+        old = os.path.join(s.root, "five.zqp")
+        os.makedirs(old)
+        data, times = older_editions.edition5_recording()
+        open(os.path.join(old, "media.zq"), "wb").write(data)
+        items = [("Start", times[0]), ("Middle", times[1]), ("End", times[2])]
+        open(os.path.join(old, "project.zqp"), "w", encoding="utf-8").write(
+            older_editions.edition5_project(items, "00:06.144"))
+        open(os.path.join(old, "index.html"), "w").write("<html></html>")
+        target = os.path.join(s.root, "five.qvm")
+
+        editor = s.start("zqeditor")
+        screen = editor.window(containing="Open Project...")
+        s.click(editor.control("Open Project...", window=screen))
+        editor.window(name="Open Quorvel Project", timeout=WAIT * 2)
+        s.screenshot("open-dialog")
+        s.screen.type_text(os.path.join(old, "project.zqp"))
+        s.press("Return")
+        s.answer_box(editor, "Yes", text_re=r"upgraded", timeout=WAIT * 2)
+        converter_box(s, r"^Upgrade Complete!$")
+        ew = editor_window(editor)
+        self.assertEqual(s.a11y.name(ew)[:-len(" - Quorvel Editor")], target)
+        wait_grid(self, editor, ew, items)
+        self.assertEqual(probe(target)["core_verify"], 1)
+        s.screenshot("editor-on-start-screen-upgrade")
         close_window(s, editor, ew, "Index", "table")
         self.assertEqual(editor.wait_exit(), 0)
