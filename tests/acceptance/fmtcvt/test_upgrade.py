@@ -110,24 +110,26 @@ class UpgradeEditionSeven(AcceptanceTest):
         self.assertEqual(editor.wait_exit(), 0)
 
 
-class CancelAndRefusals(AcceptanceTest):
-    def _older_folder(self, name):
-        s = self.session
-        old = os.path.join(s.root, name)
-        os.makedirs(old)
-        shutil.copyfile(os.path.join(os.environ["BRV_BIN_DIR"], "default.zqp"), os.path.join(old, "project.zqp"))
-        text = open(os.path.join(old, "project.zqp"), encoding="utf-8").read().replace('ver="8.0"', 'ver="7.0.1"')
-        open(os.path.join(old, "project.zqp"), "w", encoding="utf-8").write(text)
-        open(os.path.join(old, "index.html"), "w").write("<html></html>")
-        return old
+def older_folder(s, name):
+    """An edition-7 folder without its media file."""
+    old = os.path.join(s.root, name)
+    os.makedirs(old)
+    shutil.copyfile(os.path.join(os.environ["BRV_BIN_DIR"], "default.zqp"), os.path.join(old, "project.zqp"))
+    text = open(os.path.join(old, "project.zqp"), encoding="utf-8").read().replace('ver="8.0"', 'ver="7.0.1"')
+    open(os.path.join(old, "project.zqp"), "w", encoding="utf-8").write(text)
+    open(os.path.join(old, "index.html"), "w").write("<html></html>")
+    return old
 
+
+class Cancel(AcceptanceTest):
     def test_cancel_leaves_nothing(self):
         s = self.session
-        old = self._older_folder("long.zqp")
-        big_edition7_media(os.path.join(old, "media.zq"), 1_900_000_000)
+        old = older_folder(s, "long.zqp")
+        big_edition7_media(os.path.join(old, "media.zq"), 2_000_000_000)
         target = os.path.join(s.root, "long.qvm")
         cvt = s.start(PROGRAM, old, target)
-        w = cvt.window(name_re="^" + CAPTION, timeout=WAIT * 2)
+        # A click before the conversion has begun is undone when it begins.
+        w = cvt.window(name_re="^" + re.escape(CAPTION) + r" - \(\d+%\)$", timeout=WAIT * 2)
         s.click(cvt.control("Cancel", "push button", window=w))
         s.screenshot("cancel-clicked")
         s.answer_box(cvt, "OK", text_re=r"^Upgrade has been canceled!$", timeout=WAIT * 2)
@@ -135,11 +137,13 @@ class CancelAndRefusals(AcceptanceTest):
         self.assertFalse(os.path.exists(target), "a cancelled upgrade left its target")
         self.assertEqual(work_folders(s), [], "working folder left behind")
 
+class Refusal(AcceptanceTest):
     def test_missing_media_is_refused(self):
         s = self.session
-        old = self._older_folder("nomedia.zqp")
+        old = older_folder(s, "nomedia.zqp")
         target = os.path.join(s.root, "nomedia.qvm")
         cvt = s.start(PROGRAM, old, target)
+        cvt.window(name=CAPTION, timeout=WAIT * 2)
         s.answer_box(cvt, "OK", text_re=r"^media\.zq does not exist!$", timeout=WAIT * 2)
         self.assertEqual(cvt.wait_exit(), 0)
         self.assertFalse(os.path.exists(target))
