@@ -1,28 +1,17 @@
-#include <atomic>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "core/format/header_index.h"
 #include "core/format/record_reader.h"
-#include "plat/base/job_thread.h"
+#include "plat/ext/morlet/convert_job.h"
 #include "plat/ext/morlet/morlet.h"
 #include "plat/ext/morlet/morlet_layouts.h"
 
 namespace morlet {
 namespace {
-
-std::atomic<int32_t> gTime{kEnded};
-std::mutex gLock;
-plat::JobThread gJob;
-
-struct Job {
-  std::string source, destination, part;
-};
 
 int32_t Downgrade(const Job& job) {
   zq::StdFile in(job.source.c_str(), "rb");
@@ -52,7 +41,7 @@ int32_t Downgrade(const Job& job) {
   std::vector<uint8_t> bytes;
   uint64_t written = sizeof h;
   while (r.Next(rec)) {
-    if (gJob.StopRequested()) return kFailed;
+    if (StopRequested()) return kFailed;
     if (written + rec.length + zq::kEofDelimiterSize + hi.entries.size() * sizeof(Q7IndexEntry) > kQ7SizeLimit)
       return kSizeLimit;
     bytes.resize(rec.length);
@@ -60,7 +49,7 @@ int32_t Downgrade(const Job& job) {
     if (auto it = moved.find(rec.offset); it != moved.end()) it->second = static_cast<uint32_t>(written);
     if (std::fwrite(bytes.data(), 1, bytes.size(), out.get()) != bytes.size()) return kFailed;
     written += rec.length;
-    if (rec.timeMs >= 0) gTime = rec.timeMs;
+    ReportTime(rec.timeMs);
   }
   if (r.end() != zq::RecordReader::End::Delimiter) return kFailed;
   if (std::fwrite(zq::kEofDelimiter, 1, zq::kEofDelimiterSize, out.get()) != zq::kEofDelimiterSize) return kFailed;
@@ -77,10 +66,7 @@ int32_t Downgrade(const Job& job) {
   }
   h.indexCount = count;
   if (std::fseek(out.get(), 0, SEEK_SET) != 0 || std::fwrite(&h, sizeof h, 1, out.get()) != 1) return kFailed;
-  if (!out.Close()) return kFailed;
-  std::error_code ec;
-  std::filesystem::rename(job.part, job.destination, ec);
-  return ec ? kFailed : kEnded;
+  return out.Close() ? kEnded : kFailed;
 }
 
 }  // namespace
@@ -91,10 +77,8 @@ using namespace morlet;
 #define MORLET_EXPORT extern "C" __attribute__((visibility("default")))
 
 MORLET_EXPORT int32_t Q8DowngradeQ7(const char* source, const char* destination) {
-  std::lock_guard<std::mutex> g(gLock);
-  gJob.Stop();
   if (!source || !destination) return 0;
-  Job job{source, destination, std::string(destination) + ".part"};
+  const Job job{source, destination, std::string(destination) + ".part"};
   {
     zq::StdFile probe(source, "rb");
     zq::HeaderAndIndex hi;
@@ -102,33 +86,5 @@ MORLET_EXPORT int32_t Q8DowngradeQ7(const char* source, const char* destination)
     zq::StdFile create(job.part.c_str(), "wb");
     if (!create) return 0;
   }
-  gTime = 0;
-  const bool started = gJob.Start("Q8DowngradeQ7", [job] {
-    const int32_t end = Downgrade(job);
-    if (end != kEnded) {
-      std::error_code ec;
-      std::filesystem::remove(job.part, ec);
-    }
-    gTime = end;
-  }, [job] {
-    std::error_code ec;
-    std::filesystem::remove(job.part, ec);
-    gTime = kFailed;
-  });
-  if (!started) {
-    std::error_code ec;
-    std::filesystem::remove(job.part, ec);
-    gTime = kFailed;
-    return 0;
-  }
-  return 1;
-}
-
-MORLET_EXPORT int32_t GetConvertTime() { return gTime.load(); }
-
-MORLET_EXPORT int32_t StopConvert() {
-  std::lock_guard<std::mutex> g(gLock);
-  gJob.Stop();
-  if (gTime.load() >= 0) gTime = kFailed;
-  return 1;
+  return StartJob("Q8DowngradeQ7", job, Downgrade) ? 1 : 0;
 }
