@@ -91,12 +91,33 @@ bool CheckMediaSizeLimit(int64_t addBytes) {
   return false;
 }
 
+namespace {
+
+enum class OldMediaForm { kUnreadable, kOlderLayout, kCurrentLayout };
+
+OldMediaForm OldMediaFormOf(const std::string& media) {
+  std::FILE* f = std::fopen(media.c_str(), "rb");
+  if (!f) return OldMediaForm::kUnreadable;
+  char magic[4] = {};
+  const bool whole = std::fread(magic, 1, sizeof magic, f) == sizeof magic;
+  std::fclose(f);
+  const std::string_view m(magic, sizeof magic);
+  if (whole && (m == "QV5M" || m == "QV6M" || m == "QV7M")) return OldMediaForm::kOlderLayout;
+  return OldMediaForm::kCurrentLayout;
+}
+
+}  // namespace
+
 bool UnlockOldProjectMedia(std::string_view folder) {
   std::string version = modZqpXml::GetXmlRootAttr(plat::PathJoin(folder, "project.zqp"));
   if (version.empty() || (version[0] != '6' && version[0] != '7')) return true;
   std::string media = plat::PathJoin(folder, "media.zq");
+  // Media still in an older edition's own layout has no lock word: the
+  // current-edition lock rule would misread it as locked.
+  const OldMediaForm form = OldMediaFormOf(media);
+  if (form == OldMediaForm::kOlderLayout) return true;
   auto state = appbase::Core().GetECTState;
-  int32_t locked = state ? state(media.c_str()) : -1;
+  int32_t locked = form == OldMediaForm::kUnreadable || !state ? -1 : state(media.c_str());
   if (locked == -1) {
     ui::MsgBox("Failed to get encryption state! (open file error)", ui::vbOKOnly, modLanguage::kProductName);
     return false;

@@ -240,6 +240,14 @@ TEST(ProjectHelpers, UnlockOldProjectMediaRunsTheUnlockProgram) {
   ::chmod(tool.c_str(), 0644);  // the unlock program cannot run: still locked
   fs::remove(project.File("unlocked"));
   EXPECT_FALSE(modGlobal::UnlockOldProjectMedia(project.path()));
+
+  // Media in an older edition's layout keeps no lock word: nothing to unlock,
+  // whatever the current-edition rule would make of its bytes.
+  for (const char* magic : {"QV7M", "QV6M", "QV5M"}) {
+    project.Write("media.zq", std::string(magic) + std::string(30, '\x7f'));
+    EXPECT_TRUE(modGlobal::UnlockOldProjectMedia(project.path())) << magic;
+  }
+  EXPECT_EQ(msgs.shown.size(), 1u);
   plat::OverrideProgramFolder("");
   appbase::OverrideCore(nullptr);
 }

@@ -247,11 +247,32 @@ def converter_box(session, text_re):
     session.click(wait_for(look, WAIT * 4, f"a box of {PROGRAM} like {text_re!r}"))
 
 
+def open_from_start_screen(test, old, target, items):
+    """Open Project... on the older "project.zqp": the question, the
+    converter run with the folder and a free ".qvm" beside it, and the
+    editor on the result."""
+    s = test.session
+    editor = s.start("zqeditor")
+    screen = editor.window(containing="Open Project...")
+    s.click(editor.control("Open Project...", window=screen))
+    editor.window(name="Open Quorvel Project", timeout=WAIT * 2)
+    s.screenshot("open-dialog")
+    s.screen.type_text(os.path.join(old, "project.zqp"))
+    s.press("Return")
+    s.answer_box(editor, "Yes", text_re=r"upgraded", timeout=WAIT * 2)
+    converter_box(s, r"^Upgrade Complete!$")
+    ew = editor_window(editor)
+    test.assertEqual(s.a11y.name(ew)[:-len(" - Quorvel Editor")], target)
+    wait_grid(test, editor, ew, items)
+    test.assertEqual(probe(target)["core_verify"], 1)
+    s.screenshot("editor-on-start-screen-upgrade")
+    close_window(s, editor, ew, "Index", "table")
+    test.assertEqual(editor.wait_exit(), 0)
+    test.assertEqual(work_folders(s), [])
+
+
 class StartScreenUpgrade(AcceptanceTest):
-    def test_open_an_older_project_from_the_start_screen(self):
-        """Open Project... on an older "project.zqp": the question, the
-        converter run with the folder and a free ".qvm" beside it, and the
-        editor on the result."""
+    def test_open_an_edition_five_project_from_the_start_screen(self):
         s = self.session
         old = os.path.join(s.root, "five.zqp")
         os.makedirs(old)
@@ -261,21 +282,12 @@ class StartScreenUpgrade(AcceptanceTest):
         open(os.path.join(old, "project.zqp"), "w", encoding="utf-8").write(
             older_editions.edition5_project(items, "00:06.144"))
         open(os.path.join(old, "index.html"), "w").write("<html></html>")
-        target = os.path.join(s.root, "five.qvm")
+        open_from_start_screen(self, old, os.path.join(s.root, "five.qvm"), items)
 
-        editor = s.start("zqeditor")
-        screen = editor.window(containing="Open Project...")
-        s.click(editor.control("Open Project...", window=screen))
-        editor.window(name="Open Quorvel Project", timeout=WAIT * 2)
-        s.screenshot("open-dialog")
-        s.screen.type_text(os.path.join(old, "project.zqp"))
-        s.press("Return")
-        s.answer_box(editor, "Yes", text_re=r"upgraded", timeout=WAIT * 2)
-        converter_box(s, r"^Upgrade Complete!$")
-        ew = editor_window(editor)
-        self.assertEqual(s.a11y.name(ew)[:-len(" - Quorvel Editor")], target)
-        wait_grid(self, editor, ew, items)
-        self.assertEqual(probe(target)["core_verify"], 1)
-        s.screenshot("editor-on-start-screen-upgrade")
-        close_window(s, editor, ew, "Index", "table")
-        self.assertEqual(editor.wait_exit(), 0)
+
+class StartScreenUpgradeSeven(AcceptanceTest):
+    def test_open_an_edition_seven_project_from_the_start_screen(self):
+        """Edition 7 media keeps no lock word: the start screen must not
+        take it for a locked file."""
+        old, items = edition7_project(self)
+        open_from_start_screen(self, old, os.path.splitext(old)[0] + ".qvm", items)
