@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "export/editor_split.h"
-#include "export/mp3_pieces.h"
+#include "export/mp3_cut_list.h"
 #include "plat/ui/controls.h"
 #include "plat/ui/form.h"
 #include "plat/ui/timer_control.h"

@@ -9,7 +9,7 @@
 #include "appbase/globals.h"
 #include "appbase/language.h"
 #include "appbase/project_file.h"
-#include "export/mp3_pieces.h"
+#include "export/mp3_cut_list.h"
 #include "export/mp4_package.h"
 #include "export/optimize_api.h"
 #include "export/swf_package.h"

@@ -122,10 +122,10 @@ bool ParseRequest(const std::string& head, Request& out) {
 bool ParseRange(const std::string& header, uint64_t size, uint64_t& first, uint64_t& last) {
   const std::string h = Trim(header);
   if (h.compare(0, 6, "bytes=") != 0 || size == 0) return false;
-  const std::string spec = h.substr(6);
-  const size_t dash = spec.find('-');
-  if (dash == std::string::npos || spec.find(',') != std::string::npos) return false;
-  const std::string a = spec.substr(0, dash), b = spec.substr(dash + 1);
+  const std::string range = h.substr(6);
+  const size_t dash = range.find('-');
+  if (dash == std::string::npos || range.find(',') != std::string::npos) return false;
+  const std::string a = range.substr(0, dash), b = range.substr(dash + 1);
   auto number = [](const std::string& s, uint64_t& v) {
     if (s.empty() || s.size() > 19 || s.find_first_not_of("0123456789") != std::string::npos) return false;
     v = std::strtoull(s.c_str(), nullptr, 10);

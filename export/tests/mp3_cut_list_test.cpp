@@ -1,4 +1,4 @@
-#include "export/mp3_pieces.h"
+#include "export/mp3_cut_list.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
