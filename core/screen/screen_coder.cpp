@@ -180,6 +180,12 @@ StepResult ScreenCoder::DiffStepPart(int32_t h, int16_t cursorX, int16_t cursorY
   switch (d) {
     case PreDiffDecision::KeyAsked:
       g_.keyFrameRequest = 0;
+      if (KeyFrameTime(h) == screen_.lastKeyTimeWritten.load()) {
+        // A key frame at that time is in the file already (an ask in the
+        // first tick): a second one would give one time two index entries.
+        g_.keyFrameResult = screen_.lastKeyTimeWritten.load();
+        break;
+      }
       keyFlags = zq::kItemKeyFrame | zq::kItemAskedKey;
       break;
     case PreDiffDecision::KeyJpegCount:

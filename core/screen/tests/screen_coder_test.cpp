@@ -226,6 +226,23 @@ TEST(ScreenCoder, AskedKeyFrameGetsTheNextGridTime) {
   EXPECT_EQ(+items[0].head.cursorX, 4);
 }
 
+TEST(ScreenCoder, KeyFrameAskedAtTheFirstKeysTimeIsAnsweredByIt) {
+  Rig rig(32, 32, 32);
+  rig.Grab();
+  rig.coder->FirstKeyFrame(0, 0, 0);
+  rig.Items();
+  rig.globals.keyFrameResult = -1;
+  rig.globals.keyFrameRequest = 1;
+  rig.screen.SetPixel(3, 2, 0xFFFFFF);
+  rig.Grab();
+  EXPECT_EQ(rig.coder->DiffStep(0, 0, 0), StepResult::Block);
+  EXPECT_EQ(rig.globals.keyFrameRequest.load(), 0);
+  EXPECT_EQ(rig.globals.keyFrameResult.load(), 0);
+  auto items = rig.Items();
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].head.itemFlags & zq::kItemKeyFrame, 0) << "a second key frame at 0";
+}
+
 TEST(ScreenCoder, NoisyBlocksGoToJpegAndTheHundredAndFirstForcesAKeyFrame) {
   const int w = 400, h = 300;  // 480000 raw bytes: over the one-seventh limit
   Rig rig(w, h, 32);
