@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
-#include <regex>
 #include <set>
 
 #include "appbase/globals.h"
@@ -97,19 +96,33 @@ TEST(ScormManifest, TwentyFiveLinesWithTheIdsAndTheTitleEscaped) {
   EXPECT_EQ(files, (std::vector<std::string>{"scormWrapper.html", "scripts/APIWrapper.js", "scripts/SCOFunctions.js"}));
 }
 
+// "p<n>_<n>..." as its numbers; empty when the form is broken or a number
+// has a leading zero.
+static std::vector<int> IdNumbers(const std::string& id) {
+  std::vector<int> out;
+  if (id.size() < 2 || id[0] != 'p') return {};
+  size_t at = 1;
+  while (true) {
+    const size_t end = id.find('_', at);
+    const std::string part = id.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    if (part.empty() || part.size() > 5 || part[0] == '0' ||
+        part.find_first_not_of("0123456789") != std::string::npos)
+      return {};
+    out.push_back(std::stoi(part));
+    if (end == std::string::npos) return out;
+    at = end + 1;
+  }
+}
+
 TEST(ScormManifest, IdentifiersAreDrawnFromOneToTenThousand) {
   std::mt19937 rng(7);
-  const std::regex item("p([0-9]+)_([0-9]+)"), resource("p([0-9]+)_([0-9]+)_([0-9]+)");
   std::set<std::string> seen;
   for (int i = 0; i < 200; ++i) {
     const modPublish::ScormIds ids = modPublish::DrawScormIds(rng);
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(ids.item, m, item)) << ids.item;
-    for (size_t g = 1; g < m.size(); ++g) {
-      const int n = std::stoi(m[g]);
-      EXPECT_TRUE(n >= 1 && n <= 10000 && m[g].str()[0] != '0') << ids.item;
-    }
-    ASSERT_TRUE(std::regex_match(ids.resource, m, resource)) << ids.resource;
+    const std::vector<int> item = IdNumbers(ids.item);
+    ASSERT_EQ(item.size(), 2u) << ids.item;
+    for (int n : item) EXPECT_TRUE(n >= 1 && n <= 10000) << ids.item;
+    ASSERT_EQ(IdNumbers(ids.resource).size(), 3u) << ids.resource;
     seen.insert(ids.resource);
   }
   EXPECT_GT(seen.size(), 190u);
