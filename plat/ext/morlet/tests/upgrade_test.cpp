@@ -110,7 +110,8 @@ TEST_F(Upgrade, EditionSevenComesBackAsTheRecordingItWas) {
   const std::string out = zqtest::ReadFileBytes(target);
   const size_t records = h8.endOfData - zq::kHeaderSize;
   EXPECT_EQ(out.compare(zq::kHeaderSize, records, q8, zq::kHeaderSize, records), 0);
-  EXPECT_EQ(out.size(), h8.endOfData) << "nothing behind the records: the project is embedded later";
+  const uint64_t endOfData = h8.endOfData;  // a copy: the packed field is not 8-byte aligned
+  EXPECT_EQ(out.size(), endOfData) << "nothing behind the records: the project is embedded later";
 }
 
 TEST_F(Upgrade, EditionSixGainsTheStandardCursorAtEveryKeyPicture) {
