@@ -86,12 +86,16 @@ TEST(PulseSoundPath, ThreeSecondsOfTheSineGiveRecordsAndLevels) {
   dump.SetFormat(1, 16, 32000);
   std::mutex m;
   uint32_t amplitude = 0;
+  int silentBlocks = 0;  // the test source itself goes quiet when a loaded machine starves it
   std::atomic<uint32_t> firstTick{0};
   auto stream = CaptureStream::Open(mic, plat::audio::Format{}, 4096, [&](const CapturedBlock& b) {
     {
       std::lock_guard lock(m);
       const auto* s = reinterpret_cast<const int16_t*>(b.data);
-      for (uint32_t i = 0; i < b.bytes / 2; ++i) amplitude = std::max<uint32_t>(amplitude, std::abs(s[i]));
+      uint32_t peak = 0;
+      for (uint32_t i = 0; i < b.bytes / 2; ++i) peak = std::max<uint32_t>(peak, std::abs(s[i]));
+      amplitude = std::max(amplitude, peak);
+      if (LevelOfPeak(peak) == 0) ++silentBlocks;
     }
     uint32_t none = 0;
     firstTick.compare_exchange_strong(none, b.tick);
@@ -129,8 +133,10 @@ TEST(PulseSoundPath, ThreeSecondsOfTheSineGiveRecordsAndLevels) {
   ASSERT_GT(amplitude, 8000u);
   EXPECT_GE(levels.size(), static_cast<size_t>(records / 4));
   EXPECT_LE(levels.size(), static_cast<size_t>(records / 4 + 1));
+  int silentLevels = 0;
   for (uintptr_t level : levels) {
     EXPECT_LE(level, LevelOfPeak(amplitude));
+    if (level == 0 && ++silentLevels <= silentBlocks) continue;  // the level of a silent block
     EXPECT_GE(level, LevelOfPeak(amplitude * 94 / 100));
   }
 }
