@@ -5,18 +5,15 @@
 // two pictures, compared here).
 "use strict";
 const { chromium } = require("playwright-core");
+const { launchChromium, openPage, PLAYING_MUTED } = require("../harness/chromium.js");
 
 (async () => {
   const [url, firstShot, laterShot] = process.argv.slice(2);
-  const args = ["--disable-gpu", "--autoplay-policy=no-user-gesture-required", "--mute-audio"];
-  if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
-  const browser = await chromium.launch({ executablePath: "/usr/bin/chromium", headless: true, args });
+  const browser = await launchChromium(chromium, PLAYING_MUTED);
   const out = { errors: [], console: [] };
   try {
-    const page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
-    page.on("pageerror", (e) => out.errors.push(String(e)));
+    const page = await openPage(browser, { width: 1400, height: 900 }, out.errors);
     page.on("console", (m) => { if (m.type() === "error") out.console.push(m.text()); });
-    page.on("response", (r) => { if (r.status() >= 400) out.errors.push(`${r.status()} ${r.url()}`); });
     await page.goto(url, { waitUntil: "load" });
     Object.assign(out, await page.evaluate(() => ({
       title: document.getElementById("title").textContent,

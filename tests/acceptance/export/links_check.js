@@ -3,17 +3,14 @@
 // shown text, and every shown link with the HTTP status of what it names.
 "use strict";
 const { chromium } = require("playwright-core");
+const { launchChromium, openPage } = require("../harness/chromium.js");
 
 (async () => {
   const [url, shot] = process.argv.slice(2);
-  const args = ["--disable-gpu"];
-  if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
-  const browser = await chromium.launch({ executablePath: "/usr/bin/chromium", headless: true, args });
+  const browser = await launchChromium(chromium);
   const out = { errors: [] };
   try {
-    const page = await browser.newPage({ viewport: { width: 1000, height: 700 } });
-    page.on("pageerror", (e) => out.errors.push(String(e)));
-    page.on("response", (r) => { if (r.status() >= 400) out.errors.push(`${r.status()} ${r.url()}`); });
+    const page = await openPage(browser, { width: 1000, height: 700 }, out.errors);
     await page.goto(url, { waitUntil: "load" });
     Object.assign(out, await page.evaluate(() => ({
       title: document.getElementById("title").textContent,

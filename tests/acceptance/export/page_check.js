@@ -5,37 +5,15 @@
 "use strict";
 const fs = require("fs");
 const { chromium } = require("playwright-core");
-
-function readPpm(path) {
-  const b = fs.readFileSync(path);
-  const head = b.toString("latin1", 0, 64).match(/^P6\s+(\d+)\s+(\d+)\s+255\s/);
-  if (!head) throw new Error(`${path} is no PPM`);
-  return { width: +head[1], height: +head[2], rgb: b.subarray(head[0].length) };
-}
-
-function psnr(ref, rgba) {
-  let sum = 0;
-  const n = ref.width * ref.height;
-  for (let i = 0; i < n; i++)
-    for (let c = 0; c < 3; c++) {
-      const d = ref.rgb[i * 3 + c] - rgba[i * 4 + c];
-      sum += d * d;
-    }
-  const mse = sum / (n * 3);
-  return mse === 0 ? 99 : 10 * Math.log10((255 * 255) / mse);
-}
+const { launchChromium, openPage, readPpm, psnr, PLAYING_MUTED } = require("../harness/chromium.js");
 
 (async () => {
   const [url, refPath, shot] = process.argv.slice(2);
   const ref = readPpm(refPath);
-  const args = ["--disable-gpu", "--autoplay-policy=no-user-gesture-required", "--mute-audio"];
-  if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
-  const browser = await chromium.launch({ executablePath: "/usr/bin/chromium", headless: true, args });
+  const browser = await launchChromium(chromium, PLAYING_MUTED);
   const out = { errors: [] };
   try {
-    const page = await browser.newPage({ viewport: { width: 1280, height: 900 } });
-    page.on("pageerror", (e) => out.errors.push(String(e)));
-    page.on("response", (r) => { if (r.status() >= 400) out.errors.push(`${r.status()} ${r.url()}`); });
+    const page = await openPage(browser, { width: 1280, height: 900 }, out.errors);
     await page.goto(url, { waitUntil: "load" });
     await page.waitForFunction(() => document.getElementById("video").readyState >= 2, null, { timeout: 30000 });
     out.title = await page.title();

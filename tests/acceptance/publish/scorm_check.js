@@ -10,6 +10,7 @@ const http = require("http");
 const path = require("path");
 const { execFileSync } = require("child_process");
 const { chromium } = require("playwright-core");
+const { launchChromium, PLAYING_MUTED } = require("../harness/chromium.js");
 
 // node scorm_check.js --package UNPACKED_FOLDER: a published package as the
 // learner meets it: the LMS page around it, Play pressed in the course.
@@ -137,9 +138,7 @@ async function checkPackage(browser) {
 (async () => {
   fs.mkdirSync(work, { recursive: true });
   if (packageMode) {
-    const args = ["--disable-gpu", "--autoplay-policy=no-user-gesture-required", "--mute-audio"];
-    if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
-    const browser = await chromium.launch({ executablePath: "/usr/bin/chromium", headless: true, args });
+    const browser = await launchChromium(chromium, PLAYING_MUTED);
     let out;
     try {
       out = await checkPackage(browser);
@@ -150,9 +149,7 @@ async function checkPackage(browser) {
     process.stdout.write(JSON.stringify(out, null, 1) + "\n");
     process.exit(failures.length ? 1 : 0);
   }
-  const args = ["--disable-gpu", "--autoplay-policy=no-user-gesture-required", "--mute-audio"];
-  if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
-  const browser = await chromium.launch({ executablePath: "/usr/bin/chromium", headless: true, args });
+  const browser = await launchChromium(chromium, PLAYING_MUTED);
   const out = {};
   try {
     // A first visit, with a course playing a movie of 2 s.

@@ -19,25 +19,7 @@ const fs = require("fs");
 const path = require("path");
 const { execFileSync } = require("child_process");
 const { chromium } = require("playwright-core");
-
-function readPpm(file) {
-  const b = fs.readFileSync(file);
-  const head = b.toString("latin1", 0, 64).match(/^P6\s+(\d+)\s+(\d+)\s+255\s/);
-  if (!head) throw new Error(`${file} is no PPM`);
-  return { width: +head[1], height: +head[2], rgb: b.subarray(head[0].length) };
-}
-
-function psnr(ref, rgba) {
-  let sum = 0;
-  const n = ref.width * ref.height;
-  for (let i = 0; i < n; i++)
-    for (let c = 0; c < 3; c++) {
-      const d = ref.rgb[i * 3 + c] - rgba[i * 4 + c];
-      sum += d * d;
-    }
-  const mse = sum / (n * 3);
-  return mse === 0 ? 99 : 10 * Math.log10((255 * 255) / mse);
-}
+const { launchChromium, openPage, readPpm, psnr, PLAYING } = require("../harness/chromium.js");
 
 async function canvasPixels(page, shot) {
   const data = await page.evaluate(() => {
@@ -146,14 +128,10 @@ async function play(page, out, frameAt, media) {
 
 (async () => {
   const [mode, url, out, ...rest] = process.argv.slice(2);
-  const args = ["--disable-gpu", "--autoplay-policy=no-user-gesture-required"];
-  if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
-  const browser = await chromium.launch({ executablePath: "/usr/bin/chromium", headless: true, args });
+  const browser = await launchChromium(chromium, PLAYING);
   const result = { errors: [] };
   try {
-    const page = await browser.newPage({ viewport: { width: 1280, height: 900 } });
-    page.on("pageerror", (e) => result.errors.push(String(e)));
-    page.on("response", (r) => { if (r.status() >= 400) result.errors.push(`${r.status()} ${r.url()}`); });
+    const page = await openPage(browser, { width: 1280, height: 900 }, result.errors);
     await page.goto(url, { waitUntil: "load" });
     if (mode === "play") {
       Object.assign(result, await play(page, out, rest[0], rest[1]));
