@@ -134,7 +134,7 @@ class ImportNarration(EditorRoad, AcceptanceTest):
         s.screenshot("saved")
         # Closed at once, while the reload after the save may still be seeking:
         # the close is kept and done when the seek has ended.
-        s.press("F4", ("Alt_L",))
+        s.close_by_keys(self.w)
         self.assertEqual(self.editor.wait_exit(), 0)
         self.assertIsNone(new_folder(s, before))
         # The saved media verifies, and its pictures are the original's, byte
@@ -166,7 +166,7 @@ class ImportNarration(EditorRoad, AcceptanceTest):
         self.assertLess(abs(dominant(recorded) - 440), 40, f"the narration is not the sine: {hz}")
         s.screenshot("reopened")
         s.click(self.editor.control("Pause", "push button", window=self.w))
-        s.press("F4", ("Alt_L",))
+        s.close_by_keys(self.w)
         self.assertEqual(self.editor.wait_exit(), 0)
 
 
@@ -189,6 +189,6 @@ class ImportAWmv(ImportNarration):
         self.assertEqual(narr[0], 1024)
         self.assertAlmostEqual(narr[1] - narr[0], 2000, delta=150)
         s.screenshot("wmv-imported")
-        s.press("F4", ("Alt_L",))
+        s.close_by_keys(self.w)
         s.answer_box(self.editor, "No", text_re="save")
         self.assertEqual(self.editor.wait_exit(), 0)

@@ -53,7 +53,8 @@ class SaveTheEdits(EditorRoad, AcceptanceTest):
         self.mute_the_middle(folder)
 
         save = self.editor.control("Save", "push button", window=self.w)
-        self.assertTrue(enabled(save))
+        # The edit's seek disables the window for a moment.
+        wait_for(lambda: enabled(save), WAIT, "Save to be enabled after the edits")
         s.click(save)
         # Saved: the history is empty again and the track holds one segment
         # over the whole slide, built from the new media.
@@ -66,7 +67,7 @@ class SaveTheEdits(EditorRoad, AcceptanceTest):
         self.assertGreater(os.path.getsize(path), 0)
         s.screenshot("saved")
         # Nothing to ask at closing now.
-        s.press("F4", ("Alt_L",))
+        s.close_by_keys(self.w)
         self.assertEqual(self.editor.wait_exit(), 0)
         self.assertIsNone(new_folder(s, before), "the temporary folder was left")
 
@@ -78,7 +79,7 @@ class SaveTheEdits(EditorRoad, AcceptanceTest):
         levels, t0 = self.play_levels(6.5)
         self.assert_muted_middle(levels, t0)
         s.screenshot("reopened")
-        s.press("F4", ("Alt_L",))
+        s.close_by_keys(self.w)
         self.assertEqual(self.editor.wait_exit(), 0)
 
 

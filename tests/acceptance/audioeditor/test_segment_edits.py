@@ -236,7 +236,7 @@ class EditTheSegments(EditorRoad, AcceptanceTest):
         self.assertEqual(moved[3][1] - moved[3][0], end - 4032, "the moved piece changed its length")
         wait_for(lambda: self.position()[1] > (end + 1500) / 1000, WAIT, "the slide to grow with the drag")
         s.screenshot("moved")
-        self.assertTrue(enabled(undo) and enabled(save))
+        wait_for(lambda: enabled(undo) and enabled(save), WAIT, "Undo and Save to be enabled after the drag")
         s.click(undo)
         wait_records(folder, lambda r: r == muted, "the drag undone")
         wait_for(lambda: abs(self.position()[1] - end / 1000) < 0.15, WAIT, "the slide's length back")
@@ -256,10 +256,10 @@ class EditTheSegments(EditorRoad, AcceptanceTest):
         self.assert_muted_middle(levels, t0)
 
         # Closing with edits asks; Cancel keeps the window, No closes it.
-        s.press("F4", ("Alt_L",))
+        s.close_by_keys(self.w)
         s.answer_box(editor, "Cancel", text_re="save")
         self.assertTrue(editor.running())
-        s.press("F4", ("Alt_L",))
+        s.close_by_keys(self.w)
         s.answer_box(editor, "No", text_re="save")
         self.assertEqual(editor.wait_exit(), 0)
         self.assertIsNone(new_folder(s, before), "the temporary folder was left")

@@ -242,6 +242,13 @@ class Session:
     def press(self, key, modifiers=()):
         self.screen.key(key, modifiers)
 
+    def close_by_keys(self, window):
+        """Alt+F4 once window is the active one: keys pressed while the
+        window manager still hands the focus back from a closed box go
+        nowhere."""
+        wait_for(lambda: self.a11y.active(window), WAIT, f"{self.a11y.name(window)!r} to be the active window")
+        self.press("F4", ("Alt_L",))
+
     def answer_box(self, program, button, text_re=None, timeout=WAIT):
         """Waits for a message box of program with the button named button
         (and a text matching text_re), returns the box's texts and clicks
