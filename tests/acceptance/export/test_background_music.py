@@ -43,7 +43,7 @@ class BackgroundMusic(AcceptanceTest):
         with open(song, "wb") as f:
             f.write(b"ID3" + bytes(4000))
 
-        host = s.start("sound_host", folder, media)
+        host = s.start("dialog_host", "sound", folder, media)
         dialog = host.window(name="Background Music", timeout=WAIT * 2)
         self.assertEqual(s.text_faults(dialog), [], "texts a user would call broken")
         s.click(host.control("Browse...", "push button", window=dialog))

@@ -32,7 +32,7 @@ class SwfExport(AcceptanceTest):
         opened = stand_in_opener(s)
         out = folder + ".swf"
 
-        host = s.start("swf_host", folder, media)
+        host = s.start("dialog_host", "swf", folder, media)
         dialog = host.window(name="Export Flash Movies", timeout=WAIT * 2)
         self.assertTrue(any(t.endswith(out) for t in s.texts(dialog)), "the destination is not shown")
         self.assertEqual(s.text_faults(dialog), [], "texts a user would call broken")

@@ -1,7 +1,10 @@
-// sound_host FOLDER MEDIA: stands in for the recorder's background-music
-// menu entry, the dialog's host: the working folder and media file set, the
-// project loaded, the dialog shown modally.
+// dialog_host swf|sound FOLDER MEDIA: stands in for the menu entry that
+// opens the Flash window or the background music dialog, which no program
+// of the suite offers yet: the working folder and media file set, the
+// project loaded, the window shown modally.
 #include <QApplication>
+
+#include <cstring>
 
 #include "appbase/common_text.h"
 #include "appbase/file_ops.h"
@@ -9,6 +12,7 @@
 #include "appbase/project_file.h"
 #include "export/basToolMain.h"
 #include "export/frmConfigSound.h"
+#include "export/frmSWF.h"
 #include "plat/base/paths.h"
 #include "plat/ui/app.h"
 #include "plat/ui/dialogs.h"
@@ -16,15 +20,22 @@
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   ui::EnsureApplication();
-  if (argc != 3) return 2;
+  if (argc != 4) return 2;
+  const bool swf = std::strcmp(argv[1], "swf") == 0;
+  if (!swf && std::strcmp(argv[1], "sound") != 0) return 2;
   ui::SetProgramTitle(basToolMain::kProgramTitle);
   modGlobal::InitGlobals();
-  modGlobal::ProjectFolder = plat::StripTrailingSeparator(argv[1]);
-  modGlobal::MediaFile = argv[2];
+  modGlobal::ProjectFolder = plat::StripTrailingSeparator(argv[2]);
+  modGlobal::MediaFile = argv[3];
   modGlobal::MediaFolder = plat::FolderOf(modGlobal::MediaFile);
   if (!modGlobal::CurrentProject().Load(plat::PathJoin(modGlobal::ProjectFolder, modGlobal::ProjectFileName)))
     return 1;
-  frmConfigSound form;
-  form.Show(true);
+  if (swf) {
+    frmSWF form;
+    form.Show(true);
+  } else {
+    frmConfigSound form;
+    form.Show(true);
+  }
   return 0;
 }
