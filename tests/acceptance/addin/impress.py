@@ -128,3 +128,25 @@ class Client:
 
     def show_running(self, frame):
         return frame.getController().getModel().getPresentation().isRunning()
+
+
+PROGRAM = "QuorvelAddin"
+
+
+def open_impress(session, talk):
+    """Starts the add-in's program on a presentation and waits for Impress's
+    window with the add-in's toolbar; returns the program, the bridge client
+    and that window's frame."""
+    addin = session.start(PROGRAM, talk)
+    client = Client(session.env)
+
+    def window_with_bars():
+        if not addin.running():
+            raise AssertionError(f"{PROGRAM} ended ({addin.exit_code()}):\n{addin.stderr()[-3000:]}")
+        for f in client.presentation_frames():
+            if client.toolbar_items(f):
+                return f
+        return None
+
+    frame = wait_for(window_with_bars, WAIT * 4, "the add-in's toolbar in Impress's window", interval=0.5)
+    return addin, client, frame

@@ -11,10 +11,9 @@ import pyatspi
 from harness import WAIT, AcceptanceTest, wait_for
 from harness.media import probe
 
-from addin.impress import COMMAND, Client, write_presentation
+from addin.impress import COMMAND, PROGRAM, open_impress, write_presentation
 from recorder import bar as rec
 
-PROGRAM = "QuorvelAddin"
 EDITOR_TITLE = " - Quorvel Editor"
 TITLES = ["Intro", "Method", "Results"]
 
@@ -64,18 +63,7 @@ class AddinInImpress(AcceptanceTest):
         talk = project[:-len("qvm")] + "odp"
         write_presentation(talk, TITLES)
 
-        addin = s.start(PROGRAM, talk)
-        client = Client(s.env)
-
-        def window_with_bars():
-            if not addin.running():
-                raise AssertionError(f"{PROGRAM} ended ({addin.exit_code()}):\n{addin.stderr()[-3000:]}")
-            for f in client.presentation_frames():
-                if client.toolbar_items(f):
-                    return f
-            return None
-
-        frame = wait_for(window_with_bars, WAIT * 4, "the add-in's toolbar in Impress's window", interval=0.5)
+        addin, client, frame = open_impress(s, talk)
         s.screenshot("impress-with-addin")
         model = frame.getController().getModel()
         pages = model.getDrawPages()

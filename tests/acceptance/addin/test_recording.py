@@ -11,33 +11,25 @@ import pyatspi
 from harness import WAIT, AcceptanceTest, wait_for
 from harness.media import probe
 
-from addin.impress import Client, write_presentation
+from addin.impress import open_impress, write_presentation
 from addin.recording import (Core, correlation, export_slides, grey, read_setting, red_pixels, slide_area,
                              temp_folder, wait_recording, write_setting)
 from recorder import bar as rec
 
-PROGRAM = "QuorvelAddin"
 TITLES = ["Intro", "Method", "Results"]
 
 
 class ImpressRecording(AcceptanceTest):
     """What the scenarios do in Impress (no scenario of its own)."""
 
-    def open_impress(self, talk):
-        s = self.session
-        addin = s.start(PROGRAM, talk)
-        client = Client(s.env)
-
-        def window_with_bars():
-            if not addin.running():
-                raise AssertionError(f"{PROGRAM} ended ({addin.exit_code()}):\n{addin.stderr()[-3000:]}")
-            for f in client.presentation_frames():
-                if client.toolbar_items(f):
-                    return f
-            return None
-
-        frame = wait_for(window_with_bars, WAIT * 4, "the add-in's toolbar in Impress's window", interval=0.5)
-        return addin, client, frame
+    def new_talk(self, name):
+        """A presentation NAME.odp of the three slides in the home's Talks
+        folder; the folder, the presentation and its project's paths."""
+        folder = os.path.join(self.session.home, "Talks")
+        os.makedirs(folder, exist_ok=True)
+        talk = os.path.join(folder, name + ".odp")
+        write_presentation(talk, TITLES)
+        return folder, talk, os.path.join(folder, name + ".qvm")
 
     def click_record(self, addin, client, frame, volume_dialog):
         s = self.session
@@ -109,12 +101,8 @@ class ImpressRecording(AcceptanceTest):
 class AddinRecordsSlideShow(ImpressRecording):
     def test_record_a_talk_with_one_entry_per_slide(self):
         s = self.session
-        folder = os.path.join(s.home, "Talks")
-        os.makedirs(folder, exist_ok=True)
-        talk = os.path.join(folder, "talk.odp")
-        project = os.path.join(folder, "talk.qvm")
-        write_presentation(talk, TITLES)
-        addin, client, frame = self.open_impress(talk)
+        folder, talk, project = self.new_talk("talk")
+        addin, client, frame = open_impress(self.session, talk)
 
         # Record: a fresh account has no project yet, so the volume dialog
         # comes first; then the show runs full screen and is recorded.
@@ -189,14 +177,10 @@ class AddinRecordsSlideShow(ImpressRecording):
 class QuickSlidesAndThePen(ImpressRecording):
     def test_quick_slides_replace_their_entry_and_the_pen_draws_into_the_recording(self):
         s = self.session
-        folder = os.path.join(s.home, "Talks")
-        os.makedirs(folder, exist_ok=True)
-        talk = os.path.join(folder, "quick.odp")
-        project = os.path.join(folder, "quick.qvm")
-        write_presentation(talk, TITLES)
+        folder, talk, project = self.new_talk("quick")
         write_setting(s.env, "configure", "chkSkipPres", "1")
         write_setting(s.env, "configure", "chkSetVolBefRec", "0")
-        addin, client, frame = self.open_impress(talk)
+        addin, client, frame = open_impress(self.session, talk)
         started = self.click_record(addin, client, frame, volume_dialog=False)
         sw, sh = s.screen.size
         show = frame.getController().getModel().getPresentation().getController()
@@ -261,13 +245,10 @@ class QuickSlidesAndThePen(ImpressRecording):
 class TitlesToTheRecorderBar(ImpressRecording):
     def test_titles_go_to_a_running_recorder_bar(self):
         s = self.session
-        folder = os.path.join(s.home, "Talks")
-        os.makedirs(folder, exist_ok=True)
-        talk = os.path.join(folder, "bar.odp")
-        write_presentation(talk, TITLES)
+        folder, talk, _ = self.new_talk("bar")
         recorder = rec.start(s)
         b = rec.new_project(s, recorder)
-        addin, client, frame = self.open_impress(talk)
+        addin, client, frame = open_impress(self.session, talk)
 
         # The bar records (F12); the show is Impress's own, not Record's.
         rec.start_recording(s, recorder, b)
@@ -295,14 +276,10 @@ class TitlesToTheRecorderBar(ImpressRecording):
 class ImpressKilledWhileRecording(ImpressRecording):
     def test_killing_impress_keeps_what_was_recorded(self):
         s = self.session
-        folder = os.path.join(s.home, "Talks")
-        os.makedirs(folder, exist_ok=True)
-        talk = os.path.join(folder, "crash.odp")
-        project = os.path.join(folder, "crash.qvm")
-        write_presentation(talk, TITLES)
+        folder, talk, project = self.new_talk("crash")
         write_setting(s.env, "configure", "chkSetVolBefRec", "0")
         write_setting(s.env, "configure", "chkShowRecStatus", "1")
-        addin, client, frame = self.open_impress(talk)
+        addin, client, frame = open_impress(self.session, talk)
         started = self.click_record(addin, client, frame, volume_dialog=False)
         # The badge counts the recording's time near the screen's corner.
         badge = addin.control(name_re=r"^REC \d+:\d\d:\d\d$", role="label", timeout=WAIT)
