@@ -186,6 +186,20 @@ class UpgradeEditionSix(AcceptanceTest):
         self.assertEqual(editor.wait_exit(), 0)
 
 
+def edition_five_folder(root):
+    """An edition-5 project folder "five.zqp" under root, written by the
+    README's layout, with three index items; the folder and the items."""
+    old = os.path.join(root, "five.zqp")
+    os.makedirs(old)
+    data, times = older_editions.edition5_recording()
+    open(os.path.join(old, "media.zq"), "wb").write(data)
+    items = [("Start", times[0]), ("Middle", times[1]), ("End", times[2])]
+    open(os.path.join(old, "project.zqp"), "w", encoding="utf-8").write(
+        older_editions.edition5_project(items, "00:06.144"))
+    open(os.path.join(old, "index.html"), "w").write("<html></html>")
+    return old, items
+
+
 class UpgradeEditionFive(AcceptanceTest):
     def test_edition_five_upgrade_then_open_in_the_editor(self):
         """An edition-5 folder written by the README's layout, with a
@@ -194,14 +208,7 @@ class UpgradeEditionFive(AcceptanceTest):
         from the media header, falls back to the default template and the
         editor shows the index."""
         s = self.session
-        old = os.path.join(s.root, "five.zqp")
-        os.makedirs(old)
-        data, times = older_editions.edition5_recording()
-        open(os.path.join(old, "media.zq"), "wb").write(data)
-        items = [("Start", times[0]), ("Middle", times[1]), ("End", times[2])]
-        open(os.path.join(old, "project.zqp"), "w", encoding="utf-8").write(
-            older_editions.edition5_project(items, "00:06.144"))
-        open(os.path.join(old, "index.html"), "w").write("<html></html>")
+        old, items = edition_five_folder(s.root)
         target = os.path.join(s.root, "five.qvm")
 
         cvt = s.start(PROGRAM, old, target)
@@ -274,14 +281,7 @@ def open_from_start_screen(test, old, target, items):
 class StartScreenUpgrade(AcceptanceTest):
     def test_open_an_edition_five_project_from_the_start_screen(self):
         s = self.session
-        old = os.path.join(s.root, "five.zqp")
-        os.makedirs(old)
-        data, times = older_editions.edition5_recording()
-        open(os.path.join(old, "media.zq"), "wb").write(data)
-        items = [("Start", times[0]), ("Middle", times[1]), ("End", times[2])]
-        open(os.path.join(old, "project.zqp"), "w", encoding="utf-8").write(
-            older_editions.edition5_project(items, "00:06.144"))
-        open(os.path.join(old, "index.html"), "w").write("<html></html>")
+        old, items = edition_five_folder(s.root)
         open_from_start_screen(self, old, os.path.join(s.root, "five.qvm"), items)
 
 
