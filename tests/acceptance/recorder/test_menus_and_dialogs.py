@@ -9,7 +9,7 @@ import re
 
 import pyatspi
 
-from harness import AcceptanceTest, wait_for
+from harness import WAIT, AcceptanceTest, wait_for
 
 from . import bar as rec
 
@@ -134,6 +134,30 @@ class MenusAndDialogs(AcceptanceTest):
         rec.bar(program)
         return problems
 
+    def stop_or_finish(self, program, window, label):
+        """Cancels an export that runs as soon as its window opens; one that
+        ended first (a short recording on a fast machine) has its finish
+        box answered and is left by Exit."""
+        s, a11y = self.session, self.session.a11y
+
+        def button():
+            return a11y.find(window, "Cancel", "push button") or a11y.find(window, "Exit", "push button")
+
+        b = wait_for(button, WAIT, f"the Cancel or Exit button of {label}")
+        if a11y.name(b) == "Exit":
+            for w in program.windows():
+                if w != window and a11y.role(w) == "alert":
+                    answer = a11y.find(w, "No", "push button") or a11y.find(w, "OK", "push button")
+                    if answer is not None:
+                        s.click(answer)
+                        program.gone(w)
+            # Some windows leave by themselves once their box is answered.
+            b = wait_for(lambda: "gone" if not a11y.showing(window) else button(), WAIT,
+                         f"the Exit button of {label}")
+            if b == "gone":
+                return
+        s.click(b)
+
     def open_and_close(self, program, b, path, act):
         s, a11y = self.session, self.session.a11y
         label = " > ".join(path)
@@ -178,7 +202,7 @@ class MenusAndDialogs(AcceptanceTest):
                 problems.append(f"{label}: opened {a11y.name(window)!r} instead of the missing-program box")
             s.screenshot(re.sub(r"\W+", "_", label))
             if tuple(path) in RUNS_AT_ONCE:
-                s.click(a11y.find(window, "Cancel", "push button"))
+                self.stop_or_finish(program, window, label)
             else:
                 s.press("Escape")
             try:
