@@ -4,6 +4,11 @@
 
 STARTED_PIDS=()
 STARTED_DIRS=()
+# The servers end with the shell that started them, even when it is killed
+# before stop_services: an X server or a sound server left behind keeps
+# feeding its sine and taking the machine's time.
+TIED=""
+if setpriv --pdeathsig TERM true 2>/dev/null; then TIED="setpriv --pdeathsig TERM"; fi
 
 start_display() {
   if [ -n "${DISPLAY:-}" ]; then return 0; fi
@@ -14,7 +19,7 @@ start_display() {
     while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
     # -noreset: a server that resets when its last client leaves refuses the
     # next one for a moment, and tests connect and leave all the time.
-    Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp -noreset +extension RANDR >/tmp/brivanta-xvfb-$n.log 2>&1 &
+    $TIED Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp -noreset +extension RANDR >/tmp/brivanta-xvfb-$n.log 2>&1 &
     pid=$!
     for i in $(seq 1 100); do
       [ -e "/tmp/.X11-unix/X$n" ] && break
@@ -63,7 +68,7 @@ set-default-source microphone
 PA
   mkdir -p "$dir/runtime" "$dir/state"
   PULSE_RUNTIME_PATH="$dir/runtime" PULSE_STATE_PATH="$dir/state" HOME="$dir" \
-    $FEED_NICE pulseaudio --daemonize=no --exit-idle-time=-1 --system=false --disallow-exit \
+    $FEED_NICE $TIED pulseaudio --daemonize=no --exit-idle-time=-1 --system=false --disallow-exit \
       --use-pid-file=false --log-target=file:"$dir/pulse.log" -n -F "$dir/default.pa" &
   STARTED_PIDS+=($!)
   export PULSE_SERVER="unix:$dir/native"
@@ -80,8 +85,8 @@ PA
   # A 440 Hz sine at half of full scale; ffmpeg ends with pacat (broken pipe).
   # The feeds run ahead of the tests in the scheduler where that is allowed: a
   # feed starved by a busy machine is heard as silence.
-  $FEED_NICE pacat --playback --latency-msec=10 -d mic_feed --rate=32000 --channels=1 --format=s16le \
-    < <($FEED_NICE ffmpeg -loglevel error -f lavfi -i sine=frequency=440:sample_rate=32000 -af volume=4 \
+  $FEED_NICE $TIED pacat --playback --latency-msec=10 -d mic_feed --rate=32000 --channels=1 --format=s16le \
+    < <($FEED_NICE $TIED ffmpeg -loglevel error -f lavfi -i sine=frequency=440:sample_rate=32000 -af volume=4 \
           -f s16le -ac 1 - 2>>"$dir/feed.log") 2>>"$dir/feed.log" &
   STARTED_PIDS+=($!)
   # Silence into the speakers keeps that sink at low latency, as a sound card
@@ -89,7 +94,7 @@ PA
   # for the silent microphone's feed.
   local sink
   for sink in speakers silent_feed; do
-    $FEED_NICE pacat --playback --latency-msec=10 -d "$sink" --rate=32000 --channels=1 --format=s16le \
+    $FEED_NICE $TIED pacat --playback --latency-msec=10 -d "$sink" --rate=32000 --channels=1 --format=s16le \
       </dev/zero 2>>"$dir/feed.log" &
     STARTED_PIDS+=($!)
   done
