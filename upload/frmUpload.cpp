@@ -90,7 +90,8 @@ frmUpload::frmUpload()
       frameUpload(this, "frameUpload", "UniFrame"),
       lStatus(this, "lStatus", "Label", &frameUpload),
       ProgressBar1(this, "ProgressBar1", "ProgressBar", &frameUpload),
-      TreeView1(this, "TreeView1", "TreeView") {
+      TreeView1(this, "TreeView1", "TreeView"),
+      TmrAnimation(this, "TmrAnimation", 700, false) {
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   SetCaption("Configure / Upload Server");
   frameInfo.SetCaption("Metadata");
@@ -183,6 +184,7 @@ frmUpload::frmUpload()
   };
   cmdStartUpload.OnClick = [this] { StartUpload(); };
   cmdExit.OnClick = [this] { ExitClicked(); };
+  TmrAnimation.OnTimer = [this] { lStatus.SetCaption(lStatus.Caption() + "."); };
 }
 
 frmUpload::~frmUpload() {
@@ -451,8 +453,7 @@ void frmUpload::OnGetFolderFinished() {
     ShowError(r.errInfo, "GetFolder");
     return;
   }
-  if (!r.supported || r.q7) {
-    // Version-7 packages are not made by this version.
+  if (!r.supported) {
     ui::MsgBox(T("msg_NotSupportB7", "Not support Quorvel8 upload! Please contact the system administrator!"));
     return;
   }

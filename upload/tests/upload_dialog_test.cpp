@@ -7,16 +7,19 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QImage>
 #include <QTimer>
 
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "appbase/core_api.h"
 #include "appbase/encoded_settings.h"
+#include "appbase/file_ops.h"
 #include "appbase/globals.h"
 #include "appbase/language.h"
 #include "appbase/media_zq.h"
@@ -29,6 +32,7 @@
 #include "plat/base/install_files.h"
 #include "plat/base/paths.h"
 #include "plat/base/ticks.h"
+#include "plat/proc/process.h"
 #include "plat/settings/settings_store.h"
 #include "plat/ui/app.h"
 #include "plat/ui/dialogs.h"
@@ -134,7 +138,7 @@ class UploadDialog : public ::testing::Test {
     f.chkPreOptimize.SetValue(0);
     ASSERT_TRUE(f.cmdStartUpload.isEnabled());
     f.cmdStartUpload.click();
-    ASSERT_TRUE(PumpUntil([&] { return !f.IsLoaded(); })) << Messages();
+    ASSERT_TRUE(PumpUntil([&] { return !f.IsLoaded(); }, 120000)) << Messages() << " status: " << f.lStatus.Caption();
   }
 
   std::string Messages() const {
@@ -342,6 +346,136 @@ TEST_F(UploadDialog, CancelMidUploadWaitsForTheWorkerAndLeavesNothing) {
   EXPECT_FALSE(plat::IsFile(plat::PathJoin(project.path(), "norvfile.zip")));
   EXPECT_EQ(modGlobal::CurrentProject().NorvServerContentID, idBefore);
   EXPECT_NE(Messages().find("Upload canceled."), std::string::npos) << Messages();
+}
+
+// A server of the previous edition gets a zip of the version-7 copy: the
+// converted media, the version-7 project, one slide per index row at its
+// size and the cover, and a profile that names the media but not where it
+// lies here.  The copy and the package leave nothing in the temporary folder.
+// The built recordings carry no pictures the core can decode: its picture
+// job is stood in for by one that writes a picture per listed time, named
+// by the time of the key frame at or after it (every 128 ms), as the core
+// names them.
+int32_t FakeThumbCreate2(const char* media, const char* list, const char* folder, int32_t w, int32_t h) {
+  const std::string out = plat::PathJoin(plat::FolderOf(media), folder);
+  fs::create_directories(out);
+  std::string times;
+  plat::ReadWholeFile(list, times);
+  std::istringstream in(times);
+  for (int64_t t; in >> t;) {
+    QImage pic(w, h * 3 / 4, QImage::Format_RGB888);  // fitted, not the box's shape
+    pic.fill(Qt::darkCyan);
+    pic.save(QString::fromStdString(plat::PathJoin(out, std::to_string((t + 127) / 128 * 128) + ".jpg")), "JPEG");
+  }
+  return 1;
+}
+int32_t FakeThumbTime() { return -1; }
+
+class Q7UploadDialog : public UploadDialog {
+ protected:
+  void SetUp() override {
+    UploadDialog::SetUp();
+    ::setenv("TMPDIR", tmp.path().c_str(), 1);
+    core = appbase::Core();
+    core.ThumbCreate2 = FakeThumbCreate2;
+    core.ThumbTime = FakeThumbTime;
+    appbase::OverrideCore(&core);
+  }
+  void TearDown() override {
+    appbase::OverrideCore(nullptr);
+    ::unsetenv("TMPDIR");
+    UploadDialog::TearDown();
+  }
+  appbase::CoreApi core;
+  std::vector<std::string> LeftInTemp() const {
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(tmp.path()))
+      if (e.path().filename().string().rfind("brivanta-runtime", 0) != 0) left.push_back(e.path().string());
+    return left;
+  }
+  testsupport::TempDir tmp, unpacked;
+};
+
+TEST_F(Q7UploadDialog, ZipHoldsTheVersion7CopySlidesCoverAndProfile) {
+  site.SetQ7("320x240");
+  ASSERT_TRUE(Start());
+  CProjectFile& p = modGlobal::CurrentProject();
+  p.Keywords = "lens";
+  const int32_t half = appbase::Core().GetLength(media.c_str()) / 2;
+  ASSERT_GT(half, 0);
+  p.AddIndex("Later", std::to_string(half), "", "", "", "", false, -1);
+  // A page row whose address leads out of the copy gets a blank slide.
+  p.AddIndex("Page", "-1", "", "../../outside.html", "", "", false, -1);
+  frmUpload f;
+  LogIn(f, site.Host(), "s3cret");
+  ASSERT_TRUE(f.UploadAsQ7()) << Messages();
+  std::string copyDuringJob;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (copyDuringJob.empty()) copyDuringJob = f.Q7Folder();
+  });
+  watch.start(5);
+  UploadAndWait(f);
+  watch.stop();
+  ASSERT_EQ(site.Uploads().size(), 1u) << Messages();
+  EXPECT_EQ(copyDuringJob.rfind(tmp.path() + "/_q8toq7_", 0), 0u) << copyDuringJob;
+  EXPECT_EQ(LeftInTemp(), std::vector<std::string>{}) << "the copy or the package was left behind";
+
+  // The version request carries the copy's version.
+  bool sawVersion = false;
+  for (const auto& r : site.Requests())
+    if (r.path == "/norv/getVersion/") {
+      sawVersion = true;
+      ASSERT_TRUE(r.form.count("tool")) << "no tool field";
+      EXPECT_EQ(r.form.at("tool").rfind("b.7", 0), 0u) << r.form.at("tool");
+    }
+  EXPECT_TRUE(sawVersion);
+
+  const std::string zip = tmp.Write("sent.zip", site.Uploads()[0]);
+  plat::Process unzip;
+  ASSERT_TRUE(unzip.Start({"unzip", "-q", zip, "-d", unpacked.path()}, plat::StartOptions{true, {}}));
+  ASSERT_TRUE(unzip.Wait(60000));
+  ASSERT_EQ(unzip.ExitCode(), 0u);
+  modGlobal::RemoveFile(zip);
+  EXPECT_EQ(unpacked.Read("media.zq").substr(0, 4), "QV7M");
+  plat::XmlDocument copy;
+  ASSERT_TRUE(copy.Load(unpacked.File("project.zqp")));
+  const std::string ver = copy.DocumentElement().attribute("ver").value();
+  EXPECT_EQ(ver.substr(0, 1), "7") << ver;
+  for (int n = 1; n <= 3; ++n) {
+    const QImage slide(QString::fromStdString(unpacked.File("slides/" + std::to_string(n) + ".jpg")));
+    EXPECT_EQ(slide.size(), QSize(320, 240)) << "slide " << n;
+  }
+  EXPECT_FALSE(plat::IsFile(unpacked.File("slides/4.jpg")));
+  EXPECT_EQ(QImage(QString::fromStdString(unpacked.File("slides/cover.jpg"))).size(), QSize(160, 120));
+  EXPECT_TRUE(fs::is_directory(unpacked.File("thumbnails")));
+  const std::string profile = unpacked.Read("norv_profile.xml");
+  EXPECT_NE(profile.find("<project>lecture.zq</project>"), std::string::npos) << profile;
+  EXPECT_NE(profile.find("<keywords>lens</keywords>"), std::string::npos) << profile;
+  EXPECT_NE(profile.find("<title>Optics</title>"), std::string::npos) << profile;
+  for (const auto& e : fs::recursive_directory_iterator(unpacked.path())) {
+    if (!e.is_regular_file()) continue;
+    EXPECT_EQ(ReadAll(e.path().string()).find(project.path()), std::string::npos)
+        << e.path() << " holds the local project folder";
+  }
+  for (const char* left : {"thumbList.txt", ".thumbsource.qvm", ".slidepos"})
+    EXPECT_FALSE(fs::exists(unpacked.File(left))) << left;
+}
+
+TEST_F(Q7UploadDialog, MalformedSlideSizeEndsTheJobWithNothingSentOrLeft) {
+  ASSERT_TRUE(Start());
+  for (const char* size : {"320by240", "x240", "0x240", "320x-1"}) {
+    SCOPED_TRACE(size);
+    site.SetQ7(size);
+    messages.clear();
+    frmUpload f;
+    LogIn(f, site.Host(), "s3cret");
+    ASSERT_TRUE(f.UploadAsQ7()) << Messages();
+    UploadAndWait(f);
+    EXPECT_TRUE(site.Uploads().empty());
+    EXPECT_NE(Messages().find("slidesize"), std::string::npos) << Messages();
+    EXPECT_EQ(LeftInTemp(), std::vector<std::string>{});
+  }
 }
 
 TEST_F(UploadDialog, HttpsServerIsSpokenToOverTlsAndKeptSo) {
