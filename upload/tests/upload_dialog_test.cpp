@@ -27,6 +27,7 @@
 #include "appbase/project_media.h"
 #include "appbase/project_file.h"
 #include "content_site.h"
+#include "dialog_fixture.h"
 #include "media_builder.h"
 #include "plat/base/file_io.h"
 #include "plat/base/install_files.h"
@@ -46,51 +47,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool PumpUntil(const std::function<bool()>& pred, int ms = 30000) {
-  const uint64_t end = plat::GetTickCount64() + ms;
-  while (!pred()) {
-    if (plat::GetTickCount64() > end) return false;
-    ui::DoEvents();
-    plat::Sleep(2);
-  }
-  return true;
-}
+using uploadtest::PumpUntil;
+using uploadtest::ReadAll;
 
-std::string ReadAll(const std::string& p) {
-  std::string s;
-  plat::ReadWholeFile(p, s);
-  return s;
-}
-
-class UploadDialog : public ::testing::Test {
+class UploadDialog : public uploadtest::DialogFixture {
  protected:
   void SetUp() override {
-    ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
-    ::setenv("XDG_DATA_HOME", config.path().c_str(), 1);
-    ui::EnsureApplication();
+    DialogFixture::SetUp();
     upload::bServerLoggedIn = false;
-    ui::SetDialogScript([this](const ui::DialogRequest& r) {
-      ui::DialogAnswer a;
-      if (r.kind == ui::DialogKind::ModalForm) {
-        links.push_back(modMsgBox::LinkMsgLink);
-        r.form->Unload();
-        return a;
-      }
-      messages.push_back(r.text);
-      a.result = answer;
-      return a;
-    });
     site.SetFolders("<f><id>12</id><pid>0</pid><name>Lectures</name><uploadable>0</uploadable></f>"
                     "<f><id>13</id><pid>12</pid><name>Week 1</name><uploadable>1</uploadable></f>"
                     "<f><id>14</id><pid>12</pid><name>Week 2</name><uploadable>1</uploadable></f>");
-    std::string zqp;
-    ASSERT_TRUE(plat::ReadWholeFile(std::string(BRV_SOURCE_DIR) + "/data/default.zqp", zqp));
-    const std::string zqpPath = project.Write("project.zqp", zqp);
-    modGlobal::ProjectFolder = project.path();
+    std::string zqp = MakeProject("Optics");
+    const std::string zqpPath = project.File("project.zqp");
     modGlobal::MediaFile.clear();
     // The project as the recorder leaves it: an index entry at the start.
-    ASSERT_TRUE(modGlobal::CurrentProject().Load(zqpPath));
-    modGlobal::CurrentProject().title = "Optics";
     modGlobal::CurrentProject().Author = "Ada";
     modGlobal::CurrentProject().AddIndex("Intro", "0", "", "", "", "", false, -1);
     ASSERT_TRUE(modGlobal::CurrentProject().Save(""));
@@ -111,8 +82,6 @@ class UploadDialog : public ::testing::Test {
     modGlobal::MediaFolder = project.path();
     messages.clear();
   }
-  void TearDown() override { ui::SetDialogScript(nullptr); }
-
   bool Start(bool tls = false) {
     if (!tls) return site.Start();
     if (!certs.Make(config.path(), "site")) return false;
@@ -141,12 +110,6 @@ class UploadDialog : public ::testing::Test {
     ASSERT_TRUE(PumpUntil([&] { return !f.IsLoaded(); }, 120000)) << Messages() << " status: " << f.lStatus.Caption();
   }
 
-  std::string Messages() const {
-    std::string s;
-    for (auto& m : messages) s += "[" + m + "] ";
-    return s;
-  }
-
   // Every file under the user's folders, and the settings database, free
   // of the password in the clear.
   void ExpectNoClearPassword(const std::string& password) {
@@ -156,12 +119,8 @@ class UploadDialog : public ::testing::Test {
     }
   }
 
-  testsupport::TempDir config, project;
   norvsite::ContentSite site;
   norvtest::TestCertificates certs;
-  std::string media;
-  std::vector<std::string> messages, links;
-  int answer = ui::vbOK;
 };
 
 TEST_F(UploadDialog, LogsInWithDigestUploadsTheMediaAndKeepsTheIds) {
