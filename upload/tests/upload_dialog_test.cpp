@@ -10,6 +10,8 @@
 #include <QImage>
 #include <QTimer>
 
+#include <atomic>
+
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -28,6 +30,7 @@
 #include "appbase/project_file.h"
 #include "content_site.h"
 #include "dialog_fixture.h"
+#include "export/morlet_api.h"
 #include "media_builder.h"
 #include "plat/base/file_io.h"
 #include "plat/base/install_files.h"
@@ -435,6 +438,71 @@ TEST_F(Q7UploadDialog, MalformedSlideSizeEndsTheJobWithNothingSentOrLeft) {
     EXPECT_NE(Messages().find("slidesize"), std::string::npos) << Messages();
     EXPECT_EQ(LeftInTemp(), std::vector<std::string>{});
   }
+}
+
+// The core wrote no pictures: the package would lack its slides, so it is
+// not sent; the job reports it and leaves nothing behind.
+int32_t NoPictures(const char*, const char*, const char*, int32_t, int32_t) { return 1; }
+
+TEST_F(Q7UploadDialog, APackageWithoutItsSlidesIsNotSent) {
+  core.ThumbCreate2 = NoPictures;
+  site.SetQ7("320x240");
+  ASSERT_TRUE(Start());
+  frmUpload f;
+  LogIn(f, site.Host(), "s3cret");
+  f.chkPreOptimize.SetValue(0);
+  f.cmdStartUpload.click();
+  ASSERT_TRUE(PumpUntil([&] { return !f.Uploading(); }));
+  EXPECT_TRUE(site.Uploads().empty());
+  EXPECT_NE(Messages().find("incomplete (slides/1.jpg)"), std::string::npos) << Messages();
+  EXPECT_TRUE(f.IsLoaded()) << "the dialog offers the upload again";
+  EXPECT_TRUE(f.cmdStartUpload.isEnabled());
+  EXPECT_EQ(LeftInTemp(), std::vector<std::string>{});
+  f.Unload();
+}
+
+// A conversion that runs until it is stopped.
+std::atomic<bool> g_converting{false};
+int32_t SlowDowngrade(const char*, const char*) {
+  g_converting = true;
+  return 1;
+}
+int32_t SlowConvertTime() { return g_converting ? 100 : -2; }
+int32_t StopSlowConvert() {
+  g_converting = false;
+  return 1;
+}
+
+TEST_F(Q7UploadDialog, CancelDuringTheConversionRemovesTheCopyAndSendsNothing) {
+  const zqexport::MorletApi slow{SlowDowngrade, SlowConvertTime, StopSlowConvert};
+  zqexport::OverrideMorlet(&slow);
+  site.SetQ7("");
+  ASSERT_TRUE(Start());
+  frmUpload f;
+  LogIn(f, site.Host(), "s3cret");
+  f.chkPreOptimize.SetValue(0);
+  std::string caption, copy;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (!g_converting || !caption.empty()) return;
+    copy = f.Q7Folder();
+    caption = f.cmdExit.Caption();
+    f.cmdExit.click();
+  });
+  poll.start(20);
+  f.cmdStartUpload.click();
+  const bool closed = PumpUntil([&] { return !f.IsLoaded(); });
+  poll.stop();
+  zqexport::OverrideMorlet(nullptr);
+  ASSERT_TRUE(closed) << Messages();
+  EXPECT_EQ(caption, "Cancel");
+  EXPECT_FALSE(copy.empty());
+  EXPECT_FALSE(fs::exists(copy));
+  EXPECT_FALSE(g_converting) << "the conversion was not stopped";
+  EXPECT_NE(Messages().find("Upload canceled."), std::string::npos) << Messages();
+  for (const auto& r : site.Requests()) EXPECT_NE(r.path, "/norv/getVersion/") << "the job went on";
+  EXPECT_TRUE(site.Uploads().empty());
+  EXPECT_EQ(LeftInTemp(), std::vector<std::string>{});
 }
 
 TEST_F(UploadDialog, HttpsServerIsSpokenToOverTlsAndKeptSo) {
