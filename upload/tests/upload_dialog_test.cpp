@@ -368,6 +368,8 @@ TEST_F(Q7UploadDialog, ZipHoldsTheVersion7CopySlidesCoverAndProfile) {
   p.AddIndex("Later", std::to_string(half), "", "", "", "", false, -1);
   // A page row whose address leads out of the copy gets a blank slide.
   p.AddIndex("Page", "-1", "", "../../outside.html", "", "", false, -1);
+  // A page of the copy is captured by the thumbnail tool.
+  p.AddIndex("Contents", "-1", "", "index.html", "", "", false, -1);
   frmUpload f;
   LogIn(f, site.Host(), "s3cret");
   ASSERT_TRUE(f.UploadAsQ7()) << Messages();
@@ -404,11 +406,22 @@ TEST_F(Q7UploadDialog, ZipHoldsTheVersion7CopySlidesCoverAndProfile) {
   ASSERT_TRUE(copy.Load(unpacked.File("project.zqp")));
   const std::string ver = copy.DocumentElement().attribute("ver").value();
   EXPECT_EQ(ver.substr(0, 1), "7") << ver;
-  for (int n = 1; n <= 3; ++n) {
-    const QImage slide(QString::fromStdString(unpacked.File("slides/" + std::to_string(n) + ".jpg")));
-    EXPECT_EQ(slide.size(), QSize(320, 240)) << "slide " << n;
+  std::vector<QImage> slides;
+  for (int n = 1; n <= 4; ++n) {
+    slides.emplace_back(QString::fromStdString(unpacked.File("slides/" + std::to_string(n) + ".jpg")));
+    EXPECT_EQ(slides.back().size(), QSize(320, 240)) << "slide " << n;
   }
-  EXPECT_FALSE(plat::IsFile(unpacked.File("slides/4.jpg")));
+  EXPECT_FALSE(plat::IsFile(unpacked.File("slides/5.jpg")));
+  auto darkPixels = [](const QImage& img) {
+    int dark = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) dark += qGray(img.pixel(x, y)) < 160;
+    return dark;
+  };
+  EXPECT_EQ(darkPixels(slides[2]), 0) << "the page outside the copy did not get a blank slide";
+  EXPECT_GT(darkPixels(slides[3]), 50) << "the page's text is not on its slide";
+  QDir().mkpath(BRV_SCREENSHOT_DIR);
+  slides[3].save(QString(BRV_SCREENSHOT_DIR) + "/q7_page_slide.png");
   EXPECT_EQ(QImage(QString::fromStdString(unpacked.File("slides/cover.jpg"))).size(), QSize(160, 120));
   EXPECT_TRUE(fs::is_directory(unpacked.File("thumbnails")));
   const std::string profile = unpacked.Read("norv_profile.xml");
