@@ -494,12 +494,15 @@ TEST_F(Q7UploadDialog, CancelDuringTheConversionRemovesTheCopyAndSendsNothing) {
   frmUpload f;
   LogIn(f, site.Host(), "s3cret");
   f.chkPreOptimize.SetValue(0);
-  std::string caption, copy;
+  std::string caption, copy, status;
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [&] {
     if (!g_converting || !caption.empty()) return;
     copy = f.Q7Folder();
     caption = f.cmdExit.Caption();
+    status = f.lStatus.Caption();
+    QDir().mkpath(BRV_SCREENSHOT_DIR);
+    f.grab().save(QString(BRV_SCREENSHOT_DIR) + "/frmUpload_q7_converting.png");
     f.cmdExit.click();
   });
   poll.start(20);
@@ -509,6 +512,7 @@ TEST_F(Q7UploadDialog, CancelDuringTheConversionRemovesTheCopyAndSendsNothing) {
   zqexport::OverrideMorlet(nullptr);
   ASSERT_TRUE(closed) << Messages();
   EXPECT_EQ(caption, "Cancel");
+  EXPECT_EQ(status.rfind("Converting to the previous edition ... ", 0), 0u) << status;
   EXPECT_FALSE(copy.empty());
   EXPECT_FALSE(fs::exists(copy));
   EXPECT_FALSE(g_converting) << "the conversion was not stopped";
