@@ -9,30 +9,48 @@
 
 #include "plat/base/debug_out.h"
 #include "plat/base/paths.h"
+#include "plat/base/ticks.h"
 #include "plat/proc/process.h"
 #include "plat/ui/app.h"
 #include "plat/ui/desktop_windows.h"
 
 namespace basSendData {
 
+namespace {
+bool notStarted_ = false;
+}  // namespace
+
 bool RunHiddenWait(const std::string& CommandLine) { return RunHiddenWaitArgs(plat::SplitCommandLine(CommandLine)); }
 
 bool RunHiddenWaitArgs(const std::vector<std::string>& argv) {
+  RunHiddenWaitBounded(argv, 0);
+  return !RunHiddenCancelled && !notStarted_;
+}
+
+std::optional<uint32_t> RunHiddenWaitBounded(const std::vector<std::string>& argv, uint64_t boundMs,
+                                             const std::string& workDir) {
   RunHiddenCancelled = false;
+  notStarted_ = false;
   plat::Process p;
-  if (!p.Start(argv, plat::StartOptions{true, {}})) {
+  if (!p.Start(argv, plat::StartOptions{true, workDir})) {
     // Not started is a failure, never "ended by itself".
     plat::DebugOutput("RunHiddenWait", "%s\n", p.Error().c_str());
-    return false;
+    notStarted_ = true;
+    return std::nullopt;
   }
+  const uint64_t end = plat::GetTickCount64() + boundMs;
+  bool timedOut = false;
   for (;;) {
-    if (RunHiddenCancelled) p.Terminate();
+    if (!timedOut && boundMs > 0 && plat::GetTickCount64() > end) timedOut = true;
+    if (RunHiddenCancelled || timedOut) p.Terminate();
     p.Wait(100);
-    const bool ended = p.ExitCode() != plat::kStillActive;
+    const uint32_t code = p.ExitCode();
     ui::DoEvents();
-    if (ended) break;
+    if (code != plat::kStillActive) {
+      if (RunHiddenCancelled || timedOut) return std::nullopt;
+      return code;
+    }
   }
-  return !RunHiddenCancelled;
 }
 
 void CancelRunHidden() { RunHiddenCancelled = true; }

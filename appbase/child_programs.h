@@ -2,6 +2,7 @@
 // Starting other programs from the UI thread and waiting for them while the
 // user interface keeps running.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,11 @@ inline bool RunHiddenCancelled = false;
 bool RunHiddenWait(const std::string& CommandLine);
 // The same with the arguments already separated (no quoting to get wrong).
 bool RunHiddenWaitArgs(const std::vector<std::string>& argv);
+// With a bound and a working folder: the exit code when the program ended
+// by itself within boundMs (0: no bound), else nothing (not started,
+// cancelled, or ended at the bound).
+std::optional<uint32_t> RunHiddenWaitBounded(const std::vector<std::string>& argv, uint64_t boundMs,
+                                             const std::string& workDir = "");
 // From a handler that runs during the wait: the child is ended at the next
 // round.
 void CancelRunHidden();

@@ -21,7 +21,7 @@
 #include "plat/ui/dialogs.h"
 
 using namespace zqexport;
-namespace fs = std::filesystem;
+
 
 namespace {
 
@@ -29,7 +29,7 @@ constexpr const char* kSection = "frmExportQuorvel7";
 constexpr uint32_t kGrey = 0x606060;
 constexpr int32_t kSizeLimit = -256;
 // The thumbnails of a long recording take a while, but not for ever.
-constexpr auto kThumbnailBound = std::chrono::minutes(5);
+constexpr uint64_t kThumbnailBoundMs = 5 * 60 * 1000;
 
 void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -102,47 +102,12 @@ bool frmExportQuorvel7::RunJob() {
   modDebug::DebugStep = "Copy Quorvel7 folder";
   outputFolder_ = ChooseQ7Folder(modGlobal::MediaFile);
   lPath.SetCaption(lPathText_ + " " + outputFolder_);
-  CopyTemplates();
-
-  const auto& core = appbase::Core();
-  const std::string& out = outputFolder_;
-  fs::create_directories(plat::PathJoin(out, "icons"));
-  if (!core.GetExtendDataFromProject ||
-      core.GetExtendDataFromProject(modGlobal::MediaFile.c_str(), plat::PathJoin(out, "project.zqp").c_str(),
-                                    plat::PathJoin(out, "icons/cursor.gif").c_str(),
-                                    plat::PathJoin(out, "photo.gif").c_str(),
-                                    plat::PathJoin(out, "inteIndex.txt").c_str()) != 0 ||
-      !plat::IsFile(plat::PathJoin(out, "project.zqp")))
-    throw std::runtime_error("The project cannot be read from " + modGlobal::MediaFile);
-  AdaptProjectForQ7(out);
+  CopyQ7Templates(outputFolder_, modGlobal::CurrentProject());
+  ExtractProject(modGlobal::MediaFile, outputFolder_);
+  AdaptProjectForQ7(outputFolder_);
   if (!Convert()) return false;
   MakeThumbnails();
   return true;
-}
-
-void frmExportQuorvel7::CopyTemplates() {
-  const std::string program = plat::ProgramFolder();
-  std::error_code ec;
-  fs::create_directories(outputFolder_, ec);
-  const fs::copy_options options = fs::copy_options::recursive | fs::copy_options::overwrite_existing;
-  const std::string enc = plat::PathJoin(program, "encfiles_q7");
-  if (!ec) fs::copy(enc, outputFolder_, options, ec);
-  if (ec) throw std::runtime_error("Cannot copy " + enc + " to " + outputFolder_ + ": " + ec.message());
-  // The template's name comes from the project: it must name a folder of
-  // template_q7, else the default one is taken.
-  const std::string templates = plat::PathJoin(program, "template_q7");
-  CProjectFile& project = modGlobal::CurrentProject();
-  std::string folder = plat::PathInFolder(templates, project.template_);
-  if (folder.empty() || !plat::IsFolder(folder)) {
-    project.template_ = "default";
-    folder = plat::PathJoin(templates, "default");
-  }
-  fs::copy(folder, outputFolder_, options, ec);
-  if (ec) throw std::runtime_error("Cannot copy " + folder + " to " + outputFolder_ + ": " + ec.message());
-  for (const char* name : {"index.jpg", "pic.jpg"}) {
-    const std::string f = plat::PathJoin(outputFolder_, name);
-    if (plat::IsFile(f)) modGlobal::RemoveFile(f);
-  }
 }
 
 bool frmExportQuorvel7::Convert() {
@@ -190,32 +155,8 @@ bool frmExportQuorvel7::Convert() {
 }
 
 void frmExportQuorvel7::MakeThumbnails() {
-  const auto& core = appbase::Core();
-  const std::string list = plat::PathJoin(outputFolder_, "thumbList.txt");
-  if (plat::IsFile(list)) modGlobal::RemoveFile(list);
-  if (!plat::WriteFileAtomic(list, ThumbListText(modGlobal::CurrentProject().IndexItem)))
-    throw std::runtime_error("Cannot write " + list);
-  // The core reads the current edition only: the pictures come from the
-  // recording, through a link in the output folder so that they land there.
-  const std::string source = plat::PathJoin(outputFolder_, ".thumbsource.qvm");
-  std::error_code ec;
-  fs::remove(source, ec);
-  fs::create_symlink(fs::absolute(modGlobal::MediaFile), source, ec);
-  if (ec) throw std::runtime_error("Cannot link the recording for its thumbnails: " + ec.message());
-  const bool started = core.ThumbCreate2 && core.ThumbTime &&
-                       core.ThumbCreate2(source.c_str(), list.c_str(), "thumbnails", 120, 90) != 0;
-  const auto end = std::chrono::steady_clock::now() + kThumbnailBound;
-  while (started && core.ThumbTime() != -1) {
-    if (std::chrono::steady_clock::now() > end) {
-      if (core.ThumbStop) core.ThumbStop();
-      break;
-    }
-    ui::DoEvents();
-    Sleep(200);
-  }
-  fs::remove(source, ec);
-  modGlobal::RemoveFile(list);
-  if (!started) throw std::runtime_error("The index thumbnails cannot be made");
+  CreateIndexPictures(outputFolder_, modGlobal::MediaFile, modGlobal::CurrentProject().IndexItem, "thumbnails", 120, 90,
+                      [](int32_t) { ui::DoEvents(); }, kThumbnailBoundMs);
 }
 
 void frmExportQuorvel7::cmdCancel_Click() {

@@ -29,7 +29,6 @@ class frmExportQuorvel7 : public ui::Form {
  private:
   // The steps; false when the job ended without success (the status says why).
   bool RunJob();
-  void CopyTemplates();
   bool Convert();
   void MakeThumbnails();
   void ShowStatus(const std::string& text, bool grey);

@@ -29,6 +29,7 @@
 #include "plat/ui/app.h"
 #include "plat/ui/dialogs.h"
 #include "upload/box_names.h"
+#include "upload/remembered_login.h"
 #include "upload/server_replies.h"
 #include "upload/text_digest.h"
 
@@ -90,7 +91,8 @@ frmUpload::frmUpload()
       frameUpload(this, "frameUpload", "UniFrame"),
       lStatus(this, "lStatus", "Label", &frameUpload),
       ProgressBar1(this, "ProgressBar1", "ProgressBar", &frameUpload),
-      TreeView1(this, "TreeView1", "TreeView") {
+      TreeView1(this, "TreeView1", "TreeView"),
+      TmrAnimation(this, "TmrAnimation", 700, false) {
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   SetCaption("Configure / Upload Server");
   frameInfo.SetCaption("Metadata");
@@ -183,6 +185,7 @@ frmUpload::frmUpload()
   };
   cmdStartUpload.OnClick = [this] { StartUpload(); };
   cmdExit.OnClick = [this] { ExitClicked(); };
+  TmrAnimation.OnTimer = [this] { lStatus.SetCaption(lStatus.Caption() + "."); };
 }
 
 frmUpload::~frmUpload() {
@@ -274,8 +277,9 @@ void frmUpload::Form_Load() {
 void frmUpload::LoadConfig() {
   bLoadingConfig_ = true;
   std::string server = Trim(modEncoder::GetEncodedSetting(kSection, "serverIP", modConfig::DefaultUploadServer()));
-  strAccount_ = modEncoder::GetEncodedSetting(kSection, "account", "");
-  std::string password = modEncoder::GetEncodedSetting(kSection, "password", "");
+  const upload::RememberedLogin login = upload::kContentServerLogin.Load();
+  strAccount_ = login.account;
+  std::string password = login.password;
   strFolderID_ = modEncoder::GetEncodedSetting(kSection, "folderID", "1");
   strFolderName_ = modEncoder::GetEncodedSetting(kSection, "folderName", "test");
   CProjectFile& project = modGlobal::CurrentProject();
@@ -288,7 +292,7 @@ void frmUpload::LoadConfig() {
       strFolderID_ = project.NorvServerFolderID;
     }
   }
-  chkRemUser.SetValue(plat::SettingsStore::Read(kSection, "chkRemUser", "0") == "1" ? 1 : 0);
+  chkRemUser.SetValue(login.remember ? 1 : 0);
   txtTitle.SetText(project.title);
   txtAuthor.SetText(project.Author);
 
@@ -333,9 +337,7 @@ void frmUpload::StartTimer() {
     bEncPassword_ = upload::bServerEncPassword;
     LoadCachedFolders();
   } else {
-    const bool remembered = !modEncoder::GetEncodedSetting(kSection, "account", "").empty() &&
-                            !modEncoder::GetEncodedSetting(kSection, "password", "").empty();
-    if (!remembered) {
+    if (!upload::kContentServerLogin.Remembered()) {
       LoggedOut();
       return;
     }
@@ -366,10 +368,8 @@ void frmUpload::SaveConfig(const plat::XmlDocument& reply) {
     modGlobal::SaveProject();
   }
   modEncoder::SaveEncodedSetting(kSection, "serverIP", upload::ServerAddress::Parse(txtServerIP.text().toStdString()).Stored());
-  const bool remember = chkRemUser.Value() == 1;
-  modEncoder::SaveEncodedSetting(kSection, "account", remember ? txtAccount.text().toStdString() : "");
-  modEncoder::SaveEncodedSetting(kSection, "password", remember ? txtPassword.text().toStdString() : "");
-  plat::SettingsStore::Write(kSection, "chkRemUser", remember ? "1" : "0");
+  upload::kContentServerLogin.Save(txtAccount.text().toStdString(), txtPassword.text().toStdString(),
+                                   chkRemUser.Value() == 1);
   if (!tree_.SelLeafNode) {
     upload::bServerLoggedIn = false;
     return;
@@ -451,8 +451,7 @@ void frmUpload::OnGetFolderFinished() {
     ShowError(r.errInfo, "GetFolder");
     return;
   }
-  if (!r.supported || r.q7) {
-    // Version-7 packages are not made by this version.
+  if (!r.supported) {
     ui::MsgBox(T("msg_NotSupportB7", "Not support Quorvel8 upload! Please contact the system administrator!"));
     return;
   }
@@ -578,16 +577,10 @@ void frmUpload::Form_Unload(bool& cancel) {
   if (bLoggedIn_) {
     upload::bServerLoggedIn = true;
     upload::bServerEncPassword = bEncPassword_;
-    modEncoder::SaveEncodedSetting(kSection, "account", remember ? txtAccount.text().toStdString() : "");
-    modEncoder::SaveEncodedSetting(kSection, "password", remember ? txtPassword.text().toStdString() : "");
-    plat::SettingsStore::Write(kSection, "chkRemUser", remember ? "1" : "0");
+    upload::kContentServerLogin.Save(txtAccount.text().toStdString(), txtPassword.text().toStdString(), remember);
   } else {
     upload::bServerLoggedIn = false;
-    if (!remember) {
-      modEncoder::SaveEncodedSetting(kSection, "account", "");
-      modEncoder::SaveEncodedSetting(kSection, "password", "");
-      plat::SettingsStore::Write(kSection, "chkRemUser", "0");
-    }
+    if (!remember) upload::kContentServerLogin.Save("", "", false);
   }
   TreeView1.hide();
 }

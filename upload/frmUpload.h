@@ -11,6 +11,7 @@
 
 #include "plat/ui/controls.h"
 #include "plat/ui/form.h"
+#include "plat/ui/timer_control.h"
 #include "plat/ui/views.h"
 #include "plat/xml/xml_document.h"
 #include "upload/folder_tree.h"
@@ -64,6 +65,7 @@ class frmUpload : public ui::Form, private uploadctl::InorvEvents {
   ui::Label lStatus;
   ui::ProgressBar ProgressBar1;
   ui::TreeView TreeView1;
+  ui::Timer TmrAnimation;
 
   // The chosen folder; "" when none is chosen.
   std::string GetSelFolderID() const;
@@ -71,6 +73,8 @@ class frmUpload : public ui::Form, private uploadctl::InorvEvents {
   const CFolderTree& FolderTree() const { return tree_; }
   bool Uploading() const { return bUploading_; }
   bool UploadAsQ7() const { return bUploadAsQ7_; }
+  // The version-7 copy of the running job ("" when none).
+  const std::string& Q7Folder() const { return strQ7Folder_; }
   // The document-URL row (overwriting content given by its address) is
   // shown instead of the folder row; the server offers it.
   bool IsOverwriteMode() const { return !lDocUrl.isHidden(); }
@@ -115,6 +119,17 @@ class frmUpload : public ui::Form, private uploadctl::InorvEvents {
   void ReadyAgain();
   void EndJob();  // bUploading off and the dialog unloads
   void ExitClicked();
+
+  // The version-7 package, for servers that take only that edition.
+  void PrepareQ7Copy();
+  bool ConvertToQ7();
+  void CreateSlides();
+  void MakeBlankPicture(const std::string& path, int32_t width, int32_t height);
+  void WriteNorvProfile();
+  bool PackFiles(const std::string& folder);
+  // What a complete package lacks ("" when nothing).
+  std::string MissingFromPackage(const std::string& zip) const;
+  void RemoveQ7Copy();
   void ShowError(const std::string& code, const std::string& title);
   void SetJobHeight(bool running);
 
@@ -125,6 +140,8 @@ class frmUpload : public ui::Form, private uploadctl::InorvEvents {
   bool bEncPassword_ = true, bConnecting_ = false, bUploading_ = false, bCancel_ = false;
   bool bPutFileDone_ = false, bNeedVerify_ = false, bUploadAsQ7_ = false, bWantSlides_ = false;
   bool bLoadingConfig_ = false, bLoginPending_ = false, bLoggedIn_ = false, bOverwriteByUrl_ = false;
+  std::string strQ7Folder_, strQ7Version_;
+  bool bPreparing_ = false;
   int iSlideWidth_ = 560, iSlideHeight_ = 420, iPrivacy_ = 0;
 };
 

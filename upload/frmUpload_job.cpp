@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "appbase/child_programs.h"
 #include "appbase/common_text.h"
 #include "appbase/config.h"
 #include "appbase/core_api.h"
@@ -122,6 +123,12 @@ void frmUpload::StartUpload() {
   cmdStartUpload.setEnabled(false);
   cmdLogIn.setEnabled(false);
   bUploading_ = true;
+  if (bUploadAsQ7_) {
+    cmdExit.SetCaption(modLanguage::GetLangText("frmCommon", "btnCancel", "Cancel"));
+    PrepareQ7Copy();
+    // Cancelled, or the copy could not be made (that was reported).
+    if (strQ7Folder_.empty() || !plat::IsFolder(strQ7Folder_)) return EndJob();
+  }
   RequestVersion();
 }
 
@@ -153,21 +160,23 @@ void frmUpload::RequestVersion() {
   cmdStartUpload.setEnabled(false);
   cmdExit.SetCaption(modLanguage::GetLangText("frmCommon", "btnCancel", "Cancel"));
   bOverwriteByUrl_ = IsOverwriteMode();
+  const std::string version = bUploadAsQ7_ ? strQ7Version_ : project.version;
   if (bOverwriteByUrl_) {
     // The server finds the content by its address.
-    const std::string exParam = "tool=b." + project.version + "&url=" + upload::UrlEncode(WithoutScheme(txtDocUrl.Text())) +
+  const std::string exParam = "tool=b." + version + "&url=" + upload::UrlEncode(WithoutScheme(txtDocUrl.Text())) +
                                 "&privacy=" + std::to_string(iPrivacy_);
     norv_->GetVersion2(server_.Url("/norv/getVersion/").c_str(), strAccount_.c_str(), strPassword_.c_str(), -1, -1,
                        ver.c_str(), exParam.c_str());
     return;
   }
-  const std::string exParam = "tool=b." + project.version + "&privacy=" + std::to_string(iPrivacy_);
+  const std::string exParam = "tool=b." + version + "&privacy=" + std::to_string(iPrivacy_);
   norv_->GetVersion2(server_.Url("/norv/getVersion/").c_str(), strAccount_.c_str(), strPassword_.c_str(),
                      ToId(strFolderID_), sameContent ? ToId(strContentID_) : -1, ver.c_str(), exParam.c_str());
 }
 
 void frmUpload::ReadyAgain() {
   bConnecting_ = false;
+  RemoveQ7Copy();
   lOverwriteMode.setEnabled(IsDocUrlEnabled());
   cmdStartUpload.setEnabled(true);
   cmdLogIn.setEnabled(true);
@@ -178,6 +187,7 @@ void frmUpload::ReadyAgain() {
 void frmUpload::EndJob() {
   bUploading_ = false;
   bConnecting_ = false;
+  RemoveQ7Copy();
   Unload();
 }
 
@@ -350,6 +360,21 @@ void frmUpload::UploadPackage() {
     ui::MsgBox(modLanguage::GetLangText("frmPPT", "msgNoMedia", "The media file is missing: " + modGlobal::MediaFile));
     return EndJob();
   }
+  if (bWantSlides_ && bUploadAsQ7_) {
+    cmdExit.setEnabled(false);
+    lStatus.SetCaption("Creating slides ...");
+    try {
+      CreateSlides();
+    } catch (const std::exception& e) {
+      cmdExit.setEnabled(true);
+      ui::MsgBox("upload error! " + std::string(e.what()));
+      bUploading_ = false;
+      RemoveQ7Copy();
+      ShowJobError();
+      return;
+    }
+    cmdExit.setEnabled(true);
+  }
   CProjectFile& project = modGlobal::CurrentProject();
   const std::string title = Trim(txtTitle.text().toStdString()), author = Trim(txtAuthor.text().toStdString());
   if (title != project.title || author != project.Author) {
@@ -357,21 +382,45 @@ void frmUpload::UploadPackage() {
     project.Author = author;
     modGlobal::SaveProject();
   }
-  const std::string package = plat::PathJoin(modGlobal::ProjectFolder, "norvfile.zip");
+  const std::string packFolder = plat::PathJoin(plat::TempFolder(), "norv_file");
+  const std::string package = bUploadAsQ7_ ? plat::PathJoin(packFolder, "norv_file.zip")
+                                           : plat::PathJoin(modGlobal::ProjectFolder, "norvfile.zip");
+  // The package goes on every way out; so does the version-7 pack folder.
+  auto removePackage = [&] {
+    modGlobal::RemoveFile(package);
+    if (bUploadAsQ7_) modGlobal::RemoveFolder(packFolder);
+  };
   bool ok = false;
   try {
     modEncoder::SaveEncodedSetting(kSection, "folderID", GetSelFolderID());
     modEncoder::SaveEncodedSetting(kSection, "folderName", GetSelFolderName());
-    if (!modGlobal::CopyFileTo(modGlobal::MediaFile, package)) throw RunError{"the package cannot be written"};
+    if (bUploadAsQ7_) {
+      try {
+        WriteNorvProfile();
+      } catch (const std::exception& e) {
+        throw RunError{e.what()};
+      }
+      if (!PackFiles(packFolder)) {
+        removePackage();
+        const std::string status = T("msgPackCancel", "Packing canceled.");
+        lStatus.SetCaption(status);
+        ui::MsgBox(status);
+        return EndJob();
+      }
+      const std::string missing = MissingFromPackage(package);
+      if (!missing.empty()) throw RunError{"the package is incomplete (" + missing + ")"};
+    } else if (!modGlobal::CopyFileTo(modGlobal::MediaFile, package)) {
+      throw RunError{"the package cannot be written"};
+    }
     try {
       ok = SendPackage(package);
     } catch (...) {
-      modGlobal::RemoveFile(package);
+      removePackage();
       throw;
     }
-    modGlobal::RemoveFile(package);
+    removePackage();
   } catch (const RunError& e) {
-    modGlobal::RemoveFile(package);
+    removePackage();
     ui::MsgBox("upload error! " + e.what);
     bUploading_ = false;
     ShowJobError();
@@ -476,6 +525,12 @@ void frmUpload::ShowJobError() {
 
 void frmUpload::ExitClicked() {
   if (bConnecting_) {
+    // Ends the zip program or the thumbnail tool when one runs.
+    basSendData::CancelRunHidden();
+    bCancel_ = true;
+    return;
+  }
+  if (bPreparing_) {
     bCancel_ = true;
     return;
   }

@@ -10,7 +10,6 @@
 #include "appbase/common_text.h"
 #include "appbase/core_api.h"
 #include "appbase/debug_log.h"
-#include "appbase/encoded_settings.h"
 #include "appbase/file_ops.h"
 #include "appbase/globals.h"
 #include "appbase/language.h"
@@ -24,6 +23,7 @@
 #include "plat/ui/dialogs.h"
 #include "plat/xml/xml_document.h"
 #include "upload/box_names.h"
+#include "upload/remembered_login.h"
 #include "upload/server_replies.h"
 
 namespace upload {
@@ -69,7 +69,6 @@ VideoReply VideoReply::Read(const std::string& text) {
 }  // namespace upload
 
 namespace {
-
 constexpr char kSection[] = "configure";
 // A conversion or transfer whose position stays the same this long hangs.
 constexpr uint64_t kStallMs = 120000;
@@ -249,10 +248,11 @@ void frmYtUpload::Form_Load() {
 void frmYtUpload::LoadYtSettings() {
   bLoading_ = true;
   txtTitle.SetText(modGlobal::CurrentProject().title);
-  if (modEncoder::GetEncodedSetting(kSection, "yt_chkRemUser", "0") == "1") {
+  const upload::RememberedLogin login = upload::kVideoSiteLogin.Load();
+  if (login.remember) {
     chkRemUser.SetValue(1);
-    txtAccount.SetText(modEncoder::GetEncodedSetting(kSection, "yt_account", ""));
-    txtPassword.SetText(modEncoder::GetEncodedSetting(kSection, "yt_password", ""));
+    txtAccount.SetText(login.account);
+    txtPassword.SetText(login.password);
   } else {
     chkRemUser.SetValue(0);
   }
@@ -261,10 +261,7 @@ void frmYtUpload::LoadYtSettings() {
 }
 
 void frmYtUpload::SaveYtSettings() {
-  const bool remember = chkRemUser.Value() == 1;
-  modEncoder::SaveEncodedSetting(kSection, "yt_account", remember ? txtAccount.Text() : "");
-  modEncoder::SaveEncodedSetting(kSection, "yt_password", remember ? txtPassword.Text() : "");
-  modEncoder::SaveEncodedSetting(kSection, "yt_chkRemUser", remember ? "1" : "0");
+  upload::kVideoSiteLogin.Save(txtAccount.Text(), txtPassword.Text(), chkRemUser.Value() == 1);
 }
 
 void frmYtUpload::CredentialsEdited() {

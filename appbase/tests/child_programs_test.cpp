@@ -66,6 +66,21 @@ TEST_F(ChildPrograms, AProgramThatCannotStartIsAFailure) {
   EXPECT_EQ(modExec::ShellExecWait("/no/such/program", "", true), 0);
 }
 
+TEST_F(ChildPrograms, BoundedRunGivesTheExitCodeEndsAtTheBoundAndRunsInTheFolder) {
+  std::string prog = MakeScript(dir_, "where.sh", "pwd > where.txt\nexit 3\n");
+  const std::string sub = dir_.path() + "/sub";
+  ASSERT_EQ(::mkdir(sub.c_str(), 0755), 0);
+  EXPECT_EQ(basSendData::RunHiddenWaitBounded({prog}, 5000, sub), std::optional<uint32_t>(3));
+  EXPECT_EQ(dir_.Read("sub/where.txt"), sub + "\n");
+  EXPECT_EQ(basSendData::RunHiddenWaitBounded({"/bin/true"}, 0), std::optional<uint32_t>(0));
+  // A program that overruns its bound is ended and counts as failed.
+  QElapsedTimer t;
+  t.start();
+  EXPECT_EQ(basSendData::RunHiddenWaitBounded({"sleep", "5"}, 300), std::nullopt);
+  EXPECT_LT(t.elapsed(), 1500);
+  EXPECT_EQ(basSendData::RunHiddenWaitBounded({"/no/such/program"}, 1000), std::nullopt);
+}
+
 TEST_F(ChildPrograms, APathWithBlanksStaysOneArgument) {
   std::string out = dir_.File("args.txt");
   std::string prog = MakeScript(dir_, "my prog.sh", "echo \"$#|$1|$2\" > '" + out + "'\n");

@@ -7,16 +7,21 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QImage>
 #include <QTimer>
+
+#include <atomic>
 
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "appbase/core_api.h"
 #include "appbase/encoded_settings.h"
+#include "appbase/file_ops.h"
 #include "appbase/globals.h"
 #include "appbase/language.h"
 #include "appbase/media_zq.h"
@@ -24,11 +29,14 @@
 #include "appbase/project_media.h"
 #include "appbase/project_file.h"
 #include "content_site.h"
+#include "dialog_fixture.h"
+#include "export/morlet_api.h"
 #include "media_builder.h"
 #include "plat/base/file_io.h"
 #include "plat/base/install_files.h"
 #include "plat/base/paths.h"
 #include "plat/base/ticks.h"
+#include "plat/proc/process.h"
 #include "plat/settings/settings_store.h"
 #include "plat/ui/app.h"
 #include "plat/ui/dialogs.h"
@@ -42,51 +50,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool PumpUntil(const std::function<bool()>& pred, int ms = 30000) {
-  const uint64_t end = plat::GetTickCount64() + ms;
-  while (!pred()) {
-    if (plat::GetTickCount64() > end) return false;
-    ui::DoEvents();
-    plat::Sleep(2);
-  }
-  return true;
-}
+using uploadtest::PumpUntil;
+using uploadtest::ReadAll;
 
-std::string ReadAll(const std::string& p) {
-  std::string s;
-  plat::ReadWholeFile(p, s);
-  return s;
-}
-
-class UploadDialog : public ::testing::Test {
+class UploadDialog : public uploadtest::DialogFixture {
  protected:
   void SetUp() override {
-    ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
-    ::setenv("XDG_DATA_HOME", config.path().c_str(), 1);
-    ui::EnsureApplication();
+    DialogFixture::SetUp();
     upload::bServerLoggedIn = false;
-    ui::SetDialogScript([this](const ui::DialogRequest& r) {
-      ui::DialogAnswer a;
-      if (r.kind == ui::DialogKind::ModalForm) {
-        links.push_back(modMsgBox::LinkMsgLink);
-        r.form->Unload();
-        return a;
-      }
-      messages.push_back(r.text);
-      a.result = answer;
-      return a;
-    });
     site.SetFolders("<f><id>12</id><pid>0</pid><name>Lectures</name><uploadable>0</uploadable></f>"
                     "<f><id>13</id><pid>12</pid><name>Week 1</name><uploadable>1</uploadable></f>"
                     "<f><id>14</id><pid>12</pid><name>Week 2</name><uploadable>1</uploadable></f>");
-    std::string zqp;
-    ASSERT_TRUE(plat::ReadWholeFile(std::string(BRV_SOURCE_DIR) + "/data/default.zqp", zqp));
-    const std::string zqpPath = project.Write("project.zqp", zqp);
-    modGlobal::ProjectFolder = project.path();
+    std::string zqp = MakeProject("Optics");
+    const std::string zqpPath = project.File("project.zqp");
     modGlobal::MediaFile.clear();
     // The project as the recorder leaves it: an index entry at the start.
-    ASSERT_TRUE(modGlobal::CurrentProject().Load(zqpPath));
-    modGlobal::CurrentProject().title = "Optics";
     modGlobal::CurrentProject().Author = "Ada";
     modGlobal::CurrentProject().AddIndex("Intro", "0", "", "", "", "", false, -1);
     ASSERT_TRUE(modGlobal::CurrentProject().Save(""));
@@ -107,8 +85,6 @@ class UploadDialog : public ::testing::Test {
     modGlobal::MediaFolder = project.path();
     messages.clear();
   }
-  void TearDown() override { ui::SetDialogScript(nullptr); }
-
   bool Start(bool tls = false) {
     if (!tls) return site.Start();
     if (!certs.Make(config.path(), "site")) return false;
@@ -134,13 +110,7 @@ class UploadDialog : public ::testing::Test {
     f.chkPreOptimize.SetValue(0);
     ASSERT_TRUE(f.cmdStartUpload.isEnabled());
     f.cmdStartUpload.click();
-    ASSERT_TRUE(PumpUntil([&] { return !f.IsLoaded(); })) << Messages();
-  }
-
-  std::string Messages() const {
-    std::string s;
-    for (auto& m : messages) s += "[" + m + "] ";
-    return s;
+    ASSERT_TRUE(PumpUntil([&] { return !f.IsLoaded(); }, 120000)) << Messages() << " status: " << f.lStatus.Caption();
   }
 
   // Every file under the user's folders, and the settings database, free
@@ -152,12 +122,8 @@ class UploadDialog : public ::testing::Test {
     }
   }
 
-  testsupport::TempDir config, project;
   norvsite::ContentSite site;
   norvtest::TestCertificates certs;
-  std::string media;
-  std::vector<std::string> messages, links;
-  int answer = ui::vbOK;
 };
 
 TEST_F(UploadDialog, LogsInWithDigestUploadsTheMediaAndKeepsTheIds) {
@@ -342,6 +308,218 @@ TEST_F(UploadDialog, CancelMidUploadWaitsForTheWorkerAndLeavesNothing) {
   EXPECT_FALSE(plat::IsFile(plat::PathJoin(project.path(), "norvfile.zip")));
   EXPECT_EQ(modGlobal::CurrentProject().NorvServerContentID, idBefore);
   EXPECT_NE(Messages().find("Upload canceled."), std::string::npos) << Messages();
+}
+
+// A server of the previous edition gets a zip of the version-7 copy: the
+// converted media, the version-7 project, one slide per index row at its
+// size and the cover, and a profile that names the media but not where it
+// lies here.  The copy and the package leave nothing in the temporary folder.
+// The built recordings carry no pictures the core can decode: its picture
+// job is stood in for by one that writes a picture per listed time, named
+// by the time of the key frame at or after it (every 128 ms), as the core
+// names them.
+int32_t FakeThumbCreate2(const char* media, const char* list, const char* folder, int32_t w, int32_t h) {
+  const std::string out = plat::PathJoin(plat::FolderOf(media), folder);
+  fs::create_directories(out);
+  std::string times;
+  plat::ReadWholeFile(list, times);
+  std::istringstream in(times);
+  for (int64_t t; in >> t;) {
+    QImage pic(w, h * 3 / 4, QImage::Format_RGB888);  // fitted, not the box's shape
+    pic.fill(Qt::darkCyan);
+    pic.save(QString::fromStdString(plat::PathJoin(out, std::to_string((t + 127) / 128 * 128) + ".jpg")), "JPEG");
+  }
+  return 1;
+}
+int32_t FakeThumbTime() { return -1; }
+
+class Q7UploadDialog : public UploadDialog {
+ protected:
+  void SetUp() override {
+    UploadDialog::SetUp();
+    ::setenv("TMPDIR", tmp.path().c_str(), 1);
+    core = appbase::Core();
+    core.ThumbCreate2 = FakeThumbCreate2;
+    core.ThumbTime = FakeThumbTime;
+    appbase::OverrideCore(&core);
+  }
+  void TearDown() override {
+    appbase::OverrideCore(nullptr);
+    ::unsetenv("TMPDIR");
+    UploadDialog::TearDown();
+  }
+  appbase::CoreApi core;
+  std::vector<std::string> LeftInTemp() const {
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(tmp.path()))
+      if (e.path().filename().string().rfind("brivanta-runtime", 0) != 0) left.push_back(e.path().string());
+    return left;
+  }
+  testsupport::TempDir tmp, unpacked;
+};
+
+TEST_F(Q7UploadDialog, ZipHoldsTheVersion7CopySlidesCoverAndProfile) {
+  site.SetQ7("320x240");
+  ASSERT_TRUE(Start());
+  CProjectFile& p = modGlobal::CurrentProject();
+  p.Keywords = "lens";
+  const int32_t half = appbase::Core().GetLength(media.c_str()) / 2;
+  ASSERT_GT(half, 0);
+  p.AddIndex("Later", std::to_string(half), "", "", "", "", false, -1);
+  // A page row whose address leads out of the copy gets a blank slide.
+  p.AddIndex("Page", "-1", "", "../../outside.html", "", "", false, -1);
+  // A page of the copy is captured by the thumbnail tool.
+  p.AddIndex("Contents", "-1", "", "index.html", "", "", false, -1);
+  frmUpload f;
+  LogIn(f, site.Host(), "s3cret");
+  ASSERT_TRUE(f.UploadAsQ7()) << Messages();
+  std::string copyDuringJob;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (copyDuringJob.empty()) copyDuringJob = f.Q7Folder();
+  });
+  watch.start(5);
+  UploadAndWait(f);
+  watch.stop();
+  ASSERT_EQ(site.Uploads().size(), 1u) << Messages();
+  EXPECT_EQ(copyDuringJob.rfind(tmp.path() + "/_q8toq7_", 0), 0u) << copyDuringJob;
+  EXPECT_EQ(LeftInTemp(), std::vector<std::string>{}) << "the copy or the package was left behind";
+
+  // The version request carries the copy's version.
+  bool sawVersion = false;
+  for (const auto& r : site.Requests())
+    if (r.path == "/norv/getVersion/") {
+      sawVersion = true;
+      ASSERT_TRUE(r.form.count("tool")) << "no tool field";
+      EXPECT_EQ(r.form.at("tool").rfind("b.7", 0), 0u) << r.form.at("tool");
+    }
+  EXPECT_TRUE(sawVersion);
+
+  const std::string zip = tmp.Write("sent.zip", site.Uploads()[0]);
+  plat::Process unzip;
+  ASSERT_TRUE(unzip.Start({"unzip", "-q", zip, "-d", unpacked.path()}, plat::StartOptions{true, {}}));
+  ASSERT_TRUE(unzip.Wait(60000));
+  ASSERT_EQ(unzip.ExitCode(), 0u);
+  modGlobal::RemoveFile(zip);
+  EXPECT_EQ(unpacked.Read("media.zq").substr(0, 4), "QV7M");
+  plat::XmlDocument copy;
+  ASSERT_TRUE(copy.Load(unpacked.File("project.zqp")));
+  const std::string ver = copy.DocumentElement().attribute("ver").value();
+  EXPECT_EQ(ver.substr(0, 1), "7") << ver;
+  std::vector<QImage> slides;
+  for (int n = 1; n <= 4; ++n) {
+    slides.emplace_back(QString::fromStdString(unpacked.File("slides/" + std::to_string(n) + ".jpg")));
+    EXPECT_EQ(slides.back().size(), QSize(320, 240)) << "slide " << n;
+  }
+  EXPECT_FALSE(plat::IsFile(unpacked.File("slides/5.jpg")));
+  auto darkPixels = [](const QImage& img) {
+    int dark = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) dark += qGray(img.pixel(x, y)) < 160;
+    return dark;
+  };
+  EXPECT_EQ(darkPixels(slides[2]), 0) << "the page outside the copy did not get a blank slide";
+  EXPECT_GT(darkPixels(slides[3]), 50) << "the page's text is not on its slide";
+  QDir().mkpath(BRV_SCREENSHOT_DIR);
+  slides[3].save(QString(BRV_SCREENSHOT_DIR) + "/q7_page_slide.png");
+  EXPECT_EQ(QImage(QString::fromStdString(unpacked.File("slides/cover.jpg"))).size(), QSize(160, 120));
+  EXPECT_TRUE(fs::is_directory(unpacked.File("thumbnails")));
+  const std::string profile = unpacked.Read("norv_profile.xml");
+  EXPECT_NE(profile.find("<project>lecture.zq</project>"), std::string::npos) << profile;
+  EXPECT_NE(profile.find("<keywords>lens</keywords>"), std::string::npos) << profile;
+  EXPECT_NE(profile.find("<title>Optics</title>"), std::string::npos) << profile;
+  for (const auto& e : fs::recursive_directory_iterator(unpacked.path())) {
+    if (!e.is_regular_file()) continue;
+    EXPECT_EQ(ReadAll(e.path().string()).find(project.path()), std::string::npos)
+        << e.path() << " holds the local project folder";
+  }
+  for (const char* left : {"thumbList.txt", ".thumbsource.qvm", ".slidepos"})
+    EXPECT_FALSE(fs::exists(unpacked.File(left))) << left;
+}
+
+TEST_F(Q7UploadDialog, MalformedSlideSizeEndsTheJobWithNothingSentOrLeft) {
+  ASSERT_TRUE(Start());
+  for (const char* size : {"320by240", "x240", "0x240", "320x-1"}) {
+    SCOPED_TRACE(size);
+    site.SetQ7(size);
+    messages.clear();
+    frmUpload f;
+    LogIn(f, site.Host(), "s3cret");
+    ASSERT_TRUE(f.UploadAsQ7()) << Messages();
+    UploadAndWait(f);
+    EXPECT_TRUE(site.Uploads().empty());
+    EXPECT_NE(Messages().find("slidesize"), std::string::npos) << Messages();
+    EXPECT_EQ(LeftInTemp(), std::vector<std::string>{});
+  }
+}
+
+// The core wrote no pictures: the package would lack its slides, so it is
+// not sent; the job reports it and leaves nothing behind.
+int32_t NoPictures(const char*, const char*, const char*, int32_t, int32_t) { return 1; }
+
+TEST_F(Q7UploadDialog, APackageWithoutItsSlidesIsNotSent) {
+  core.ThumbCreate2 = NoPictures;
+  site.SetQ7("320x240");
+  ASSERT_TRUE(Start());
+  frmUpload f;
+  LogIn(f, site.Host(), "s3cret");
+  f.chkPreOptimize.SetValue(0);
+  f.cmdStartUpload.click();
+  ASSERT_TRUE(PumpUntil([&] { return !f.Uploading(); }));
+  EXPECT_TRUE(site.Uploads().empty());
+  EXPECT_NE(Messages().find("incomplete (slides/1.jpg)"), std::string::npos) << Messages();
+  EXPECT_TRUE(f.IsLoaded()) << "the dialog offers the upload again";
+  EXPECT_TRUE(f.cmdStartUpload.isEnabled());
+  EXPECT_EQ(LeftInTemp(), std::vector<std::string>{});
+  f.Unload();
+}
+
+// A conversion that runs until it is stopped.
+std::atomic<bool> g_converting{false};
+int32_t SlowDowngrade(const char*, const char*) {
+  g_converting = true;
+  return 1;
+}
+int32_t SlowConvertTime() { return g_converting ? 100 : -2; }
+int32_t StopSlowConvert() {
+  g_converting = false;
+  return 1;
+}
+
+TEST_F(Q7UploadDialog, CancelDuringTheConversionRemovesTheCopyAndSendsNothing) {
+  const zqexport::MorletApi slow{SlowDowngrade, SlowConvertTime, StopSlowConvert};
+  zqexport::OverrideMorlet(&slow);
+  site.SetQ7("");
+  ASSERT_TRUE(Start());
+  frmUpload f;
+  LogIn(f, site.Host(), "s3cret");
+  f.chkPreOptimize.SetValue(0);
+  std::string caption, copy, status;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (!g_converting || !caption.empty()) return;
+    copy = f.Q7Folder();
+    caption = f.cmdExit.Caption();
+    status = f.lStatus.Caption();
+    QDir().mkpath(BRV_SCREENSHOT_DIR);
+    f.grab().save(QString(BRV_SCREENSHOT_DIR) + "/frmUpload_q7_converting.png");
+    f.cmdExit.click();
+  });
+  poll.start(20);
+  f.cmdStartUpload.click();
+  const bool closed = PumpUntil([&] { return !f.IsLoaded(); });
+  poll.stop();
+  zqexport::OverrideMorlet(nullptr);
+  ASSERT_TRUE(closed) << Messages();
+  EXPECT_EQ(caption, "Cancel");
+  EXPECT_EQ(status.rfind("Converting to the previous edition ... ", 0), 0u) << status;
+  EXPECT_FALSE(copy.empty());
+  EXPECT_FALSE(fs::exists(copy));
+  EXPECT_FALSE(g_converting) << "the conversion was not stopped";
+  EXPECT_NE(Messages().find("Upload canceled."), std::string::npos) << Messages();
+  for (const auto& r : site.Requests()) EXPECT_NE(r.path, "/norv/getVersion/") << "the job went on";
+  EXPECT_TRUE(site.Uploads().empty());
+  EXPECT_EQ(LeftInTemp(), std::vector<std::string>{});
 }
 
 TEST_F(UploadDialog, HttpsServerIsSpokenToOverTlsAndKeptSo) {

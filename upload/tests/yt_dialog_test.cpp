@@ -19,6 +19,7 @@
 #include "appbase/globals.h"
 #include "appbase/msg_box.h"
 #include "appbase/project_file.h"
+#include "dialog_fixture.h"
 #include "media_builder.h"
 #include "plat/base/file_io.h"
 #include "plat/base/paths.h"
@@ -35,31 +36,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool PumpUntil(const std::function<bool()>& pred, int ms = 60000) {
-  const uint64_t end = plat::GetTickCount64() + ms;
-  while (!pred()) {
-    if (plat::GetTickCount64() > end) return false;
-    ui::DoEvents();
-    plat::Sleep(2);
-  }
-  return true;
-}
+using uploadtest::PumpUntil;
+using uploadtest::ReadAll;
 
-std::string ReadAll(const std::string& p) {
-  std::string s;
-  plat::ReadWholeFile(p, s);
-  return s;
-}
-
-class YtDialog : public ::testing::Test {
+class YtDialog : public uploadtest::DialogFixture {
  protected:
   void SetUp() override {
-    ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
-    ::setenv("XDG_DATA_HOME", config.path().c_str(), 1);
+    DialogFixture::SetUp();
     const char* tmp = ::getenv("TMPDIR");
     oldTmp = tmp ? tmp : "";
     ::setenv("TMPDIR", temp.path().c_str(), 1);
-    ui::EnsureApplication();
     ASSERT_TRUE(certs.Make(config.path(), "yt-"));
     ASSERT_TRUE(site.Start(certs.certFile, certs.keyFile));
     using namespace uploadctl;
@@ -69,25 +55,11 @@ class YtDialog : public ::testing::Test {
     ASSERT_TRUE(plat::SettingsStore::Write(kVideoSiteSection, kUploadUrlKey, site.Url(S::kUploadPath)));
     ASSERT_TRUE(plat::SettingsStore::Write(kVideoSiteSection, kCategoriesUrlKey, site.Url(S::kCategoriesPath)));
     ASSERT_TRUE(plat::SettingsStore::Write(kVideoSiteSection, kDeveloperKeyKey, "KEY-9"));
-    ui::SetDialogScript([this](const ui::DialogRequest& r) {
-      ui::DialogAnswer a;
-      if (r.kind == ui::DialogKind::ModalForm) {
-        // The page is shown while the converted video is still there.
-        links.push_back(modMsgBox::LinkMsgLink);
-        if (form) converted = ReadAll(plat::PathJoin(form->WmvFolder(), "media.wmv"));
-        r.form->Unload();
-        return a;
-      }
-      messages.push_back(r.text);
-      a.result = ui::vbOK;
-      return a;
-    });
-    std::string zqp;
-    ASSERT_TRUE(plat::ReadWholeFile(std::string(BRV_SOURCE_DIR) + "/data/default.zqp", zqp));
-    const std::string zqpPath = project.Write("project.zqp", zqp);
-    modGlobal::ProjectFolder = project.path();
-    ASSERT_TRUE(modGlobal::CurrentProject().Load(zqpPath));
-    modGlobal::CurrentProject().title = "Optics, week 1";
+    // The page is shown while the converted video is still there.
+    onLinkShown = [this] {
+      if (form) converted = ReadAll(plat::PathJoin(form->WmvFolder(), "media.wmv"));
+    };
+    const std::string zqp = MakeProject("Optics, week 1");
     zqtest::RecordingLayout shape;
     shape.keyFrames = 4;
     zqtest::MediaBuilder b = zqtest::Recording(shape);
@@ -109,8 +81,8 @@ class YtDialog : public ::testing::Test {
       ::unsetenv("TMPDIR");
     else
       ::setenv("TMPDIR", oldTmp.c_str(), 1);
-    ui::SetDialogScript(nullptr);
     site.server.Stop();
+    DialogFixture::TearDown();
   }
 
   void LogIn(frmYtUpload& f, const std::string& user, const std::string& password, bool remember = false) {
@@ -132,17 +104,10 @@ class YtDialog : public ::testing::Test {
     return s;
   }
 
-  std::string Messages() const {
-    std::string s;
-    for (auto& m : messages) s += "[" + m + "] ";
-    return s;
-  }
-
-  testsupport::TempDir config, project, temp;
+  testsupport::TempDir temp;
   norvtest::TestCertificates certs;
   norvsite::VideoSite site;
-  std::string media, converted, oldTmp;
-  std::vector<std::string> messages, links;
+  std::string converted, oldTmp;
   frmYtUpload* form = nullptr;
 };
 

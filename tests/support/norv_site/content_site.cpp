@@ -49,6 +49,11 @@ void ContentSite::SetZqpVer(std::string v) {
   std::lock_guard<std::mutex> l(mu_);
   zqpver_ = std::move(v);
 }
+void ContentSite::SetQ7(std::string slideSize) {
+  std::lock_guard<std::mutex> l(mu_);
+  zqpver_ = "7";
+  slides_ = slideSize.empty() ? "" : "<thumbnail>1</thumbnail><slidesize>" + slideSize + "</slidesize>";
+}
 void ContentSite::SetPrivacy(bool on) {
   std::lock_guard<std::mutex> l(mu_);
   privacy_ = on;
@@ -110,7 +115,7 @@ std::string ContentSite::FolderReply(bool passOk) const {
 
 std::string ContentSite::VersionReply(bool passOk) const {
   if (!passOk) return Xml("getVersion", "<errInfo>1102</errInfo>");
-  return Xml("getVersion", "<errInfo></errInfo>" + versionExtra_);
+  return Xml("getVersion", "<errInfo></errInfo>" + slides_ + versionExtra_);
 }
 
 std::string ContentSite::Block(const std::map<std::string, std::string>& form, const std::string& data,

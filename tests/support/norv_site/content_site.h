@@ -36,6 +36,9 @@ class ContentSite {
   void SetFolders(std::string folderXml);  // the "folder" element's children
   void SetVersionExtra(std::string xml);   // extra elements of the version reply
   void SetZqpVer(std::string v);
+  // A server of the previous edition: "zqpver" 7, and the version reply
+  // asks for slide pictures of slideSize ("WxH" as sent; "" asks for none).
+  void SetQ7(std::string slideSize);
   void SetPrivacy(bool on);
   // The server replaces content given by its address; proposed is the
   // address it suggests, byAddress the (folder, content) it finds for any
@@ -72,7 +75,7 @@ class ContentSite {
 
   mutable std::mutex mu_;
   Account account_{"teacher", "s3cret", true};
-  std::string folders_, versionExtra_, zqpver_ = "8", link_ = "http://127.0.0.1/course/", contentId_;
+  std::string folders_, versionExtra_, slides_, zqpver_ = "8", link_ = "http://127.0.0.1/course/", contentId_;
   bool privacy_ = false;
   bool urlOverwrite_ = false;
   std::string proposedUrl_, askedUrl_;

@@ -6,6 +6,8 @@
 //   hold | release | held             hold upload bodies, let them go, count
 //   account NAME PASSWORD DIGEST      (content) the account and its kind
 //   overwrite VALUE                   (content) the version reply's overwrite
+//   q7 [WxH]                          (content) a previous-edition server,
+//                                     slide pictures of WxH wanted
 //   dump                              writes what was received into KEEP_DIR
 //   quit
 // With TLS the test authority's certificate and, for the video site, its
@@ -87,6 +89,11 @@ int RunContent(const std::string& keep, bool tls) {
       std::string v;
       in >> v;
       site.SetVersionExtra(v.empty() ? "" : "<overwrite>" + v + "</overwrite>");
+      std::cout << "ok" << std::endl;
+    } else if (cmd == "q7") {
+      std::string size;
+      in >> size;
+      site.SetQ7(size);
       std::cout << "ok" << std::endl;
     } else if (cmd == "dump") {
       std::string requests = "[";
