@@ -288,15 +288,22 @@ TEST_F(UploadDialog, CancelMidUploadWaitsForTheWorkerAndLeavesNothing) {
   f.chkPreOptimize.SetValue(0);
   const std::string idBefore = modGlobal::CurrentProject().NorvServerContentID;
   // The job runs in the dialog's handlers; the cancel comes from a timer
-  // once a block is held half-read.
+  // once a block is held half-read.  The block goes on only once the cancel
+  // has reached the control (the dialog then greys its button): released
+  // earlier, a last block can finish the upload before the job looks.
   std::string exitCaption;
+  bool released = false;
   QTimer poll;
   poll.setInterval(20);
   QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (site.HeldCount() == 0 || !exitCaption.empty()) return;
-    exitCaption = f.cmdExit.Caption();
-    f.cmdExit.click();
-    site.Release();
+    if (site.HeldCount() == 0 || released) return;
+    if (exitCaption.empty()) {
+      exitCaption = f.cmdExit.Caption();
+      f.cmdExit.click();
+    } else if (!f.cmdExit.isEnabled()) {
+      site.Release();
+      released = true;
+    }
   });
   poll.start();
   f.cmdStartUpload.click();
