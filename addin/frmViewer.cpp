@@ -298,7 +298,7 @@ bool frmViewer::BeforeRecord() {
 }
 
 void frmViewer::StopMessageHook() {
-  if (hookInstalled_) CallOr(RecCore().UnInstallMessageHook, 0);
+  if (hookInstalled_) CallOr(bindings::HookLib().UnInstallMessageHook, 0);
   hookInstalled_ = false;
 }
 
@@ -323,7 +323,7 @@ bool frmViewer::StartPowerPointRecord() {
   status(modLanguage::GetLangText("frmCommon", "msgPrepareRecord"));
   // The hook library in its slide-show mode, aimed at this window.
   plat::Sleep(300);
-  if (CallOr(RecCore().InstallMessageHook, 0, hWnd(), static_cast<int32_t>(HookModePresentation)) == 0) {
+  if (CallOr(bindings::HookLib().InstallMessageHook, 0, hWnd(), static_cast<int32_t>(HookModePresentation)) == 0) {
     status("");
     ui::MsgBox(modLanguage::GetLangText("frmCommon", "reEntryDll"), ui::vbOKOnly);
     UndoStart(false);

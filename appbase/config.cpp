@@ -157,7 +157,7 @@ int32_t SetupAVDevice(bool bAudioOnly) {
 int32_t CheckAndResetAVDevice(uint32_t previewWindow, int32_t width, int32_t height, std::string& sourceNames,
                               const std::string& audioDeviceName) {
   const appbase::CoreApi& core = appbase::Core();
-  if (!core.CheckAVDevice) return -1;
+  if (!core.CheckAVDevice) return DEVICE_FAILED;
   // The library writes a NUL-ended text into the caller's buffer and leaves the rest.
   std::vector<char> buffer(sourceNames.begin(), sourceNames.end());
   buffer.resize(std::max<size_t>(buffer.size(), 1024) + 1, ' ');
@@ -169,8 +169,8 @@ int32_t CheckAndResetAVDevice(uint32_t previewWindow, int32_t width, int32_t hei
     return mode;
   };
   int32_t mode = check();
-  if (mode == -1) {
-    if (!core.zqResetAVDevice || !core.zqSetAudioDevice) return -1;
+  if (mode == DEVICE_FAILED) {
+    if (!core.zqResetAVDevice || !core.zqSetAudioDevice) return DEVICE_FAILED;
     core.zqResetAVDevice();
     core.zqSetAudioDevice(audioDeviceName.c_str());
     mode = check();

@@ -99,14 +99,11 @@ void Step(std::string_view name) { modDebug::DebugStep = std::string(name); }
 
 }  // namespace
 
-int64_t CProjectFile::duration() const {
-  std::optional<int64_t> ms = CTime::GetSecond(m_duration);
-  return ms ? *ms : 0;
-}
+int64_t CProjectFile::duration() const { return ProjectDurationMs(m_duration); }
 
 bool CProjectFile::HasDuration() const { return CTime::GetSecond(m_duration).has_value(); }
 
-void CProjectFile::set_duration(int64_t ms) { m_duration = CTime::GetString(ms, "ms"); }
+void CProjectFile::set_duration(int64_t ms) { m_duration = ProjectDurationText(ms); }
 
 bool CProjectFile::Load(std::string_view fileView) {
   CheckIndexPos = true;
@@ -324,41 +321,20 @@ bool CProjectFile::Load(std::string_view fileView) {
 int CProjectFile::AddIndex(std::string_view strTitle, std::string_view strPos, std::string_view strDate,
                            std::string_view strUrl, std::string_view strLen, std::string_view strEnd, bool bSelected,
                            int iBefore) {
-  CIndexItem item;
-  item.title = strTitle;
-  item.pos = strPos;
-  item.RecDate = strDate;
-  item.Url = strUrl;
-  item.PosEnd = strEnd;
-  item.Length = strLen;
-  item.Selected = bSelected;
-  if (iBefore >= 1 && iBefore <= static_cast<int>(IndexItem.size()))
-    IndexItem.insert(IndexItem.begin() + (iBefore - 1), std::move(item));
-  else
-    IndexItem.push_back(std::move(item));
+  InsertIndexItem(IndexItem, MakeIndexItem(strTitle, strPos, strDate, strUrl, strLen, strEnd, bSelected), iBefore);
   return 0;
 }
 
 int CProjectFile::RemoveIndex(int row) {
-  if (row == -99)
-    IndexItem.clear();
-  else if (row >= 1 && row <= static_cast<int>(IndexItem.size()))
-    IndexItem.erase(IndexItem.begin() + (row - 1));
+  RemoveIndexItem(IndexItem, row);
   return 0;
 }
 
-void CProjectFile::SetTitle(int row, std::string_view strTitle) {
-  if (row >= 1 && row <= static_cast<int>(IndexItem.size())) IndexItem[row - 1].title = strTitle;
-}
+void CProjectFile::SetTitle(int row, std::string_view strTitle) { SetIndexTitle(IndexItem, row, strTitle); }
 
 void CProjectFile::SetLastItem(std::string_view strTitle, std::string_view strPos, std::string_view strDate,
                                std::string_view strUrl, std::string_view, std::string_view, bool) {
-  if (IndexItem.empty()) return;
-  CIndexItem& last = IndexItem.back();
-  last.title = strTitle;
-  last.pos = strPos;
-  last.RecDate = strDate;
-  if (!strUrl.empty()) last.Url = strUrl;
+  SetLastIndexItem(IndexItem, strTitle, strPos, strDate, strUrl);
 }
 
 bool CProjectFile::WriteDocument(bool withScreen) {

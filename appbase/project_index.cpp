@@ -47,17 +47,54 @@ std::optional<double> ParseNumber(std::string_view text) {
   return v;
 }
 
+CIndexItem MakeIndexItem(std::string_view title, std::string_view pos, std::string_view date, std::string_view url,
+                         std::string_view length, std::string_view posEnd, bool selected) {
+  CIndexItem it;
+  it.title = title;
+  it.pos = pos;
+  it.RecDate = date;
+  it.Url = url;
+  it.Length = length;
+  it.PosEnd = posEnd;
+  it.Selected = selected;
+  return it;
+}
+
+void InsertIndexItem(std::vector<CIndexItem>& items, CIndexItem item, int iBefore) {
+  if (iBefore >= 1 && iBefore <= static_cast<int>(items.size()))
+    items.insert(items.begin() + (iBefore - 1), std::move(item));
+  else
+    items.push_back(std::move(item));
+}
+
+void RemoveIndexItem(std::vector<CIndexItem>& items, int row) {
+  if (row == -99)
+    items.clear();
+  else if (row >= 1 && row <= static_cast<int>(items.size()))
+    items.erase(items.begin() + (row - 1));
+}
+
+void SetIndexTitle(std::vector<CIndexItem>& items, int row, std::string_view title) {
+  if (row >= 1 && row <= static_cast<int>(items.size())) items[static_cast<size_t>(row - 1)].title = title;
+}
+
+void SetLastIndexItem(std::vector<CIndexItem>& items, std::string_view title, std::string_view pos,
+                      std::string_view date, std::string_view url) {
+  if (items.empty()) return;
+  CIndexItem& last = items.back();
+  last.title = title;
+  last.pos = pos;
+  last.RecDate = date;
+  if (!url.empty()) last.Url = url;
+}
+
+int64_t ProjectDurationMs(std::string_view text) { return CTime::GetSecond(text).value_or(0); }
+
+std::string ProjectDurationText(int64_t ms) { return CTime::GetString(ms, "ms"); }
+
 int CIndex::Add(std::string_view strTitle, std::string_view strPos, std::string_view strDate, std::string_view strUrl,
                 std::string_view strLen, std::string_view strEnd, bool bSelected) {
-  CIndexItem it;
-  it.title = strTitle;
-  it.pos = strPos;
-  it.RecDate = strDate;
-  it.Url = strUrl;
-  it.Length = strLen;
-  it.PosEnd = strEnd;
-  it.Selected = bSelected;
-  Item.push_back(std::move(it));
+  Item.push_back(MakeIndexItem(strTitle, strPos, strDate, strUrl, strLen, strEnd, bSelected));
   return 0;
 }
 

@@ -39,6 +39,23 @@ class CIndex {
   int64_t NextZqPos(int n) const;
 };
 
+// The index operations both project file classes (the current one and the
+// converter's older editions) do on their entries; rows are 1-based.
+CIndexItem MakeIndexItem(std::string_view title, std::string_view pos, std::string_view date, std::string_view url,
+                         std::string_view length, std::string_view posEnd, bool selected);
+// Inserts before entry iBefore when 1 <= iBefore <= count, else appends.
+void InsertIndexItem(std::vector<CIndexItem>& items, CIndexItem item, int iBefore);
+// Entry row; -99 removes all.  Out-of-range rows change nothing.
+void RemoveIndexItem(std::vector<CIndexItem>& items, int row);
+void SetIndexTitle(std::vector<CIndexItem>& items, int row, std::string_view title);
+// Title, pos and date of the last entry, and its URL when url is not empty.
+void SetLastIndexItem(std::vector<CIndexItem>& items, std::string_view title, std::string_view pos,
+                      std::string_view date, std::string_view url);
+// A project's duration: its time text in ms (0 for a text that is no time),
+// and the text for ms.
+int64_t ProjectDurationMs(std::string_view text);
+std::string ProjectDurationText(int64_t ms);
+
 class CTime {
  public:
   // "mm:ss", "mm:ss.fff" or "h:mm:ss[.fff]"; precision "sec" gives whole

@@ -34,10 +34,24 @@ function(brv_library)
     set_target_properties(${L_NAME} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
     # The static libraries linked in stay inside too.
     if(NOT kind STREQUAL "STATIC" AND NOT kind STREQUAL "OBJECT")
-      target_link_options(${L_NAME} PRIVATE "LINKER:--exclude-libs,ALL")
+      target_link_options(${L_NAME} PRIVATE "LINKER:--exclude-libs,ALL"
+                          "LINKER:--version-script=${PROJECT_SOURCE_DIR}/cmake/local_std.map")
+      set_property(TARGET ${L_NAME} APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/local_std.map)
     endif()
   endif()
   brv_warnings(${L_NAME})
+endfunction()
+
+# brv_exports_test(TARGET lib EXPORTS entry...)
+# A unit test that the shared library's dynamic symbols are its entry points
+# and nothing else (nm -D).
+function(brv_exports_test)
+  cmake_parse_arguments(E "" "TARGET" "EXPORTS" ${ARGN})
+  string(REPLACE ";" "," exports "${E_EXPORTS}")
+  add_test(NAME ${E_TARGET}_exports
+    COMMAND ${CMAKE_COMMAND} -DLIB=$<TARGET_FILE:${E_TARGET}> -DEXPORTS=${exports}
+            -P ${PROJECT_SOURCE_DIR}/cmake/check_exports.cmake)
+  set_tests_properties(${E_TARGET}_exports PROPERTIES LABELS unit)
 endfunction()
 
 # brv_test(NAME name SOURCES a.cpp b.cpp LIBS lib1 lib2 LABELS unit [x11 net tool slow]

@@ -1,5 +1,6 @@
 #include "editor/recorder_startup.h"
 
+#include "appbase/bindings/hook_library.h"
 #include "appbase/common_text.h"
 #include "appbase/globals.h"
 #include "appbase/language.h"
@@ -24,13 +25,9 @@ constexpr int32_t kHookModeNormal = 1;
 bool g_announced = false;  // this process wrote "initializing"
 
 bool ProbeHookLibrary(plat::WindowId window) {
-  static plat::DynLib lib;
-  static int16_t (*install)(plat::WindowId, int32_t) = nullptr;
-  static int16_t (*uninstall)() = nullptr;
-  if (!lib.IsLoaded() && lib.Load("libzqhook.so") == plat::BindStatus::Ok) {
-    lib.Bind("InstallMessageHook", install);
-    lib.Bind("UnInstallMessageHook", uninstall);
-  }
+  const bindings::HookLibrary& hook = bindings::HookLib();
+  auto* install = hook.InstallMessageHook;
+  auto* uninstall = hook.UnInstallMessageHook;
   if (!install || !uninstall) return false;
   if (install(window, kHookModeNormal) != 1) return false;
   uninstall();

@@ -319,43 +319,22 @@ bool CZqpCvt::Write(std::string_view fileNameView, bool fromTemplate) {
 int CZqpCvt::AddIndex(std::string_view strTitle, std::string_view strPos, std::string_view strDate,
                       std::string_view strUrl, std::string_view strLen, std::string_view strEnd, bool bSelected,
                       int iBefore) {
-  CIndexItem item;
-  item.title = strTitle;
-  item.pos = strPos;
-  item.RecDate = strDate;
-  item.Url = strUrl;
-  item.Length = strLen;
-  item.PosEnd = strEnd;
-  item.Selected = bSelected;
-  if (iBefore >= 1 && iBefore <= static_cast<int>(IndexItem.size()))
-    IndexItem.insert(IndexItem.begin() + (iBefore - 1), std::move(item));
-  else
-    IndexItem.push_back(std::move(item));
+  InsertIndexItem(IndexItem, MakeIndexItem(strTitle, strPos, strDate, strUrl, strLen, strEnd, bSelected), iBefore);
   return static_cast<int>(IndexItem.size());
 }
 
 int CZqpCvt::RemoveIndex(int row) {
-  if (row == -99)
-    IndexItem.clear();
-  else if (row >= 1 && row <= static_cast<int>(IndexItem.size()))
-    IndexItem.erase(IndexItem.begin() + (row - 1));
+  RemoveIndexItem(IndexItem, row);
   return 0;
 }
 
-void CZqpCvt::SetTitle(int row, std::string_view strTitle) {
-  if (row >= 1 && row <= static_cast<int>(IndexItem.size())) IndexItem[row - 1].title = strTitle;
-}
+void CZqpCvt::SetTitle(int row, std::string_view strTitle) { SetIndexTitle(IndexItem, row, strTitle); }
 
 void CZqpCvt::SetLastItem(std::string_view strTitle, std::string_view strPos, std::string_view strDate,
                           std::string_view strUrl) {
-  if (IndexItem.empty()) return;
-  CIndexItem& last = IndexItem.back();
-  last.title = strTitle;
-  last.pos = strPos;
-  last.RecDate = strDate;
-  if (!strUrl.empty()) last.Url = strUrl;
+  SetLastIndexItem(IndexItem, strTitle, strPos, strDate, strUrl);
 }
 
-int64_t CZqpCvt::duration() const { return CTime::GetSecond(m_duration).value_or(0); }
+int64_t CZqpCvt::duration() const { return ProjectDurationMs(m_duration); }
 
-void CZqpCvt::set_duration(int64_t ms) { m_duration = CTime::GetString(ms, "ms"); }
+void CZqpCvt::set_duration(int64_t ms) { m_duration = ProjectDurationText(ms); }

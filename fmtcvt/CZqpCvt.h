@@ -49,6 +49,8 @@ class CZqpCvt {
   // The loaded document itself, without its `project` level.
   bool SaveToXml(std::string_view fileName);
 
+  // Inserts before entry iBefore when 1 <= iBefore <= count, else appends;
+  // the count of entries after it.
   int AddIndex(std::string_view strTitle, std::string_view strPos, std::string_view strDate,
                std::string_view strUrl, std::string_view strLen, std::string_view strEnd, bool bSelected,
                int iBefore);

@@ -111,7 +111,7 @@ int StartMessageHook(plat::WindowId hWnd) {
     mode = HookModePresentation;
     plat::Sleep(300);
   }
-  const int r = CallOr(RecCore().InstallMessageHook, 0, hWnd, mode);
+  const int r = CallOr(bindings::HookLib().InstallMessageHook, 0, hWnd, mode);
   if (r == 0) return 0;
   g_previous = SubclassBarWindow(hWnd);
   MessageHookInstalled = true;
@@ -121,7 +121,7 @@ int StartMessageHook(plat::WindowId hWnd) {
 
 void StopMessageHook(plat::WindowId hWnd) {
   if (MessageHookInstalled) {
-    CallOr(RecCore().UnInstallMessageHook, 0);
+    CallOr(bindings::HookLib().UnInstallMessageHook, 0);
     RestoreBarWindow(hWnd);
   }
   g_previous = nullptr;

@@ -263,7 +263,7 @@ void frmMainBar::Form_Load() {
   step("layout", [&] { LayoutBar(); });
   step("awake", [&] { keepAwake::Hold(); });
   step("hotkey", [&] {
-    CallOr(RecCore().EnableHotKey, 1,
+    CallOr(bindings::HookLib().EnableHotKey, 1,
            static_cast<int32_t>(std::stoi(plat::SettingsStore::Read("configure", "chkEnableHotKey", "1"))));
   });
   step("hook", [&] { modHook::StartMessageHook(hWnd()); });
@@ -351,7 +351,7 @@ void frmMainBar::StartLevelMeter(bool bQuiet) {
     return;
   }
   char names[1024] = {};
-  if (CallOr(RecCore().CheckAVDevice, -1, 0u, 160, 120, names) != -1)
+  if (CallOr(RecCore().CheckAVDevice, DEVICE_FAILED, 0u, 160, 120, names) != DEVICE_FAILED)
     Timer_waveInTest.SetEnabled(true);
   else
     noAudio();

@@ -13,8 +13,8 @@ int32_t HotKeySetting() {
   return static_cast<int32_t>(std::strtol(v.c_str(), nullptr, 10));
 }
 
-void HotKeysOff() { CallOr(RecCore().EnableHotKey, 0, 0); }
+void HotKeysOff() { CallOr(bindings::HookLib().EnableHotKey, 0, 0); }
 
-void HotKeysFromSetting() { CallOr(RecCore().EnableHotKey, 0, HotKeySetting()); }
+void HotKeysFromSetting() { CallOr(bindings::HookLib().EnableHotKey, 0, HotKeySetting()); }
 
 }  // namespace recorder

@@ -35,8 +35,6 @@ using recorder::RecCore;
 using recorder::RecorderCoreApi;
 
 constexpr const char* kConfigure = "configure";
-constexpr int32_t kFileError = 3;
-constexpr int32_t kDeviceLost = 14;
 constexpr const char* kDeviceLostText =
     "A recording device stopped working, so the recording was stopped. What was recorded is kept.";
 constexpr int32_t kScreenTrimMs = 400;
@@ -133,7 +131,7 @@ bool StartSteps() {
     if (!plat::IsFile(MediaFile) && !plat::IsFolder(MediaFile + "._tmp")) project.RemoveIndex(-99);
   }
 
-  CallOr(core.EnableHotKey, 1, ToNumber(Setting("chkEnableHotKey", "1")));
+  CallOr(bindings::HookLib().EnableHotKey, 1, ToNumber(Setting("chkEnableHotKey", "1")));
   ExistingDuration = plat::IsFile(MediaFile) ? std::max(0, CallOr(core.GetLength, 0, MediaFile.c_str())) : 0;
 
   modDebug::DebugStep = "placeholder";
@@ -152,13 +150,13 @@ bool StartSteps() {
   if (plat::WinVersion() < 62 && Setting("chkLayeredWin", "0") == "1" && Setting("AeroState", "0") == "0")
     CallOr(core.EncoderTransparent, 0);
   if (Setting("chkDunwick", "0") == "1" && plat::WinVersion() >= 60)
-    CallOr(core.EnableDunwick, 0, CallOr(core.CanRecordSystemAudio, 0) > 0 ? -1 : 0);
+    CallOr(core.EnableDunwick, 0, CallOr(bindings::SystemSoundLib().CanRecordSystemAudio, 0) > 0 ? -1 : 0);
   else
     CallOr(core.EnableDunwick, 0, 0);
 
   modDebug::DebugStep = "open devices";
   CallOr(core.EncoderInitDevice, 0);
-  if (CallOr(core.EncoderQueryDevice, 0) == 0) {
+  if (CallOr(core.EncoderQueryDevice, DEVICE_NONE) == DEVICE_NONE) {
     UnloadStatus();
     MsgAudioErr();
     CallOr(core.EncoderCloseDevice, 0);
@@ -212,17 +210,17 @@ int32_t FrameRateOf(const std::string& level) {
 
 std::string StateText(int32_t code) {
   switch (code) {
-    case 3: return "write, create or open file error!";
-    case 4: return "WAVE buffer overlow!";
-    case 5: return "VIDEO buffer overlow!";
-    case 6: return "AUDIO buffer overlow!";
-    case 8: return "SCREEN buffer overlow!";
-    case 9: return "MEMORY allocation error!";
-    case 10: return modLanguage::GetLangText("frmMainBar", "msgMaxZqSizeOnRecording");
-    case 11: return "Get cursor icon error!";
-    case 12: return std::string(modLanguage::kProductName) + " does not have support for changing screen resolution";
-    case 13: return "there is not enough free disk space! (free disk space < 100MB)";
-    case kDeviceLost: return modLanguage::GetLangText("frmMainBar", "msgDeviceLost", kDeviceLostText);
+    case ENCODER_FILE_ERROR: return "write, create or open file error!";
+    case ENCODER_SOUND_OVERFLOW: return "WAVE buffer overlow!";
+    case ENCODER_CAMERA_OVERFLOW: return "VIDEO buffer overlow!";
+    case ENCODER_SOUND_ENCODE: return "AUDIO buffer overlow!";
+    case ENCODER_SCREEN_OVERFLOW: return "SCREEN buffer overlow!";
+    case ENCODER_INIT_FAILED: return "MEMORY allocation error!";
+    case ENCODER_FILE_NEAR_2GB: return modLanguage::GetLangText("frmMainBar", "msgMaxZqSizeOnRecording");
+    case ENCODER_CURSOR_PICTURE: return "Get cursor icon error!";
+    case ENCODER_SCREEN_CHANGED: return std::string(modLanguage::kProductName) + " does not have support for changing screen resolution";
+    case ENCODER_DISK_FULL: return "there is not enough free disk space! (free disk space < 100MB)";
+    case ENCODER_DEVICE_LOST: return modLanguage::GetLangText("frmMainBar", "msgDeviceLost", kDeviceLostText);
     default: return "";
   }
 }
@@ -274,8 +272,8 @@ bool StopEncoder() {
     ui::DoEvents();
     CallOr(core.EncoderStop, 0, PresentationMode() ? kSlideTrimMs : kScreenTrimMs);
     UnloadStatus();
-    const int32_t state = CallOr(core.EncoderState, kFileError);
-    if (state == kFileError) g_fileFailureSeen = true;
+    const int32_t state = CallOr(core.EncoderState, ENCODER_FILE_ERROR);
+    if (state == ENCODER_FILE_ERROR) g_fileFailureSeen = true;
     if (g_fileFailureSeen) {
       ShowMessageIE("write file error!");
       result = false;
@@ -306,19 +304,19 @@ void StatusTimerProc() {
     Acting() { acting = true; }
     ~Acting() { acting = false; }
   } guard;
-  const int32_t code = CallOr(RecCore().EncoderState, 1);
-  if (code == kFileError) {
+  const int32_t code = CallOr(RecCore().EncoderState, ENCODER_NORMAL);
+  if (code == ENCODER_FILE_ERROR) {
     g_fileFailureSeen = true;
     ShowMessageIE(StateText(code));
     MainBar().StopWinRecord();
-  } else if (code > kFileError) {
+  } else if (code > ENCODER_FILE_ERROR) {
     MainBar().StopWinRecord();
     const std::string text = StateText(code);
     if (!text.empty()) ShowMessageIE(text);
   }
 }
 
-bool LibraryRecording() { return CallOr(RecCore().EncoderQueryDevice, 1) > 0; }
+bool LibraryRecording() { return CallOr(RecCore().EncoderQueryDevice, DEVICE_SOUND) > DEVICE_NONE; }
 
 void LibraryRecordingEnded() {
   StatusTimerProc();

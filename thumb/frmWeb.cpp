@@ -9,8 +9,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "appbase/bindings/core_library.h"
 #include "plat/base/debug_out.h"
-#include "plat/base/dynlib.h"
 #include "plat/base/paths.h"
 #include "plat/base/ticks.h"
 #include "thumb/basVBWeb.h"
@@ -65,8 +65,6 @@ std::string ProcedureError(int number, const std::string& description, const cha
   return "Error " + std::to_string(number) + " (" + description + ") in procedure " + procedure +
          " of Form frmMain";
 }
-
-using BmpResizeFn = int32_t(const char*, const char*, int32_t, int32_t);
 
 }  // namespace
 
@@ -201,14 +199,10 @@ void frmWeb::cmdsaveAsBmp_Click() {
     Fail(ProcedureError(err, std::strerror(err), kProc) + ": " + IntermediateBmpPath(args_.saveas));
     return;
   }
-  // The core library is bound at its first call, as every caller binds it.
-  static plat::DynLib core;
-  BmpResizeFn* bmpResize = nullptr;
-  plat::BindStatus bound = core.IsLoaded() ? plat::BindStatus::Ok : core.Load("libzqLib.so");
-  if (bound == plat::BindStatus::Ok) bound = core.Bind("BmpResize", bmpResize);
-  if (bound != plat::BindStatus::Ok) {
+  auto* bmpResize = bindings::CoreLib().BmpResize;
+  if (!bmpResize) {
     ::unlink(bmpPath.c_str());
-    Fail(bound == plat::BindStatus::Missing
+    Fail(!bindings::CoreLibLoaded()
              ? ProcedureError(53, "File not found: libzqLib.so", kProc)
              : ProcedureError(453, "Can't find DLL entry point BmpResize in libzqLib.so", kProc));
     return;

@@ -98,16 +98,46 @@ struct FakeCore {
   static int32_t EndDraw() { return ++drawEnds; }
   static int32_t Length(const char*) { return 9000; }
   static int32_t Empty(const char*) { return 1; }
+  // The real library for the project files; no devices, recording or
+  // drawing (those entries stay null) but the fakes below.
   static recorder::RecorderCoreApi Api() {
-    recorder::RecorderCoreApi api;
+    recorder::RecorderCoreApi api = bindings::CoreLib();
+    api.EncoderSetFilename = nullptr;
+    api.EncoderStart = nullptr;
+    api.EncoderStop = nullptr;
+    api.EncoderState = nullptr;
+    api.EncoderQueryDevice = nullptr;
+    api.SetCaptureArea = nullptr;
+    api.SetCaptureFrameRate = nullptr;
+    api.EncoderTransparent = nullptr;
+    api.EnableDunwick = nullptr;
+    api.SetVolumeMeter = nullptr;
+    api.EncoderInitDevice = nullptr;
+    api.EncoderCloseDevice = nullptr;
+    api.zqResetAVDevice = nullptr;
+    api.CheckAVDevice = nullptr;
+    api.CloseAVDevice = nullptr;
+    api.GetAudioVolume = nullptr;
+    api.GetVolumeScale = nullptr;
+    api.CreateCanvas = nullptr;
+    api.DeleteCanvas = nullptr;
+    api.CanvasEnabled = nullptr;
+    api.CreateWhiteboard = nullptr;
+    api.DeleteWhiteboard = nullptr;
+    api.WhiteboardEnabled = nullptr;
+    api.SetPenAttr = nullptr;
     api.AddKeyFrame = AddKeyFrame;
-    api.InstallMessageHook = Install;
-    api.UnInstallMessageHook = Uninstall;
     api.GetLength = Length;
     api.StartDraw = StartDraw;
     api.EndDraw = EndDraw;
     api.IsEmptyProject = Empty;
     return api;
+  }
+  static bindings::HookLibrary Hook() {
+    bindings::HookLibrary hook;
+    hook.InstallMessageHook = Install;
+    hook.UnInstallMessageHook = Uninstall;
+    return hook;
   }
 };
 
@@ -122,6 +152,8 @@ class ShowRecorderTest : public ::testing::Test {
     modGlobal::HostMode = "PPT";
     api_ = FakeCore::Api();
     recorder::OverrideRecCore(&api_);
+    hook_ = FakeCore::Hook();
+    bindings::OverrideHookLib(&hook_);
     FakeCore::nextKeyFrame = 0;
     FakeCore::hookAnswer = 1;
     FakeCore::hooksInstalled = FakeCore::hooksRemoved = 0;
@@ -134,6 +166,7 @@ class ShowRecorderTest : public ::testing::Test {
   }
   void TearDown() override {
     recorder::OverrideRecCore(nullptr);
+    bindings::OverrideHookLib(nullptr);
     ui::SetDialogScript({});
     modGlobal::CurrentProject().RemoveIndex(-99);
     modGlobal::ProjectFolder.clear();
@@ -191,6 +224,7 @@ class ShowRecorderTest : public ::testing::Test {
   testsupport::TempDir home_;
   ShowHost host_;
   recorder::RecorderCoreApi api_;
+  bindings::HookLibrary hook_;
   addin::dsrImagePowerPoint addin_{addin::Services{}};
   std::vector<std::string> messages_;
   std::vector<std::vector<std::string>> recorderRuns_;

@@ -103,3 +103,65 @@ TEST(CIndex, UpdateLenUsesTheMediaLengthForTheLastEntry) {
   EXPECT_EQ(idx.Item[3].PosEnd, "20500");
   EXPECT_EQ(idx.Item[3].Length, "00:16");  // 16.5 s rounds to even
 }
+
+namespace {
+
+std::string Titles(const std::vector<CIndexItem>& items) {
+  std::string s;
+  for (const CIndexItem& it : items) s += it.title;
+  return s;
+}
+
+std::vector<CIndexItem> Abc() {
+  std::vector<CIndexItem> items;
+  for (const char* t : {"a", "b", "c"}) items.push_back(MakeIndexItem(t, "0", "", "", "", "", false));
+  return items;
+}
+
+}  // namespace
+
+// Rows are 1-based: a row outside 1..count appends (insert) or changes
+// nothing (remove, title); -99 removes everything.
+TEST(IndexItems, RowsAreOneBasedAndOutOfRangeRowsAreSafe) {
+  struct Case {
+    int row;
+    const char* afterInsert;
+    const char* afterRemove;
+    const char* afterTitle;
+  } cases[] = {
+      {1, "xabc", "bc", "Xbc"},   {3, "abxc", "ab", "abX"},  {4, "abcx", "abc", "abc"},
+      {0, "abcx", "abc", "abc"},  {-1, "abcx", "abc", "abc"}, {-99, "abcx", "", "abc"},
+  };
+  for (const Case& c : cases) {
+    std::vector<CIndexItem> items = Abc();
+    InsertIndexItem(items, MakeIndexItem("x", "0", "", "", "", "", false), c.row);
+    EXPECT_EQ(Titles(items), c.afterInsert) << c.row;
+    items = Abc();
+    RemoveIndexItem(items, c.row);
+    EXPECT_EQ(Titles(items), c.afterRemove) << c.row;
+    items = Abc();
+    SetIndexTitle(items, c.row, "X");
+    EXPECT_EQ(Titles(items), c.afterTitle) << c.row;
+  }
+}
+
+TEST(IndexItems, TheLastEntryKeepsItsUrlUnlessANewOneIsGiven) {
+  std::vector<CIndexItem> items;
+  SetLastIndexItem(items, "t", "1", "d", "u");
+  EXPECT_TRUE(items.empty());
+  items.push_back(MakeIndexItem("old", "5", "d0", "vplayer/1", "00:01", "6", true));
+  SetLastIndexItem(items, "new", "7", "d1", "");
+  EXPECT_EQ(items[0].title, "new");
+  EXPECT_EQ(items[0].pos, "7");
+  EXPECT_EQ(items[0].RecDate, "d1");
+  EXPECT_EQ(items[0].Url, "vplayer/1");
+  EXPECT_TRUE(items[0].Selected);
+  SetLastIndexItem(items, "new", "7", "d1", "other");
+  EXPECT_EQ(items[0].Url, "other");
+}
+
+TEST(IndexItems, DurationTextRoundTripsAndNoTimeIsZero) {
+  EXPECT_EQ(ProjectDurationMs(ProjectDurationText(3723456)), 3723456);
+  EXPECT_EQ(ProjectDurationMs("-"), 0);
+  EXPECT_EQ(ProjectDurationMs(""), 0);
+}

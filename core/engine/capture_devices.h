@@ -8,17 +8,10 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/core_results.h"
+
 struct RecorderContext;
 struct RecorderGlobals;
-
-// Device modes: <= 0 no usable device, 1 sound only, 2 DV camera, 3 sound
-// and webcam.
-enum DeviceMode : int32_t {
-  DEVICE_NONE = 0,
-  DEVICE_SOUND = 1,
-  DEVICE_DV = 2,
-  DEVICE_SOUND_AND_WEBCAM = 3,
-};
 
 class CaptureDevices {
  public:

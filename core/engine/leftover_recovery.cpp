@@ -121,7 +121,6 @@ bool FinishUnfinishedPiece(const std::string& path, uint64_t landsAt) {
   int16_t cx = 0, cy = 0;
   int32_t lastTime = INT32_MIN;
   RecordReader records(f.get(), kHeaderSize, limit);
-  FileReader verify(f.get(), 64 * 1024);
   RecordInfo r;
   int32_t keyWidth = 0, keyHeight = 0;  // blocks never exceed their key frame
   while (records.Next(r)) {
@@ -131,8 +130,7 @@ bool FinishUnfinishedPiece(const std::string& path, uint64_t landsAt) {
       if (b.flags & kBlockKeyFrame) keyWidth = BlockWidth(b), keyHeight = BlockHeight(b);
     }
     if (lastTime == INT32_MIN) lastTime = r.timeMs;
-    verify.Seek(r.offset);
-    if (VerifyRecord(verify, lastTime, keyWidth, keyHeight, limit) <= 0) break;
+    if (VerifyGivenRecord(records, r, lastTime, keyWidth, keyHeight) <= 0) break;
     if (r.tag == CURSOR || (r.tag == CURSOR_PIC && r.length >= kCursorPicRefLength)) {
       CursorPos p;
       if (!records.ReadPayload(&p, sizeof p)) break;

@@ -13,29 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "core/core_results.h"
 #include "core/engine/fault_slot.h"
 #include "core/format/media_format.h"
 #include "core/writer/cursor_picture_pool.h"
 #include "core/writer/stream_buffer.h"
 #include "core/writer/title_pool.h"
 #include "plat/base/sync.h"
-
-// Values EncoderState returns.  7 is never produced.
-enum EncoderErrorCode : int {
-  ENCODER_NORMAL = 1,
-  ENCODER_PAUSED = 2,
-  ENCODER_FILE_ERROR = 3,         // writer create/write/read/merge, JPEG component
-  ENCODER_SOUND_OVERFLOW = 4,     // microphone ring full
-  ENCODER_CAMERA_OVERFLOW = 5,    // no room for a coded camera picture
-  ENCODER_SOUND_ENCODE = 6,       // encode failure or encoded-sound stream full
-  ENCODER_SCREEN_OVERFLOW = 8,    // kScreen refused a picture
-  ENCODER_INIT_FAILED = 9,        // buffers, pools or devices not set up
-  ENCODER_FILE_NEAR_2GB = 10,     // end of data beyond the size limit
-  ENCODER_CURSOR_PICTURE = 11,    // cursor picture not taken or compressed
-  ENCODER_SCREEN_CHANGED = 12,    // monitor size changed or area too large
-  ENCODER_DISK_FULL = 13,         // little free space on the target volume
-  ENCODER_DEVICE_LOST = 14,       // a capture device ended during the recording
-};
 
 class CFileStore;
 class SystemSoundComponent;

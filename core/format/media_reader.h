@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/format/header_index.h"
+#include "core/format/record_reader.h"
 
 namespace zq {
 
@@ -12,12 +13,14 @@ namespace zq {
 // last earlier one; -1 when there is none.
 int32_t SeekSideFrameTs(const char* path, int32_t timeMs, bool forward);
 
-// Record class of the record at the current position (0 delimiter, 1 audio,
-// 2 frame, 3 camera, 4 command, 5 cursor) or -1.  The time must lie in
-// [lastTime, lastTime + 64]; it becomes lastTime.  `limit` is where records
-// end (endOfData).  On success the file is at the next record.
-int32_t VerifyRecord(FileReader& f, int32_t& lastTime, int32_t maxWidth, int32_t maxHeight,
-                     uint64_t limit);
+// Record class of the next record of the walk (0 delimiter, 1 audio, 2
+// frame, 3 camera, 4 command, 5 cursor) or -1.  The time must lie in
+// [lastTime, lastTime + 64]; it becomes lastTime.  The records end at the
+// reader's limit (endOfData); on success the reader is past the record.
+int32_t VerifyRecord(RecordReader& records, int32_t& lastTime, int32_t maxWidth, int32_t maxHeight);
+// The same check of the record `records` just gave as r (Next was called).
+int32_t VerifyGivenRecord(RecordReader& records, const RecordInfo& r, int32_t& lastTime, int32_t maxWidth,
+                          int32_t maxHeight);
 
 // verifyWholeZqFile for a piece whose index names the places its records
 // take once merged at landsAt of a target (4096: a file standing alone).

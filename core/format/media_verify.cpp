@@ -1,4 +1,5 @@
 // The record verifier and the two whole-file verification exports.
+#include <algorithm>
 #include <cstring>
 
 #include "core/core_trace.h"
@@ -37,16 +38,11 @@ const TagRule* RuleOf(uint8_t tag) {
   return nullptr;
 }
 
-bool ReadBlock(FileReader& f, const RecordInfo& r, ScreenBlock& b) {
-  f.Seek(r.offset + kRecordHeadSize);
-  return f.Read(&b, sizeof b);
-}
+bool ReadBlock(RecordReader& records, ScreenBlock& b) { return records.ReadPayload(&b, sizeof b); }
 
-bool ReadCursorInfo(FileReader& f, const RecordInfo& r, CursorPicInfo& c) {
+bool ReadCursorInfo(RecordReader& records, CursorPicInfo& c) {
   std::memset(&c, 0, sizeof c);
-  size_t n = std::min<size_t>(r.length - kRecordHeadSize, sizeof c);
-  f.Seek(r.offset + kRecordHeadSize);
-  return f.Read(&c, n);
+  return records.ReadPayload(&c, std::min<size_t>(records.payloadSize(), sizeof c));
 }
 
 // Hidden cursor, or a real picture size; a length between the two forms
@@ -61,44 +57,39 @@ bool IsFullCursorPic(const RecordInfo& r) { return r.tag == CURSOR_PIC && r.leng
 
 // One key-frame segment: the key FRAME at the entry, same-time FRAMEs, the
 // full CURSOR_PIC, then records up to `segmentEnd`.
-bool VerifySegment(FileReader& f, const HeaderAndIndex& hi, const zqIndex& e, uint64_t segmentEnd,
-                   bool whole) {
-  const uint64_t limit = hi.header.endOfData;
-  if (e.offset < kHeaderSize || e.offset >= limit || e.bitsPerPixel > 32) return false;
-  f.Seek(e.offset);
+bool VerifySegment(RecordReader& records, const zqIndex& e, uint64_t segmentEnd, bool whole) {
+  if (e.offset < kHeaderSize || e.offset >= records.limit() || e.bitsPerPixel > 32) return false;
+  records.Seek(e.offset);
   RecordInfo r;
   ScreenBlock b;
-  if (!ReadRecordHead(f, limit, r) || r.tag != FRAME || !ReadBlock(f, r, b) ||
+  if (!records.Next(r) || r.tag != FRAME || !ReadBlock(records, b) ||
       !BlockMatchesIndexEntry(b, static_cast<uint32_t>(r.timeMs), e))
     return false;
   const int32_t entryTime = static_cast<int32_t>(e.timeMs);
   while (true) {
-    f.Seek(r.offset + r.length);
-    if (!ReadRecordHead(f, limit, r)) return false;
+    if (!records.Next(r)) return false;
     if (r.tag != FRAME || r.timeMs != entryTime) break;
-    if (!ReadBlock(f, r, b) || BlockWidth(b) < 0 || BlockWidth(b) > e.width ||
-        BlockHeight(b) < 0 || BlockHeight(b) > e.height)
+    if (!ReadBlock(records, b) || BlockWidth(b) < 0 || BlockWidth(b) > e.width || BlockHeight(b) < 0 ||
+        BlockHeight(b) > e.height)
       return false;
   }
   CursorPicInfo c;
-  if (!IsFullCursorPic(r) || r.timeMs != entryTime || !ReadCursorInfo(f, r, c) ||
-      !CursorPicInfoValid(r, c))
+  if (!IsFullCursorPic(r) || r.timeMs != entryTime || !ReadCursorInfo(records, c) || !CursorPicInfoValid(r, c))
     return false;
   if (whole && r.length > kMaxKeyCursorPic) return false;
-  f.Seek(r.offset + r.length);
 
   int32_t lastTime = entryTime;
   int audioSeen = 0;
   while (true) {
-    const uint64_t pos = f.Tell();
+    const uint64_t pos = records.position();
     if (pos >= segmentEnd) return !whole || pos == segmentEnd;
-    int32_t cls = VerifyRecord(f, lastTime, e.width, e.height, limit);
+    int32_t cls = VerifyRecord(records, lastTime, e.width, e.height);
     if (cls < 0) {
       if (whole) TraceMessage("Error filePos = %d", static_cast<int32_t>(pos));
       return false;
     }
     // A delimiter counts only where the header says the records end.
-    if (cls == 0) return pos + kEofDelimiterSize == limit;
+    if (cls == 0) return pos + kEofDelimiterSize == records.limit();
     if (!whole && cls == 1 && ++audioSeen == 2) return true;
   }
 }
@@ -139,15 +130,17 @@ int32_t VerifyFile(const char* path, bool whole, uint64_t landsAt = kHeaderSize)
     e.offset = static_cast<uint32_t>(e.offset - shift);
   }
   // The quick check reads a little of each segment: a small buffer suffices.
-  FileReader reader(f.get(), whole ? (1u << 20) : (16u << 10));
+  const size_t buffer = whole ? (1u << 20) : (16u << 10);
+  RecordReader records(f.get(), kHeaderSize, hi.header.endOfData, buffer);
   for (size_t i = 0; i < hi.entries.size(); ++i) {
     const zqIndex& e = hi.entries[i];
     uint64_t end = i + 1 < hi.entries.size() ? hi.entries[i + 1].offset : hi.header.endOfData;
-    if (!VerifySegment(reader, hi, e, end, whole)) {
+    if (!VerifySegment(records, e, end, whole)) {
       TraceMessage(fail, static_cast<int32_t>(e.timeMs));
       return 0;
     }
   }
+  FileReader reader(f.get(), kEofDelimiterSize);
   return DelimiterAtEnd(reader, hi.header, !hi.entries.empty()) ? 1 : 0;
 }
 
@@ -159,20 +152,21 @@ bool VerifyWholePiece(const std::string& path, uint64_t landsAt) {
   return landsAt >= kHeaderSize && VerifyFile(path.c_str(), true, landsAt) == 1;
 }
 
-int32_t VerifyRecord(FileReader& f, int32_t& lastTime, int32_t maxWidth, int32_t maxHeight,
-                     uint64_t limit) {
-  const uint64_t pos = f.Tell();
-  uint8_t head[kRecordHeadSize];
-  if (!f.Read(head, kEofDelimiterSize)) return -1;
-  const TagRule* rule = RuleOf(head[0]);
-  if (!rule) {
-    TraceMessage("Can not recognize delimiter!");
+int32_t VerifyRecord(RecordReader& records, int32_t& lastTime, int32_t maxWidth, int32_t maxHeight) {
+  RecordInfo r;
+  if (!records.Next(r)) {
+    if (records.end() == RecordReader::End::Delimiter) return 0;
+    if (records.end() == RecordReader::End::Damaged && !records.ranPastLimit())
+      TraceMessage("Can not recognize delimiter!");
     return -1;
   }
-  if (rule->tag == EOF_DELIMITER) return 0;
-  f.Seek(pos);
-  RecordInfo r;
-  if (!ReadRecordHead(f, limit, r)) return -1;
+  return VerifyGivenRecord(records, r, lastTime, maxWidth, maxHeight);
+}
+
+int32_t VerifyGivenRecord(RecordReader& records, const RecordInfo& r, int32_t& lastTime, int32_t maxWidth,
+                          int32_t maxHeight) {
+  const TagRule* rule = RuleOf(r.tag);
+  if (!rule || rule->tag == EOF_DELIMITER) return -1;
   if (r.timeMs < lastTime || static_cast<int64_t>(r.timeMs) > int64_t{lastTime} + kMaxRecordGapMs) {
     TraceMessage(rule->timeError, r.timeMs);
     return -1;
@@ -180,13 +174,13 @@ int32_t VerifyRecord(FileReader& f, int32_t& lastTime, int32_t maxWidth, int32_t
   lastTime = r.timeMs;
   if (r.tag == CURSOR_PIC) {
     CursorPicInfo c;
-    if (!ReadCursorInfo(f, r, c) || !CursorPicInfoValid(r, c)) {
+    if (!ReadCursorInfo(records, c) || !CursorPicInfoValid(r, c)) {
       TraceMessage("Cursor PicInfo Error! timestamp = %d", r.timeMs);
       return -1;
     }
   } else if (r.tag == FRAME) {
     ScreenBlock b;
-    if (!ReadBlock(f, r, b)) return -1;
+    if (!ReadBlock(records, b)) return -1;
     if (BlockWidth(b) < 0 || BlockWidth(b) > maxWidth) {
       TraceMessage("FRAME Error! frameWidth = %d", BlockWidth(b));
       return -1;
@@ -196,7 +190,6 @@ int32_t VerifyRecord(FileReader& f, int32_t& lastTime, int32_t maxWidth, int32_t
       return -1;
     }
   }
-  f.Seek(r.offset + r.length);
   return rule->recordClass;
 }
 

@@ -30,10 +30,10 @@ std::string CFileStore::PiecePath(const std::string& tempFolder, int piece) {
   return tempFolder + name;
 }
 
-int CFileStore::InitInstance() {
+bool CFileStore::InitInstance() {
   struct stat st;
   pieceCount_ = ::stat(writer_.mediaPath.c_str(), &st) == 0 ? 1 : 0;
-  return BuildPiece() ? 1 : 0;
+  return BuildPiece();
 }
 
 bool CFileStore::BuildPiece() {
@@ -72,9 +72,8 @@ bool CFileStore::FlushBuffer() {
   return ok;
 }
 
-int CFileStore::FlushRecords() {
-  if (!file_.IsOpen()) return -1;
-  return FlushBuffer() ? 1 : -1;
+bool CFileStore::FlushRecords() {
+  return file_.IsOpen() && FlushBuffer();
 }
 
 int CFileStore::Write(const void* data, uint32_t length) {

@@ -32,15 +32,15 @@ class CFileStore : public RecordSink {
   CFileStore(const CFileStore&) = delete;
   CFileStore& operator=(const CFileStore&) = delete;
 
-  // Starts the first piece; 1 / 0.
-  int InitInstance();
+  // Starts the first piece; false on failure (error 3 noted).
+  bool InitInstance();
   int Write(const void* data, uint32_t length) override;
   int PageSwitch(uint32_t keyTimeMs, uint32_t audioTimeMs, bool inThread) override;
   void AddIndexEntry(const zqIndex& entry) override;
   void AddAttributes(uint16_t bits) override;
   // Hands the buffered records to the file, so that a killed recording
-  // leaves them in its piece: 1, or -1 on a write failure.
-  int FlushRecords();
+  // leaves them in its piece; false on a write failure.
+  bool FlushRecords();
   // The final flush: finishes the current piece and merges what is left.
   // The caller has set the header's durationMs.
   void Close();

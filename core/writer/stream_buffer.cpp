@@ -20,14 +20,14 @@ constexpr std::memory_order kRel = std::memory_order_release;
 CStreamBuffer::CStreamBuffer(size_t capacity) : capacity_(capacity) {}
 CStreamBuffer::~CStreamBuffer() = default;
 
-int CStreamBuffer::InitInstance() {
+bool CStreamBuffer::InitInstance() {
   plat::CsLock hold(lock_);
   start_.reset(new (std::nothrow) uint8_t[capacity_ ? capacity_ : 1]);
   highWater_.store(0, kRel);
   writePos_.store(0, kRel);
   readPos_.store(0, kRel);
   stored_.store(0, kRel);
-  return start_ ? 1 : 0;
+  return start_ != nullptr;
 }
 
 size_t CStreamBuffer::Write(const void* source, size_t length) {
@@ -158,12 +158,12 @@ CSyncBuffer::CSyncBuffer(uint32_t blockSize, uint32_t blocks)
     : blockSize_(blockSize), capacity_(blockSize * (blocks + 1)) {}
 CSyncBuffer::~CSyncBuffer() = default;
 
-int CSyncBuffer::InitInstance() {
-  if (blockSize_ == 0) return 0;
+bool CSyncBuffer::InitInstance() {
+  if (blockSize_ == 0) return false;
   buffer_.reset(new (std::nothrow) uint8_t[capacity_]);
   readPos_.store(0, kRel);
   writePos_.store(0, kRel);
-  return buffer_ ? 1 : 0;
+  return buffer_ != nullptr;
 }
 
 uint32_t CSyncBuffer::ReadableBytes() const {
@@ -183,20 +183,20 @@ uint32_t CSyncBuffer::GetBlock(uint8_t** block) {
   return blockSize_;
 }
 
-int CSyncBuffer::ReleaseBlock(const uint8_t* block) {
-  if (!buffer_ || ReadableBytes() < blockSize_) return 0;
+bool CSyncBuffer::ReleaseBlock(const uint8_t* block) {
+  if (!buffer_ || ReadableBytes() < blockSize_) return false;
   uint32_t r = readPos_.load(kAcq);
   if (r >= capacity_) r = 0;
-  if (block != buffer_.get() + r) return 0;
+  if (block != buffer_.get() + r) return false;
   r += blockSize_;
   if (r >= capacity_) r = 0;
   readPos_.store(r, kRel);
-  return 1;
+  return true;
 }
 
-int CSyncBuffer::Write(const void* source, uint32_t length) {
-  if (!buffer_) return 0;
-  if (capacity_ - blockSize_ - ReadableBytes() < length) return 0;
+bool CSyncBuffer::Write(const void* source, uint32_t length) {
+  if (!buffer_) return false;
+  if (capacity_ - blockSize_ - ReadableBytes() < length) return false;
   const auto* src = static_cast<const uint8_t*>(source);
   uint32_t w = writePos_.load(kAcq);
   const uint32_t first = std::min(length, capacity_ - w);
@@ -205,5 +205,5 @@ int CSyncBuffer::Write(const void* source, uint32_t length) {
   w += length;
   if (w >= capacity_) w -= capacity_;
   writePos_.store(w, kRel);
-  return 1;
+  return true;
 }

@@ -24,8 +24,8 @@ class CStreamBuffer {
   CStreamBuffer(const CStreamBuffer&) = delete;
   CStreamBuffer& operator=(const CStreamBuffer&) = delete;
 
-  // 1 when the memory was allocated, else 0.  Any thread, once.
-  virtual int InitInstance();
+  // True when the memory was allocated.  Any thread, once.
+  virtual bool InitInstance();
   // Appends one item; length, or 0 when it does not fit.  Any thread.
   virtual size_t Write(const void* source, size_t length);
 
@@ -112,14 +112,15 @@ class CSyncBuffer {
   CSyncBuffer(const CSyncBuffer&) = delete;
   CSyncBuffer& operator=(const CSyncBuffer&) = delete;
 
-  int InitInstance();
+  // True when the memory was allocated.
+  bool InitInstance();
   // blockSize with *block set when a whole block is readable, else the
   // readable byte count and *block = nullptr.  Reader thread.
   uint32_t GetBlock(uint8_t** block);
-  // 1 when `block` is the current read block and was released.  Reader thread.
-  int ReleaseBlock(const uint8_t* block);
-  // 1 when all length bytes were stored, 0 when they do not fit.  Writer thread.
-  int Write(const void* source, uint32_t length);
+  // True when `block` is the current read block and was released.  Reader thread.
+  bool ReleaseBlock(const uint8_t* block);
+  // True when all length bytes were stored, false when they do not fit.  Writer thread.
+  bool Write(const void* source, uint32_t length);
 
   uint32_t ReadableBytes() const;
   uint32_t BlockSize() const { return blockSize_; }

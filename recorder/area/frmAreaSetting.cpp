@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "appbase/bindings/hook_library.h"
 #include "appbase/capture_monitor.h"
 #include "appbase/core_api.h"
 #include "appbase/display_modes.h"
@@ -27,10 +28,7 @@ namespace {
 constexpr const char* kSection = "frmAreaSetting";
 
 void EnableHotKeys(int32_t enable) {
-  static plat::DynLib lib;
-  static int16_t (*enableHotKey)(int32_t) = nullptr;
-  if (!lib.IsLoaded() && lib.Load("libzqhook.so") == plat::BindStatus::Ok) lib.Bind("EnableHotKey", enableHotKey);
-  if (enableHotKey) enableHotKey(enable);
+  if (auto* enableHotKey = bindings::HookLib().EnableHotKey) enableHotKey(enable);
 }
 
 int32_t MonW() { return modGlobal::GetMonitorWidth(modGlobal::CaptureMonitor, 0); }

@@ -506,21 +506,21 @@ void frmConfig::InitConfigDevices(bool& bResult) {
   std::string names(1024, ' ');
   const int mode = modConfig::CheckAndResetAVDevice(static_cast<uint32_t>(picVideo->winId()), 160, 120, names,
                                                     AudioSelection.name);
-  if (mode == -1) {
+  if (mode == DEVICE_FAILED) {
     Picture1->hide();
     ui::DoEvents();
     ui::MsgBox(modLanguage::GetLangText("frmConfig", "msgNoAudio"));
     bResult = false;
     return;
   }
-  if (mode == 2) {
+  if (mode == DEVICE_DV) {
     Slider1->setEnabled(false);
     Slider1->SetValue(0);
     Timer1->SetEnabled(true);
     return;
   }
-  if (mode != 1 && mode != 3) return;
-  if (mode == 1 && chkVideo->Value() == 1) {
+  if (mode != DEVICE_SOUND && mode != DEVICE_SOUND_AND_WEBCAM) return;
+  if (mode == DEVICE_SOUND && chkVideo->Value() == 1) {
     ui::MsgBox(modLanguage::GetLangText("frmDevice", "msgFailToOpenVideoDevice", "Fail to open video device"));
     const bool wasLoading = Loading;
     Loading = true;

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <filesystem>
 
+#include "appbase/bindings/system_sound_library.h"
 #include "appbase/core_api.h"
 #include "appbase/globals.h"
 #include "appbase/ini_file.h"
@@ -54,9 +55,7 @@ void SelectText(ui::ComboBox* list, const std::string& text) {
 }  // namespace
 
 int32_t CanRecordSystemAudio() {
-  static plat::DynLib lib;
-  static int32_t (*fn)() = nullptr;
-  if (!fn && lib.Load("libDunwick.so") == plat::BindStatus::Ok) lib.Bind("CanRecordSystemAudio", fn);
+  auto* fn = bindings::SystemSoundLib().CanRecordSystemAudio;
   return fn ? fn() : 0;
 }
 
@@ -371,9 +370,9 @@ bool frmDevice::CheckDevices() {
     std::vector<char> buffer(names.begin(), names.end());
     buffer.push_back('\0');
     mode = Core().CheckAVDevice ? Core().CheckAVDevice(preview, picVideo->width(), picVideo->height(), buffer.data())
-                                : -1;
+                                : DEVICE_FAILED;
     names.assign(buffer.data(), buffer.size() - 1);
-    if (mode == -1) {
+    if (mode == DEVICE_FAILED) {
       ui::MsgBox(Text(modGlobal::HostMode == "PPT" ? "msgDeviceLockedForPPT" : "msgDeviceLocked"), ui::vbOKOnly);
       DeviceLockExit = true;
       Busy = false;
@@ -387,13 +386,13 @@ bool frmDevice::CheckDevices() {
     // The text comes back cut at the library's NUL; untouched blanks mean it wrote none.
     if (names != std::string(1024, ' ')) names.push_back('\0');
   }
-  if (mode == -1) {
+  if (mode == DEVICE_FAILED) {
     ui::DoEvents();
     ui::MsgBox(Text("msgNoAudio"), ui::vbOKOnly);
     cmdSave->setEnabled(false);
     return true;
   }
-  if (mode == 1) {
+  if (mode == DEVICE_SOUND) {
     SldVolLevel->setEnabled(true);
     if (videoFound) {
       if (chkVideo->Value() == 1) {
@@ -407,7 +406,7 @@ bool frmDevice::CheckDevices() {
       }
     }
     lVideoMsg->show();
-  } else if (mode == 2) {
+  } else if (mode == DEVICE_DV) {
     SldVolLevel->blockSignals(true);
     SldVolLevel->SetValue(10);
     SldVolLevel->blockSignals(false);
@@ -421,7 +420,7 @@ bool frmDevice::CheckDevices() {
       cmbAudioDevice->setEnabled(false);
     }
     return true;
-  } else if (mode == 3) {
+  } else if (mode == DEVICE_SOUND_AND_WEBCAM) {
     SldVolLevel->setEnabled(true);
     if (chkVideo->Value() != 1) ShowVideoMsg("msgVideoDeviceNotEnabled", "Video device not enabled");
   } else {

@@ -64,19 +64,19 @@ void frmVolMsg::tmrInitDevice_Timer() {
   buffer.push_back('\0');  // our own end: the library's text ends earlier
   if (core.CreateAudioMixer) core.CreateAudioMixer(buffer.data());
   names.assign(buffer.data(), buffer.size() - 1);
-  const int mode = core.EncoderQueryDevice ? core.EncoderQueryDevice() : -1;
-  if (mode == -1) {
+  const int mode = core.EncoderQueryDevice ? core.EncoderQueryDevice() : DEVICE_FAILED;
+  if (mode == DEVICE_FAILED) {
     ui::MsgBox(modLanguage::GetLangText("frmConfig", "msgNoAudio"), ui::vbOKOnly);
     Unload();
     return;
   }
   panel.frameVolume->setEnabled(true);
-  if (mode == 2) {
+  if (mode == DEVICE_DV) {
     panel.Slider1->setEnabled(false);
     Timer1->SetEnabled(true);
     return;
   }
-  if (mode <= 0) return;
+  if (mode <= DEVICE_NONE) return;
   bool hadMixer = false;
   SwitchNames(names, hadMixer);
   if (!hadMixer) {

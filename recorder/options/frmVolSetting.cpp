@@ -82,9 +82,9 @@ void frmVolSetting::CheckDevices() {
   }
   std::vector<char> buffer(1024, ' ');
   buffer.push_back('\0');  // our own end: the library's text ends earlier
-  const int mode = Core().CheckAVDevice ? Core().CheckAVDevice(0, 160, 120, buffer.data()) : -1;
+  const int mode = Core().CheckAVDevice ? Core().CheckAVDevice(0, 160, 120, buffer.data()) : DEVICE_FAILED;
   const std::string names(buffer.data(), buffer.size() - 1);
-  if (mode == -1) {
+  if (mode == DEVICE_FAILED) {
     ui::MsgBox(modLanguage::GetLangText("frmConfig", "msgNoAudio"), ui::vbOKOnly);
     return;
   }

@@ -92,7 +92,27 @@ class BarTest : public ::testing::Test {
     FakeCore::emptyProject = 1;
     FakeCore::length = 0;
     FakeCore::canvas = FakeCore::whiteboard = false;
-    rec_.EnableHotKey = FakeCore::EnableHotKey;
+    // One core table for the bar and the shared base: the real library for
+    // the project files, fake devices, drawing and project answers, and no
+    // recording (those entries stay null).
+    rec_ = bindings::CoreLib();
+    rec_.EncoderSetFilename = nullptr;
+    rec_.SetCaptureArea = nullptr;
+    rec_.SetCaptureFrameRate = nullptr;
+    rec_.EncoderTransparent = nullptr;
+    rec_.EnableDunwick = nullptr;
+    rec_.SetVolumeMeter = nullptr;
+    rec_.EncoderInitDevice = nullptr;
+    rec_.EncoderQueryDevice = nullptr;
+    rec_.EncoderStart = nullptr;
+    rec_.EncoderStop = nullptr;
+    rec_.EncoderCloseDevice = nullptr;
+    rec_.EncoderState = nullptr;
+    rec_.AddKeyFrame = nullptr;
+    rec_.StartDraw = nullptr;
+    rec_.EndDraw = nullptr;
+    hook_.EnableHotKey = FakeCore::EnableHotKey;
+    bindings::OverrideHookLib(&hook_);
     rec_.CheckAVDevice = FakeCore::CheckAVDevice;
     rec_.CloseAVDevice = FakeCore::CloseAVDevice;
     rec_.zqResetAVDevice = FakeCore::Reset;
@@ -107,16 +127,11 @@ class BarTest : public ::testing::Test {
     rec_.CreateWhiteboard = FakeCore::CreateWhiteboard;
     rec_.DeleteWhiteboard = FakeCore::DeleteWhiteboard;
     rec_.SetPenAttr = FakeCore::SetPenAttr;
+    rec_.zqQueryAudioDevice = FakeCore::QueryAudio;
+    rec_.zqQueryVideoDevice = FakeCore::QueryNone;
+    rec_.zqSetAudioDevice = FakeCore::SetDevice;
+    rec_.zqSetVideoDevice = FakeCore::SetDevice;
     recorder::OverrideRecCore(&rec_);
-    // The real library for the project files, fake devices.
-    base_ = appbase::Core();
-    base_.zqQueryAudioDevice = FakeCore::QueryAudio;
-    base_.zqQueryVideoDevice = FakeCore::QueryNone;
-    base_.zqSetAudioDevice = FakeCore::SetDevice;
-    base_.zqSetVideoDevice = FakeCore::SetDevice;
-    base_.zqResetAVDevice = FakeCore::Reset;
-    base_.CheckAVDevice = FakeCore::CheckAVDevice;
-    appbase::OverrideCore(&base_);
     ui::SetDialogScript([this](const ui::DialogRequest& r) { return Answer(r); });
     bar_ = std::make_unique<recorder::frmMainBar>();
   }
@@ -129,7 +144,7 @@ class BarTest : public ::testing::Test {
     bar_.reset();
     ui::SetDialogScript({});
     recorder::OverrideRecCore(nullptr);
-    appbase::OverrideCore(nullptr);
+    bindings::OverrideHookLib(nullptr);
   }
 
   // Opens (or makes) the project at path and clears what the load called.
@@ -176,7 +191,7 @@ class BarTest : public ::testing::Test {
   testsupport::TempDir dir_;
   editortest::ProgramFolder program_;
   recorder::RecorderCoreApi rec_;
-  appbase::CoreApi base_;
+  bindings::HookLibrary hook_;
   std::unique_ptr<recorder::frmMainBar> bar_;
   std::function<bool(ui::Form&)> onForm;
   std::string savePath;

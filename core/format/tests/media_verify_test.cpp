@@ -166,9 +166,8 @@ int32_t VerifyOne(const testsupport::TempDir& dir, const MediaBuilder& b, int32_
   std::string bytes = b.Build();
   std::string p = dir.Write("r.zq", bytes);
   zq::StdFile f(p.c_str(), "rb");
-  zq::FileReader reader(f.get(), 64);
-  reader.Seek(4096);
-  return zq::VerifyRecord(reader, lastTime, maxW, maxH, bytes.size());
+  zq::RecordReader records(f.get(), 4096, bytes.size(), 64);
+  return zq::VerifyRecord(records, lastTime, maxW, maxH);
 }
 
 TEST_F(MediaVerify, RecordClassesAndTimeWindow) {
@@ -190,6 +189,10 @@ TEST_F(MediaVerify, RecordClassesAndTimeWindow) {
       {"cursor", [](MediaBuilder& b) { b.Cursor(100, 1, 2); }, 100, 5},
       {"cursor ref", [](MediaBuilder& b) { b.CursorPicRef(100, 3); }, 100, 5},
       {"hidden cursor", [](MediaBuilder& b) { b.HiddenCursor(100); }, 100, 5},
+      {"the delimiter", [](MediaBuilder&) {}, 100, 0},
+      {"unknown tag",
+       [](MediaBuilder& b) { b.RawBytes(std::string("\x7e\x10\0\0\0\x64\0\0\0", 9) + std::string(7, '\0')); },
+       100, -1},
   };
   for (const Case& c : cases) {
     MediaBuilder b(32, 32);
@@ -197,6 +200,23 @@ TEST_F(MediaVerify, RecordClassesAndTimeWindow) {
     int32_t last = c.lastTime;
     EXPECT_EQ(VerifyOne(dir, b, last), c.expect) << c.what;
   }
+}
+
+// Each verified record moves the walk on: the next call checks the next
+// record against the time the last one left.
+TEST_F(MediaVerify, RecordsAreVerifiedInTurn) {
+  MediaBuilder b(32, 32);
+  b.Audio(100).Frame(130, 0, 0, 8, 8).Cmd(190).Audio(170);
+  std::string bytes = b.Build();
+  std::string p = dir.Write("r.zq", bytes);
+  zq::StdFile f(p.c_str(), "rb");
+  zq::RecordReader records(f.get(), 4096, bytes.size(), 64);
+  int32_t last = 100;
+  EXPECT_EQ(zq::VerifyRecord(records, last, 32, 32), 1);
+  EXPECT_EQ(zq::VerifyRecord(records, last, 32, 32), 2);
+  EXPECT_EQ(last, 130);
+  EXPECT_EQ(zq::VerifyRecord(records, last, 32, 32), 4);
+  EXPECT_EQ(zq::VerifyRecord(records, last, 32, 32), -1) << "170 is before the command's 190";
 }
 
 TEST_F(MediaVerify, CursorPictureWithoutSizeFails) {

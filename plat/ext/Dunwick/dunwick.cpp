@@ -7,8 +7,7 @@
 
 #include "Dunwick.h"
 #include "plat/audio/audio.h"
-
-#define DUNWICK_EXPORT extern "C" __attribute__((visibility("default")))
+#include "plat/base/export.h"
 
 namespace {
 
@@ -64,16 +63,16 @@ class Dunwick final : public IDunwick {
 
 }  // namespace
 
-DUNWICK_EXPORT IDunwick* CreateDunwick(int32_t sampleRate) {
+extern "C" BRV_EXPORT IDunwick* CreateDunwick(int32_t sampleRate) {
   if (sampleRate < 8000 || sampleRate > 192000) return nullptr;
   std::string monitor;
   if (!plat::audio::DefaultSinkMonitor(monitor)) return nullptr;
   return new (std::nothrow) Dunwick(monitor, sampleRate);
 }
 
-DUNWICK_EXPORT void ReleaseDunwick(IDunwick* object) { delete static_cast<Dunwick*>(object); }
+extern "C" BRV_EXPORT void ReleaseDunwick(IDunwick* object) { delete static_cast<Dunwick*>(object); }
 
-DUNWICK_EXPORT int32_t CanRecordSystemAudio() {
+extern "C" BRV_EXPORT int32_t CanRecordSystemAudio() {
   std::string monitor;
   return plat::audio::DefaultSinkMonitor(monitor) ? 1 : 0;
 }

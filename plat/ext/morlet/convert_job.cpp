@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "plat/base/export.h"
 #include "plat/base/job_thread.h"
 #include "plat/ext/morlet/morlet.h"
 
@@ -55,11 +56,9 @@ bool StopRequested() { return gJob.StopRequested(); }
 
 using namespace morlet;
 
-#define MORLET_EXPORT extern "C" __attribute__((visibility("default")))
+extern "C" BRV_EXPORT int32_t GetConvertTime() { return gTime.load(); }
 
-MORLET_EXPORT int32_t GetConvertTime() { return gTime.load(); }
-
-MORLET_EXPORT int32_t StopConvert() {
+extern "C" BRV_EXPORT int32_t StopConvert() {
   std::lock_guard<std::mutex> g(gLock);
   gJob.Stop();
   if (gTime.load() >= 0) gTime = kFailed;

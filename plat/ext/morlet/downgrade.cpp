@@ -6,6 +6,7 @@
 
 #include "core/format/header_index.h"
 #include "core/format/record_reader.h"
+#include "plat/base/export.h"
 #include "plat/ext/morlet/convert_job.h"
 #include "plat/ext/morlet/morlet.h"
 #include "plat/ext/morlet/morlet_layouts.h"
@@ -74,9 +75,7 @@ int32_t Downgrade(const Job& job) {
 
 using namespace morlet;
 
-#define MORLET_EXPORT extern "C" __attribute__((visibility("default")))
-
-MORLET_EXPORT int32_t Q8DowngradeQ7(const char* source, const char* destination) {
+extern "C" BRV_EXPORT int32_t Q8DowngradeQ7(const char* source, const char* destination) {
   if (!source || !destination) return 0;
   const Job job{source, destination, std::string(destination) + ".part"};
   {

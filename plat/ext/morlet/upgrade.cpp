@@ -15,6 +15,7 @@
 
 #include "core/format/header_index.h"
 #include "core/format/record_reader.h"
+#include "plat/base/export.h"
 #include "plat/ext/morlet/convert_job.h"
 #include "plat/ext/morlet/morlet.h"
 #include "plat/ext/morlet/morlet_layouts.h"
@@ -321,9 +322,7 @@ int32_t StartUpgrade(const char* name, int edition, const char* source, const ch
 
 using namespace morlet;
 
-#define MORLET_EXPORT extern "C" __attribute__((visibility("default")))
-
-MORLET_EXPORT int32_t GetZqLength(const char* path) {
+extern "C" BRV_EXPORT int32_t GetZqLength(const char* path) {
   zq::StdFile f(path ? path : "", "rb");
   if (!f) return -1;
   for (int edition : {7, 6, 5})
@@ -331,19 +330,19 @@ MORLET_EXPORT int32_t GetZqLength(const char* path) {
   return -1;
 }
 
-MORLET_EXPORT int32_t Q7Upgrade(const char* source, const char* destination) {
+extern "C" BRV_EXPORT int32_t Q7Upgrade(const char* source, const char* destination) {
   return StartUpgrade("Q7Upgrade", 7, source, destination);
 }
 
-MORLET_EXPORT int32_t B6Upgrade(const char* source, const char* destination) {
+extern "C" BRV_EXPORT int32_t B6Upgrade(const char* source, const char* destination) {
   return StartUpgrade("B6Upgrade", 6, source, destination);
 }
 
-MORLET_EXPORT int32_t B5Upgrade(const char* source, const char* destination) {
+extern "C" BRV_EXPORT int32_t B5Upgrade(const char* source, const char* destination) {
   return StartUpgrade("B5Upgrade", 5, source, destination);
 }
 
-MORLET_EXPORT int32_t GetB5FileHeaderDim(const char* path, int32_t* width, int32_t* height) {
+extern "C" BRV_EXPORT int32_t GetB5FileHeaderDim(const char* path, int32_t* width, int32_t* height) {
   zq::StdFile f(path ? path : "", "rb");
   const std::optional<OldHeader> o = f ? ReadOldHeader(f.get(), 5) : std::nullopt;
   if (!o) return 0;

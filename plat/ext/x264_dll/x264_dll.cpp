@@ -16,11 +16,10 @@ extern "C" {
 }
 
 #include "plat/base/debug_out.h"
+#include "plat/base/export.h"
 #include "plat/base/text.h"
 #include "plat/ext/x264_dll/bgr_to_i420.h"
 #include "plat/ext/x264_dll/flv_stream.h"
-
-#define X264_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
 
@@ -131,14 +130,14 @@ Encoder gEnc;
 
 }  // namespace
 
-X264_EXPORT int32_t h264_setOptions(const char* options) {
+extern "C" BRV_EXPORT int32_t h264_setOptions(const char* options) {
   std::lock_guard<std::mutex> g(gLock);
   if (!gEnc.opened || gEnc.enc) return kNotOpen;
   gEnc.options = options ? options : "";
   return kOk;
 }
 
-X264_EXPORT int32_t h264_open(int32_t width, int32_t height, int32_t, int32_t, double fps) {
+extern "C" BRV_EXPORT int32_t h264_open(int32_t width, int32_t height, int32_t, int32_t, double fps) {
   std::lock_guard<std::mutex> g(gLock);
   gEnc.Release();
   if (width < 2 || height < 2 || width > 16384 || height > 16384 || !(fps > 0 && fps <= 1000))
@@ -150,7 +149,7 @@ X264_EXPORT int32_t h264_open(int32_t width, int32_t height, int32_t, int32_t, d
   return kOk;
 }
 
-X264_EXPORT int32_t h264_setOutput(const char16_t* path) {
+extern "C" BRV_EXPORT int32_t h264_setOutput(const char16_t* path) {
   std::lock_guard<std::mutex> g(gLock);
   if (!gEnc.opened) return kNotOpen;
   if (!path) return kBadArgument;
@@ -159,9 +158,9 @@ X264_EXPORT int32_t h264_setOutput(const char16_t* path) {
   return gEnc.out ? kOk : kWriteFailed;
 }
 
-X264_EXPORT int32_t h264_setup(int32_t) { return kOk; }
+extern "C" BRV_EXPORT int32_t h264_setup(int32_t) { return kOk; }
 
-X264_EXPORT int32_t h264_encodeFrame(const uint8_t* bgr, int32_t, int32_t type, int32_t, int32_t) {
+extern "C" BRV_EXPORT int32_t h264_encodeFrame(const uint8_t* bgr, int32_t, int32_t type, int32_t, int32_t) {
   std::lock_guard<std::mutex> g(gLock);
   if (!gEnc.opened || !gEnc.out) return kNotOpen;
   if (!bgr) return kBadArgument;
@@ -185,7 +184,7 @@ X264_EXPORT int32_t h264_encodeFrame(const uint8_t* bgr, int32_t, int32_t type, 
   return gEnc.Write(nals, n, outPic) ? kOk : kWriteFailed;
 }
 
-X264_EXPORT int32_t h264_close() {
+extern "C" BRV_EXPORT int32_t h264_close() {
   std::lock_guard<std::mutex> g(gLock);
   int32_t r = kOk;
   if (gEnc.enc && gEnc.out) {

@@ -5,9 +5,8 @@
 #include <span>
 
 #include "opus_packet.h"
+#include "plat/base/export.h"
 #include "zqAudio.h"
-
-#define ZQA_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
 
@@ -33,8 +32,8 @@ struct Decoder {
 
 }  // namespace
 
-ZQA_EXPORT int32_t InitOpusEncoder(int32_t channels, int32_t sampleRate, int32_t bits,
-                                   int32_t bitrate, int32_t complexity, int32_t frameMs) {
+extern "C" BRV_EXPORT int32_t InitOpusEncoder(int32_t channels, int32_t sampleRate, int32_t bits, int32_t bitrate,
+                                              int32_t complexity, int32_t frameMs) {
   EncoderSlot& s = Slot();
   std::lock_guard lock(s.mutex);
   if (channels != 1 || sampleRate != zqaudio::kSampleRate || bits != 16 || frameMs != 64) {
@@ -57,7 +56,7 @@ ZQA_EXPORT int32_t InitOpusEncoder(int32_t channels, int32_t sampleRate, int32_t
   return s.error = zqaudio::kOk;
 }
 
-ZQA_EXPORT int32_t OpusEncode(const int16_t* pcm, uint8_t* out, int32_t pcmBytes) {
+extern "C" BRV_EXPORT int32_t OpusEncode(const int16_t* pcm, uint8_t* out, int32_t pcmBytes) {
   EncoderSlot& s = Slot();
   std::lock_guard lock(s.mutex);
   if (!s.encoder) return s.error = zqaudio::kNotInitialised;
@@ -67,13 +66,13 @@ ZQA_EXPORT int32_t OpusEncode(const int16_t* pcm, uint8_t* out, int32_t pcmBytes
   return n;
 }
 
-ZQA_EXPORT int32_t GetEncErrorCode() {
+extern "C" BRV_EXPORT int32_t GetEncErrorCode() {
   EncoderSlot& s = Slot();
   std::lock_guard lock(s.mutex);
   return s.error;
 }
 
-ZQA_EXPORT void DestroyOpusEncoder() {
+extern "C" BRV_EXPORT void DestroyOpusEncoder() {
   EncoderSlot& s = Slot();
   std::lock_guard lock(s.mutex);
   delete s.encoder;
@@ -83,8 +82,8 @@ ZQA_EXPORT void DestroyOpusEncoder() {
 
 // The bitrate is not needed to decode (the packets say everything); it is
 // checked only for being a plausible value.
-ZQA_EXPORT int32_t InitOpusDecoder2(int32_t channels, int32_t sampleRate, int32_t bits,
-                                    int32_t bitrate, void** handle) {
+extern "C" BRV_EXPORT int32_t InitOpusDecoder2(int32_t channels, int32_t sampleRate, int32_t bits, int32_t bitrate,
+                                               void** handle) {
   if (!handle) return zqaudio::kBadArgument;
   *handle = nullptr;
   if (channels != 1 || sampleRate != zqaudio::kSampleRate || bits != 16 || bitrate < 0)
@@ -95,8 +94,7 @@ ZQA_EXPORT int32_t InitOpusDecoder2(int32_t channels, int32_t sampleRate, int32_
   return zqaudio::kOk;
 }
 
-ZQA_EXPORT int32_t OpusDecode2(const uint8_t* packet, int32_t length, int16_t* pcm,
-                               void* handle) {
+extern "C" BRV_EXPORT int32_t OpusDecode2(const uint8_t* packet, int32_t length, int16_t* pcm, void* handle) {
   auto* d = static_cast<Decoder*>(handle);
   if (!d) return zqaudio::kBadArgument;
   if (!packet || length <= 0 || !pcm) return d->error = zqaudio::kBadArgument;
@@ -105,9 +103,9 @@ ZQA_EXPORT int32_t OpusDecode2(const uint8_t* packet, int32_t length, int16_t* p
   return n;
 }
 
-ZQA_EXPORT int32_t GetDecErrorCode2(void* handle) {
+extern "C" BRV_EXPORT int32_t GetDecErrorCode2(void* handle) {
   auto* d = static_cast<Decoder*>(handle);
   return d ? d->error : zqaudio::kBadArgument;
 }
 
-ZQA_EXPORT void DestroyOpusDecoder2(void* handle) { delete static_cast<Decoder*>(handle); }
+extern "C" BRV_EXPORT void DestroyOpusDecoder2(void* handle) { delete static_cast<Decoder*>(handle); }

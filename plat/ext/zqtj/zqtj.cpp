@@ -8,6 +8,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "plat/base/export.h"
+
 namespace {
 
 struct Real {
@@ -56,15 +58,11 @@ const Real& real() {
 
 extern "C" {
 
-__attribute__((visibility("default"))) tjhandle tjInitCompress() {
-  return real().ok ? real().initCompress() : nullptr;
-}
+BRV_EXPORT tjhandle tjInitCompress() { return real().ok ? real().initCompress() : nullptr; }
 
-__attribute__((visibility("default"))) int tjCompress2(tjhandle handle, const unsigned char* srcBuf,
-                                                       int width, int pitch, int height,
-                                                       int pixelFormat, unsigned char** jpegBuf,
-                                                       unsigned long* jpegSize, int jpegSubsamp,
-                                                       int jpegQual, int flags) {
+BRV_EXPORT int tjCompress2(tjhandle handle, const unsigned char* srcBuf, int width, int pitch, int height,
+                           int pixelFormat, unsigned char** jpegBuf, unsigned long* jpegSize, int jpegSubsamp,
+                           int jpegQual, int flags) {
   if (!real().ok || !handle || !srcBuf || !jpegBuf || !jpegSize || width <= 0 || height <= 0)
     return -1;
   // Without a buffer of the caller's the library would allocate one the
@@ -92,35 +90,27 @@ __attribute__((visibility("default"))) int tjCompress2(tjhandle handle, const un
   return rc;
 }
 
-__attribute__((visibility("default"))) int tjDestroy(tjhandle handle) {
+BRV_EXPORT int tjDestroy(tjhandle handle) {
   if (!real().ok || !handle) return -1;
   return real().destroy(handle);
 }
 
-__attribute__((visibility("default"))) tjhandle tjInitDecompress() {
-  return real().ok ? real().initDecompress() : nullptr;
-}
+BRV_EXPORT tjhandle tjInitDecompress() { return real().ok ? real().initDecompress() : nullptr; }
 
-__attribute__((visibility("default"))) int tjDecompressHeader2(tjhandle handle,
-                                                               unsigned char* jpegBuf,
-                                                               unsigned long jpegSize, int* width,
-                                                               int* height, int* jpegSubsamp) {
+BRV_EXPORT int tjDecompressHeader2(tjhandle handle, unsigned char* jpegBuf, unsigned long jpegSize, int* width,
+                                   int* height, int* jpegSubsamp) {
   if (!real().ok || !handle || !jpegBuf || jpegSize == 0) return -1;
   return real().decompressHeader2(handle, jpegBuf, jpegSize, width, height, jpegSubsamp);
 }
 
-__attribute__((visibility("default"))) int tjDecompress2(tjhandle handle,
-                                                         const unsigned char* jpegBuf,
-                                                         unsigned long jpegSize,
-                                                         unsigned char* dstBuf, int width,
-                                                         int pitch, int height, int pixelFormat,
-                                                         int flags) {
+BRV_EXPORT int tjDecompress2(tjhandle handle, const unsigned char* jpegBuf, unsigned long jpegSize,
+                             unsigned char* dstBuf, int width, int pitch, int height, int pixelFormat, int flags) {
   if (!real().ok || !handle || !jpegBuf || !dstBuf || jpegSize == 0) return -1;
   return real().decompress2(handle, jpegBuf, jpegSize, dstBuf, width, pitch, height, pixelFormat,
                             flags);
 }
 
-__attribute__((visibility("default"))) char* tjGetErrorStr() {
+BRV_EXPORT char* tjGetErrorStr() {
   static char none[] = "JPEG library not available";
   return real().ok ? real().getErrorStr() : none;
 }
