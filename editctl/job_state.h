@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "core/format/header_index.h"
 
@@ -55,6 +56,12 @@ struct SplitJob {
   zq::StdFile source, commands;
   // The command file's folder: the only one its pieces are written to.
   std::string commandFolder;
+  // With a target, the pieces named here (paths as PiecePath gives them, in
+  // the command file's order) are joined into that one new file, byte for
+  // byte as appending them one after another would; no piece file is made.
+  // The target is renamed into place only when every listed piece was joined.
+  std::string joinTarget;
+  std::vector<std::string> joinPieces;
   uint32_t hwnd = 0;
 };
 
