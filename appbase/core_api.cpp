@@ -28,6 +28,7 @@ struct Bound {
     lib.Bind("verifyWholeZqFile", api.verifyWholeZqFile);
     lib.Bind("GetKeyframeDim", api.GetKeyframeDim);
     lib.Bind("SetExtendDataInProject", api.SetExtendDataInProject);
+    lib.Bind("SetExtendDataInNewMedia", api.SetExtendDataInNewMedia);
     lib.Bind("GetFileHeaderDim", api.GetFileHeaderDim);
     lib.Bind("GetVideoAttribute", api.GetVideoAttribute);
     lib.Bind("DrawImageToFit", api.DrawImageToFit);

@@ -22,6 +22,8 @@ struct CoreApi {
   int32_t (*GetKeyframeDim)(const char* path, int32_t timeMs, int32_t* width, int32_t* height) = nullptr;
   int32_t (*SetExtendDataInProject)(const char* media, const char* project, const char* cursor, const char* photo,
                                     const char* points) = nullptr;
+  int32_t (*SetExtendDataInNewMedia)(const char* media, const char* project, const char* cursor, const char* photo,
+                                     const char* points) = nullptr;
   int32_t (*GetFileHeaderDim)(const char* path, int32_t* width, int32_t* height) = nullptr;
   int32_t (*GetVideoAttribute)(const char* path) = nullptr;
   void (*DrawImageToFit)(const char* targetPath, const char* sourcePath) = nullptr;

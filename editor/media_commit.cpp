@@ -40,8 +40,11 @@ std::string ReplaceMedia(const std::string& newMedia, const std::string& target,
     return why;
   };
   if (!modGlobal::MoveFileTo(newMedia, temp, true)) return fail("the new media file cannot be moved beside the project");
-  if (!SyncPath(temp, false)) return fail("the new media file cannot be written to the disk");
-  const auto embed = appbase::Core().SetExtendDataInProject;
+  // The new file is no one's copy yet: the data goes into it where it lies,
+  // and that embed syncs all of it.
+  const auto embedInPlace = appbase::Core().SetExtendDataInNewMedia;
+  const auto embed = embedInPlace ? embedInPlace : appbase::Core().SetExtendDataInProject;
+  if (!embedInPlace && !SyncPath(temp, false)) return fail("the new media file cannot be written to the disk");
   if (!embed || embed(temp.c_str(), files.project.c_str(), files.cursor.c_str(), files.photo.c_str(),
                       files.points.c_str()) != 0)
     return fail("the project data cannot be embedded into the new media file");
