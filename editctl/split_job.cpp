@@ -82,6 +82,8 @@ class Splitter {
   void HandleFrame(Record& r);
   void HandleCamera(Record& r);
   void HandleCursorPic(Record& r);
+  // Whether the piece's bytes go anywhere (a join leaves pieces out).
+  bool Written() const { return pieceOpen_ || pieceJoined_; }
   void Write(const void* data, size_t n) {
     piecePos_ += n;
     if (pieceOpen_) piece_.Write(data, n);
@@ -345,8 +347,10 @@ void Splitter::RebuildStart() {
   const int w = geometry_.width, h = geometry_.height;
   const size_t raw = static_cast<size_t>(w) * h * 3;
   uLongf packed = static_cast<uLongf>(keyBuf_.size() - kFrameMinLength);
+  // A piece that is not written takes only the entry from it, not the packing.
   if (w > 0 && h > 0 &&
-      compress2(keyBuf_.data() + kFrameMinLength, &packed, pics_->current.pixels, static_cast<uLong>(raw), 9) == Z_OK) {
+      (!Written() ||
+       compress2(keyBuf_.data() + kFrameMinLength, &packed, pics_->current.pixels, static_cast<uLong>(raw), 9) == Z_OK)) {
     RecordHead head{FRAME, static_cast<uint32_t>(packed + kFrameMinLength), 0};
     ScreenBlock b{24, kCombineReplace, ZQ_COMPRESS_ZLIB, kBlockKeyFrame | kBlockFromExport, 0, 0,
                   static_cast<uint16_t>(w - 1), static_cast<uint16_t>(h - 1)};
@@ -470,7 +474,8 @@ void Splitter::HandleFrame(Record& r) {
   out.bitsPerPixel = 24;
   bool key = false;
   int n = 0;
-  if (screenEncoder_ && screenEncoder_->width() == w && screenEncoder_->height() == h)
+  // The encoder lives for one piece: nothing of an unwritten one is coded.
+  if (Written() && screenEncoder_ && screenEncoder_->width() == w && screenEncoder_->height() == h)
     n = screenEncoder_->Encode(pics_->block.pixels, encodeBuf_.data(),
                                static_cast<int32_t>(encodeBuf_.size() - kFrameMinLength), false,
                                &key);

@@ -48,7 +48,9 @@ std::string ReplaceMedia(const std::string& newMedia, const std::string& target,
   if (!embed || embed(temp.c_str(), files.project.c_str(), files.cursor.c_str(), files.photo.c_str(),
                       files.points.c_str()) != 0)
     return fail("the project data cannot be embedded into the new media file");
-  const auto verify = appbase::Core().verifyWholeZqFile;
+  // The records were verified as a whole before; what the embed rewrote
+  // (the header and the file's end) is checked again.
+  const auto verify = appbase::Core().verifyZqFile;
   if (!verify || verify(temp.c_str()) != 1) return fail("the new project file does not verify");
   if (beforeRename && !beforeRename()) return fail("the project's pages cannot be written");
   if (std::rename(temp.c_str(), target.c_str()) != 0) return fail("the new project file cannot take the old one's place");

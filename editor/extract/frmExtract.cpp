@@ -22,6 +22,9 @@
 namespace {
 
 constexpr int kPollMs = 300;
+// The job starts as soon as the dialog has been shown (its first paint comes
+// before the timer): a longer wait only adds to every save.
+constexpr int kStartMs = 1;
 
 std::string Lang(const char* key) { return modLanguage::GetLangText("frmEditor", key, ""); }
 
@@ -39,7 +42,7 @@ void PumpFor(int ms, const std::function<bool()>& ended) {
 
 frmExtract::frmExtract(QWidget* owner)
     : Form("frmExtract", owner), lStatus(this, "lStatus"), ProgressBar(this, "ProgressBar"),
-      Timer1(this, "Timer1", 100, false) {
+      Timer1(this, "Timer1", kStartMs, false) {
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
   SetCaption("EditSave");
   MoveTw(0, 0, 5130, 975);

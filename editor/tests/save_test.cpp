@@ -451,7 +451,8 @@ TEST_F(ExtractDialog, ClosingWhileItRunsIsRefused) {
   MessageCapture msgs;
   frmExtract f;
   bool asked = false;
-  QTimer::singleShot(20, &f, [&] { asked = !f.Unload(ui::UnloadMode::FormControlMenu); });
+  // The first event of the dialog's own loop: its job is under way.
+  QTimer::singleShot(0, &f, [&] { asked = !f.Unload(ui::UnloadMode::FormControlMenu); });
   f.Show(true);
   EXPECT_TRUE(asked);
   ASSERT_FALSE(msgs.shown.empty());
