@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,9 @@ class NewMediaFile {
   // Writes at the current end; a failure is kept and fails Commit.
   bool Write(const void* data, size_t n);
   bool WriteAt(uint64_t offset, const void* data, size_t n);
+  // Appends n bytes of the open file fd from offset, copied inside the
+  // kernel where it can; progress(bytes so far) after each piece.
+  bool CopyFrom(int fd, uint64_t offset, uint64_t n, const std::function<void(uint64_t)>& progress);
   uint64_t position() const { return pos_; }
   bool failed() const { return failed_; }
   // Flushes, syncs and renames over the target; false (temporary removed)
