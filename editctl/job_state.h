@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,9 @@ class NewMediaFile {
 
  private:
   FILE* f_ = nullptr;
+  // The stream's buffer: stdio sizes one it allocates itself by the file
+  // system's block, a write call every 4 KiB.
+  std::unique_ptr<char[]> buffer_;
   std::string target_, temp_;
   uint64_t pos_ = 0;
   bool failed_ = false;

@@ -28,6 +28,7 @@ std::atomic<int32_t>& SplitRunFlag() {
 
 namespace {
 
+constexpr size_t kStreamBuffer = 1u << 20;
 // Bytes copied per call, so that progress moves on a large file.
 constexpr size_t kCopyPiece = 8u << 20;
 
@@ -61,7 +62,8 @@ bool NewMediaFile::Create(const std::string& target) {
     ::unlink(tmpl.c_str());
     return false;
   }
-  setvbuf(f_, nullptr, _IOFBF, 1u << 20);
+  if (!buffer_) buffer_.reset(new char[kStreamBuffer]);
+  setvbuf(f_, buffer_.get(), _IOFBF, kStreamBuffer);
   target_ = target;
   temp_ = tmpl;
   pos_ = 0;

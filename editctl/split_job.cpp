@@ -85,6 +85,7 @@ class Splitter {
   // Whether the piece's bytes go anywhere (a join leaves pieces out).
   bool Written() const { return pieceOpen_ || pieceJoined_; }
   void Write(const void* data, size_t n) {
+    FlushSourceRun();
     piecePos_ += n;
     if (pieceOpen_) piece_.Write(data, n);
     else if (pieceJoined_) JoinRecords(static_cast<const uint8_t*>(data), n);
@@ -95,7 +96,10 @@ class Splitter {
   void JoinRecords(const uint8_t* data, size_t n);
   void JoinFinishedPiece();
   bool FinishJoin();
-  void WriteRecord(const Record& r, int32_t time);
+  // asRead: rec_ holds the record as the source has it.
+  void WriteRecord(const Record& r, int32_t time, bool asRead = true);
+  // Writes the source bytes WriteRecord has put off, where they belong.
+  void FlushSourceRun();
   void AddEntry(int32_t time);
   void FinishPiece();
   CXvidEncoder* CameraEncoderFor(uint8_t code);
@@ -146,6 +150,8 @@ class Splitter {
   uint64_t recordLeft_ = 0;
   size_t piecesJoined_ = 0;
   bool joinBroken_ = false;
+  // Source bytes to be copied as they are at the current end.
+  uint64_t sourceRunFrom_ = 0, sourceRunLength_ = 0;
 };
 
 bool Splitter::Setup() {
@@ -300,10 +306,27 @@ void Splitter::Absorb(const Record& r) {
   }
 }
 
-void Splitter::WriteRecord(const Record& r, int32_t time) {
+void Splitter::WriteRecord(const Record& r, int32_t time, bool asRead) {
   const uint32_t t = static_cast<uint32_t>(time);
   std::memcpy(rec_.data() + 5, &t, 4);
+  // A record as read that keeps its time is the source's bytes: those are
+  // copied inside the kernel, a run of records at a time.
+  if (asRead && time == r.time && (pieceOpen_ || (pieceJoined_ && !merged_))) {
+    if (sourceRunLength_ && sourceRunFrom_ + sourceRunLength_ != r.offset) FlushSourceRun();
+    if (!sourceRunLength_) sourceRunFrom_ = r.offset;
+    sourceRunLength_ += r.length;
+    piecePos_ += r.length;
+    if (pieceJoined_) joinedData_ += r.length;
+    return;
+  }
   Write(rec_.data(), r.length);
+}
+
+void Splitter::FlushSourceRun() {
+  if (!sourceRunLength_) return;
+  NewMediaFile& to = pieceOpen_ ? piece_ : joined_;
+  to.CopyFrom(fileno(job_.source.get()), sourceRunFrom_, sourceRunLength_, {});
+  sourceRunLength_ = 0;
 }
 
 void Splitter::AddEntry(int32_t time) {
@@ -491,7 +514,7 @@ void Splitter::HandleFrame(Record& r) {
   r.length = static_cast<uint32_t>(n) + kFrameMinLength;
   std::memcpy(rec_.data() + 1, &r.length, 4);
   std::memcpy(payload(), &out, sizeof out);
-  WriteRecord(r, t);
+  WriteRecord(r, t, /*asRead=*/false);
 }
 
 void Splitter::HandleCamera(Record& r) {
@@ -567,6 +590,7 @@ bool Splitter::CopyRecord() {
 }
 
 void Splitter::FinishPiece() {
+  FlushSourceRun();
   // The delimiter and the entries behind it are a piece file's own.
   const bool joined = pieceJoined_;
   pieceJoined_ = false;
