@@ -1,10 +1,11 @@
-// The editing control's split and append of a 256 MiB recording, against a
-// plain copy of the same bytes in the same run.  The counter "vs_plain" is
-// plain time / job time (1.0 = as fast as the copy).  The source is read once;
-// pieces that begin on key frames decode nothing.
-#include <benchmark/benchmark.h>
+// The editing control's split and append of a 256 MiB recording, each against
+// a plain copy of the same bytes with the same syncs, in alternating pairs:
+// one line per job with the median ratio job / copy, its target (1.5x),
+// PASS or MISS and the load.  Argument: the number of pairs (5).  Pieces
+// that begin on key frames decode nothing.
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -12,6 +13,7 @@
 
 #include "editctl/job_state.h"
 #include "media_builder.h"
+#include "paired_runs.h"
 
 namespace {
 
@@ -19,6 +21,7 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr uint64_t kTargetBytes = 256ull << 20;
+constexpr double kTarget = 1.5;
 
 struct Fixture {
   fs::path dir;
@@ -62,11 +65,17 @@ double PlainCopy() {
   const auto t0 = Clock::now();
   fs::copy_file(Fix().media, Fix().dir / "plain.zq", fs::copy_options::overwrite_existing);
   ::sync();
-  return Seconds(t0, Clock::now());
+  const double t = Seconds(t0, Clock::now());
+  fs::remove(Fix().dir / "plain.zq");
+  return t;
+}
+
+void RemovePieces() {
+  for (int i = 0; i < 4; ++i) fs::remove(Fix().dir / ("p" + std::to_string(i)));
 }
 
 // Four pieces; step is 5120 for pieces on key frames, 5000 for rebuilt starts.
-void RunSplit(benchmark::State& state, uint32_t step) {
+double Split(uint32_t step) {
   Fixture& f = Fix();
   const uint32_t quarter = f.durationMs / 4 / step * step;
   std::string lines;
@@ -77,45 +86,55 @@ void RunSplit(benchmark::State& state, uint32_t step) {
   FILE* c = std::fopen(cmd.c_str(), "wb");
   std::fwrite(lines.data(), 1, lines.size(), c);
   std::fclose(c);
-  double plain = 0, job = 0;
-  for (auto _ : state) {
-    plain += PlainCopy();
-    editctl::SplitJob j;
-    j.source = zq::StdFile(f.media.c_str(), "rb");
-    j.commands = zq::StdFile(cmd.c_str(), "rb");
-    j.commandFolder = f.dir.string();
-    const auto t0 = Clock::now();
-    editctl::DoSplit(j);
-    ::sync();
-    job += Seconds(t0, Clock::now());
-  }
-  state.counters["vs_plain"] = plain / job;
+  RemovePieces();
+  ::sync();
+  editctl::SplitJob j;
+  j.source = zq::StdFile(f.media.c_str(), "rb");
+  j.commands = zq::StdFile(cmd.c_str(), "rb");
+  j.commandFolder = f.dir.string();
+  const auto t0 = Clock::now();
+  editctl::DoSplit(j);
+  ::sync();
+  const double t = Seconds(t0, Clock::now());
+  uint64_t bytes = 0;
+  for (int i = 0; i < 4; ++i) bytes += fs::exists(f.dir / ("p" + std::to_string(i))) ? fs::file_size(f.dir / ("p" + std::to_string(i))) : 0;
+  RemovePieces();
+  // Four pieces of about the source's bytes, or the run failed.
+  return bytes + (4 << 20) >= fs::file_size(f.media) ? t : -1;
 }
 
-void BM_SplitOnKeyFrames(benchmark::State& state) { RunSplit(state, 5120); }
-void BM_SplitWithRebuiltStarts(benchmark::State& state) { RunSplit(state, 5000); }
-
-void BM_AppendBack(benchmark::State& state) {
+double AppendBack() {
   Fixture& f = Fix();
-  double plain = 0, job = 0;
-  for (auto _ : state) {
-    plain += PlainCopy();
-    editctl::AppendJob j;
-    j.in1 = zq::StdFile(f.media.c_str(), "rb");
-    j.in2 = zq::StdFile(f.media.c_str(), "rb");
-    j.out.Create((f.dir / "joined.zq").string());
-    const auto t0 = Clock::now();
-    editctl::DoAppend(j);
-    ::sync();
-    job += Seconds(t0, Clock::now());
-  }
-  // The append writes both files: twice the bytes of the plain copy.
-  state.counters["vs_plain"] = 2 * plain / job;
+  const fs::path joined = f.dir / "joined.zq";
+  ::sync();
+  editctl::AppendJob j;
+  j.in1 = zq::StdFile(f.media.c_str(), "rb");
+  j.in2 = zq::StdFile(f.media.c_str(), "rb");
+  j.out.Create(joined.string());
+  const auto t0 = Clock::now();
+  editctl::DoAppend(j);
+  ::sync();
+  const double t = Seconds(t0, Clock::now());
+  const bool ok = editctl::AppendProgress() == -1 && fs::exists(joined) && fs::file_size(joined) > 2 * fs::file_size(f.media) - (1 << 20);
+  fs::remove(joined);
+  return ok ? t : -1;
 }
 
 }  // namespace
 
-BENCHMARK(BM_SplitOnKeyFrames)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_SplitWithRebuiltStarts)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_AppendBack)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  const int pairs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  Fix();
+  const double load0 = benchpairs::LoadAverage();
+  const benchpairs::Pairs onKeys = benchpairs::RunPairs(pairs, [] { return Split(5120); }, PlainCopy);
+  const double load1 = benchpairs::LoadAverage();
+  benchpairs::Report("split into 4 pieces on key frames", onKeys, kTarget, load0, load1);
+  const benchpairs::Pairs rebuilt = benchpairs::RunPairs(pairs, [] { return Split(5000); }, PlainCopy);
+  const double load2 = benchpairs::LoadAverage();
+  benchpairs::Report("split into 4 pieces with rebuilt starts", rebuilt, kTarget, load1, load2);
+  // The append writes both files: twice the bytes of the copy.
+  const benchpairs::Pairs append = benchpairs::RunPairs(pairs, AppendBack, PlainCopy, 2);
+  const double load3 = benchpairs::LoadAverage();
+  benchpairs::Report("append of the recording to itself", append, kTarget, load2, load3);
+  return onKeys.ok && rebuilt.ok && append.ok ? 0 : 1;
+}

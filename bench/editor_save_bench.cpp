@@ -2,15 +2,18 @@
 // tool's split and join through the editing control, the whole-file check,
 // the new ".qvm" with its project data written beside and renamed over the
 // old one) against a plain copy of the recording's bytes, in one paired run.
-// Prints the ratio save / copy with its target (<= 2.0) and PASS or MISS.
+// Prints the median ratio save / copy of paired runs with its target (<= 2.0),
+// PASS or MISS and the machine's load.  Argument: the number of pairs (5).
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "appbase/project_media.h"
 #include "core/format/media_exports.h"
@@ -18,6 +21,7 @@
 #include "editor/extract/modExtract.h"
 #include "editor/media_commit.h"
 #include "media_builder.h"
+#include "paired_runs.h"
 #include "plat/base/paths.h"
 #include "plat/ui/app.h"
 
@@ -53,25 +57,21 @@ double PlainCopy(const std::string& from, const std::string& to) {
   const auto t0 = Clock::now();
   fs::copy_file(from, to, fs::copy_options::overwrite_existing);
   ::sync();
-  return Seconds(t0, Clock::now());
+  const double t = Seconds(t0, Clock::now());
+  fs::remove(to);
+  return t;
 }
 
-}  // namespace
+struct Phases {
+  double cutAndJoin = 0, check = 0, inPlace = 0;
+};
 
-int main() {
-  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  ui::EnsureApplication();
-  const fs::path dir = fs::path(plat::TempFolder()) / ("editor_save_bench_" + std::to_string(getpid()));
-  fs::create_directories(dir / "work");
+// One save of a fresh copy of the recording; < 0 when it failed.
+double Save(const fs::path& dir, const std::string& master, int32_t length, Phases& phases) {
   const std::string project = (dir / "lesson.qvm").string();
-  WriteRecording(project);
-  const int32_t length = GetLength(project.c_str());
-  std::ofstream((dir / "project.zqp").string()) << "<?xml version=\"1.0\"?><zqproject ver=\"8.0\"><project/></zqproject>";
-  std::ofstream((dir / "cursor.gif").string()) << "GIF89a";
-  std::ofstream((dir / "photo.gif").string()) << "GIF89a";
-
-  const double copy = PlainCopy(project, (dir / "plain.qvm").string());
-
+  fs::copy_file(master, project, fs::copy_options::overwrite_existing);
+  fs::remove_all(dir / "work");
+  fs::create_directories(dir / "work");
   // Three rows; 30 s trimmed out of the second, starting between key frames.
   ::sync();
   const auto t0 = Clock::now();
@@ -98,17 +98,54 @@ int main() {
                                      {})
          : "the rebuild failed";
   ::sync();
-  const double save = Seconds(t0, Clock::now());
-  ok = ok && why.empty();
+  const auto t3 = Clock::now();
+  if (!why.empty()) std::printf("failed: %s\n", why.c_str());
+  phases.cutAndJoin = Seconds(t0, t1);
+  phases.check = Seconds(t1, t2);
+  phases.inPlace = Seconds(t2, t3);
   const int32_t saved = GetLength(project.c_str());
+  // The saved recording is the trimmed one.
+  if (!why.empty() || std::abs(saved - (length - 30016)) > 1000) return -1;
+  return Seconds(t0, t3);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  ui::EnsureApplication();
+  const int pairs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  const fs::path dir = fs::path(plat::TempFolder()) / ("editor_save_bench_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const std::string master = (dir / "master.qvm").string();
+  WriteRecording(master);
+  const int32_t length = GetLength(master.c_str());
+  std::ofstream((dir / "project.zqp").string()) << "<?xml version=\"1.0\"?><zqproject ver=\"8.0\"><project/></zqproject>";
+  std::ofstream((dir / "cursor.gif").string()) << "GIF89a";
+  std::ofstream((dir / "photo.gif").string()) << "GIF89a";
+
+  std::vector<Phases> phases;
+  const double loadBefore = benchpairs::LoadAverage();
+  const benchpairs::Pairs p = benchpairs::RunPairs(
+      pairs,
+      [&] {
+        Phases ph;
+        const double t = Save(dir, master, length, ph);
+        phases.push_back(ph);
+        return t;
+      },
+      [&] { return PlainCopy(master, (dir / "plain.qvm").string()); });
+  const double loadAfter = benchpairs::LoadAverage();
   fs::remove_all(dir);
 
-  const double ratio = save / copy;
-  std::printf("editor save of a trimmed %d-s recording (%d s after): save %.2f s, plain copy %.2f s\n", length / 1000,
-              saved / 1000, save, copy);
-  std::printf("  cut and join %.2f s, whole check %.2f s, new file in place %.2f s\n", Seconds(t0, t1),
-              Seconds(t1, t2), save - Seconds(t0, t2));
-  std::printf("save / copy %.2f (target <= %.1f) %s\n", ratio, kTarget, !ok ? "FAIL" : ratio <= kTarget ? "PASS" : "MISS");
-  if (!ok) std::printf("failed: %s\n", why.c_str());
-  return ok ? 0 : 1;
+  auto median = [&](double Phases::*m) {
+    std::vector<double> v;
+    for (const Phases& ph : phases) v.push_back(ph.*m);
+    return benchpairs::Median(v);
+  };
+  std::printf("editor save of a trimmed %d-s recording (30 s cut out): cut and join %.3f s, whole check %.3f s, "
+              "new file in place %.3f s (medians)\n",
+              length / 1000, median(&Phases::cutAndJoin), median(&Phases::check), median(&Phases::inPlace));
+  benchpairs::Report("editor save / plain copy of its bytes", p, kTarget, loadBefore, loadAfter);
+  return p.ok ? 0 : 1;
 }

@@ -1,6 +1,9 @@
 // The append worker: one merged header, the first file's records byte for
 // byte, the second's re-timed behind them, the delimiter and the index.
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <exception>
 #include <thread>
@@ -19,13 +22,46 @@ namespace {
 using namespace zq;
 
 constexpr size_t kRecordBuffer = 0xA00000;
-constexpr size_t kCopyChunk = 65536;
 
 void DumpIndex(const char* label, const HeaderAndIndex& h) {
   EditorTrace("--- dump_zq %s %d zqSize=%d", label, 0, static_cast<int32_t>(h.header.endOfData));
   if (h.entries.empty()) EditorTrace("ts=%d offset=%d", 0, 0);
   for (const zqIndex& e : h.entries)
     EditorTrace("ts=%d offset=%d", static_cast<int32_t>(e.timeMs), static_cast<int32_t>(e.offset));
+}
+
+// The records of a file from its header up to limit, each time moved by t1,
+// read and written in blocks of whole records.  The walk is the record
+// reader's; a record it stops at that the block cut is read again at the
+// start of the next block.  False only when the output failed.
+bool AppendRetimed(int fd, uint64_t limit, uint32_t t1, std::vector<uint8_t>& buf, NewMediaFile& out) {
+  uint64_t base = kHeaderSize;
+  while (base < limit) {
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(buf.size(), limit - base));
+    size_t got = 0;
+    while (got < want) {
+      const ssize_t n = ::pread(fd, buf.data() + got, want - got, static_cast<off_t>(base + got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += static_cast<size_t>(n);
+    }
+    RecordReader records(buf.data(), got);
+    RecordInfo r;
+    int32_t last = -1;
+    while (records.Next(r)) {
+      const uint32_t t = static_cast<uint32_t>(r.timeMs) + t1;
+      std::memcpy(buf.data() + r.offset + 5, &t, 4);
+      last = static_cast<int32_t>(t);
+    }
+    const uint64_t whole = records.end() == RecordReader::End::Delimiter ? records.delimiterOffset() : records.position();
+    if (whole > 0 && !out.Write(buf.data(), static_cast<size_t>(whole))) return false;
+    if (last >= 0) AppendProgress() = last;
+    std::this_thread::yield();
+    // The delimiter, a damaged record, or one that a full block does not cut.
+    if (records.end() == RecordReader::End::Delimiter || whole == 0 || got < want) break;
+    base += whole;
+  }
+  return true;
 }
 
 // Runs the append; false when the job failed (progress -2, no event).
@@ -45,17 +81,12 @@ bool RunAppend(AppendJob& job) {
   merged.SyncHeaderIndex();
   if (!out.Write(&merged.header, sizeof merged.header)) return false;
 
-  // The first file's records, unparsed.
-  std::vector<uint8_t> buf(kRecordBuffer);
-  if (!SeekTo(job.in1.get(), kHeaderSize)) return false;
-  uint64_t copied = 0;
-  for (int chunk = 1; copied < d1; ++chunk) {
-    const size_t n = static_cast<size_t>(std::min<uint64_t>(kCopyChunk, d1 - copied));
-    if (!ReadExact(job.in1.get(), buf.data(), n) || !out.Write(buf.data(), n)) return false;
-    copied += n;
-    AppendProgress() = static_cast<int32_t>(static_cast<uint64_t>(t1) * copied / d1);
-    if (chunk % 31 == 0) std::this_thread::yield();
-  }
+  // The first file's records, unparsed, copied inside the kernel.
+  if (!out.CopyFrom(fileno(job.in1.get()), kHeaderSize, d1, [&](uint64_t copied) {
+        AppendProgress() = static_cast<int32_t>(static_cast<uint64_t>(t1) * copied / d1);
+        std::this_thread::yield();
+      }))
+    return false;
   job.in1 = StdFile();
 
   // The second file's records, each moved behind the first's duration.  A
@@ -63,17 +94,8 @@ bool RunAppend(AppendJob& job) {
   const uint64_t size2 = static_cast<uint64_t>(h2.fileSize);
   const uint64_t end2 = h2.header.endOfData;  // a copy: the header's field is packed
   const uint64_t limit = end2 >= kHeaderSize && end2 <= size2 ? end2 : size2;
-  RecordReader records(job.in2.get(), kHeaderSize, limit);
-  for (int n = 1;; ++n) {
-    RecordInfo r;
-    if (!records.Next(r) || r.length > kRecordBuffer) break;
-    RecordHead head{r.tag, r.length, static_cast<uint32_t>(r.timeMs) + t1};
-    const size_t rest = r.length - kRecordHeadSize;
-    if (!records.ReadPayload(buf.data(), rest)) break;
-    if (!out.Write(&head, sizeof head) || !out.Write(buf.data(), rest)) return false;
-    AppendProgress() = static_cast<int32_t>(head.timeMs);
-    if (n % 61 == 0) std::this_thread::yield();
-  }
+  std::vector<uint8_t> buf(kRecordBuffer);
+  if (!AppendRetimed(fileno(job.in2.get()), limit, t1, buf, out)) return false;
   job.in2 = StdFile();
   if (!out.Write(kEofDelimiter, kEofDelimiterSize)) return false;
 

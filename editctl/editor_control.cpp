@@ -7,17 +7,34 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "editctl/editor_trace.h"
 #include "editctl/editor_iface.h"
 #include "editctl/job_state.h"
+#include "editctl/split_command.h"
 #include "plat/base/paths.h"
 #include "plat/msg/msg.h"
 
 namespace editctl {
 namespace {
+
+// The non-empty lines of a text (LF or CR LF).
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> out;
+  size_t from = 0;
+  while (from < text.size()) {
+    size_t to = text.find('\n', from);
+    if (to == std::string::npos) to = text.size();
+    std::string line = text.substr(from, to - from);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) out.push_back(std::move(line));
+    from = to + 1;
+  }
+  return out;
+}
 
 class CEditor : public IEditor {
  public:
@@ -50,23 +67,10 @@ class CEditor : public IEditor {
     return S_OK;
   }
 
-  int32_t Split(const char* filename, const char* cmdfile) override {
-    auto job = std::make_shared<SplitJob>();
-    job->source = zq::StdFile(filename, "rb");
-    job->commands = zq::StdFile(cmdfile, "rb");
-    char real[PATH_MAX];
-    if (job->commands && ::realpath(cmdfile, real)) job->commandFolder = plat::FolderOf(real);
-    job->hwnd = window_.hWnd();
-    SplitProgress() = 0;
-    if (!job->source || !job->commands) {
-      // Nothing to split: the job ends at once, as a worker would.
-      EditorTrace("CEditor::Split file open error");
-      plat::PostMessage(job->hwnd, kSplitFinishedMessage, 0, 0);
-      SplitProgress() = -1;
-      return S_OK;
-    }
-    Start("zqSplitJob", [job] { DoSplit(*job); });
-    return S_OK;
+  int32_t Split(const char* filename, const char* cmdfile) override { return StartSplit(filename, cmdfile, nullptr, nullptr); }
+
+  int32_t SplitJoin(const char* filename, const char* cmdfile, const char* pieces, const char* o) override {
+    return StartSplit(filename, cmdfile, pieces ? pieces : "", o ? o : "");
   }
 
   int32_t CancelSplit() override {
@@ -86,6 +90,38 @@ class CEditor : public IEditor {
   uint32_t hWnd() const override { return window_.hWnd(); }
 
  private:
+  // pieces and o: the join of SplitJoin; null for a plain split.
+  int32_t StartSplit(const char* filename, const char* cmdfile, const char* pieces, const char* o) {
+    auto job = std::make_shared<SplitJob>();
+    job->source = zq::StdFile(filename, "rb");
+    job->commands = zq::StdFile(cmdfile, "rb");
+    char real[PATH_MAX];
+    if (job->commands && ::realpath(cmdfile, real)) job->commandFolder = plat::FolderOf(real);
+    job->hwnd = window_.hWnd();
+    SplitProgress() = 0;
+    bool joinable = true;
+    if (o) {
+      job->joinTarget = o;
+      for (const std::string& name : Lines(pieces)) {
+        const std::string path = PiecePath(job->commandFolder, name);
+        // A piece that cannot be one of the file's never joins.
+        if (path.empty() || std::find(job->joinPieces.begin(), job->joinPieces.end(), path) != job->joinPieces.end())
+          joinable = false;
+        job->joinPieces.push_back(path);
+      }
+      if (job->joinTarget.empty() || job->joinPieces.empty()) joinable = false;
+    }
+    if (!job->source || !job->commands || !joinable) {
+      // Nothing to split: the job ends at once, as a worker would.
+      EditorTrace("CEditor::Split file open error");
+      plat::PostMessage(job->hwnd, kSplitFinishedMessage, 0, 0);
+      SplitProgress() = -1;
+      return S_OK;
+    }
+    Start("zqSplitJob", [job] { DoSplit(*job); });
+    return S_OK;
+  }
+
   template <typename Body>
   void Start(const char* name, Body body) {
     // Workers that have ended are joined before another one is kept.

@@ -4,7 +4,10 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "core/format/header_index.h"
 
@@ -29,6 +32,9 @@ class NewMediaFile {
   // Writes at the current end; a failure is kept and fails Commit.
   bool Write(const void* data, size_t n);
   bool WriteAt(uint64_t offset, const void* data, size_t n);
+  // Appends n bytes of the open file fd from offset, copied inside the
+  // kernel where it can; progress(bytes so far) after each piece.
+  bool CopyFrom(int fd, uint64_t offset, uint64_t n, const std::function<void(uint64_t)>& progress);
   uint64_t position() const { return pos_; }
   bool failed() const { return failed_; }
   // Flushes, syncs and renames over the target; false (temporary removed)
@@ -39,6 +45,9 @@ class NewMediaFile {
 
  private:
   FILE* f_ = nullptr;
+  // The stream's buffer: stdio sizes one it allocates itself by the file
+  // system's block, a write call every 4 KiB.
+  std::unique_ptr<char[]> buffer_;
   std::string target_, temp_;
   uint64_t pos_ = 0;
   bool failed_ = false;
@@ -55,6 +64,12 @@ struct SplitJob {
   zq::StdFile source, commands;
   // The command file's folder: the only one its pieces are written to.
   std::string commandFolder;
+  // With a target, the pieces named here (paths as PiecePath gives them, in
+  // the command file's order) are joined into that one new file, byte for
+  // byte as appending them one after another would; no piece file is made.
+  // The target is renamed into place only when every listed piece was joined.
+  std::string joinTarget;
+  std::vector<std::string> joinPieces;
   uint32_t hwnd = 0;
 };
 

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
+#include <algorithm>
 
 #include "editctl/job_state.h"
 
@@ -25,6 +27,10 @@ std::atomic<int32_t>& SplitRunFlag() {
 }
 
 namespace {
+
+constexpr size_t kStreamBuffer = 1u << 20;
+// Bytes copied per call, so that progress moves on a large file.
+constexpr size_t kCopyPiece = 8u << 20;
 
 // A new file beside `target` with a free random suffix, made with the usual
 // mode for media files (0666 less the umask, applied by the kernel: reading
@@ -56,7 +62,8 @@ bool NewMediaFile::Create(const std::string& target) {
     ::unlink(tmpl.c_str());
     return false;
   }
-  setvbuf(f_, nullptr, _IOFBF, 1u << 20);
+  if (!buffer_) buffer_.reset(new char[kStreamBuffer]);
+  setvbuf(f_, buffer_.get(), _IOFBF, kStreamBuffer);
   target_ = target;
   temp_ = tmpl;
   pos_ = 0;
@@ -74,6 +81,42 @@ bool NewMediaFile::Write(const void* data, size_t n) {
 bool NewMediaFile::WriteAt(uint64_t offset, const void* data, size_t n) {
   if (!f_ || failed_) return false;
   if (!zq::SeekTo(f_, offset) || !zq::WriteExact(f_, data, n) || !zq::SeekTo(f_, pos_)) failed_ = true;
+  return !failed_;
+}
+
+bool NewMediaFile::CopyFrom(int fd, uint64_t offset, uint64_t n, const std::function<void(uint64_t)>& progress) {
+  if (!f_ || failed_) return false;
+  if (std::fflush(f_) != 0) failed_ = true;
+  const int out = fileno(f_);
+  std::vector<uint8_t> buf;
+  uint64_t done = 0;
+  bool inKernel = true;
+  while (!failed_ && done < n) {
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(kCopyPiece, n - done));
+    ssize_t got;
+    if (inKernel) {
+      loff_t in = static_cast<loff_t>(offset + done), at = static_cast<loff_t>(pos_ + done);
+      got = ::copy_file_range(fd, &in, out, &at, want, 0);
+      if (got < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+        inKernel = false;
+        continue;
+      }
+    } else {
+      buf.resize(want);
+      got = ::pread(fd, buf.data(), want, static_cast<off_t>(offset + done));
+      if (got > 0 && ::pwrite(out, buf.data(), static_cast<size_t>(got), static_cast<off_t>(pos_ + done)) != got) got = -1;
+    }
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      failed_ = true;
+      break;
+    }
+    done += static_cast<uint64_t>(got);
+    if (progress) progress(done);
+  }
+  // The stream goes on behind the copied bytes.
+  if (!failed_ && !zq::SeekTo(f_, pos_ + n)) failed_ = true;
+  if (!failed_) pos_ += n;
   return !failed_;
 }
 

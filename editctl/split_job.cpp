@@ -2,7 +2,9 @@
 // command line's range as a media file of its own.  A piece that begins
 // between key frames starts with a rebuilt key frame (the screen at its
 // begin), the cursor picture and a camera key picture; Xvid screen blocks
-// whose references lie before the piece are coded anew.
+// whose references lie before the piece are coded anew.  A job with a join
+// target writes the listed pieces into that one file instead, as the append
+// would join them one behind the other.
 #include <zlib.h>
 
 #include <algorithm>
@@ -80,10 +82,24 @@ class Splitter {
   void HandleFrame(Record& r);
   void HandleCamera(Record& r);
   void HandleCursorPic(Record& r);
+  // Whether the piece's bytes go anywhere (a join leaves pieces out).
+  bool Written() const { return pieceOpen_ || pieceJoined_; }
   void Write(const void* data, size_t n) {
+    FlushSourceRun();
+    piecePos_ += n;
     if (pieceOpen_) piece_.Write(data, n);
+    else if (pieceJoined_) JoinRecords(static_cast<const uint8_t*>(data), n);
   }
-  void WriteRecord(const Record& r, int32_t time);
+  // The piece's record bytes into the joined file; behind the first joined
+  // piece every record's time moves behind the pieces before it.  Each
+  // record's head comes in the first write of that record.
+  void JoinRecords(const uint8_t* data, size_t n);
+  void JoinFinishedPiece();
+  bool FinishJoin();
+  // asRead: rec_ holds the record as the source has it.
+  void WriteRecord(const Record& r, int32_t time, bool asRead = true);
+  // Writes the source bytes WriteRecord has put off, where they belong.
+  void FlushSourceRun();
   void AddEntry(int32_t time);
   void FinishPiece();
   CXvidEncoder* CameraEncoderFor(uint8_t code);
@@ -112,6 +128,8 @@ class Splitter {
   // The piece being written.
   NewMediaFile piece_;
   bool pieceOpen_ = false;
+  // Where the piece's next byte lies in a file of its own.
+  uint64_t piecePos_ = 0;
   ZQ_Header header_{};
   std::vector<zqIndex> entries_;
   int32_t begin_ = 0, end_ = 0, freeBegin_ = 0, freeEnd_ = 0;
@@ -122,6 +140,18 @@ class Splitter {
   std::unique_ptr<CXvidEncoder> screenEncoder_;
   int optimised_ = 0;
   uint32_t duration_ = 0;
+
+  // The join: the header so far (the pieces' headers merged as the append
+  // merges them), its record bytes, and the current record's unwritten rest.
+  NewMediaFile joined_;
+  bool pieceJoined_ = false;
+  std::optional<HeaderAndIndex> merged_;
+  uint64_t joinedData_ = 0;
+  uint64_t recordLeft_ = 0;
+  size_t piecesJoined_ = 0;
+  bool joinBroken_ = false;
+  // Source bytes to be copied as they are at the current end.
+  uint64_t sourceRunFrom_ = 0, sourceRunLength_ = 0;
 };
 
 bool Splitter::Setup() {
@@ -276,16 +306,33 @@ void Splitter::Absorb(const Record& r) {
   }
 }
 
-void Splitter::WriteRecord(const Record& r, int32_t time) {
+void Splitter::WriteRecord(const Record& r, int32_t time, bool asRead) {
   const uint32_t t = static_cast<uint32_t>(time);
   std::memcpy(rec_.data() + 5, &t, 4);
+  // A record as read that keeps its time is the source's bytes: those are
+  // copied inside the kernel, a run of records at a time.
+  if (asRead && time == r.time && (pieceOpen_ || (pieceJoined_ && !merged_))) {
+    if (sourceRunLength_ && sourceRunFrom_ + sourceRunLength_ != r.offset) FlushSourceRun();
+    if (!sourceRunLength_) sourceRunFrom_ = r.offset;
+    sourceRunLength_ += r.length;
+    piecePos_ += r.length;
+    if (pieceJoined_) joinedData_ += r.length;
+    return;
+  }
   Write(rec_.data(), r.length);
+}
+
+void Splitter::FlushSourceRun() {
+  if (!sourceRunLength_) return;
+  NewMediaFile& to = pieceOpen_ ? piece_ : joined_;
+  to.CopyFrom(fileno(job_.source.get()), sourceRunFrom_, sourceRunLength_, {});
+  sourceRunLength_ = 0;
 }
 
 void Splitter::AddEntry(int32_t time) {
   zqIndex e{};
   e.timeMs = static_cast<uint32_t>(time);
-  const uint64_t pos = piece_.position();
+  const uint64_t pos = piecePos_;
   e.offset = static_cast<uint32_t>(pos);
   e.reserved0 = static_cast<uint8_t>(pos >> 32);
   e.reserved1 = static_cast<uint8_t>(pos >> 40);
@@ -323,8 +370,10 @@ void Splitter::RebuildStart() {
   const int w = geometry_.width, h = geometry_.height;
   const size_t raw = static_cast<size_t>(w) * h * 3;
   uLongf packed = static_cast<uLongf>(keyBuf_.size() - kFrameMinLength);
+  // A piece that is not written takes only the entry from it, not the packing.
   if (w > 0 && h > 0 &&
-      compress2(keyBuf_.data() + kFrameMinLength, &packed, pics_->current.pixels, static_cast<uLong>(raw), 9) == Z_OK) {
+      (!Written() ||
+       compress2(keyBuf_.data() + kFrameMinLength, &packed, pics_->current.pixels, static_cast<uLong>(raw), 9) == Z_OK)) {
     RecordHead head{FRAME, static_cast<uint32_t>(packed + kFrameMinLength), 0};
     ScreenBlock b{24, kCombineReplace, ZQ_COMPRESS_ZLIB, kBlockKeyFrame | kBlockFromExport, 0, 0,
                   static_cast<uint16_t>(w - 1), static_cast<uint16_t>(h - 1)};
@@ -448,7 +497,8 @@ void Splitter::HandleFrame(Record& r) {
   out.bitsPerPixel = 24;
   bool key = false;
   int n = 0;
-  if (screenEncoder_ && screenEncoder_->width() == w && screenEncoder_->height() == h)
+  // The encoder lives for one piece: nothing of an unwritten one is coded.
+  if (Written() && screenEncoder_ && screenEncoder_->width() == w && screenEncoder_->height() == h)
     n = screenEncoder_->Encode(pics_->block.pixels, encodeBuf_.data(),
                                static_cast<int32_t>(encodeBuf_.size() - kFrameMinLength), false,
                                &key);
@@ -464,7 +514,7 @@ void Splitter::HandleFrame(Record& r) {
   r.length = static_cast<uint32_t>(n) + kFrameMinLength;
   std::memcpy(rec_.data() + 1, &r.length, 4);
   std::memcpy(payload(), &out, sizeof out);
-  WriteRecord(r, t);
+  WriteRecord(r, t, /*asRead=*/false);
 }
 
 void Splitter::HandleCamera(Record& r) {
@@ -540,8 +590,12 @@ bool Splitter::CopyRecord() {
 }
 
 void Splitter::FinishPiece() {
+  FlushSourceRun();
+  // The delimiter and the entries behind it are a piece file's own.
+  const bool joined = pieceJoined_;
+  pieceJoined_ = false;
   Write(kEofDelimiter, kEofDelimiterSize);
-  header_.endOfData = piece_.position();
+  header_.endOfData = piecePos_;
   EditorTrace("CEditor::DoSplit zqSize=%d", static_cast<int32_t>(header_.endOfData));
   const int32_t count = static_cast<int32_t>(entries_.size());
   if (count > kHeaderIndexEntries) {
@@ -565,6 +619,7 @@ void Splitter::FinishPiece() {
   std::memset(header_.index, 0, sizeof header_.index);
   // A piece without key frames has no entries (and no data pointer to copy from).
   std::copy_n(entries_.begin(), std::min<size_t>(entries_.size(), kHeaderIndexEntries), header_.index);
+  if (joined) JoinFinishedPiece();
   if (!pieceOpen_) return;
   pieceOpen_ = false;
   if (!piece_.WriteAt(0, &header_, sizeof header_) || !piece_.Commit()) {
@@ -579,7 +634,15 @@ void Splitter::Piece(const SplitCommand& cmd) {
   EditorTrace("DoSplit::begin=%d end=%d name=%s", cmd.begin, cmd.end, cmd.name.c_str());
   const std::string path = PiecePath(job_.commandFolder, cmd.name);
   if (path.empty()) EditorTrace("DoSplit: piece %s refused (not beside the command file)", cmd.name.c_str());
-  pieceOpen_ = !path.empty() && piece_.Create(path);
+  if (joined_.is_open()) {
+    // Only the listed pieces are written, all into the joined file.
+    pieceOpen_ = false;
+    pieceJoined_ = !path.empty() && std::find(job_.joinPieces.begin(), job_.joinPieces.end(), path) != job_.joinPieces.end();
+    recordLeft_ = 0;
+  } else {
+    pieceOpen_ = !path.empty() && piece_.Create(path);
+  }
+  piecePos_ = 0;
   begin_ = static_cast<int32_t>((int64_t{cmd.begin} + 63) / 64 * 64);
   end_ = cmd.end;
   Snap(begin_, end_, freeBegin_, freeEnd_);
@@ -589,7 +652,8 @@ void Splitter::Piece(const SplitCommand& cmd) {
   std::memcpy(&header_, &src_.header, kIndexOffsetInHeader);
   std::memset(reinterpret_cast<uint8_t*>(&header_) + 2, 0, 22);
   entries_.clear();
-  Write(&header_, sizeof header_);
+  if (pieceOpen_) Write(&header_, sizeof header_);
+  else piecePos_ = sizeof header_;
   optimised_ = src_.header.optimizeLevel >= 9 ? 1 : 2;
   duration_ = 0;
   camReencode_ = false;
@@ -614,10 +678,82 @@ void Splitter::Piece(const SplitCommand& cmd) {
   std::this_thread::yield();
 }
 
+void Splitter::JoinRecords(const uint8_t* data, size_t n) {
+  joinedData_ += n;
+  if (!merged_) {
+    // The first piece's records go in as they are.
+    joined_.Write(data, n);
+    return;
+  }
+  while (n > 0) {
+    if (recordLeft_ == 0) {
+      RecordHead head;
+      if (n < sizeof head) {
+        joinBroken_ = true;
+        return;
+      }
+      std::memcpy(&head, data, sizeof head);
+      head.timeMs += merged_->header.durationMs;
+      if (head.length < sizeof head) {
+        joinBroken_ = true;
+        return;
+      }
+      joined_.Write(&head, sizeof head);
+      recordLeft_ = head.length - sizeof head;
+      data += sizeof head;
+      n -= sizeof head;
+      continue;
+    }
+    const size_t take = static_cast<size_t>(std::min<uint64_t>(n, recordLeft_));
+    joined_.Write(data, take);
+    recordLeft_ -= take;
+    data += take;
+    n -= take;
+  }
+}
+
+void Splitter::JoinFinishedPiece() {
+  HeaderAndIndex piece;
+  piece.header = header_;
+  piece.entries = entries_;
+  if (recordLeft_ != 0) joinBroken_ = true;
+  ++piecesJoined_;
+  if (!merged_) {
+    merged_ = std::move(piece);
+    return;
+  }
+  HeaderAndIndex m = MergeMediaHeaders(*merged_, piece, DataBytes(merged_->header));
+  m.SyncHeaderIndex();
+  m.header.endOfData = kHeaderSize + joinedData_ + kEofDelimiterSize;
+  merged_ = std::move(m);
+}
+
+bool Splitter::FinishJoin() {
+  // Every listed piece, whole: a split that ended early (cancelled, or the
+  // source ended before a line) joins nothing.
+  if (!merged_ || joinBroken_ || piecesJoined_ != job_.joinPieces.size()) return false;
+  HeaderAndIndex& m = *merged_;
+  if (!joined_.Write(kEofDelimiter, kEofDelimiterSize)) return false;
+  if (m.overflow() && !joined_.Write(m.overflow(), (m.entries.size() - kHeaderIndexEntries) * sizeof(zqIndex)))
+    return false;
+  EditorTrace("CEditor::SplitJoin zqSize=%d count=%d", static_cast<int32_t>(m.header.endOfData), m.count());
+  return joined_.WriteAt(0, &m.header, sizeof m.header) && joined_.Commit();
+}
+
 void Splitter::Run() {
   if (!Setup()) return;
+  if (!job_.joinTarget.empty()) {
+    if (!joined_.Create(job_.joinTarget)) return;
+    // The header's place; it is written last.
+    const ZQ_Header blank{};
+    joined_.Write(&blank, sizeof blank);
+  }
   SplitCommand cmd;
   while (SplitRunFlag() && ReadSplitCommand(job_.commands.get(), cmd)) Piece(cmd);
+  if (joined_.is_open() && !FinishJoin()) {
+    EditorTrace("CEditor::SplitJoin failed");
+    joined_.Abandon();
+  }
 }
 
 }  // namespace

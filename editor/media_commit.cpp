@@ -40,12 +40,17 @@ std::string ReplaceMedia(const std::string& newMedia, const std::string& target,
     return why;
   };
   if (!modGlobal::MoveFileTo(newMedia, temp, true)) return fail("the new media file cannot be moved beside the project");
-  if (!SyncPath(temp, false)) return fail("the new media file cannot be written to the disk");
-  const auto embed = appbase::Core().SetExtendDataInProject;
+  // The new file is no one's copy yet: the data goes into it where it lies,
+  // and that embed syncs all of it.
+  const auto embedInPlace = appbase::Core().SetExtendDataInNewMedia;
+  const auto embed = embedInPlace ? embedInPlace : appbase::Core().SetExtendDataInProject;
+  if (!embedInPlace && !SyncPath(temp, false)) return fail("the new media file cannot be written to the disk");
   if (!embed || embed(temp.c_str(), files.project.c_str(), files.cursor.c_str(), files.photo.c_str(),
                       files.points.c_str()) != 0)
     return fail("the project data cannot be embedded into the new media file");
-  const auto verify = appbase::Core().verifyWholeZqFile;
+  // The records were verified as a whole before; what the embed rewrote
+  // (the header and the file's end) is checked again.
+  const auto verify = appbase::Core().verifyZqFile;
   if (!verify || verify(temp.c_str()) != 1) return fail("the new project file does not verify");
   if (beforeRename && !beforeRename()) return fail("the project's pages cannot be written");
   if (std::rename(temp.c_str(), target.c_str()) != 0) return fail("the new project file cannot take the old one's place");

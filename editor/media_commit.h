@@ -18,7 +18,8 @@ struct EmbedFiles {
 // the commit with the old file kept.
 using BeforeRename = std::function<bool()>;
 
-// newMedia (moved away; anywhere) becomes target.  "" when done, else what
+// newMedia (moved away; anywhere), verified as a whole by the caller,
+// becomes target.  "" when done, else what
 // failed; the target is then as it was and no file of the commit is left.
 std::string ReplaceMedia(const std::string& newMedia, const std::string& target, const EmbedFiles& files,
                          const BeforeRename& beforeRename);

@@ -15,6 +15,7 @@ void Bind(plat::DynLib& lib, CoreLibrary& t) {
   BIND(verifyWholeZqFile);
   BIND(GetKeyframeDim);
   BIND(SetExtendDataInProject);
+  BIND(SetExtendDataInNewMedia);
   BIND(GetExtendDataFromProject);
   BIND(GenerateEmptyProject);
   BIND(GetFileFormatVersion);

@@ -20,6 +20,9 @@ struct CoreLibrary {
   int32_t (*GetKeyframeDim)(const char* path, int32_t timeMs, int32_t* width, int32_t* height) = nullptr;
   int32_t (*SetExtendDataInProject)(const char* media, const char* project, const char* cursor, const char* photo,
                                     const char* points) = nullptr;
+  // The same data into a media file just written, not yet the project's.
+  int32_t (*SetExtendDataInNewMedia)(const char* media, const char* project, const char* cursor, const char* photo,
+                                     const char* points) = nullptr;
   int32_t (*GetExtendDataFromProject)(const char* media, const char* project, const char* cursor,
                                       const char* photo, const char* points) = nullptr;
   int32_t (*GenerateEmptyProject)(const char* path) = nullptr;

@@ -126,6 +126,13 @@ bool ReplaceTail(const std::string& real, int oldFd, uint64_t keep, const ZQ_Hea
   return true;
 }
 
+// The same bytes as ReplaceTail, written into the file itself and synced:
+// for a file that is no one's copy yet.
+bool WriteTailInPlace(int fd, uint64_t keep, const ZQ_Header& h, const std::string& tail) {
+  return WriteAllAt(fd, tail.data(), tail.size(), keep) && ::ftruncate(fd, static_cast<off_t>(keep + tail.size())) == 0 &&
+         WriteAllAt(fd, &h, sizeof h, 0) && ::fsync(fd) == 0;
+}
+
 bool Exists(const char* path) {
   struct stat st;
   return path && ::stat(path, &st) == 0;
@@ -168,8 +175,12 @@ int32_t GenerateEmptyProject(const char* path) {
              : -1;
 }
 
-int32_t SetExtendDataInProject(const char* media, const char* project, const char* cursor,
-                               const char* photo, const char* points) {
+}  // extern "C"
+
+namespace {
+
+int32_t SetExtendData(const char* media, const char* project, const char* cursor, const char* photo,
+                      const char* points, bool inPlace) {
   if (!media || !*media) return -1;
   // Everything to embed is read before the media file is touched.
   std::string files[EXTEND_BLOCK_COUNT];
@@ -182,12 +193,12 @@ int32_t SetExtendDataInProject(const char* media, const char* project, const cha
     if (i != EXTEND_POINTS || withPoints) AppendBlock(blocks, files[i]);
   if (blocks.size() > UINT32_MAX) return -1;
 
-  if (!Exists(media) && GenerateEmptyProject(media) != 0) return -1;
+  if (!inPlace && !Exists(media) && GenerateEmptyProject(media) != 0) return -1;
   // A link to the media file stays a link: the file it names is replaced.
   char realBuf[PATH_MAX];
   if (!::realpath(media, realBuf)) return -1;
   const std::string real = realBuf;
-  StdFile f(real.c_str(), "rb");
+  StdFile f(real.c_str(), inPlace ? "r+b" : "rb");
   HeaderAndIndex hi;
   if (!f || !LoadHeaderAndIndex(f.get(), hi) || hi.header.version < kVersion) return -1;
   const uint64_t start = ExtendDataOffset(hi.header);
@@ -196,7 +207,22 @@ int32_t SetExtendDataInProject(const char* media, const char* project, const cha
   ZQ_Header h = hi.header;
   h.extendCount = 3;
   h.extendSize = static_cast<uint32_t>(blocks.size());
+  if (inPlace) return WriteTailInPlace(fileno(f.get()), start, h, blocks) ? 0 : -1;
   return ReplaceTail(real, fileno(f.get()), start, h, blocks) ? 0 : -1;
+}
+
+}  // namespace
+
+extern "C" {
+
+int32_t SetExtendDataInProject(const char* media, const char* project, const char* cursor,
+                               const char* photo, const char* points) {
+  return SetExtendData(media, project, cursor, photo, points, false);
+}
+
+int32_t SetExtendDataInNewMedia(const char* media, const char* project, const char* cursor,
+                                const char* photo, const char* points) {
+  return SetExtendData(media, project, cursor, photo, points, true);
 }
 
 int32_t GetExtendDataFromProject(const char* media, const char* project, const char* cursor,

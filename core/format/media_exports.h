@@ -24,6 +24,12 @@ int32_t verifyWholeZqFile(const char* path);
 
 int32_t SetExtendDataInProject(const char* media, const char* project, const char* cursor,
                                const char* photo, const char* points);
+// SetExtendDataInProject for a media file that is no one's copy yet (a new
+// file that replaces its target afterwards): the same bytes, written into
+// the file itself and synced; a failure or a kill leaves a file to discard.
+// The file must exist.
+int32_t SetExtendDataInNewMedia(const char* media, const char* project, const char* cursor,
+                                const char* photo, const char* points);
 int32_t GetExtendDataFromProject(const char* media, const char* project, const char* cursor,
                                  const char* photo, const char* points);
 int32_t GenerateEmptyProject(const char* path);

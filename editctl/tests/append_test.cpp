@@ -164,6 +164,65 @@ TEST(Append, SecondFileWithoutItsDelimiterIsCopiedAsFarAsItGoes) {
   }
 }
 
+// A second file of about 26 MB with records of many sizes: they cross the
+// append's read blocks anywhere.  bogusAt: a record of an unknown tag after
+// that many segments, which ends the records.
+std::string LargeRecording(int bogusAt = -1) {
+  zqtest::MediaBuilder b(640, 480);
+  uint32_t t = 0;
+  for (int seg = 0; seg < 40; ++seg) {
+    if (seg == bogusAt) {
+      RecordHead h{0x5A, 100, t};
+      std::string raw(reinterpret_cast<const char*>(&h), sizeof h);
+      raw.resize(100, 'x');
+      b.RawBytes(raw);
+    }
+    b.KeyFrame(t, 1, 2, 500000 + 7919 * seg);
+    for (int step = 0; step < 12; ++step, t += 64) {
+      if (step) b.Frame(t, 0, 0, 99, 99, 13331 * (step % 5) + 17 * seg + 1);
+      b.Cursor(t, static_cast<int16_t>(step), 3).Audio(t, 40 + step);
+    }
+  }
+  b.header().durationMs = t;
+  return b.Build();
+}
+
+TEST(Append, RecordsOfALargeSecondFileComeWholeAndReTimedAcrossItsReadBlocks) {
+  testsupport::TempDir dir;
+  const std::string a = dir.File("a.zq");
+  ASSERT_TRUE(zqtest::Recording({}).WriteTo(a));
+  const std::string fa = zqtest::ReadFileBytes(a);
+  const uint32_t t1 = HeaderOf(fa).durationMs;
+  const std::string whole = LargeRecording();
+  const uint64_t end = HeaderOf(whole).endOfData;
+  struct Case {
+    const char* what;
+    std::string second;
+  } cases[] = {
+      {"whole", whole},
+      {"cut inside its last record", whole.substr(0, static_cast<size_t>(end - 200))},
+      {"an unknown record after 30 segments", LargeRecording(30)},
+  };
+  Host host;
+  for (const Case& k : cases) {
+    ASSERT_GT(k.second.size(), 20u << 20);
+    const std::string b = dir.Write("b.zq", k.second), o = dir.File("o.zq");
+    fs::remove(o);
+    ASSERT_TRUE(host.RunAppend(a, b, o)) << k.what;
+    const std::string out = zqtest::ReadFileBytes(o);
+    std::vector<std::string> want;
+    for (const Rec& r : Records(fa)) want.push_back(r.bytes);
+    for (const Rec& r : Records(k.second)) {
+      if (r.tag == 0x5A) break;
+      want.push_back(WithTime(r.bytes, r.time + t1));
+    }
+    const std::vector<Rec> got = Records(out);
+    ASSERT_EQ(got.size(), want.size()) << k.what;
+    for (size_t i = 0; i < got.size(); ++i) ASSERT_TRUE(got[i].bytes == want[i]) << k.what << ": record " << i;
+    EXPECT_EQ(static_cast<uint8_t>(out[static_cast<size_t>(HeaderOf(out).endOfData) - 5]), EOF_DELIMITER) << k.what;
+  }
+}
+
 // Both values in a process that has run no job yet.
 const bool kFreshValues = testsupport::RegisterChild("fresh_values", [](const std::vector<std::string>&) {
   Host host;

@@ -63,6 +63,15 @@ class Host {
     editor->Split(source.c_str(), commands.c_str());
     return PumpUntil([&] { return events.split > before && SplitValue() == -1; });
   }
+  // Runs a split that joins the listed pieces into out, and waits for its
+  // event.
+  bool RunSplitJoin(const std::string& source, const std::string& commands, const std::string& pieces,
+                    const std::string& out) {
+    const int before = events.split;
+    if (editor->SplitJoin(source.c_str(), commands.c_str(), pieces.c_str(), out.c_str()) != editctl::S_OK)
+      return false;
+    return PumpUntil([&] { return events.split > before && SplitValue() == -1; });
+  }
   // Runs an append; true when it finished with its event.
   bool RunAppend(const std::string& a, const std::string& b, const std::string& out) {
     const int before = events.append;

@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "appbase/core_api.h"
 #include "appbase/debug_log.h"
@@ -20,6 +22,9 @@
 namespace {
 
 constexpr int kPollMs = 300;
+// The job starts as soon as the dialog has been shown (its first paint comes
+// before the timer): a longer wait only adds to every save.
+constexpr int kStartMs = 1;
 
 std::string Lang(const char* key) { return modLanguage::GetLangText("frmEditor", key, ""); }
 
@@ -37,7 +42,7 @@ void PumpFor(int ms, const std::function<bool()>& ended) {
 
 frmExtract::frmExtract(QWidget* owner)
     : Form("frmExtract", owner), lStatus(this, "lStatus"), ProgressBar(this, "ProgressBar"),
-      Timer1(this, "Timer1", 100, false) {
+      Timer1(this, "Timer1", kStartMs, false) {
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
   SetCaption("EditSave");
   MoveTw(0, 0, 5130, 975);
@@ -59,7 +64,7 @@ void frmExtract::Form_Load() {
   ProgressBar.SetValue(0);
   modLanguage::LoadFormLang(this);
   if (Caption().empty()) SetCaption("EditSave");
-  bSplitting = bAppending = bFinished = false;
+  bSplitting = bAppending = bFinished = bJoinedInSplit = false;
   setProperty(ui::kCloseRefusedProperty, true);
   Timer1.SetEnabled(true);
 }
@@ -109,7 +114,19 @@ void frmExtract::SplitFile() {
     bExtractOK = false;
     return;
   }
-  zqEditor->Split(ExtractSrcMedia.c_str(), SplitTxtPath().c_str());
+  // A join of this split's own pieces in their order is written as the split
+  // goes: the same file, without the pieces and their appends.
+  const std::vector<std::string> pieces = MergeList.empty() ? std::vector<std::string>() : PiecesToJoin();
+  std::string names;
+  for (const std::string& p : pieces) names += p + "\n";
+  const std::string joined = plat::PathJoin(WorkFolder(), "media.zq");
+  bJoinedInSplit = false;
+  if (!pieces.empty()) {
+    modGlobal::RemoveFile(joined);
+    bJoinedInSplit = zqEditor->SplitJoin(ExtractSrcMedia.c_str(), SplitTxtPath().c_str(), names.c_str(),
+                                         joined.c_str()) == editctl::S_OK;
+  }
+  if (!bJoinedInSplit) zqEditor->Split(ExtractSrcMedia.c_str(), SplitTxtPath().c_str());
   lStatus.SetCaption(status);
   const auto getLength = appbase::Core().GetLength;
   const int32_t length = getLength ? getLength(ExtractSrcMedia.c_str()) : 0;
@@ -181,6 +198,19 @@ bool frmExtract::AppendPiece(const std::string& accumulated, const std::string& 
   return modGlobal::MoveFileTo(output, accumulated, true);
 }
 
+bool frmExtract::FinishJoin() {
+  using namespace modExtract;
+  const std::string joined = plat::PathJoin(WorkFolder(), "media.zq");
+  if (!plat::IsFile(joined)) {
+    modDebug::AppendErrLog("frmExtract: the split did not join its pieces");
+    return false;
+  }
+  ShowPercent(Lang("msgMerging") + " ", 100);
+  if (!modGlobal::MoveFileTo(joined, plat::PathJoin(ExtractDstFolder, "media.zq"), true)) return false;
+  modGlobal::RemoveFolder(WorkFolder());
+  return true;
+}
+
 bool frmExtract::MergeFiles() {
   using namespace modExtract;
   const std::string status = Lang("msgMerging") + " ";
@@ -213,10 +243,14 @@ void frmExtract::Timer1_Timer() {
     } else {
       if (ExtractIndex.Count() > 0) {
         SplitFile();
-        for (size_t i = 0; i + 1 < SplitPoints.size(); ++i)
+        for (size_t i = 0; i + 1 < SplitPoints.size() && !bJoinedInSplit; ++i)
           if (!plat::IsFile(PiecePath(SplitPoints[i]))) bExtractOK = false;
       }
-      if (bExtractOK && !MergeList.empty() && !MergeFiles()) bExtractOK = false;
+      if (bJoinedInSplit) {
+        if (!bExtractOK || !FinishJoin()) bExtractOK = false;
+      } else if (bExtractOK && !MergeList.empty() && !MergeFiles()) {
+        bExtractOK = false;
+      }
     }
   } catch (const std::exception& e) {
     bExtractOK = false;

@@ -1,7 +1,8 @@
 #pragma once
 // The extract tool's dialog: splits ExtractSrcMedia by the job's index
 // through the editing control, checks the pieces, joins MergeList into
-// "<ExtractDstFolder>/media.zq", and closes itself.  Shown modally; it
+// "<ExtractDstFolder>/media.zq", and closes itself.  When the join is one of
+// the split's own pieces in order, the control writes it during the split.  Shown modally; it
 // cannot be cancelled.  The waits poll the control's progress with a bound,
 // so a job whose worker fails without its event still ends (as a failure).
 #include <cstdint>
@@ -39,6 +40,8 @@ class frmExtract : public ui::Form, public editctl::IEditorEvents {
   bool CreateControl();
   void SplitFile();
   bool MergeFiles();
+  // After a split that joined its pieces itself: its file becomes the result.
+  bool FinishJoin();
   bool AppendPiece(const std::string& accumulated, const std::string& next);
   void ShowPercent(const std::string& status, int percent);
   void RefuseClose();
@@ -47,4 +50,6 @@ class frmExtract : public ui::Form, public editctl::IEditorEvents {
   bool bSplitting = false;
   bool bAppending = false;
   bool bFinished = false;
+  // The split wrote the join (SplitJoin): no pieces, no appends.
+  bool bJoinedInSplit = false;
 };

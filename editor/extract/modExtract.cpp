@@ -90,6 +90,28 @@ std::string SplitCommandText(const std::vector<int32_t>& points, const std::stri
   return text;
 }
 
+std::vector<std::string> PiecesToJoin() {
+  const size_t count = SplitPoints.empty() ? 0 : SplitPoints.size() - 1;
+  std::vector<std::string> pieces;
+  std::vector<bool> joined(count, false);
+  size_t next = 0;  // pieces before it are joined or passed over
+  for (const std::string& name : MergeList) {
+    size_t i = 0;
+    while (i < count && name != std::to_string(SplitPoints[i]) + ".qvm") ++i;
+    if (i == count) {
+      // No piece: a file of the caller's joins too.
+      if (plat::IsFile(plat::PathJoin(WorkFolder(), name))) return {};
+      continue;
+    }
+    if (joined[i]) continue;  // joined already, its file gone
+    if (i < next) return {};  // out of the split's order
+    pieces.push_back(PiecePath(SplitPoints[i]));
+    joined[i] = true;
+    next = i + 1;
+  }
+  return pieces;
+}
+
 bool CreateSplitTxt(const CIndex& index) {
   const auto getLength = appbase::Core().GetLength;
   const int32_t length = getLength ? getLength(ExtractSrcMedia.c_str()) : 0;

@@ -50,6 +50,11 @@ SplitPlan PlanSplit(const CIndex& index, bool checkKeyFrames, int32_t mediaLengt
 // each pair of neighbouring points.
 std::string SplitCommandText(const std::vector<int32_t>& points, const std::string& dstFolder);
 
+// The pieces to join when the whole join is one of pieces of this split in
+// their own order (the other names of MergeList name no file): their paths,
+// in that order.  Empty when the join takes anything else.
+std::vector<std::string> PiecesToJoin();
+
 // Copies the pages' folders and thumbnails, extends MergeList, adds the
 // split points and writes the command file.  False (no command file) after
 // the failure has been shown.

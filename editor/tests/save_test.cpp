@@ -8,10 +8,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "appbase/file_ops.h"
 #include "appbase/tests/message_capture.h"
 #include "core/format/media_exports.h"
+#include "editctl/editor_iface.h"
 #include "editor/extract/frmExtract.h"
 #include "editor/extract/modExtract.h"
 #include "editor/media_commit.h"
@@ -19,6 +21,7 @@
 #include "editor/program/inte_rules.h"
 #include "editor/program/save_rules.h"
 #include "editor/project_pages.h"
+#include "plat/base/ticks.h"
 #include "editor_fixture.h"
 #include "grid_fixture.h"
 #include "media_builder.h"
@@ -87,6 +90,34 @@ TEST(ExtractPlan, CommandFileHasOneLinePerNeighbouringPair) {
   // the command file as well.
   const std::string deep(300, 'd');
   EXPECT_EQ(modExtract::SplitCommandText({0, 64}, "/" + deep), "0,64,0.qvm\r\n");
+}
+
+TEST(ExtractPlan, OnlyAJoinOfTheSplitsOwnPiecesInOrderIsWrittenWhileSplitting) {
+  testsupport::TempDir dir;
+  modExtract::ExtractDstFolder = dir.path();
+  ASSERT_TRUE(modExtract::InitSplitData(true));
+  dir.Write("tmp/other.zq", "a file of the caller's");
+  const struct {
+    const char* what;
+    std::vector<std::string> merge;
+    std::vector<int32_t> pieces;  // empty: the pieces and their appends
+  } cases[] = {
+      {"kept pieces in order", {"0.qvm", "300.qvm"}, {0, 300}},
+      {"a name that is no piece and no file is passed over", {"0.qvm", "128.qvm", "500.qvm"}, {0, 500}},
+      {"a piece named twice is joined once", {"0.qvm", "300.qvm", "300.qvm"}, {0, 300}},
+      {"pieces out of order", {"300.qvm", "0.qvm"}, {}},
+      {"a file of the caller's", {"0.qvm", "other.zq"}, {}},
+      {"the last point begins no piece", {"768.qvm"}, {}},
+  };
+  for (const auto& c : cases) {
+    modExtract::SplitPoints = {0, 200, 300, 500, 768};
+    modExtract::MergeList = c.merge;
+    std::vector<std::string> want;
+    for (int32_t p : c.pieces) want.push_back(modExtract::PiecePath(p));
+    EXPECT_EQ(modExtract::PiecesToJoin(), want) << c.what;
+  }
+  modExtract::MergeList.clear();
+  modExtract::SplitPoints.clear();
 }
 
 TEST(PageNames, OnlyPlainFolderNamesAreTakenFromAddresses) {
@@ -325,6 +356,71 @@ TEST_F(ExtractDialog, TwoRangesAreCutAndJoinedBackToBack) {
   EXPECT_FALSE(fs::exists(dst_ + "/tmp")) << "the work folder goes after a join";
 }
 
+// The join as the pieces and their appends one after another make it,
+// through the editing control itself.
+std::string SplitThenAppend(const std::string& source, const std::string& dst) {
+  using namespace modExtract;
+  fs::create_directories(WorkFolder());
+  zqtest::WriteFileBytes(SplitTxtPath(), SplitCommandText(SplitPoints, dst));
+  plat::com::RegisterServer(editctl::kEditorProgId, BRV_BIN_DIR "/libzqEditorLib.so");
+  auto editor = plat::com::CreateObjectAs<editctl::IEditor>(editctl::kEditorProgId);
+  if (!editor) return "";
+  auto waitFor = [](const std::function<bool()>& ended) {
+    for (int i = 0; i < 20000 && !ended(); ++i) {
+      ui::DoEvents();
+      plat::Sleep(1);
+    }
+  };
+  editor->Split(source.c_str(), SplitTxtPath().c_str());
+  waitFor([&] {
+    int32_t v = 0;
+    editor->get_SplitFrameTime(&v);
+    return v == -1;
+  });
+  const std::string acc = plat::PathJoin(WorkFolder(), "acc.zq"), tmp = plat::PathJoin(WorkFolder(), "out.zq");
+  bool have = false;
+  for (const std::string& name : MergeList) {
+    const std::string piece = plat::PathJoin(WorkFolder(), name);
+    if (!fs::exists(piece)) continue;
+    if (!have) {
+      fs::rename(piece, acc);
+      have = true;
+      continue;
+    }
+    editor->Append(acc.c_str(), piece.c_str(), tmp.c_str());
+    int32_t v = 0;
+    waitFor([&] {
+      editor->get_AppendFrameTime(&v);
+      return v < 0;
+    });
+    if (v != -1) return "";
+    fs::rename(tmp, acc);
+    fs::remove(piece);
+  }
+  return have ? zqtest::ReadFileBytes(acc) : "";
+}
+
+TEST_F(ExtractDialog, TheJoinIsTheOneThePiecesAndTheirAppendsGive) {
+  const std::vector<std::vector<std::array<std::string, 3>>> jobs = {
+      {{"0", "200", ""}, {"300", "500", ""}},
+      {{"128", "256", ""}, {"256", "400", ""}, {"-1", "", "html1/a.html"}, {"600", "768", ""}},
+      {{"384", "768", ""}},
+  };
+  dir_.Write("html1/a.html", "<html></html>");
+  for (const auto& job : jobs) {
+    SetUp();
+    modExtract::ExtractIndex = Items(job);
+    MessageCapture msgs;
+    Run();
+    ASSERT_TRUE(modExtract::bExtractOK) << job[0][0];
+    const std::string joined = zqtest::ReadFileBytes(dst_ + "/media.zq");
+    const std::string before = SplitThenAppend(source_, dst_);
+    ASSERT_FALSE(before.empty());
+    EXPECT_TRUE(joined == before) << job[0][0] << ": " << joined.size() << " bytes against " << before.size();
+    EXPECT_EQ(verifyWholeZqFile((dst_ + "/media.zq").c_str()), 1);
+  }
+}
+
 TEST_F(ExtractDialog, AFailedAppendEndsTheJobAsAFailureAndKeepsItsInputs) {
   // A join only: the second file is no media file, so its append fails
   // without an event.
@@ -355,7 +451,8 @@ TEST_F(ExtractDialog, ClosingWhileItRunsIsRefused) {
   MessageCapture msgs;
   frmExtract f;
   bool asked = false;
-  QTimer::singleShot(20, &f, [&] { asked = !f.Unload(ui::UnloadMode::FormControlMenu); });
+  // The first event of the dialog's own loop: its job is under way.
+  QTimer::singleShot(0, &f, [&] { asked = !f.Unload(ui::UnloadMode::FormControlMenu); });
   f.Show(true);
   EXPECT_TRUE(asked);
   ASSERT_FALSE(msgs.shown.empty());

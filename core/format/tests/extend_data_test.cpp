@@ -78,6 +78,45 @@ TEST_F(ExtendDataTest, RoundTripThroughARecordingWithOverflowEntries) {
   EXPECT_EQ(+(reinterpret_cast<const ZQ_Header*>(after.data())->extendSize), +(3 * 4 + 1 + 9 + 7u));
 }
 
+TEST_F(ExtendDataTest, InANewFileTheDataGivesTheBytesOfTheReplacingEmbed) {
+  std::string big(70000, 'p');
+  const std::string bigProject = dir.Write("big.zqp", big);
+  struct Case {
+    const char* what;
+    int keyFrames;
+    bool embedded;  // the file holds project data already
+    std::string projectFile, pointsFile;
+  };
+  const Case cases[] = {
+      {"a recording without data", 3, false, project, points},
+      {"overflow entries, no points", 201, false, project, ""},
+      {"shorter data than before", 3, true, project, ""},
+      {"longer data than before", 201, true, bigProject, points},
+  };
+  for (const Case& c : cases) {
+    RecordingLayout s;
+    s.keyFrames = c.keyFrames;
+    MediaBuilder b = Recording(s);
+    if (c.embedded) b.Extend(big, "c", "p");
+    const std::string a = dir.File("a.qvm"), n = dir.File("n.qvm");
+    ASSERT_TRUE(b.WriteTo(a));
+    ASSERT_TRUE(b.WriteTo(n));
+    ::chmod(n.c_str(), 0640);
+    ASSERT_EQ(SetExtendDataInProject(a.c_str(), c.projectFile.c_str(), cursor.c_str(), photo.c_str(), c.pointsFile.c_str()), 0);
+    ASSERT_EQ(SetExtendDataInNewMedia(n.c_str(), c.projectFile.c_str(), cursor.c_str(), photo.c_str(), c.pointsFile.c_str()), 0)
+        << c.what;
+    EXPECT_TRUE(zqtest::SameBytes(zqtest::ReadFileBytes(n), zqtest::ReadFileBytes(a))) << c.what;
+    struct stat st {};
+    ASSERT_EQ(::stat(n.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u) << c.what;
+  }
+  for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+    EXPECT_EQ(e.path().string().find(".save.tmp"), std::string::npos) << e.path();
+  EXPECT_EQ(SetExtendDataInNewMedia(dir.File("absent.qvm").c_str(), project.c_str(), cursor.c_str(), photo.c_str(), nullptr), -1)
+      << "no file is made";
+  EXPECT_FALSE(std::filesystem::exists(dir.File("absent.qvm")));
+}
+
 TEST_F(ExtendDataTest, MissingMediaBecomesAnEmptyProject) {
   std::string media = dir.File("new.qvm");
   std::string nopoints = dir.File("absent.txt");

@@ -4,7 +4,7 @@
 // (plat/com), poll the progress properties and take the finish events, which
 // arrive on the host's thread while it pumps messages.
 //
-// Every member returns S_OK; failures show only in the progress values:
+// Every member returns S_OK (SplitJoin: E_NOTIMPL where it is missing); failures show only in the progress values:
 //   AppendFrameTime: 0 started, > 0 media time reached, -1 done, -2 failed.
 //   SplitFrameTime:  0 started, > 0 source time of the last record read,
 //                    -1 the worker has ended.
@@ -18,6 +18,7 @@ namespace editctl {
 inline constexpr char kEditorProgId[] = "Zqeditor.Editor";
 inline constexpr char kEditorProgIdVersion[] = "Zqeditor.Editor.1";
 inline constexpr int32_t S_OK = 0;
+inline constexpr int32_t E_NOTIMPL = static_cast<int32_t>(0x80004001u);
 
 // Messages the workers post to the control's window.
 inline constexpr uint32_t kSplitFinishedMessage = 0x0400 + 101;
@@ -38,6 +39,16 @@ class IEditor : public plat::com::ComObject {
   virtual int32_t get_AppendFrameTime(int32_t* pVal) = 0;
   // Starts splitting `filename` into the pieces the command file lists.
   virtual int32_t Split(const char* filename, const char* cmdfile) = 0;
+  // Splits like Split, but writes only the pieces `pieces` names (one name a
+  // line, as the command file names them, in its order) and all of them into
+  // the one new file o, as appending them one after another with Append
+  // would.  Progress and event as for Split; o exists only when every named
+  // piece was joined and reached the disk.  E_NOTIMPL from a control without
+  // it.
+  virtual int32_t SplitJoin(const char* filename, const char* cmdfile, const char* pieces, const char* o) {
+    (void)filename, (void)cmdfile, (void)pieces, (void)o;
+    return E_NOTIMPL;
+  }
   // Stops a split after the piece it is writing; returns at once.
   virtual int32_t CancelSplit() = 0;
   virtual int32_t get_SplitFrameTime(int32_t* pVal) = 0;
