@@ -35,6 +35,7 @@ struct Bound {
     lib.Bind("ThumbCreate2", api.ThumbCreate2);
     lib.Bind("ThumbTime", api.ThumbTime);
     lib.Bind("ThumbStop", api.ThumbStop);
+    lib.Bind("BmpResizeImage", api.BmpResizeImage);
   }
 };
 

@@ -31,6 +31,7 @@ struct CoreApi {
                           int32_t boxHeight) = nullptr;
   int32_t (*ThumbTime)() = nullptr;
   int32_t (*ThumbStop)() = nullptr;
+  int32_t (*BmpResizeImage)(const char* bmpPath, const char* jpegPath) = nullptr;
 };
 
 const CoreApi& Core();
