@@ -244,8 +244,14 @@ void frmInsertFile::LoadList() {
   plat::XmlDocument doc;
   const std::string xml = plat::PathJoin(FolderPath, "file.xml");
   if (!doc.Load(xml)) return;
-  if (SetFileListHeadings(doc)) modXml::SaveXmlFormatted(doc, xml);
   pugi::xml_node root = doc.DocumentElement();
+  // The headings follow the language; the page's own title stays (opening
+  // and cancelling must not retitle the page).
+  const std::string title = plat::NodeText(root.child("title"));
+  if (SetFileListHeadings(doc)) {
+    if (!title.empty()) plat::SetNodeText(root.child("title"), title);
+    modXml::SaveXmlFormatted(doc, xml);
+  }
   txtTitle.setText(QString::fromStdString(plat::NodeText(root.child("title"))));
   txtNote.setPlainText(QString::fromStdString(plat::NodeText(root.child("note"))));
   int row = 0;
