@@ -389,6 +389,14 @@ void frmEditor::InitLayout() {
     for (QAction* a : Toolbar1.Buttons()) a->setText(QString::fromStdString(editorRules::CutCaption(a->text().toStdString())));
   }
   const int gridTop = Toolbar1.height() + 3;
+  // The player buttons take the width of their captions (not the style's
+  // least width), so that the whole row fits the window.
+  for (ui::CommandButton* b : {&cmdPrev, &cmdPrevFrame, &cmdStop, &cmdNextFrame, &cmdNext, &TrimPic, &cmdSetVol,
+                               &cmdThumb})
+    b->setFixedWidth(b->fontMetrics().horizontalAdvance(b->text()) + 20);
+  const QFontMetrics pm = cmdPlay.fontMetrics();
+  cmdPlay.setFixedWidth(std::max(pm.horizontalAdvance(QString::fromStdString(m_strPlayCaption)),
+                                 pm.horizontalAdvance(QString::fromStdString(m_strPauseCaption))) + 20);
   VcrCtrl.adjustSize();
   int32_t w = 0, h = 0;
   if (const auto dim = editor::OpenCore().GetFileHeaderDim) dim(modGlobal::MediaFile.c_str(), &w, &h);

@@ -18,11 +18,10 @@ std::string Lang(const char* key, const char* def) { return modLanguage::GetLang
 
 frmSetVol::frmSetVol(QWidget* owner)
     : Form("frmSetVol", owner),
-      txtVolPct(),
-      VScroll(Qt::Vertical),
       cmdSet(this, "cmdSet"),
       picBack(this, "picBack"),
-      lPct(this, "lPct", "Label", &picBack) {
+      lPct(this, "lPct", "Label", &picBack),
+      VScroll(Qt::Vertical) {
   setWindowFlags(Qt::Tool | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint);
   picBack.setAutoFillBackground(true);
   QPalette pal = picBack.palette();

@@ -25,11 +25,12 @@ class frmSetVol : public ui::Form {
     std::function<void(int32_t)> zqSeekTo;
   } host;
 
-  QLineEdit txtVolPct;
-  QScrollBar VScroll;
   ui::CommandButton cmdSet;
   ui::PictureBox picBack;
   ui::Label lPct;
+  // Inside picBack: declared after it, so that it goes first.
+  QLineEdit txtVolPct;
+  QScrollBar VScroll;
 
   void cmdSet_Click();
   // The field shows the current volume again (after a save).
