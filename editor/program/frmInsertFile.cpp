@@ -139,7 +139,7 @@ frmInsertFile::frmInsertFile(QWidget* owner)
       cmdEdit(this, "cmdEdit"),
       cmdOK(this, "cmdOK"),
       cmdCancel(this, "cmdCancel") {
-  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint);
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   txtTitle.setObjectName("txtTitle");
   txtTitle.setAccessibleName("Title");
   txtNote.setObjectName("txtNote");

@@ -70,7 +70,7 @@ frmThumbnail::frmThumbnail(QWidget* owner)
       Picture2(this, "Picture2"),
       cmdOK(this, "cmdOK"),
       cmdCancel(this, "cmdCancel") {
-  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint);
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   Picture1.SetBorder(true);
   Picture2.SetBorder(true);
   Picture1.setAccessibleName("Current thumbnail");

@@ -208,7 +208,7 @@ frmNewVerInfo::frmNewVerInfo(QWidget* owner, std::vector<toolRules::VersionInfo>
       cmdDownload(this, "cmdDownload"),
       cmdQuit(this, "cmdQuit"),
       m_list(std::move(list)) {
-  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint);
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   picTop.setAutoFillBackground(true);
   QPalette pal = picTop.palette();
   pal.setColor(QPalette::Window, Qt::white);

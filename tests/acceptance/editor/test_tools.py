@@ -5,8 +5,9 @@ attachment page given a title and two files through its dialog, saved and
 opened again (the page lists both files, its folder beside the project
 holds exactly them); and a page row's thumbnail made again from the page
 as it shows."""
-import os
 import math
+import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -86,10 +87,27 @@ def gray_range(path):
     return min(r.stdout), max(r.stdout)
 
 
-def page_texts(s, e):
-    """Every accessible name inside the editor's window (the page view's
-    content among them)."""
-    return [s.a11y.name(a) or "" for a in s.a11y.walk(e.w, only_showing=False)]
+def dark_share(s, box):
+    """The share of dark pixels in a box of the screen (text on a page)."""
+    x, y, w, h = box
+    raw = s.screen.pixels(x, y, w, h)
+    dark = total = 0
+    for o in range(0, len(raw), 4 * 7):
+        total += 1
+        if raw[o] + raw[o + 1] + raw[o + 2] < 200:
+            dark += 1
+    return dark / max(total, 1)
+
+
+def browser_dom(page):
+    """The page's DOM after its scripts ran, as Debian's Chromium builds it."""
+    with tempfile.TemporaryDirectory() as profile:
+        r = subprocess.run(["chromium", "--headless", "--no-sandbox", "--disable-gpu", "--allow-file-access-from-files",
+                            f"--user-data-dir={profile}", "--virtual-time-budget=5000", "--dump-dom",
+                            "file://" + page], capture_output=True, text=True, timeout=120)
+    if r.returncode != 0:
+        raise AssertionError(f"chromium cannot read {page}: {r.stderr[-2000:]}")
+    return r.stdout
 
 
 class LowerTheVolume(AcceptanceTest):
@@ -184,14 +202,19 @@ class AttachmentPage(AcceptanceTest):
         project = rec.project_items(probe(path)["blocks"]["project"])
         self.assertEqual(project[-1], ("Course files", -1), project)
 
-        # Opened again: the page row shows the page listing both files.
+        # Opened again: the page row shows the page, which lists both files
+        # (the saved page as Chromium reads it, scripts run).
         editor, e = open_editor(self, path, 3)
         s.click(e.cell(2))
         e.idle()
-        wait_for(lambda: all(any(n in t for t in page_texts(s, e)) for n in ("handout.txt", "slides.pdf")) or None,
-                 WAIT, "the page to list both files")
+        view = editor.control("Page", window=e.w)
+        wait_for(lambda: dark_share(s, s.a11y.extents(view)) > 0.003 or None, WAIT * 2, "the page to show its list")
         s.screenshot("attachment-page")
         close_editor(self, e, editor)
+        dom = browser_dom(os.path.join(page, "zq_attach.html"))
+        rows = re.findall(r"<tr><td>(\d+)</td><td><a href=\"files/([^\"]+)\">", dom)
+        self.assertEqual(rows, [("1", "handout.txt"), ("2", "slides.pdf")], dom[-2000:])
+        self.assertIn("Course files", dom)
 
 
 class PageThumbnail(AcceptanceTest):
