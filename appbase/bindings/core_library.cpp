@@ -16,6 +16,7 @@ void Bind(plat::DynLib& lib, CoreLibrary& t) {
   BIND(GetKeyframeDim);
   BIND(SetExtendDataInProject);
   BIND(SetExtendDataInNewMedia);
+  BIND(BmpResizeImage);
   BIND(GetExtendDataFromProject);
   BIND(GenerateEmptyProject);
   BIND(GetFileFormatVersion);

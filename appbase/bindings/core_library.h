@@ -23,6 +23,7 @@ struct CoreLibrary {
   // The same data into a media file just written, not yet the project's.
   int32_t (*SetExtendDataInNewMedia)(const char* media, const char* project, const char* cursor, const char* photo,
                                      const char* points) = nullptr;
+  int32_t (*BmpResizeImage)(const char* bmpPath, const char* jpegPath) = nullptr;
   int32_t (*GetExtendDataFromProject)(const char* media, const char* project, const char* cursor,
                                       const char* photo, const char* points) = nullptr;
   int32_t (*GenerateEmptyProject)(const char* path) = nullptr;

@@ -1,4 +1,5 @@
 #include "editor/program/frmEditor.h"
+#include "editor/program/frmSetVol.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -107,6 +108,8 @@ frmEditor::frmEditor()
       cmdPrev(this, "cmdPrev", "CommandButton", &VcrCtrl),
       cmdNext(this, "cmdNext", "CommandButton", &VcrCtrl),
       TrimPic(this, "TrimPic", "CommandButton", &VcrCtrl),
+      cmdSetVol(this, "cmdSetVol", "CommandButton", &VcrCtrl),
+      cmdThumb(this, "cmdThumb", "CommandButton", &VcrCtrl),
       chkAuto(this, "chkAuto", "CheckBox", &VcrCtrl),
       lPlayInfo(this, "lPlayInfo", "Label", &VcrCtrl),
       lSeek(this, "lSeek"),
@@ -207,7 +210,7 @@ frmEditor::frmEditor()
   vcr->setContentsMargins(0, 0, 0, 0);
   vcr->setSpacing(4);
   for (QWidget* w : std::initializer_list<QWidget*>{&cmdPrev, &cmdPrevFrame, &cmdPlay, &cmdStop, &cmdNextFrame,
-                                                    &cmdNext, &lPlayInfo, &TrimPic, &chkAuto})
+                                                    &cmdNext, &lPlayInfo, &TrimPic, &cmdSetVol, &cmdThumb, &chkAuto})
     vcr->addWidget(w);
 
   cmdPlay.OnClick = [this] { cmdPlay_Click(); };
@@ -217,6 +220,12 @@ frmEditor::frmEditor()
   cmdNext.OnClick = [this] { cmdNext_Click(); };
   cmdPrev.OnClick = [this] { cmdPrev_Click(); };
   TrimPic.OnClick = [this] { TrimPic_Click(); };
+  cmdSetVol.OnClick = [this] { cmdSetVol_Click(); };
+  cmdThumb.OnClick = [this] { cmdThumb_Click(); };
+  tmrThumbnail.OnTimer = [this] {
+    tmrThumbnail.SetEnabled(false);
+    CreatePageThumbnail(false);
+  };
   lPlayInfo.OnClick = [this] { lPlayInfo_Click(); };
   chkIndexType.OnClick = [this] { chkIndexType_Click(); };
   chkDefaultCursor.OnClick = [this] { chkDefaultCursor_Click(); };
@@ -380,6 +389,14 @@ void frmEditor::InitLayout() {
     for (QAction* a : Toolbar1.Buttons()) a->setText(QString::fromStdString(editorRules::CutCaption(a->text().toStdString())));
   }
   const int gridTop = Toolbar1.height() + 3;
+  // The player buttons take the width of their captions (not the style's
+  // least width), so that the whole row fits the window.
+  for (ui::CommandButton* b : {&cmdPrev, &cmdPrevFrame, &cmdStop, &cmdNextFrame, &cmdNext, &TrimPic, &cmdSetVol,
+                               &cmdThumb})
+    b->setFixedWidth(b->fontMetrics().horizontalAdvance(b->text()) + 20);
+  const QFontMetrics pm = cmdPlay.fontMetrics();
+  cmdPlay.setFixedWidth(std::max(pm.horizontalAdvance(QString::fromStdString(m_strPlayCaption)),
+                                 pm.horizontalAdvance(QString::fromStdString(m_strPauseCaption))) + 20);
   VcrCtrl.adjustSize();
   int32_t w = 0, h = 0;
   if (const auto dim = editor::OpenCore().GetFileHeaderDim) dim(modGlobal::MediaFile.c_str(), &w, &h);
@@ -519,6 +536,7 @@ void frmEditor::Form_Unload(bool& cancel) {
   try {
     if (zqplayer && zqplayer->get_PlayState() == 1) ExecStop(false);
     UnloadSetPos();
+    UnloadSetVol();
     if (m_trim) m_trim->Unload();
     if (m_inteDialog) m_inteDialog->Unload();
     if (SomethingToSave()) {

@@ -29,6 +29,8 @@
 class frmTrimSetting;
 class frmInteIndex;
 class frmSetPos;
+class frmSetVol;
+class frmInsertFile;
 
 // Editor globals of the open project's window.
 namespace modEditorState {
@@ -132,6 +134,8 @@ class frmEditor : public ui::Form, public zqplayer::_IocxPlayerEvents {
   ui::CommandButton cmdPrev;
   ui::CommandButton cmdNext;
   ui::CommandButton TrimPic;
+  ui::CommandButton cmdSetVol;
+  ui::CommandButton cmdThumb;
   ui::CheckBox chkAuto;
   ui::Label lPlayInfo;
   ui::Label lSeek;
@@ -202,6 +206,8 @@ class frmEditor : public ui::Form, public zqplayer::_IocxPlayerEvents {
   void ListView_PreCancelEdit();
   void CloseTitleEditor();
   std::vector<int> SelectedRows() const;
+  // One step back (undo) or forward (redo) in the grid's history.
+  void StepHistory(bool back);
 
   void ie_DocumentComplete();
 
@@ -222,6 +228,19 @@ class frmEditor : public ui::Form, public zqplayer::_IocxPlayerEvents {
   std::unique_ptr<frmTrimSetting> m_trim;
   std::unique_ptr<frmInteIndex> m_inteDialog;
   std::unique_ptr<frmSetPos> m_setPos;
+  std::unique_ptr<frmSetVol> m_setVol;
+  // The volume dialog (frmEditor_tools.cpp).
+  void cmdSetVol_Click();
+  void UnloadSetVol();
+  // A page row's thumbnail: asked (shown for confirmation) or made once
+  // when missing (frmEditor_tools.cpp).
+  void cmdThumb_Click();
+  void CreatePageThumbnail(bool bGet);
+  ui::Timer tmrThumbnail{this, "tmrThumbnail", 1000, false};
+  // The player was given a volume play list since the file was set.
+  bool m_bVolListGiven = false;
+  // An attachment page row's dialog; true when it was one.
+  bool EditAttachment(int row);
   void lPlayInfo_Click();
   void UnloadSetPos();
   bool m_bInteLinkShown = false;

@@ -162,8 +162,8 @@ void frmEditor::Edit_Click() {
   try {
     const int row = m_grid.SelectedRow();
     if (row < 1) return;
-    // Attachment pages have a dialog of their own, which this build does not
-    // carry: their title is edited in place like any other.
+    // Attachment pages have a dialog of their own.
+    if (EditAttachment(row)) return;
     OpenTitleEditor(row);
   } catch (const std::exception& e) {
     Report(e.what(), "Edit_Click");
@@ -254,34 +254,25 @@ void frmEditor::IndentRight_Click() {
   SetToolbar();
 }
 
-void frmEditor::Undo_Click() {
-  if (bSeeking) return;
-  ExecStop(false);
-  try {
-    {
-      Quiet q(m_bSelectionBusy);
-      m_grid.Undo();
-    }
-    QApplication::processEvents();
-    LoadSlide(m_grid.CurrIndex);
-  } catch (const std::exception& e) {
-    Report(e.what(), "Undo_Click");
-  }
-  SetToolbar();
-}
+void frmEditor::Undo_Click() { StepHistory(true); }
 
-void frmEditor::Redo_Click() {
+void frmEditor::Redo_Click() { StepHistory(false); }
+
+void frmEditor::StepHistory(bool back) {
   if (bSeeking) return;
   ExecStop(false);
   try {
     {
       Quiet q(m_bSelectionBusy);
-      m_grid.Redo();
+      if (back)
+        m_grid.Undo();
+      else
+        m_grid.Redo();
     }
     QApplication::processEvents();
     LoadSlide(m_grid.CurrIndex);
   } catch (const std::exception& e) {
-    Report(e.what(), "Redo_Click");
+    Report(e.what(), back ? "Undo_Click" : "Redo_Click");
   }
   SetToolbar();
 }

@@ -17,6 +17,7 @@
 #include "editor/program/frmEditor.h"
 #include "editor/program/frmTrimSetting.h"
 #include "editor/program/page_rule.h"
+#include "editor/program/modSetVol.h"
 #include "plat/base/paths.h"
 #include "plat/base/ticks.h"
 
@@ -35,11 +36,8 @@ int32_t frmEditor::RowPos(int row) const { return CellNumber(m_grid.GetPos(row))
 int32_t frmEditor::RowEnd(int row) const { return CellNumber(m_grid.GetEnd(row)); }
 
 void frmEditor::SetVolPlayList() {
-  const auto getLength = appbase::Core().GetLength;
-  const int32_t len = getLength ? getLength(modGlobal::MediaFile.c_str()) : 0;
-  zqplayer::AudioSegRecord audio{0, len, 0, 0, len, nVolPercent};
-  zqplayer::FrameSegRecord frame{0, len, 0, len, 1};
-  zqplayer->SetPlayList(modGlobal::MediaFile, 1, &audio, 1, &frame, 1);
+  modSetVol::SetVolPlayList("", zqplayer.get());
+  m_bVolListGiven = true;
 }
 
 void frmEditor::zqSeekTo(int32_t p) {
@@ -54,7 +52,7 @@ void frmEditor::zqSeekTo(int32_t p) {
     SetSliderPos(p);
     // At 100 % the file plays as it is; a changed volume plays through the
     // one-segment play list.
-    if (nVolPercent != 100) SetVolPlayList();
+    if (nVolPercent != 100 || m_bVolListGiven) SetVolPlayList();
     StartSeek(p);
   } catch (const std::exception& e) {
     bSeeking = false;
@@ -344,6 +342,10 @@ void frmEditor::LoadSlide(int n) {
 void frmEditor::ie_DocumentComplete() {
   if (!m_bPageShown) return;
   if (playerHost.isVisible()) playerHost.hide();
+  // A page without a thumbnail gets one once it has been drawn.
+  tmrThumbnail.SetEnabled(false);
+  tmrThumbnail.SetInterval(1000);
+  tmrThumbnail.SetEnabled(true);
   m_grid.SetFocus();
 }
 
@@ -418,6 +420,10 @@ void frmEditor::SetToolbar() {
       cmdPrev.setEnabled(s.cmdPrev && !playing);
       cmdNext.setEnabled(s.cmdNext && !playing);
     }
+    // A page row's thumbnail can be made again when it is the one selected.
+    const int sel = in.selectedRow;
+    cmdThumb.setEnabled(in.selection.size() == 1 && sel >= 1 && sel <= in.rows && in.facts[sel - 1].page &&
+                        !m_grid.GetUrl(sel).empty());
     if (in.selection.size() == 1) {
       m_bSelectionBusy = true;
       m_grid.SelectedRow(in.selectedRow);

@@ -21,6 +21,8 @@
 #include "editor/model/inte_remap.h"
 #include "editor/model/project_rewrite.h"
 #include "editor/program/frmEditor.h"
+#include "editor/program/frmSetVol.h"
+#include "editor/program/modSetVol.h"
 #include "editor/media_commit.h"
 #include "editor/program/save_rules.h"
 #include "editor/project_backups.h"
@@ -133,6 +135,30 @@ bool frmEditor::SaveProjectNow() {
       if (!modGlobal::VerifyProjectMedia(newMedia, true, false)) return abortAndReenable();
     }
 
+    // A changed volume: the media written again from the rebuilt file or
+    // from the project's own, every audio record at the volume.
+    const bool volumeChanged = nVolPercent != 100;
+    if (volumeChanged) {
+      m_strSaveStep = "Adjust Volume";
+      std::string source = modGlobal::MediaFile;
+      if (rebuild) {
+        source = plat::PathJoin(extractFolder, "media.tmp.zq");
+        if (!modGlobal::MoveFileTo(newMedia, source, false)) {
+          SaveFailed("the rebuilt recording cannot be moved aside");
+          return abortAndReenable();
+        }
+      } else {
+        const std::optional<int32_t> size = modGlobal::GetFileLength(modGlobal::MediaFile);
+        const double need = 2.0 * (size ? *size : static_cast<double>(modGlobal::GetFileSizeKB(modGlobal::MediaFile)) * 1024);
+        if (!modGlobal::CheckDiskSpace(extractFolder, need, false)) return abortAndReenable();
+      }
+      if (!modSetVol::DoVolumeSave(this, extractFolder, source) || !plat::IsFile(newMedia)) return abortAndReenable();
+      if (rebuild) modGlobal::RemoveFile(source);
+      m_strSaveStep = "verify";
+      if (!modGlobal::VerifyProjectMedia(newMedia, true, false)) return abortAndReenable();
+    }
+    const bool replaceMedia = rebuild || volumeChanged;
+
     // The project file as the new state has it, kept aside until that
     // state is in place.
     if (!modGlobal::CopyFileTo(zqpFile, zqpBefore)) {
@@ -145,7 +171,7 @@ bool frmEditor::SaveProjectNow() {
     editor::RewriteOptions options;
     options.chkIndexType = chkIndexType.Value();
     options.chkDefaultCursor = chkDefaultCursor.Value();
-    if (!editor::WriteProjectFromGrid(m_grid, zqp1, options, rebuild ? newMedia : modGlobal::MediaFile,
+    if (!editor::WriteProjectFromGrid(m_grid, zqp1, options, replaceMedia ? newMedia : modGlobal::MediaFile,
                                       m_strSaveStep))
       return abortAndReenable();
 
@@ -160,7 +186,7 @@ bool frmEditor::SaveProjectNow() {
     auto writePages = [&pages] {
       return modPages::WritePages(modGlobal::ProjectFolder, modGlobal::MediaFile, pages, true);
     };
-    if (rebuild) {
+    if (replaceMedia) {
       m_strSaveStep = "Moving file";
       const std::string why = mediaCommit::ReplaceMedia(newMedia, modGlobal::MediaFile, files, writePages);
       if (!why.empty()) {
@@ -207,6 +233,7 @@ bool frmEditor::SaveProjectNow() {
       modGlobal::RemoveFile(b.project);
     }
     nVolPercent = 100;
+    if (m_setVol && m_setVol->IsLoaded()) m_setVol->ShowVolume();
 
     m_strSaveStep = "ReloadMedia";
     ReloadMedia();

@@ -37,7 +37,9 @@ class PageView::Page : public QWebEnginePage {
   bool javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*) override { return false; }
 };
 
-PageView::PageView(QWidget* parent) : QWidget(parent), interceptor_(std::make_unique<Interceptor>()) {}
+PageView::PageView(QWidget* parent) : QWidget(parent), interceptor_(std::make_unique<Interceptor>()) {
+  setAccessibleName("Page");
+}
 
 PageView::~PageView() {
   delete view_;

@@ -3,6 +3,9 @@
 // core library's verifyWholeZqFile and the test reader's FirstBrokenRule.
 // With OUTDIR, the embedded ExtendData blocks are written there as block1..4
 // (project file, cursor, photo, index points).
+// zq_probe --embed MEDIA PROJECT CURSOR PHOTO POINTS: puts those four files
+// in as the media's ExtendData through the core library (a test's own
+// project file, e.g. one with a page row no program of the suite makes).
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -56,6 +59,11 @@ std::string JsonText(const std::string& s) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 7 && std::string(argv[1]) == "--embed") {
+    const int32_t rc = SetExtendDataInProject(argv[2], argv[3], argv[4], argv[5], argv[6]);
+    if (rc != 0) std::fprintf(stderr, "SetExtendDataInProject: %d\n", rc);
+    return rc == 0 ? 0 : 1;
+  }
   if (argc < 2) {
     std::fprintf(stderr, "usage: zq_probe MEDIA [OUTDIR]\n");
     return 2;
