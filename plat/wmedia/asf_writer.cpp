@@ -9,6 +9,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <climits>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -91,7 +92,7 @@ bool AsfWriter::Open(const std::string& target, const Profile& profile, const st
   const std::string size = std::to_string(video_.width) + "x" + std::to_string(video_.height);
   const std::vector<std::string> argv = {
       ffmpeg_, "-nostdin", "-loglevel", "error", "-y", "-f", "rawvideo", "-pix_fmt", "bgr24", "-s", size,
-      "-framerate", std::to_string(fps), "-i", "pipe:0", "-vf", "vflip", "-c:v", video_.encoder, "-b:v",
+      "-framerate", std::to_string(fps), "-i", "pipe:0", "-c:v", video_.encoder, "-b:v",
       std::to_string(video_.bitRate), "-g", std::to_string(keyEvery), "-pix_fmt", "yuv420p", "-f", "asf",
       videoPath_};
   encoder_ = SpawnProgram(argv, fds[0]);
@@ -99,6 +100,9 @@ bool AsfWriter::Open(const std::string& target, const Profile& profile, const st
   pipe_ = fds[1];
   if (encoder_ < 0) return Fail("ffmpeg not started");
   last_.assign(static_cast<size_t>(video_.width) * video_.height * 3, 0);
+  const size_t row = static_cast<size_t>(video_.width) * 3;
+  rowsTopFirst_.clear();
+  for (int r = video_.height - 1; r >= 0; --r) rowsTopFirst_.push_back({last_.data() + r * row, row});
   havePicture_ = false;
   frames_ = 0;
   samples_ = 0;
@@ -107,21 +111,34 @@ bool AsfWriter::Open(const std::string& target, const Profile& profile, const st
 }
 
 // An encoder that has gone away shows as a failed write, not as SIGPIPE.
-bool AsfWriter::WriteAll(const uint8_t* data, size_t n) {
+// The encoder takes top-row-first pictures: the rows go out in reverse
+// order, so no flipped copy is made on either side.
+bool AsfWriter::WriteLastTopFirst() {
   sigset_t pipeSet, old;
   sigemptyset(&pipeSet);
   sigaddset(&pipeSet, SIGPIPE);
   pthread_sigmask(SIG_BLOCK, &pipeSet, &old);
+  std::vector<iovec> iov = rowsTopFirst_;
+  size_t first = 0;
+  const size_t batch = static_cast<size_t>(IOV_MAX);
   bool ok = true;
-  while (n > 0) {
-    const ssize_t w = ::write(pipe_, data, n);
+  while (first < iov.size()) {
+    const ssize_t w = ::writev(pipe_, &iov[first], static_cast<int>(std::min(batch, iov.size() - first)));
     if (w < 0 && errno == EINTR) continue;
     if (w <= 0) {
       ok = false;
       break;
     }
-    data += w;
-    n -= static_cast<size_t>(w);
+    // Past the rows written whole, into the one written in part.
+    for (size_t left = static_cast<size_t>(w); left > 0;) {
+      iovec& v = iov[first];
+      const size_t n = std::min(left, v.iov_len);
+      v.iov_base = static_cast<uint8_t*>(v.iov_base) + n;
+      v.iov_len -= n;
+      left -= n;
+      if (v.iov_len == 0) ++first;
+    }
+    while (first < iov.size() && iov[first].iov_len == 0) ++first;
   }
   if (!ok) {
     const timespec zero{0, 0};
@@ -135,7 +152,7 @@ bool AsfWriter::WriteAll(const uint8_t* data, size_t n) {
 bool AsfWriter::EmitUpTo(int64_t timeMs) {
   if (!havePicture_) return true;
   while (frames_ * frameMs_ < timeMs) {
-    if (!WriteAll(last_.data(), last_.size())) return false;
+    if (!WriteLastTopFirst()) return false;
     ++frames_;
   }
   return true;
