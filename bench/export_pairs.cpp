@@ -130,8 +130,8 @@ bool WriteDecoded(const std::string& media, const std::string& iconsFolder, cons
   if (!sound.Load() || !sound.Open(h.codec.channels, h.codec.sampleRate, h.codec.audioKbps * 1000) ||
       !wav.Create(wavPath, h.codec.channels, h.codec.sampleRate))
     return false;
-  FILE* out = std::fopen(pictures.c_str(), "wb");
-  if (!out) return false;
+  FILE* out = pictures.empty() ? nullptr : std::fopen(pictures.c_str(), "wb");
+  if (!out && !pictures.empty()) return false;
   LoadFrameDecoder();
   PictureFormat format{h.version, 24, h.width, h.height};
   const int last = static_cast<int>(std::ceil(h.durationMs * 0.02)) - 1;
@@ -142,7 +142,7 @@ bool WriteDecoded(const std::string& media, const std::string& iconsFolder, cons
     while (ok && written < due) {
       if (comp.changed) comp.Compose();
       comp.changed = false;
-      ok = WriteTopFirst(out, comp.encoderPixels(), W, H);
+      if (out) ok = WriteTopFirst(out, comp.encoderPixels(), W, H);
       ++written;
     }
   };
@@ -202,7 +202,7 @@ bool WriteDecoded(const std::string& media, const std::string& iconsFolder, cons
   }
   emitUpTo(last);
   FreeFrameDecoder();
-  ok = std::fclose(out) == 0 && ok;
+  if (out) ok = std::fclose(out) == 0 && ok;
   ok = wav.Finish() && ok;
   info = {W, H, h.codec.channels, h.codec.sampleRate, h.codec.audioKbps, h.durationMs, written};
   return ok;

@@ -32,7 +32,8 @@ bool HaveRecording(const std::string& media, int seconds);
 // The pictures the MP4 export encodes from the recording (the same
 // composition, cursor included; picture k shows what was recorded up to
 // 50 k ms), top row first, B, G, R, one after another; and its sound,
-// decoded, as a WAV file.  iconsFolder holds icons/cursor.gif.
+// decoded, as a WAV file (no pictures for an empty path).  iconsFolder
+// holds icons/cursor.gif.
 bool WriteDecoded(const std::string& media, const std::string& iconsFolder, const std::string& pictures,
                   const std::string& wav, Decoded& info);
 

@@ -7,7 +7,6 @@
 // its record time and gaps are filled with silence.  Every call reports
 // failure; Close either leaves a complete file at the target or none.
 #include <sys/types.h>
-#include <sys/uio.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -50,8 +49,7 @@ class AsfWriter {
  private:
   bool Fail(const std::string& why);
   bool EmitUpTo(int64_t timeMs);
-  // The last picture top row first, straight from its rows.
-  bool WriteLastTopFirst();
+  bool WriteAll(const uint8_t* data, size_t n);
   bool Pad(int64_t timeMs);
   void Cleanup();
 
@@ -62,8 +60,7 @@ class AsfWriter {
   int pipe_ = -1;
   FILE* sound_ = nullptr;
   uint64_t samples_ = 0;
-  std::vector<uint8_t> last_;  // bottom row first
-  std::vector<iovec> rowsTopFirst_;  // into last_
+  std::vector<uint8_t> last_;  // I420, as the encoder takes it
   bool havePicture_ = false;
   int64_t frames_ = 0;
   bool open_ = false;

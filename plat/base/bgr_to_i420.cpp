@@ -1,11 +1,11 @@
-#include "plat/ext/x264_dll/bgr_to_i420.h"
+#include "plat/base/bgr_to_i420.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #define BGR_TO_I420_SSSE3 1
 #endif
 
-namespace x264dll {
+namespace plat {
 namespace {
 
 // Luma of pixels [from, width) of one row.
@@ -133,4 +133,4 @@ void BgrBottomUpToI420(const uint8_t* bgr, int width, int height, int bgrStride,
   }
 }
 
-}  // namespace x264dll
+}  // namespace plat

@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "plat/ext/x264_dll/bgr_to_i420.h"
+#include "plat/base/bgr_to_i420.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ TEST(BgrToI420Test, MatchesThePerPixelFormulasAtEverySize) {
       const int yStride = k.width + 5, cStride = k.width / 2 + 3;
       std::vector<uint8_t> y(static_cast<size_t>(yStride) * k.height, 7), u(static_cast<size_t>(cStride) * k.height / 2, 7),
           v(u.size(), 7);
-      x264dll::BgrBottomUpToI420(bgr.data(), k.width, k.height, stride, y.data(), yStride, u.data(), v.data(), cStride);
+      plat::BgrBottomUpToI420(bgr.data(), k.width, k.height, stride, y.data(), yStride, u.data(), v.data(), cStride);
       int wrong = 0, spilled = 0;
       for (int r = 0; r < k.height; ++r)
         for (int x = 0; x < yStride; ++x) {
