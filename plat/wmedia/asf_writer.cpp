@@ -8,8 +8,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <pthread.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -113,36 +111,11 @@ bool AsfWriter::Open(const std::string& target, const Profile& profile, const st
   return true;
 }
 
-// An encoder that has gone away shows as a failed write, not as SIGPIPE.
-bool AsfWriter::WriteAll(const uint8_t* data, size_t n) {
-  sigset_t pipeSet, old;
-  sigemptyset(&pipeSet);
-  sigaddset(&pipeSet, SIGPIPE);
-  pthread_sigmask(SIG_BLOCK, &pipeSet, &old);
-  bool ok = true;
-  while (n > 0) {
-    const ssize_t w = ::write(pipe_, data, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) {
-      ok = false;
-      break;
-    }
-    data += w;
-    n -= static_cast<size_t>(w);
-  }
-  if (!ok) {
-    const timespec zero{0, 0};
-    sigtimedwait(&pipeSet, nullptr, &zero);  // the pending SIGPIPE of this write
-  }
-  pthread_sigmask(SIG_SETMASK, &old, nullptr);
-  return ok;
-}
-
 // Frame k shows at k x 50 ms: the pending picture covers every frame before timeMs.
 bool AsfWriter::EmitUpTo(int64_t timeMs) {
   if (!havePicture_) return true;
   while (frames_ * frameMs_ < timeMs) {
-    if (!WriteAll(last_.data(), last_.size())) return false;
+    if (!WriteToProgram(pipe_, last_.data(), last_.size())) return false;
     ++frames_;
   }
   return true;

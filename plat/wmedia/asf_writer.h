@@ -49,7 +49,6 @@ class AsfWriter {
  private:
   bool Fail(const std::string& why);
   bool EmitUpTo(int64_t timeMs);
-  bool WriteAll(const uint8_t* data, size_t n);
   bool Pad(int64_t timeMs);
   void Cleanup();
 
