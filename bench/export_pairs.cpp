@@ -2,6 +2,7 @@
 
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -226,36 +227,72 @@ double TimeWall(const std::function<bool()>& f) {
   return ok ? s : -1;
 }
 
+namespace {
+
+// CPU seconds of this process and of its children that have been waited for.
+double CpuSeconds() {
+  double s = 0;
+  for (int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+    rusage u{};
+    getrusage(who, &u);
+    s += u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+  }
+  return s;
+}
+
+struct Run {
+  double wall = -1, cpu = 0;
+};
+
+Run Measure(const std::function<bool()>& f) {
+  const double c0 = CpuSeconds();
+  Run r;
+  r.wall = TimeWall(f);
+  r.cpu = CpuSeconds() - c0;
+  return r;
+}
+
+}  // namespace
+
 bool RunPairs(const std::string& name, int pairs, double target, const std::function<bool()>& ours,
               const std::function<bool()>& theirs) {
+  // One untimed run of each first: libraries loaded, files in the page
+  // cache, the written pictures on disk.
+  if (Measure(ours).wall < 0 || Measure(theirs).wall < 0) {
+    std::printf("%s: the warm-up runs failed\n", name.c_str());
+    return false;
+  }
   const std::string loadBefore = LoadAverage();
-  std::vector<double> o, t, ratio;
+  std::vector<double> o, t, ratio, cpuRatio;
   for (int p = 0; p < pairs; ++p) {
-    double a, b;
+    Run a, b;
     if (p % 2 == 0) {
-      a = TimeWall(ours);
-      b = TimeWall(theirs);
+      a = Measure(ours);
+      b = Measure(theirs);
     } else {
-      b = TimeWall(theirs);
-      a = TimeWall(ours);
+      b = Measure(theirs);
+      a = Measure(ours);
     }
-    if (a < 0 || b < 0) {
-      std::printf("%s: pair %d failed (export %s, reference %s)\n", name.c_str(), p + 1, a < 0 ? "failed" : "ok",
-                  b < 0 ? "failed" : "ok");
+    if (a.wall < 0 || b.wall < 0) {
+      std::printf("%s: pair %d failed (export %s, reference %s)\n", name.c_str(), p + 1,
+                  a.wall < 0 ? "failed" : "ok", b.wall < 0 ? "failed" : "ok");
       return false;
     }
-    std::printf("%s: pair %d (%s first): export %.2f s, reference %.2f s, ratio %.3f\n", name.c_str(), p + 1,
-                p % 2 == 0 ? "export" : "reference", a, b, a / b);
+    std::printf("%s: pair %d (%s first): export %.2f s (cpu %.2f s), reference %.2f s (cpu %.2f s), ratio %.3f "
+                "(cpu %.3f)\n",
+                name.c_str(), p + 1, p % 2 == 0 ? "export" : "reference", a.wall, a.cpu, b.wall, b.cpu,
+                a.wall / b.wall, a.cpu / b.cpu);
     std::fflush(stdout);
-    o.push_back(a);
-    t.push_back(b);
-    ratio.push_back(a / b);
+    o.push_back(a.wall);
+    t.push_back(b.wall);
+    ratio.push_back(a.wall / b.wall);
+    cpuRatio.push_back(a.cpu / b.cpu);
   }
   const double m = Median(ratio);
   std::printf("%s: export/reference wall %.3f target <= %.2f %s (median of %d pairs: export %.2f s, reference %.2f s; "
-              "loadavg before %s, after %s)\n",
-              name.c_str(), m, target, m <= target ? "PASS" : "MISS", pairs, Median(o), Median(t), loadBefore.c_str(),
-              LoadAverage().c_str());
+              "cpu ratio %.3f; loadavg before %s, after %s)\n",
+              name.c_str(), m, target, m <= target ? "PASS" : "MISS", pairs, Median(o), Median(t), Median(cpuRatio),
+              loadBefore.c_str(), LoadAverage().c_str());
   std::fflush(stdout);
   return true;
 }

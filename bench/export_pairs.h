@@ -46,8 +46,8 @@ bool RunProgram(const std::vector<std::string>& argv);
 // Wall seconds of f, or a negative value when f fails.
 double TimeWall(const std::function<bool()>& f);
 
-// Pairs of (ours, theirs) in alternating order; each figure the median of
-// the pairs.  Prints one line per pair and the verdict line:
+// After one untimed run of each, pairs of (ours, theirs) in alternating
+// order; each figure the median of the pairs (wall time; CPU beside it).  Prints one line per pair and the verdict line:
 //   <name>: <ours/theirs> target <= <target> PASS|MISS (...)
 // with /proc/loadavg before and after.  False when a run failed.
 bool RunPairs(const std::string& name, int pairs, double target, const std::function<bool()>& ours,
