@@ -1,115 +1,64 @@
-// The MP4 export of a 5-minute 1280x720 recording against ffmpeg encoding
-// the same pictures (written once as raw B, G, R) with libx264 at the same
-// preset and options, in the same run.  Prints wall and CPU seconds of both
-// and the ratios ffmpeg / export (1.0 = as fast as ffmpeg; the target is at
-// least 0.9).  Run by hand: build/bin/mp4_export_bench [seconds]
-#include <sys/resource.h>
+// The MP4 export of a real engine recording (the scripted screen at
+// 1280x720 with the test microphone) against ffmpeg encoding the same
+// decoded pictures and the same decoded sound with the same libx264, preset
+// and options and the same AAC settings, paired in one run in alternating
+// order.  Figure: median wall time export / ffmpeg, target <= 1.0.
+//
+// Run: bash -c 'source scripts/services.sh; start_pulse; build/bin/mp4_export_bench [seconds] [pairs] [recording]'
+// (seconds of recording, default 60; pairs, default 3; a recording to reuse,
+// made there and kept when it does not exist yet).
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "convert/optimize_exports.h"
-#include "recording_fixture.h"
-
-namespace {
+#include "export_pairs.h"
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-double CpuSeconds() {
-  double s = 0;
-  for (int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
-    rusage u{};
-    getrusage(who, &u);
-    s += u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-  }
-  return s;
-}
-
-// Picture k of the movie (from 1) shows what was recorded before 50 k ms.
-bool WriteRawPictures(const std::string& path, int W, int H, uint32_t durationMs) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const int last = static_cast<int>((durationMs + 49) / 50) - 1;
-  std::vector<uint8_t> screen, top(static_cast<size_t>(W) * H * 3);
-  uint32_t shown = UINT32_MAX;
-  bool ok = true;
-  for (int k = 1; k <= last && ok; ++k) {
-    const uint32_t t = 50u * k - 1;
-    const uint32_t update = t < 575 ? 0 : 75 + (t - 75) / 500 * 500;
-    if (update != shown) {
-      screen = convtest::ScreenAt(W, H, update);
-      shown = update;
-    }
-    for (int y = 0; y < H; ++y)
-      std::memcpy(&top[static_cast<size_t>(y) * W * 3], &screen[static_cast<size_t>(H - 1 - y) * W * 3], W * 3);
-    int cx, cy;
-    convtest::CursorAt(t < 75 ? 0 : t, cx, cy);
-    for (int y = 0; y < convtest::kCursorSide; ++y)
-      for (int x = 0; x < convtest::kCursorSide; ++x) {
-        uint8_t* px = &top[(static_cast<size_t>(cy - convtest::kCursorHot + y) * W + cx - convtest::kCursorHot + x) * 3];
-        px[0] = px[1] = 0;
-        px[2] = 255;
-      }
-    ok = std::fwrite(top.data(), 1, top.size(), f) == top.size();
-  }
-  return std::fclose(f) == 0 && ok;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
-  const uint32_t seconds = argc > 1 ? static_cast<uint32_t>(std::atoi(argv[1])) : 300;
-  const int W = 1280, H = 720;
+  const int seconds = argc > 1 ? std::max(5, std::atoi(argv[1])) : 60;
+  const int pairs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
   const char* tmp = getenv("TMPDIR");
   const fs::path dir = fs::path(tmp && *tmp ? tmp : "/tmp") / ("mp4_export_bench_" + std::to_string(getpid()));
-  fs::create_directories(dir / "icons");
-  const std::string media = (dir / "media.zq").string(), raw = (dir / "pictures.bgr").string();
-  convtest::RecordingShape shape;
-  shape.width = W;
-  shape.height = H;
-  shape.durationMs = seconds * 1000;
-  shape.camera = false;
-  std::printf("writing a %u s recording and its pictures...\n", seconds);
-  if (!convtest::WriteRecording(media, shape) || !WriteRawPictures(raw, W, H, shape.durationMs) ||
-      std::system(("ffmpeg -nostdin -loglevel error -f lavfi -i color=c=0x00FF00:s=8x8 -frames:v 1 '" +
-                   (dir / "icons/cursor.gif").string() + "'")
-                      .c_str()) != 0) {
-    std::fprintf(stderr, "fixture failed\n");
-    return 1;
+  fs::create_directories(dir / "out");
+  const std::string media = argc > 3 ? std::string(argv[3]) : (dir / "media.zq").string();
+  const std::string pictures = (dir / "pictures.bgr").string(), wav = (dir / "sound.wav").string();
+  int rc = 1;
+  exportbench::Decoded d;
+  if (exportbench::HaveRecording(media, seconds) && exportbench::MakeIconsFolder(dir.string()) &&
+      exportbench::WriteDecoded(media, dir.string(), pictures, wav, d)) {
+    std::printf("mp4_export_bench: %dx%d, %.1f s, %ld pictures at 20 per second, sound %d Hz %d ch\n", d.width,
+                d.height, d.durationMs / 1000.0, d.pictures, d.sampleRate, d.channels);
+    const int32_t profile = 2;  // the dialog's default: main, one B picture, QP 26
+    const std::string out = (dir / "out").string();
+    auto ours = [&] {
+      int w = d.width, h = d.height;
+      if (!zq2mp4(media.c_str(), dir.c_str(), out.c_str(), "", &w, &h, &profile, 1, 0)) return false;
+      while (getZq2mp4Status() >= 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      return getZq2mp4Status() == convert::kJobEnded && fs::file_size(out + "/media.mp4") > 0;
+    };
+    const int aacKbps = d.audioKbps == 32 ? 64 : 96;
+    const std::string size = std::to_string(d.width) + "x" + std::to_string(d.height);
+    auto theirs = [&] {
+      return exportbench::RunProgram(
+          {"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "rawvideo", "-pix_fmt", "bgr24", "-s", size,
+           "-framerate", "20", "-i", pictures, "-i", wav, "-c:v", "libx264", "-preset", "medium", "-profile:v", "main",
+           "-x264-params",
+           "level=3:trellis=2:deblock=0,0:partitions=p8x8,b8x8,i8x8,i4x4:me=umh:bframes=1:qpmin=26:qpmax=26:keyint=120",
+           "-pix_fmt", "yuv420p", "-c:a", "aac", "-ac", "1", "-b:a", std::to_string(aacKbps) + "k", "-ar", "32000",
+           "-f", "mp4", (dir / "ffmpeg.mp4").string()});
+    };
+    if (exportbench::RunPairs("mp4_export_bench", pairs, 1.0, ours, theirs)) rc = 0;
+  } else {
+    std::fprintf(stderr, "mp4_export_bench: no recording or no decoded pictures (sound server? Xvfb?)\n");
   }
-
-  // The export, profile 2 (main, one B picture, QP 26).
-  double cpu0 = CpuSeconds();
-  auto t0 = Clock::now();
-  const int32_t profile = 2;
-  int w = W, h = H;
-  zq2mp4(media.c_str(), dir.c_str(), dir.c_str(), "", &w, &h, &profile, 1, 0);
-  while (getZq2mp4Status() >= 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  const double ourWall = std::chrono::duration<double>(Clock::now() - t0).count(), ourCpu = CpuSeconds() - cpu0;
-  const int32_t status = getZq2mp4Status();
-
-  // ffmpeg with libx264 at the encoder component's preset and the same options.
-  const std::string cmd =
-      "ffmpeg -nostdin -loglevel error -y -f rawvideo -pix_fmt bgr24 -s 1280x720 -framerate 20 -i '" + raw +
-      "' -c:v libx264 -preset medium -profile:v main -x264-params "
-      "level=3:trellis=2:deblock=0,0:partitions=p8x8,b8x8,i8x8,i4x4:me=umh:bframes=1:qpmin=26:qpmax=26:keyint=120 "
-      "-pix_fmt yuv420p '" + (dir / "ffmpeg.mp4").string() + "'";
-  cpu0 = CpuSeconds();
-  t0 = Clock::now();
-  const int rc = std::system(cmd.c_str());
-  const double ffWall = std::chrono::duration<double>(Clock::now() - t0).count(), ffCpu = CpuSeconds() - cpu0;
-
-  std::printf("export: status %d, wall %.2f s, cpu %.2f s\n", status, ourWall, ourCpu);
-  std::printf("ffmpeg: rc %d, wall %.2f s, cpu %.2f s\n", rc, ffWall, ffCpu);
-  std::printf("speed vs ffmpeg: wall %.2f, cpu %.2f (target >= 0.9)\n", ffWall / ourWall, ffCpu / ourCpu);
-  fs::remove_all(dir);
-  return status == convert::kJobEnded && rc == 0 ? 0 : 1;
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  return rc;
 }

@@ -42,37 +42,21 @@ void ResetVideoArea() {
   gArea = VideoAreaSetting{};
 }
 
-void FlipAndSwapRedBlue(uint8_t* pixels, int width, int height, int rowBytes) {
+void FlipRows(uint8_t* pixels, int height, int rowBytes) {
   std::vector<uint8_t> tmp(static_cast<size_t>(rowBytes));
-  for (int a = 0, b = height - 1; a <= b; ++a, --b) {
+  for (int a = 0, b = height - 1; a < b; ++a, --b) {
     uint8_t* ra = pixels + static_cast<size_t>(a) * rowBytes;
     uint8_t* rb = pixels + static_cast<size_t>(b) * rowBytes;
     std::memcpy(tmp.data(), ra, rowBytes);
-    for (int i = 0; i < width; ++i) {
-      ra[i * 3] = rb[i * 3 + 2];
-      ra[i * 3 + 1] = rb[i * 3 + 1];
-      ra[i * 3 + 2] = rb[i * 3];
-    }
-    if (a == b) break;
-    for (int i = 0; i < width; ++i) {
-      rb[i * 3] = tmp[i * 3 + 2];
-      rb[i * 3 + 1] = tmp[i * 3 + 1];
-      rb[i * 3 + 2] = tmp[i * 3];
-    }
+    std::memcpy(ra, rb, rowBytes);
+    std::memcpy(rb, tmp.data(), rowBytes);
   }
 }
 
-// dst = src upside down with the first and third byte of each pixel swapped.
-void FlipSwapCopy(const uint8_t* src, uint8_t* dst, int width, int height) {
-  const size_t row = static_cast<size_t>(width) * 3;
+void SwapRedBlue(uint8_t* pixels, int width, int height, int rowBytes) {
   for (int r = 0; r < height; ++r) {
-    const uint8_t* s = src + static_cast<size_t>(height - 1 - r) * row;
-    uint8_t* d = dst + static_cast<size_t>(r) * row;
-    for (int i = 0; i < width; ++i) {
-      d[i * 3] = s[i * 3 + 2];
-      d[i * 3 + 1] = s[i * 3 + 1];
-      d[i * 3 + 2] = s[i * 3];
-    }
+    uint8_t* p = pixels + static_cast<size_t>(r) * rowBytes;
+    for (int i = 0; i < width; ++i) std::swap(p[i * 3], p[i * 3 + 2]);
   }
 }
 
@@ -87,7 +71,7 @@ void DrawCursorPicture(int width, int height, int rowBytes, int x, int y, const 
   if (x < 0 || y < 0 || !cursor) return;
   for (int r = 0; r < height && y + r < ph; ++r) {
     const uint8_t* src = cursor + static_cast<size_t>(r) * rowBytes;
-    uint8_t* dst = picture + (static_cast<size_t>(y + r) * pw + x) * 3;
+    uint8_t* dst = picture + (static_cast<size_t>(ph - 1 - (y + r)) * pw + x) * 3;
     for (int c = 0; c < width && x + c < pw; ++c) {
       const uint8_t* s = src + c * 3;
       if (s[0] == 0xFF && s[1] == 0xFF && s[2] == 0xFF) continue;  // white is transparent
@@ -152,6 +136,7 @@ bool Mp4Composer::LoadDefaultCursor(const std::string& iconsFolder) {
   CursorPicture& d = default_;
   if (!ReadRgbPicture(path, d.width, d.height, d.pixels)) return false;
   d.rowBytes = d.width * 3;
+  SwapRedBlue(d.pixels.data(), d.width, d.height, d.rowBytes);
   return true;
 }
 
@@ -174,16 +159,15 @@ void Mp4Composer::FitPicture(const BlockPicture& cur) {
   BlockPicture& f = fitted_pic_;
   if (keepSize_ && (w != W_ || h != H_)) {
     if (w > W_ || h > H_ || static_cast<size_t>(w) * h * 3 > std::min(f.capacity, cur.capacity)) return;
-    FlipSwapCopy(cur.pixels, f.pixels, w, h);
+    std::memcpy(f.pixels, cur.pixels, static_cast<size_t>(w) * h * 3);
     SetRect(f, 0, 0, w - 1, h - 1);
     sx_ = sy_ = 1;
     changed = true;
     return;
   }
   if (w == W_ && h == H_) {
-    // The copy and the turn to top row first, R, G, B in one pass.
     if (static_cast<size_t>(w) * h * 3 > std::min(f.capacity, cur.capacity)) return;
-    FlipSwapCopy(cur.pixels, f.pixels, w, h);
+    std::memcpy(f.pixels, cur.pixels, static_cast<size_t>(w) * h * 3);
     SetRect(f, 0, 0, w - 1, h - 1);
     sx_ = sy_ = 1;
     changed = true;
@@ -214,7 +198,6 @@ void Mp4Composer::FitPicture(const BlockPicture& cur) {
     sx_ = static_cast<double>(fw) / w;
     sy_ = static_cast<double>(fh) / h;
   }
-  FlipAndSwapRedBlue(f.pixels, PictureWidth(f), PictureHeight(f), PictureWidth(f) * 3);
   changed = true;
 }
 
@@ -262,7 +245,7 @@ void Mp4Composer::OnCursorPicture(const uint8_t* p, size_t length, int32_t timeM
           hidden_ = number;
           e.pixels.clear();
         } else {
-          FlipAndSwapRedBlue(px.data(), w, h, row);
+          FlipRows(px.data(), h, row);  // stored bottom row first
           e.width = w;
           e.height = h;
           e.rowBytes = row;
@@ -296,32 +279,28 @@ void Mp4Composer::OnCamera(bool key, const uint8_t* data, size_t length) {
 
 void Mp4Composer::Compose() {
   const int fw = PictureWidth(fitted_pic_), fh = PictureHeight(fitted_pic_);
-  CopyPicture(24, fw, fh, compose_pic_, fitted_pic_);
+  const CursorPicture* c = nullptr;
   if (cursorShown()) {
-    const int x = static_cast<int>(x_ * sx_), y = static_cast<int>(y_ * sy_);
-    const CursorPicture* c = nullptr;
     if (!realCursor_) c = &default_;
     else if (current_ >= 0 && current_ < 100) c = &table_[current_];
-    if (c && !c->pixels.empty())
-      DrawCursorPicture(c->width, c->height, c->rowBytes, x, y, c->pixels.data(), compose_pic_.pixels, fw, fh);
+    if (c && c->pixels.empty()) c = nullptr;
   }
-  // Into the encoder picture, bottom row first and B, G, R again; a smaller
-  // picture centred on black.
+  const int x = static_cast<int>(x_ * sx_), y = static_cast<int>(y_ * sy_);
+  // Every picture stays bottom row first, B, G, R, as the decoder and the
+  // encoder hold them; a smaller picture is centred on black.
   uint8_t* enc = encoder_.data();
   if (fw == W_ && fh == H_) {
-    FlipSwapCopy(compose_pic_.pixels, enc, W_, H_);
+    std::memcpy(enc, fitted_pic_.pixels, encoder_.size());
+    if (c) DrawCursorPicture(c->width, c->height, c->rowBytes, x, y, c->pixels.data(), enc, W_, H_);
   } else {
+    CopyPicture(24, fw, fh, compose_pic_, fitted_pic_);
+    if (c) DrawCursorPicture(c->width, c->height, c->rowBytes, x, y, c->pixels.data(), compose_pic_.pixels, fw, fh);
     std::fill(encoder_.begin(), encoder_.end(), 0);
     const int ox = (W_ - fw) / 2, oy = (H_ - fh) / 2;
-    for (int r = 0; r < fh; ++r) {
-      const uint8_t* s = compose_pic_.pixels + static_cast<size_t>(r) * fw * 3;
-      uint8_t* d = enc + (static_cast<size_t>(H_ - 1 - (oy + r)) * W_ + ox) * 3;
-      for (int i = 0; i < fw; ++i) {
-        d[i * 3] = s[i * 3 + 2];
-        d[i * 3 + 1] = s[i * 3 + 1];
-        d[i * 3 + 2] = s[i * 3];
-      }
-    }
+    // Row r from the top of the picture goes to row oy + r from the top.
+    for (int r = 0; r < fh; ++r)
+      std::memcpy(enc + (static_cast<size_t>(H_ - 1 - (oy + r)) * W_ + ox) * 3,
+                  compose_pic_.pixels + static_cast<size_t>(fh - 1 - r) * fw * 3, static_cast<size_t>(fw) * 3);
   }
 
   if (!xvid_ || camW_ <= 0 || camH_ <= 0) return;

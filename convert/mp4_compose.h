@@ -28,12 +28,13 @@ void ResetVideoArea();
 // 24-bit pixels with their size and padded row length.
 struct CursorPicture {
   int width = 0, height = 0, hotX = 0, hotY = 0, rowBytes = 0;
-  std::vector<uint8_t> pixels;  // top row first, R, G, B
+  std::vector<uint8_t> pixels;  // top row first, B, G, R
 };
 
-// Draws a top-row-first picture into another (stride pictureWidth x 3) at
-// (x, y); white pixels are transparent; nothing at all when x or y is
-// negative; cut at the right and bottom edges.
+// Draws a top-row-first picture into a bottom-row-first one (stride
+// pictureWidth x 3) at (x, y) counted from its top left corner; white
+// pixels are transparent; nothing at all when x or y is negative; cut at
+// the right and bottom edges.
 void DrawCursorPicture(int width, int height, int rowBytes, int x, int y, const uint8_t* cursor,
                        uint8_t* picture, int pictureWidth, int pictureHeight);
 
@@ -46,8 +47,10 @@ struct RecordsAhead {
 // Walks the records ahead for a cursor picture within 500 ms of timeMs.
 bool FindCursorPictureAhead(const RecordsAhead& ahead, int32_t timeMs);
 
-// Reverses the row order and swaps the first and third byte of each pixel.
-void FlipAndSwapRedBlue(uint8_t* pixels, int width, int height, int rowBytes);
+// Reverses the row order.
+void FlipRows(uint8_t* pixels, int height, int rowBytes);
+// Swaps the first and third byte of each pixel.
+void SwapRedBlue(uint8_t* pixels, int width, int height, int rowBytes);
 
 // 0 same size, 2 crop of up to 3 pixels, 1 scale.
 int ChooseFittingMode(int srcW, int srcH, int outW, int outH);
@@ -68,7 +71,7 @@ class Mp4Composer {
   bool LoadDefaultCursor(const std::string& iconsFolder);
 
   void OnKeyPicture(const zqIndex& entry);
-  // Fits current (24-bit, bottom row first) to the output size.
+  // Fits current (24-bit B, G, R, bottom row first) to the output size.
   void FitPicture(const BlockPicture& current);
   void OnCursorPosition(int16_t x, int16_t y);
   // payload: the record after its 9-byte head; ahead the records behind it

@@ -19,6 +19,7 @@
 #include "convert/optimize_exports.h"
 #include "convert/picture_ops.h"
 #include "convert/sound_decoder.h"
+#include "convert/sound_pipe.h"
 #include "core/core_guard.h"
 #include "core/format/component_message.h"
 #include "plat/base/dynlib.h"
@@ -111,14 +112,19 @@ std::string FfmpegProgram(const std::string& programFolder) {
 enum class VideoInput { Timed, Raw };
 
 // Muxes into a temporary name beside media.mp4 and renames it over once
-// ffmpeg has succeeded.  True when media.mp4 was written.
-bool Mux(const Mp4Job& job, const std::string& video, VideoInput kind, const std::string& wav, int aacKbps) {
+// ffmpeg has succeeded.  sound: AAC already encoded (aacKbps 0), or a WAV
+// file encoded here at aacKbps.  True when media.mp4 was written.
+bool Mux(const Mp4Job& job, const std::string& video, VideoInput kind, const std::string& sound, int aacKbps) {
   const std::string mp4 = job.out + "/media.mp4", part = job.out + "/media.mp4.part";
   std::vector<std::string> argv = {FfmpegProgram(job.program), "-nostdin", "-loglevel", "error", "-y"};
   if (kind == VideoInput::Raw) argv.insert(argv.end(), {"-framerate", std::to_string(kFps), "-f", "h264"});
-  argv.insert(argv.end(), {"-i", video, "-i", wav,
-                                   "-vcodec", "copy", "-strict", "experimental", "-acodec", "aac", "-ac", "1",
-                                   "-ab", std::to_string(aacKbps) + "k", "-ar", "32000", "-f", "mp4", part});
+  argv.insert(argv.end(), {"-i", video, "-i", sound, "-vcodec", "copy"});
+  if (aacKbps > 0)
+    argv.insert(argv.end(), {"-strict", "experimental", "-acodec", "aac", "-ac", "1", "-ab",
+                             std::to_string(aacKbps) + "k", "-ar", "32000"});
+  else
+    argv.insert(argv.end(), {"-acodec", "copy"});
+  argv.insert(argv.end(), {"-f", "mp4", part});
   int code = -1;
   const std::string dir = job.program.empty() ? job.out : job.program;
   const int started = RunProgramHidden(argv, dir, &code, &gJob.run);
@@ -158,9 +164,9 @@ class Mp4Worker {
   std::unique_ptr<FrameBuffers> bufs_;
   std::unique_ptr<Mp4Composer> comp_;
   SoundDecoder sound_;
-  WavFile wav_;
+  AacSoundPipe soundOut_;
   X264 x264_;
-  std::string wavPath_, videoPath_;
+  std::string soundPath_, videoPath_;
   PictureFormat srcFormat_, targetFormat_;
   int64_t T_ = 0;
   int encoded_ = 0, last_ = 0, keyCounter_ = kKeyInterval;
@@ -210,12 +216,13 @@ int32_t Mp4Worker::SetUp() {
     DebugLog("Opus decoder refused %d channels at %d Hz", channels, rate);
     return kJobFailed;
   }
-  wavPath_ = job_.out + "/media.wav";
-  if (!wav_.Create(wavPath_, channels, rate)) {
-    DebugLog("Wav File Error!");
+  aacKbps_ = h.codec.audioKbps == 32 ? 64 : 96;
+  // The sound is encoded beside the pictures, not after them.
+  soundPath_ = job_.out + "/media.m4a";
+  if (!soundOut_.Start(FfmpegProgram(job_.program), soundPath_, channels, rate, aacKbps_)) {
+    DebugLog("sound encoder not started");
     return kJobFailed;
   }
-  aacKbps_ = h.codec.audioKbps == 32 ? 64 : 96;
 
   if (!x264_.Load()) {
     zqcore::ShowComponentMessage(kX264MissingText);
@@ -245,7 +252,7 @@ int32_t Mp4Worker::Encode(int number, int type) {
   }
   // The movie and the estimated AAC sound must stay below the size limit.
   const int64_t estimate =
-      FileLength(videoPath_) + static_cast<int64_t>(wav_.DataBytes() + 44) * aacKbps_ * 1024 / 8 / 64000;
+      FileLength(videoPath_) + static_cast<int64_t>(soundOut_.DataBytes() + 44) * aacKbps_ * 1024 / 8 / 64000;
   if (estimate > kSizeLimit) {
     DebugLog("h264_encodeFrame Error!! ret = %d", kMp4SizeLimit);
     return kMp4SizeLimit;
@@ -303,8 +310,8 @@ Mp4Worker::End Mp4Worker::ReadRecords() {
           const int n = sound_.Decode(payload.data(), payload.size());
           if (n < 0)
             DebugLog("Audio Error! dlen = 0");
-          else if (!wav_.Append(sound_.pcm(), static_cast<size_t>(n))) {
-            DebugLog("Wav File Error!");
+          else if (!soundOut_.Append(sound_.pcm(), static_cast<size_t>(n))) {
+            DebugLog("sound encoder stopped taking sound");
             return End::Fail;
           }
         }
@@ -368,16 +375,16 @@ int32_t Mp4Worker::Finish(bool mux) {
   const int32_t closed = x264_.Close();
   src_.Close();
   sound_.Close();
-  const bool wavOk = wav_.Finish();
+  const bool soundOk = soundOut_.Finish();
   if (!mux) return kJobEnded;
-  if (closed != 0 || !wavOk) {
-    DebugLog("intermediate files incomplete: encoder %d, wav %d", closed, wavOk);
+  if (closed != 0 || !soundOk) {
+    DebugLog("intermediate files incomplete: encoder %d, sound %d", closed, soundOk);
     return kJobFailed;
   }
-  const bool muxed = Mux(job_, videoPath_, VideoInput::Timed, wavPath_, aacKbps_);
+  const bool muxed = Mux(job_, videoPath_, VideoInput::Timed, soundPath_, 0);
   if (gJob.run.load() == 0 && !muxed) return kJobEnded;  // stopped while muxing
   std::error_code ec;
-  std::filesystem::remove(wavPath_, ec);
+  std::filesystem::remove(soundPath_, ec);
   std::filesystem::remove(videoPath_, ec);
   if (!muxed) return kJobFailed;
   ResetVideoArea();

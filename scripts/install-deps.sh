@@ -10,6 +10,8 @@ PACKAGES=(
   cmake ninja-build g++ pkg-config ccache
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
+  # bench/: the MP3 export is timed against the lame program
+  lame
   # fuzz targets: clang with libFuzzer, and LLVM's OpenMP runtime, since
   # Magick++ brings -fopenmp into the link of the core library
   clang libclang-rt-14-dev libomp-14-dev

@@ -142,6 +142,26 @@ TEST(CompositionTest, CursorIsClippedAndWhiteIsTransparent) {
   }
 }
 
+// The cursor is top row first; the picture it is drawn into (the decoder's
+// and the encoder's) bottom row first.
+TEST(CompositionTest, CursorTopRowLandsAtItsRowFromTheTop) {
+  const int W = 5, H = 4;
+  // 1 x 2: the top pixel 10, 20, 30 and the bottom one 40, 50, 60; rows of 4 bytes.
+  const std::vector<uint8_t> cursor = {10, 20, 30, 0, 40, 50, 60, 0};
+  struct Case {
+    int x, y;
+  } cases[] = {{0, 0}, {2, 1}, {4, 2}};
+  for (const Case& c : cases) {
+    std::vector<uint8_t> pic(W * H * 3, 1);
+    DrawCursorPicture(1, 2, 4, c.x, c.y, cursor.data(), pic.data(), W, H);
+    const uint8_t* top = &pic[((H - 1 - c.y) * W + c.x) * 3];
+    const uint8_t* below = &pic[((H - 2 - c.y) * W + c.x) * 3];
+    EXPECT_EQ(std::vector<uint8_t>(top, top + 3), (std::vector<uint8_t>{10, 20, 30})) << c.x << "," << c.y;
+    EXPECT_EQ(std::vector<uint8_t>(below, below + 3), (std::vector<uint8_t>{40, 50, 60})) << c.x << "," << c.y;
+    EXPECT_EQ(std::count(pic.begin(), pic.end(), 1), W * H * 3 - 6) << c.x << "," << c.y;
+  }
+}
+
 TEST(CompositionTest, VideoAreaSettingAndMinimumCameraSize) {
   EXPECT_EQ(SetVideoAreaInMp4(160, 120, 0, 480), 0);
   EXPECT_EQ(GetVideoArea().enabled, 1);

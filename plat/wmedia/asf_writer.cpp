@@ -2,11 +2,11 @@
 
 #include "plat/wmedia/program_run.h"
 
+#include "plat/base/bgr_to_i420.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
-
-#include <pthread.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -20,6 +20,8 @@ constexpr int kMaxSide = 8192;
 // The sound encoder gives out its input one frame (2048 samples) early, so
 // that much silence goes first to keep the sound in step with the pictures.
 constexpr size_t kEncoderLead = 2048;
+// The largest pipe an unprivileged process may ask for by default.
+constexpr int kPipeBytes = 1 << 20;
 
 void PutU32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
 
@@ -90,15 +92,18 @@ bool AsfWriter::Open(const std::string& target, const Profile& profile, const st
   if (::pipe2(fds, O_CLOEXEC) != 0) return Fail("no pipe");
   const std::string size = std::to_string(video_.width) + "x" + std::to_string(video_.height);
   const std::vector<std::string> argv = {
-      ffmpeg_, "-nostdin", "-loglevel", "error", "-y", "-f", "rawvideo", "-pix_fmt", "bgr24", "-s", size,
-      "-framerate", std::to_string(fps), "-i", "pipe:0", "-vf", "vflip", "-c:v", video_.encoder, "-b:v",
+      ffmpeg_, "-nostdin", "-loglevel", "error", "-y", "-f", "rawvideo", "-pix_fmt", "yuv420p", "-s", size,
+      "-framerate", std::to_string(fps), "-i", "pipe:0", "-c:v", video_.encoder, "-b:v",
       std::to_string(video_.bitRate), "-g", std::to_string(keyEvery), "-pix_fmt", "yuv420p", "-f", "asf",
       videoPath_};
+  // Room for most of a picture: the encoder reads while we compose the next.
+  ::fcntl(fds[1], F_SETPIPE_SZ, kPipeBytes);
   encoder_ = SpawnProgram(argv, fds[0]);
   ::close(fds[0]);
   pipe_ = fds[1];
   if (encoder_ < 0) return Fail("ffmpeg not started");
-  last_.assign(static_cast<size_t>(video_.width) * video_.height * 3, 0);
+  const size_t luma = static_cast<size_t>(video_.width) * video_.height;
+  last_.assign(luma + luma / 2, 0);
   havePicture_ = false;
   frames_ = 0;
   samples_ = 0;
@@ -106,36 +111,11 @@ bool AsfWriter::Open(const std::string& target, const Profile& profile, const st
   return true;
 }
 
-// An encoder that has gone away shows as a failed write, not as SIGPIPE.
-bool AsfWriter::WriteAll(const uint8_t* data, size_t n) {
-  sigset_t pipeSet, old;
-  sigemptyset(&pipeSet);
-  sigaddset(&pipeSet, SIGPIPE);
-  pthread_sigmask(SIG_BLOCK, &pipeSet, &old);
-  bool ok = true;
-  while (n > 0) {
-    const ssize_t w = ::write(pipe_, data, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) {
-      ok = false;
-      break;
-    }
-    data += w;
-    n -= static_cast<size_t>(w);
-  }
-  if (!ok) {
-    const timespec zero{0, 0};
-    sigtimedwait(&pipeSet, nullptr, &zero);  // the pending SIGPIPE of this write
-  }
-  pthread_sigmask(SIG_SETMASK, &old, nullptr);
-  return ok;
-}
-
 // Frame k shows at k x 50 ms: the pending picture covers every frame before timeMs.
 bool AsfWriter::EmitUpTo(int64_t timeMs) {
   if (!havePicture_) return true;
   while (frames_ * frameMs_ < timeMs) {
-    if (!WriteAll(last_.data(), last_.size())) return false;
+    if (!WriteToProgram(pipe_, last_.data(), last_.size())) return false;
     ++frames_;
   }
   return true;
@@ -144,7 +124,11 @@ bool AsfWriter::EmitUpTo(int64_t timeMs) {
 bool AsfWriter::WritePicture(int64_t timeMs, const uint8_t* pixels) {
   if (!open_) return false;
   if (!EmitUpTo(timeMs)) return Fail("video encoder stopped taking pictures");
-  std::memcpy(last_.data(), pixels, last_.size());
+  // Converted once however often it is repeated; the encoder takes I420 as is.
+  const int w = video_.width, h = video_.height;
+  uint8_t* y = last_.data();
+  uint8_t* u = y + static_cast<size_t>(w) * h;
+  plat::BgrBottomUpToI420(pixels, w, h, w * 3, y, w, u, u + static_cast<size_t>(w / 2) * (h / 2), w / 2);
   // The first picture starts the time line at 0.
   havePicture_ = true;
   return true;

@@ -49,7 +49,6 @@ class AsfWriter {
  private:
   bool Fail(const std::string& why);
   bool EmitUpTo(int64_t timeMs);
-  bool WriteAll(const uint8_t* data, size_t n);
   bool Pad(int64_t timeMs);
   void Cleanup();
 
@@ -60,7 +59,7 @@ class AsfWriter {
   int pipe_ = -1;
   FILE* sound_ = nullptr;
   uint64_t samples_ = 0;
-  std::vector<uint8_t> last_;
+  std::vector<uint8_t> last_;  // I420, as the encoder takes it
   bool havePicture_ = false;
   int64_t frames_ = 0;
   bool open_ = false;

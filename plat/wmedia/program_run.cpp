@@ -7,8 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <pthread.h>
+
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 
 extern char** environ;
 
@@ -34,6 +37,31 @@ pid_t SpawnProgram(const std::vector<std::string>& argv, int inFd, int outFd) {
   const int rc = posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ);
   posix_spawn_file_actions_destroy(&fa);
   return rc == 0 ? pid : -1;
+}
+
+bool WriteToProgram(int fd, const void* data, size_t n) {
+  sigset_t pipeSet, old;
+  sigemptyset(&pipeSet);
+  sigaddset(&pipeSet, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipeSet, &old);
+  const auto* p = static_cast<const uint8_t*>(data);
+  bool ok = true;
+  while (n > 0) {
+    const ssize_t w = ::write(fd, p, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) {
+      ok = false;
+      break;
+    }
+    p += w;
+    n -= static_cast<size_t>(w);
+  }
+  if (!ok) {
+    const timespec zero{0, 0};
+    sigtimedwait(&pipeSet, nullptr, &zero);  // the pending SIGPIPE of this write
+  }
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  return ok;
 }
 
 int WaitForProgram(pid_t pid) {

@@ -4,6 +4,8 @@
 // its end.
 #include <sys/types.h>
 
+#include <cstddef>
+
 #include <string>
 #include <vector>
 
@@ -12,6 +14,9 @@ namespace plat::wmedia {
 // Starts argv with stdin from inFd (-1: /dev/null) and stdout to outFd (-1:
 // /dev/null); stderr goes to /dev/null.  -1 when it cannot be started.
 pid_t SpawnProgram(const std::vector<std::string>& argv, int inFd = -1, int outFd = -1);
+// Writes all n bytes to a program's input; false (and no SIGPIPE) when the
+// program has gone away.
+bool WriteToProgram(int fd, const void* data, size_t n);
 // The exit status, or 128 + the signal number; -1 when it cannot be waited for.
 int WaitForProgram(pid_t pid);
 // Runs argv to its end and collects its output (at most maxBytes; more, or

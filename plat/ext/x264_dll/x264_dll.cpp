@@ -18,7 +18,7 @@ extern "C" {
 #include "plat/base/debug_out.h"
 #include "plat/base/export.h"
 #include "plat/base/text.h"
-#include "plat/ext/x264_dll/bgr_to_i420.h"
+#include "plat/base/bgr_to_i420.h"
 #include "plat/ext/x264_dll/flv_stream.h"
 
 namespace {
@@ -172,7 +172,7 @@ extern "C" BRV_EXPORT int32_t h264_encodeFrame(const uint8_t* bgr, int32_t, int3
   // A repeated picture is the one converted last time: the encoder copied
   // it and our planes still hold it.
   if (type != kTypeRepeat || gEnc.pts == 0)
-    BgrBottomUpToI420(bgr + (gEnc.height - gEnc.codedH()) * gEnc.width * 3, gEnc.codedW(), gEnc.codedH(),
+    plat::BgrBottomUpToI420(bgr + (gEnc.height - gEnc.codedH()) * gEnc.width * 3, gEnc.codedW(), gEnc.codedH(),
                     gEnc.width * 3, pic.img.plane[0], pic.img.i_stride[0], pic.img.plane[1], pic.img.plane[2],
                     pic.img.i_stride[1]);
   pic.i_type = type == kTypeKey ? X264_TYPE_IDR : X264_TYPE_AUTO;

@@ -1,12 +1,12 @@
 #pragma once
 // 24-bit B, G, R pictures (bottom row first) to planar I420, BT.601 studio
-// range: the encoder's input form.
+// range: the video encoders' input form.
 #include <cstdint>
 
-namespace x264dll {
+namespace plat {
 
 // width and height even; each chroma sample is the mean of its 2 x 2 block.
 void BgrBottomUpToI420(const uint8_t* bgr, int width, int height, int bgrStride, uint8_t* y, int yStride,
                        uint8_t* u, uint8_t* v, int cStride);
 
-}  // namespace x264dll
+}  // namespace plat
