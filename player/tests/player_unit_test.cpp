@@ -275,6 +275,28 @@ TEST(SeekPlan, OnlyBlocksTheTargetStillShowsAreDecoded) {
     ASSERT_EQ(plan.records(), c.skipped.size()) << c.what;
     for (size_t i = 0; i < c.skipped.size(); ++i) EXPECT_EQ(plan.Skip(i), c.skipped[i]) << c.what << ", record " << i;
   }
+  // A snapshot stands for every record before it, covered or not; the
+  // plan takes the last snapshot the seek reaches.
+  struct StartCase {
+    const char* what;
+    std::vector<Piece> pieces;
+    int32_t target;
+    std::vector<size_t> starts;
+    size_t start;
+    std::vector<bool> skipped;
+  } starts[] = {
+      {"before the snapshot", {full, left, right, left, sound}, 256, {2}, 2, {true, true, false, false}},
+      {"the last one reached", {full, left, sound, left, sound}, 256, {1, 3, 9}, 3, {true, true, false, false}},
+      {"none reached", {full, left, sound}, 128, {5}, 0, {false, false}},
+      {"at the end", {full, left, sound}, 128, {2}, 2, {true, true}},
+  };
+  for (const StartCase& c : starts) {
+    const std::vector<uint8_t> bytes = Records(c.pieces);
+    plan.Make(bytes.data(), bytes.size(), c.target, 8, 8, true, c.starts);
+    EXPECT_EQ(plan.start(), c.start) << c.what;
+    ASSERT_EQ(plan.records(), c.skipped.size()) << c.what;
+    for (size_t i = 0; i < c.skipped.size(); ++i) EXPECT_EQ(plan.Skip(i), c.skipped[i]) << c.what << ", record " << i;
+  }
   // A cut record ends the plan where the decoder would stop.
   std::vector<uint8_t> bytes = Records({full, full, sound});
   plan.Make(bytes.data(), bytes.size() - 30, 128, 8, 8, true);
