@@ -15,11 +15,31 @@ void SeekSnapshots::Clear() {
   pieces_.clear();
   bytes_ = count_ = 0;
   piecesDone_ = 0;
+  spacing_ = 2;
 }
 
 bool SeekSnapshots::Add(int32_t piece, Snapshot&& s) {
   std::lock_guard<std::mutex> l(lock_);
-  if (bytes_ + s.packed.size() > budget_) return false;
+  if (s.packed.size() > budget_) return false;
+  while (bytes_ + s.packed.size() > budget_ && count_ > 0) {
+    // Every second snapshot of each piece goes; the new ones are made
+    // twice as far apart.
+    const size_t before = count_;
+    for (auto& [k, v] : pieces_) {
+      std::vector<Snapshot> kept;
+      for (size_t i = 0; i < v.size(); ++i) {
+        if (i % 2 == 0) {
+          kept.push_back(std::move(v[i]));
+        } else {
+          bytes_ -= v[i].packed.size();
+          --count_;
+        }
+      }
+      v = std::move(kept);
+    }
+    spacing_ = spacing_ * 2;
+    if (count_ == before) return false;  // one a piece left: no room
+  }
   bytes_ += s.packed.size();
   ++count_;
   std::vector<Snapshot>& v = pieces_[piece];
@@ -81,7 +101,7 @@ bool SnapshotPiece(const uint8_t* p, size_t n, int32_t piece, int32_t w, int32_t
       if (zq::kPredictedKinds & zq::KindBit(b.compressionKind)) return true;
     }
   }
-  const int64_t picture = int64_t{w} * h, budget = 2 * picture;
+  const int64_t picture = int64_t{w} * h;
   int64_t since = 0;
   size_t record = 0;
   std::vector<Snapshot> made;
@@ -94,7 +114,7 @@ bool SnapshotPiece(const uint8_t* p, size_t n, int32_t piece, int32_t w, int32_t
     std::memcpy(&b, records.payload(), sizeof b);
     decoder.Compose(b, records.payload() + sizeof b, records.payloadSize() - sizeof b);
     since += int64_t{zq::BlockWidth(b)} * zq::BlockHeight(b);
-    if (since < budget) continue;
+    if (since < picture * out.spacing()) continue;
     since = 0;
     Snapshot s;
     s.record = record;

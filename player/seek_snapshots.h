@@ -3,7 +3,9 @@
 // nearest one before its target instead of from the key frame.  A worker
 // decodes the pieces of a local file ahead of the user and keeps a picture
 // each time about two pictures' worth of blocks were composed since the
-// last one; they are kept zlib-packed within a memory budget.  A piece
+// last one; they are kept zlib-packed within a memory budget.  When the
+// budget is reached every second snapshot goes and the spacing doubles, so
+// a long recording keeps snapshots all through, further apart.  A piece
 // with blocks that predict from each other (MPEG-4) gets none.
 #include <atomic>
 #include <cstddef>
@@ -30,8 +32,11 @@ class SeekSnapshots {
 
   void Clear();
   void SetBudget(size_t bytes) { budget_ = bytes; }
-  // False once the budget is used up (the snapshot is dropped).
+  // Keeps the snapshot, thinning the others when the budget is reached;
+  // false when even one snapshot does not fit.
   bool Add(int32_t piece, Snapshot&& s);
+  // Pictures' worth of composed blocks from one snapshot to the next.
+  int32_t spacing() const { return spacing_.load(); }
   // The record counts of the piece's snapshots of a w x h picture, rising.
   std::vector<size_t> RecordsOf(int32_t piece, int32_t w, int32_t h) const;
   // Unpacks the piece's snapshot taken after `record` records into image
@@ -48,6 +53,7 @@ class SeekSnapshots {
   size_t bytes_ = 0, count_ = 0;
   size_t budget_ = kDefaultBudget;
   std::atomic<int32_t> piecesDone_{0};
+  std::atomic<int32_t> spacing_{2};
 };
 
 // Decodes the records p[0, n) of one piece from black, as a seek into it
