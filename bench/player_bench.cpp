@@ -8,8 +8,10 @@
 //   present: the control's engine plays the 1-minute recording at its
 //            highest speed through the test sound server; every picture is
 //            presented, the clock reaches the end; target 20 x real time;
-//   seek:    40 seeks to random points of each, local; median and worst;
-//            target every seek under 50 ms.
+//   seek:    40 seeks to random points of each, local, right after the
+//            open and once the snapshot worker has been through the file;
+//            20 of the hour from lighttpd on this machine once its pieces
+//            are cached; median and worst; target every seek under 50 ms.
 // Run: bash -c 'source scripts/services.sh; start_pulse; build/bin/player_bench [all|decode|present|seek] [folder]'
 // (starts its own X server for the recording; the recordings stay in the
 // folder, default $TMPDIR/zqp_player_bench, and are reused once verified).
@@ -33,6 +35,8 @@
 #include "plat/ext/zqAudio/zqaudio_binding.h"
 #include "player/player_engine.h"
 #include "player/screen_decoder.h"
+#include "plat/msg/msg.h"
+#include "web_server.h"
 
 namespace {
 
@@ -137,6 +141,8 @@ bool PresentCase(const std::string& path) {
     zq::RecordReader records(f.get(), zq::kHeaderSize, h.header.endOfData);
     for (zq::RecordInfo info; records.Next(info);) frames += info.tag == FRAME;
   }
+  // The snapshot worker's CPU is not the presentation's.
+  for (const double t0 = WallMs(); !e.snapshotsComplete() && WallMs() - t0 < 120000;) plat::Sleep(20);
   e.SetPlaybackSpeed(4.0);
   const double c0 = CpuSeconds(), w0 = WallMs();
   e.doSetPos(0, true, false);
@@ -171,20 +177,22 @@ bool PresentCase(const std::string& path) {
 
 // 40 seeks to the same random points; false when one did not reach its
 // target.
-bool Seeks(zqplayer::PlayerEngine& e, const std::string& path, std::vector<double>& ms) {
+bool Seeks(zqplayer::PlayerEngine& e, const std::string& path, std::vector<double>& ms, std::vector<double>& cpu) {
   std::mt19937 rng(7);
   const int32_t duration = e.duration();
   for (int i = 0; i < 40; ++i) {
     const int32_t t = static_cast<int32_t>(rng() % static_cast<uint32_t>(duration - 64));
-    const double t0 = WallMs();
+    const double t0 = WallMs(), c0 = CpuSeconds();
     e.doSetPos(t, true, false);
     ms.push_back(WallMs() - t0);
+    cpu.push_back((CpuSeconds() - c0) * 1000);
     if (e.currentTime() < t) {
       std::printf("seek %s: the seek to %d ended at %d\n", Name(path).c_str(), t, e.currentTime());
       return false;
     }
   }
   std::sort(ms.begin(), ms.end());
+  std::sort(cpu.begin(), cpu.end());
   return true;
 }
 
@@ -196,11 +204,11 @@ bool SeekCase(const std::string& path) {
     zqplayer::PlayerEngine e(host);
     e.SetDisplaySize(kAreaW, kAreaH);
     if (e.SetFile(path) != zqplayer::kStateOpen) return false;
-    std::vector<double> ms;
-    if (!Seeks(e, path, ms)) return false;
+    std::vector<double> ms, cpu;
+    if (!Seeks(e, path, ms, cpu)) return false;
     e.Terminator();
-    std::printf("seek %s (local, right after the open): median %.1f ms, worst %.1f ms over %zu seeks, target every "
-                "seek under %.0f ms: %s\n",
+    std::printf("seek %s (local, right after the open, the worker running): median %.1f ms, worst %.1f ms over %zu "
+                "seeks, target every seek under %.0f ms: %s\n",
                 Name(path).c_str(), ms[ms.size() / 2], ms.back(), ms.size(), kSeekTargetMs,
                 Verdict(ms.back() < kSeekTargetMs));
   }
@@ -210,18 +218,89 @@ bool SeekCase(const std::string& path) {
   const double w0 = WallMs(), c0 = CpuSeconds();
   if (e.SetFile(path) != zqplayer::kStateOpen) return false;
   while (!e.snapshotsComplete() && WallMs() - w0 < 30 * 60 * 1000) plat::Sleep(50);
-  const double ready = (WallMs() - w0) / 1000, cpu = CpuSeconds() - c0;
+  const double ready = (WallMs() - w0) / 1000, workerCpu = CpuSeconds() - c0;
   std::printf("seek %s: snapshot worker through %d of %zu pieces in %.1f s (%.1f s CPU): %zu snapshots, %.1f MB\n",
-              Name(path).c_str(), e.snapshots().piecesDone(), e.index().size() - 1, ready, cpu,
+              Name(path).c_str(), e.snapshots().piecesDone(), e.index().size() - 1, ready, workerCpu,
               e.snapshots().count(), e.snapshots().bytes() / 1e6);
-  std::vector<double> ms;
-  if (!Seeks(e, path, ms)) return false;
+  std::vector<double> ms, cpu;
+  if (!Seeks(e, path, ms, cpu)) return false;
   e.Terminator();
-  std::printf("seek %s (local, with the snapshots): median %.1f ms, worst %.1f ms over %zu seeks, target every seek "
-              "under %.0f ms: %s\n",
-              Name(path).c_str(), ms[ms.size() / 2], ms.back(), ms.size(), kSeekTargetMs,
-              Verdict(ms.back() < kSeekTargetMs));
+  // CPU per seek says what the seek costs whatever the load.
+  std::printf("seek %s (local, with the snapshots): median %.1f ms, worst %.1f ms over %zu seeks (CPU median %.1f ms, "
+              "worst %.1f ms), target every seek under %.0f ms: %s\n",
+              Name(path).c_str(), ms[ms.size() / 2], ms.back(), ms.size(), cpu[cpu.size() / 2], cpu.back(),
+              kSeekTargetMs, Verdict(ms.back() < kSeekTargetMs));
   return true;
+}
+
+// From a web server on this machine: a first round of seeks fetches the
+// pieces into the control's cache, the worker makes their snapshots, and
+// the same seeks again are timed.  Each seek ends with its event.
+bool RemoteSeekCase(const std::string& path) {
+  testsupport::WebServer server;
+  if (!server.Start(std::filesystem::path(path).parent_path().string())) {
+    std::printf("seek %s (from a server): lighttpd did not start\n", Name(path).c_str());
+    return false;
+  }
+  std::atomic<int> finished{0};
+  const plat::WindowId window = plat::CreateWindow("player-bench", "", [&](plat::WindowId, uint32_t m, uintptr_t, intptr_t) {
+    if (m == zqplayer::SeekFinishMessage) ++finished;
+    return intptr_t{0};
+  });
+  bool ok = true;
+  {
+    zqplayer::PlayerHost host;
+    host.window = window;
+    zqplayer::PlayerEngine e(host);
+    e.SetDisplaySize(kAreaW, kAreaH);
+    if (e.SetFile(server.Url("/" + Name(path))) != zqplayer::kStateOpen) {
+      plat::DestroyWindow(window);
+      return false;
+    }
+    std::mt19937 rng(11);
+    std::vector<int32_t> points;
+    for (int i = 0; i < 20; ++i) points.push_back(static_cast<int32_t>(rng() % static_cast<uint32_t>(e.duration() - 64)));
+    auto round = [&](std::vector<double>& ms) {
+      for (const int32_t t : points) {
+        const int before = finished.load();
+        const double t0 = WallMs();
+        e.SetPos(t);
+        while (finished.load() == before && WallMs() - t0 < 60000) {
+          plat::PumpMessages();
+          plat::Sleep(1);
+        }
+        ms.push_back(WallMs() - t0);
+        if (finished.load() == before) return false;
+      }
+      std::sort(ms.begin(), ms.end());
+      return true;
+    };
+    std::vector<double> first, cached;
+    ok = round(first);
+    // The worker comes back for the pieces the seeks fetched.
+    int32_t done = -1;
+    for (double still = WallMs(); ok && WallMs() - still < 3000;) {
+      plat::Sleep(100);
+      if (e.snapshots().piecesDone() != done) {
+        done = e.snapshots().piecesDone();
+        still = WallMs();
+      }
+    }
+    ok = ok && round(cached);
+    e.Terminator();
+    if (ok) {
+      std::printf("seek %s (from a server, first fetch): median %.1f ms, worst %.1f ms over %zu seeks\n",
+                  Name(path).c_str(), first[first.size() / 2], first.back(), first.size());
+      std::printf("seek %s (from a server, pieces cached, %d pieces with snapshots): median %.1f ms, worst %.1f ms "
+                  "over %zu seeks, target every seek under %.0f ms: %s\n",
+                  Name(path).c_str(), done, cached[cached.size() / 2], cached.back(), cached.size(), kSeekTargetMs,
+                  Verdict(cached.back() < kSeekTargetMs));
+    } else {
+      std::printf("seek %s (from a server): a seek did not finish\n", Name(path).c_str());
+    }
+  }
+  plat::DestroyWindow(window);
+  return ok;
 }
 
 }  // namespace
@@ -243,8 +322,10 @@ int main(int argc, char** argv) {
   if (which == "all" || which == "decode")
     for (const std::string& p : {rec.oneMinute, rec.sixtyMinutes}) ok = DecodeCase(p) && ok;
   if (which == "all" || which == "present") ok = PresentCase(rec.oneMinute) && ok;
-  if (which == "all" || which == "seek")
+  if (which == "all" || which == "seek") {
     for (const std::string& p : {rec.oneMinute, rec.sixtyMinutes}) ok = SeekCase(p) && ok;
+    ok = RemoteSeekCase(rec.sixtyMinutes) && ok;
+  }
   std::printf("load average after: %s\n", Load().c_str());
   return ok ? 0 : 1;
 }

@@ -207,6 +207,7 @@ int32_t PlayerEngine::SetFile(const std::string& name) {
 int32_t PlayerEngine::InitFile(bool forceAbsolute) {
   if (bv()) return InitBv();
   StopSnapshots();
+  snapshots_.Clear();
   StopLive();
   Terminator();
   state_ = kStateClosed;
