@@ -28,7 +28,7 @@ struct Snapshot {
 
 class SeekSnapshots {
  public:
-  static constexpr size_t kDefaultBudget = size_t{256} << 20;
+  static constexpr size_t kDefaultBudget = size_t{384} << 20;
 
   void Clear();
   void SetBudget(size_t bytes) { budget_ = bytes; }
