@@ -1,23 +1,47 @@
-// The player engine by hand: decode-and-present throughput of a 1920 x 1080
-// recording (frames per CPU second against the recording's own frame rate,
-// drawn into an 800 x 600 control, so the scaling runs), and the time of a
-// seek to random points of a 1- and a 60-minute recording with the
-// recorder's key-frame spacing.  Targets: 20 x real time, seeks under 50 ms.
+// The player on real engine recordings (bench/engine_recordings.h: one
+// minute recorded under Xvfb with the scripted screen at 1920 x 1080, and
+// an hour of appended copies, both with the engine's own key-frame spacing),
+// drawn into an 800 x 600 control so the scaling runs:
+//   decode:  every record of the 1- and the 60-minute recording through the
+//            player's screen decoder (cut and scaled) and its sound decoder,
+//            to the end; target 20 x real time per CPU second;
+//   present: the control's engine plays the 1-minute recording at its
+//            highest speed through the test sound server; every picture is
+//            presented, the clock reaches the end; target 20 x real time;
+//   seek:    40 seeks to random points of each, local, right after the
+//            open and once the snapshot worker has been through the file;
+//            20 of the hour from lighttpd on this machine once its pieces
+//            are cached; median and worst; target every seek under 50 ms.
+// Run: bash -c 'source scripts/services.sh; start_pulse; build/bin/player_bench [all|decode|present|seek] [folder]'
+// (starts its own X server for the recording; the recordings stay in the
+// folder, default $TMPDIR/zqp_player_bench, and are reused once verified).
 #include <time.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "plat/base/paths.h"
+#include "core/format/header_index.h"
+#include "core/format/jpeg_component.h"
+#include "core/format/record_reader.h"
+#include "engine_recordings.h"
 #include "plat/base/ticks.h"
+#include "plat/ext/zqAudio/zqaudio_binding.h"
 #include "player/player_engine.h"
-#include "real_recording.h"
+#include "player/screen_decoder.h"
+#include "plat/msg/msg.h"
+#include "web_server.h"
 
 namespace {
+
+constexpr int32_t kAreaW = 800, kAreaH = 600;
+constexpr double kRealTimeTarget = 20, kSeekTargetMs = 50;
 
 double CpuSeconds() {
   timespec ts;
@@ -31,117 +55,277 @@ double WallMs() {
   return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
-std::string WriteTemp(const std::string& name, const std::string& bytes) {
-  const std::string path = plat::PathJoin(plat::TempFolder(), name);
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fclose(f) != 0) return "";
-  return path;
-}
-
-std::unique_ptr<zqplayer::PlayerEngine> Engine() {
-  zqplayer::PlayerHost host;
-  auto e = std::make_unique<zqplayer::PlayerEngine>(host);
-  e->SetDisplaySize(800, 600);
-  return e;
-}
-
-int Throughput() {
-  playertest::RecordingShape s;
-  s.width = 1920;
-  s.height = 1080;
-  s.durationMs = 20480;
-  s.keyEveryMs = 2048;
-  s.frameEveryMs = 64;  // 15.6 frames per second
-  s.keepPictures = false;
-  playertest::Recording rec;
-  if (!playertest::BuildRecording(s, rec)) return 1;
-  const std::string path = WriteTemp("zqp-bench-1080.zq", rec.bytes);
-  if (path.empty()) return 1;
-  double best = 0;
-  for (int run = 0; run < 3; ++run) {
-    auto e = Engine();
-    if (e->SetFile(path) != zqplayer::kStateOpen) return 1;
-    const double c0 = CpuSeconds();
-    e->doSetPos(0, true, false);
-    while (e->decodedTime() < s.durationMs - 64 && e->running()) plat::Sleep(1);
-    const double cpu = CpuSeconds() - c0;
-    e->Terminator();
-    const double fps = rec.frameTimes.size() / cpu;
-    const double own = rec.frameTimes.size() * 1000.0 / s.durationMs;
-    best = std::max(best, fps / own);
-    std::printf("decode and present 1920x1080 into 800x600: %zu frames in %.3f s CPU: %.1f fps = %.1f x real time\n",
-                rec.frameTimes.size(), cpu, fps, fps / own);
-  }
-  std::remove(path.c_str());
-  std::printf("best %.1f x real time (target 20)\n", best);
-  return 0;
-}
-
-// Seeks to random points of a recording whose key frames are as far apart
-// as the recorder's (35 to 49 s): each seek reads its key frame's piece and
-// decodes what of it the target still shows.
-bool SeekCase(int32_t minutes, double& median, double& worst) {
-  playertest::RecordingShape s;
-  s.width = static_cast<uint16_t>(std::getenv("ZQP_BENCH_SEEK_W") ? std::atoi(std::getenv("ZQP_BENCH_SEEK_W")) : 1280);
-  s.height = static_cast<uint16_t>(s.width * 9 / 16);
-  s.durationMs = minutes * 60 * 1000 / 64 * 64;
-  s.keyEveryMs = 40960;
-  s.frameEveryMs = 256;
-  s.keepPictures = false;
-  playertest::Recording rec;
-  const double b0 = WallMs();
-  if (!playertest::BuildRecording(s, rec)) return false;
-  std::printf("%d-minute recording %dx%d, key frames every %.1f s: %.1f MB, built in %.0f ms\n", minutes, s.width,
-              s.height, s.keyEveryMs / 1000.0, rec.bytes.size() / 1e6, WallMs() - b0);
-  const std::string path = WriteTemp("zqp-bench-seek.zq", rec.bytes);
-  rec = playertest::Recording{};
-  if (path.empty()) return false;
-  auto e = Engine();
-  if (e->SetFile(path) != zqplayer::kStateOpen) return false;
-  std::mt19937 rng(7);
-  std::vector<double> ms;
-  for (int i = 0; i < 40; ++i) {
-    const int32_t t = static_cast<int32_t>(rng() % static_cast<uint32_t>(s.durationMs));
-    const double t0 = WallMs();
-    e->doSetPos(t, true, false);
-    ms.push_back(WallMs() - t0);
-  }
-  e->Terminator();
-  std::remove(path.c_str());
-  std::sort(ms.begin(), ms.end());
-  median = ms[ms.size() / 2];
-  worst = ms.back();
-  return true;
-}
-
 // The machine's load beside the figures: timings on a busy machine run long.
-void PrintLoad() {
+std::string Load() {
   char text[64] = {0};
   if (FILE* f = std::fopen("/proc/loadavg", "r")) {
     if (!std::fgets(text, sizeof text, f)) text[0] = 0;
     std::fclose(f);
   }
-  std::printf("load average: %s", text[0] ? text : "unknown\n");
+  std::string s = text;
+  while (!s.empty() && s.back() == '\n') s.pop_back();
+  return s.empty() ? "unknown" : s;
 }
 
-int Seeks() {
-  constexpr double kTargetMs = 50;
-  PrintLoad();
-  for (const int32_t minutes : {1, 60}) {
-    double median = 0, worst = 0;
-    if (!SeekCase(minutes, median, worst)) return 1;
-    std::printf("seek in %d min: median %.1f ms, worst %.1f ms over 40 seeks (target under %.0f ms at every point): %s\n",
-                minutes, median, worst, kTargetMs, worst < kTargetMs ? "PASS" : "MISS");
+const char* Verdict(bool ok) { return ok ? "PASS" : "MISS"; }
+
+std::string Name(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
+// What the decode thread does with each record, without its pacing: screen
+// blocks composed, cut and scaled into the control's area; sound packets
+// decoded.
+bool DecodeCase(const std::string& path) {
+  zq::StdFile f(path.c_str(), "rb");
+  zq::HeaderAndIndex h;
+  if (!f || !zq::LoadHeaderAndIndex(f.get(), h) || h.entries.empty()) return false;
+  zqaudio::ZqAudioBinding audio;
+  void* opus = nullptr;
+  if (!audio.Load() || audio.initDec(std::max<int32_t>(h.header.codec.channels, 1), h.header.codec.sampleRate, 16,
+                                     int32_t{h.header.codec.audioKbps} * 1000, &opus) < 0)
+    return false;
+  zqcore::JpegComponent jpeg;
+  zqplayer::ScreenDecoder screen;
+  if (jpeg.Load(zqcore::JpegComponent::Side::Decompress) == plat::BindStatus::Ok) screen.SetJpeg(&jpeg);
+  if (!screen.SetPictureSize(h.entries[0].width, h.entries[0].height)) return false;
+  screen.SetPlacement(zqplayer::KeepRatio(screen.width(), screen.height(), kAreaW, kAreaH, false));
+  std::vector<int16_t> pcm(8192);
+  zqplayer::Patch patch;
+  long frames = 0, sounds = 0, failed = 0;
+  int32_t last = 0;
+  const double c0 = CpuSeconds(), w0 = WallMs();
+  zq::RecordReader records(f.get(), zq::kHeaderSize, h.header.endOfData);
+  std::vector<uint8_t> payload;
+  for (zq::RecordInfo info; records.Next(info);) {
+    if (info.tag != FRAME && info.tag != AUDIO && info.tag != AUDIO_MEND) continue;
+    payload.resize(records.payloadSize());
+    if (!records.ReadPayload(payload.data(), payload.size())) return false;
+    last = static_cast<int32_t>(info.timeMs);
+    if (info.tag == FRAME) {
+      if (payload.size() < sizeof(ScreenBlock)) continue;
+      ScreenBlock b;
+      std::memcpy(&b, payload.data(), sizeof b);
+      ++frames;
+      if (!screen.ComposeAndCut(b, payload.data() + sizeof b, payload.size() - sizeof b, patch)) ++failed;
+    } else {
+      ++sounds;
+      if (audio.decode(payload.data(), static_cast<int32_t>(payload.size()), pcm.data(), opus) <= 0) ++failed;
+    }
   }
-  return 0;
+  const double cpu = CpuSeconds() - c0, wall = (WallMs() - w0) / 1000;
+  audio.destroyDec(opus);
+  const double seconds = h.header.durationMs / 1000.0;
+  const bool toEnd = last + 64 >= static_cast<int32_t>(h.header.durationMs) - 1000;
+  const double x = seconds / cpu;
+  std::printf("decode %s: %ld screen blocks, %ld sound packets (%ld did not decode) to %.1f of %.1f s in %.2f s CPU "
+              "(%.2f s wall): %.1f x real time, target %.0f x: %s\n",
+              Name(path).c_str(), frames, sounds, failed, (last + 64) / 1000.0, seconds, cpu, wall, x,
+              kRealTimeTarget, Verdict(toEnd && failed == 0 && x >= kRealTimeTarget));
+  return true;
+}
+
+// The control's engine playing at its highest speed: presentation thread,
+// sound thread and clock as a user has them.
+bool PresentCase(const std::string& path) {
+  std::atomic<long> draws{0};
+  zqplayer::PlayerHost host;
+  host.invalidate = [&](int32_t, int32_t, int32_t, int32_t) { ++draws; };
+  zqplayer::PlayerEngine e(host);
+  e.SetDisplaySize(kAreaW, kAreaH);
+  if (e.SetFile(path) != zqplayer::kStateOpen) return false;
+  const int32_t duration = e.duration();
+  long frames = 0;
+  {
+    zq::StdFile f(path.c_str(), "rb");
+    zq::HeaderAndIndex h;
+    if (!f || !zq::LoadHeaderAndIndex(f.get(), h)) return false;
+    zq::RecordReader records(f.get(), zq::kHeaderSize, h.header.endOfData);
+    for (zq::RecordInfo info; records.Next(info);) frames += info.tag == FRAME;
+  }
+  // The snapshot worker's CPU is not the presentation's.
+  for (const double t0 = WallMs(); !e.snapshotsComplete() && WallMs() - t0 < 120000;) plat::Sleep(20);
+  e.SetPlaybackSpeed(4.0);
+  const double c0 = CpuSeconds(), w0 = WallMs();
+  e.doSetPos(0, true, false);
+  if (e.Play() != 1) {
+    std::printf("present %s: the playback did not start (sound server?)\n", Name(path).c_str());
+    return false;
+  }
+  // The clock stops at the end; a stall shows as a clock that stands still.
+  int32_t lastClock = -1;
+  double stillSince = WallMs();
+  while (WallMs() - stillSince < 5000) {
+    plat::PumpMessages();
+    plat::Sleep(20);
+    const int32_t now = e.currentTime();
+    if (now != lastClock) {
+      lastClock = now;
+      stillSince = WallMs();
+    }
+    if (e.decodeEnded() && e.lastFrameTime() >= 0 && now >= duration - 200) break;
+  }
+  const double cpu = CpuSeconds() - c0, wall = (WallMs() - w0) / 1000;
+  const int32_t shownTo = e.lastFrameTime(), clock = e.currentTime();
+  e.Terminator();
+  const double seconds = duration / 1000.0, x = seconds / cpu;
+  const bool toEnd = clock >= duration - 200;
+  std::printf("present %s at 4x: clock at %.1f of %.1f s, last picture at %.1f s, %ld draws for %ld screen blocks, "
+              "%.2f s CPU in %.1f s wall: %.1f x real time, target %.0f x: %s\n",
+              Name(path).c_str(), clock / 1000.0, seconds, shownTo / 1000.0, draws.load(), frames, cpu, wall, x,
+              kRealTimeTarget, Verdict(toEnd && x >= kRealTimeTarget));
+  return true;
+}
+
+// 40 seeks to the same random points; false when one did not reach its
+// target.
+bool Seeks(zqplayer::PlayerEngine& e, const std::string& path, std::vector<double>& ms, std::vector<double>& cpu) {
+  std::mt19937 rng(7);
+  const int32_t duration = e.duration();
+  for (int i = 0; i < 40; ++i) {
+    const int32_t t = static_cast<int32_t>(rng() % static_cast<uint32_t>(duration - 64));
+    const double t0 = WallMs(), c0 = CpuSeconds();
+    e.doSetPos(t, true, false);
+    ms.push_back(WallMs() - t0);
+    cpu.push_back((CpuSeconds() - c0) * 1000);
+    if (e.currentTime() < t) {
+      std::printf("seek %s: the seek to %d ended at %d\n", Name(path).c_str(), t, e.currentTime());
+      return false;
+    }
+  }
+  std::sort(ms.begin(), ms.end());
+  std::sort(cpu.begin(), cpu.end());
+  return true;
+}
+
+// Right after the open (the snapshot worker has only begun), and once the
+// worker has been through the file.
+bool SeekCase(const std::string& path) {
+  {
+    zqplayer::PlayerHost host;
+    zqplayer::PlayerEngine e(host);
+    e.SetDisplaySize(kAreaW, kAreaH);
+    if (e.SetFile(path) != zqplayer::kStateOpen) return false;
+    std::vector<double> ms, cpu;
+    if (!Seeks(e, path, ms, cpu)) return false;
+    e.Terminator();
+    std::printf("seek %s (local, right after the open, the worker running): median %.1f ms, worst %.1f ms over %zu "
+                "seeks, target every seek under %.0f ms: %s\n",
+                Name(path).c_str(), ms[ms.size() / 2], ms.back(), ms.size(), kSeekTargetMs,
+                Verdict(ms.back() < kSeekTargetMs));
+  }
+  zqplayer::PlayerHost host;
+  zqplayer::PlayerEngine e(host);
+  e.SetDisplaySize(kAreaW, kAreaH);
+  const double w0 = WallMs(), c0 = CpuSeconds();
+  if (e.SetFile(path) != zqplayer::kStateOpen) return false;
+  while (!e.snapshotsComplete() && WallMs() - w0 < 30 * 60 * 1000) plat::Sleep(50);
+  const double ready = (WallMs() - w0) / 1000, workerCpu = CpuSeconds() - c0;
+  std::printf("seek %s: snapshot worker through %d of %zu pieces in %.1f s (%.1f s CPU): %zu snapshots, %.1f MB\n",
+              Name(path).c_str(), e.snapshots().piecesDone(), e.index().size() - 1, ready, workerCpu,
+              e.snapshots().count(), e.snapshots().bytes() / 1e6);
+  std::vector<double> ms, cpu;
+  if (!Seeks(e, path, ms, cpu)) return false;
+  e.Terminator();
+  // CPU per seek says what the seek costs whatever the load.
+  std::printf("seek %s (local, with the snapshots): median %.1f ms, worst %.1f ms over %zu seeks (CPU median %.1f ms, "
+              "worst %.1f ms), target every seek under %.0f ms: %s\n",
+              Name(path).c_str(), ms[ms.size() / 2], ms.back(), ms.size(), cpu[cpu.size() / 2], cpu.back(),
+              kSeekTargetMs, Verdict(ms.back() < kSeekTargetMs));
+  return true;
+}
+
+// From a web server on this machine: a first round of seeks fetches the
+// pieces into the control's cache, the worker makes their snapshots, and
+// the same seeks again are timed.  Each seek ends with its event.
+bool RemoteSeekCase(const std::string& path) {
+  testsupport::WebServer server;
+  if (!server.Start(std::filesystem::path(path).parent_path().string())) {
+    std::printf("seek %s (from a server): lighttpd did not start\n", Name(path).c_str());
+    return false;
+  }
+  std::atomic<int> finished{0};
+  const plat::WindowId window = plat::CreateWindow("player-bench", "", [&](plat::WindowId, uint32_t m, uintptr_t, intptr_t) {
+    if (m == zqplayer::SeekFinishMessage) ++finished;
+    return intptr_t{0};
+  });
+  bool ok = true;
+  {
+    zqplayer::PlayerHost host;
+    host.window = window;
+    zqplayer::PlayerEngine e(host);
+    e.SetDisplaySize(kAreaW, kAreaH);
+    if (e.SetFile(server.Url("/" + Name(path))) != zqplayer::kStateOpen) {
+      plat::DestroyWindow(window);
+      return false;
+    }
+    std::mt19937 rng(11);
+    std::vector<int32_t> points;
+    for (int i = 0; i < 20; ++i) points.push_back(static_cast<int32_t>(rng() % static_cast<uint32_t>(e.duration() - 64)));
+    auto round = [&](std::vector<double>& ms) {
+      for (const int32_t t : points) {
+        const int before = finished.load();
+        const double t0 = WallMs();
+        e.SetPos(t);
+        while (finished.load() == before && WallMs() - t0 < 60000) {
+          plat::PumpMessages();
+          plat::Sleep(1);
+        }
+        ms.push_back(WallMs() - t0);
+        if (finished.load() == before) return false;
+      }
+      std::sort(ms.begin(), ms.end());
+      return true;
+    };
+    std::vector<double> first, cached;
+    ok = round(first);
+    // The worker comes back for the pieces the seeks fetched.
+    int32_t done = -1;
+    for (double still = WallMs(); ok && WallMs() - still < 3000;) {
+      plat::Sleep(100);
+      if (e.snapshots().piecesDone() != done) {
+        done = e.snapshots().piecesDone();
+        still = WallMs();
+      }
+    }
+    ok = ok && round(cached);
+    e.Terminator();
+    if (ok) {
+      std::printf("seek %s (from a server, first fetch): median %.1f ms, worst %.1f ms over %zu seeks\n",
+                  Name(path).c_str(), first[first.size() / 2], first.back(), first.size());
+      std::printf("seek %s (from a server, pieces cached, %d pieces with snapshots): median %.1f ms, worst %.1f ms "
+                  "over %zu seeks, target every seek under %.0f ms: %s\n",
+                  Name(path).c_str(), done, cached[cached.size() / 2], cached.back(), cached.size(), kSeekTargetMs,
+                  Verdict(cached.back() < kSeekTargetMs));
+    } else {
+      std::printf("seek %s (from a server): a seek did not finish\n", Name(path).c_str());
+    }
+  }
+  plat::DestroyWindow(window);
+  return ok;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string which = argc > 1 ? argv[1] : "all";
-  int rc = 0;
-  if (which == "all" || which == "decode") rc |= Throughput();
-  if (which == "all" || which == "seek") rc |= Seeks();
-  return rc;
+  const std::string folder =
+      argc > 2 ? argv[2] : (std::filesystem::temp_directory_path() / "zqp_player_bench").string();
+  const benchrec::Recordings rec = benchrec::MakeRecordings(folder, 1920, 1080);
+  if (rec.oneMinute.empty() || rec.sixtyMinutes.empty()) {
+    std::printf("player_bench: no recordings (Xvfb? the test sound server's \"Sine microphone\"?)\n");
+    return 1;
+  }
+  for (const std::string& p : {rec.oneMinute, rec.sixtyMinutes})
+    std::printf("%s: %s\n", Name(p).c_str(), benchrec::KeyFrameSpacing(p).c_str());
+  std::printf("load average before: %s\n", Load().c_str());
+  std::fflush(stdout);
+  bool ok = true;
+  if (which == "all" || which == "decode")
+    for (const std::string& p : {rec.oneMinute, rec.sixtyMinutes}) ok = DecodeCase(p) && ok;
+  if (which == "all" || which == "present") ok = PresentCase(rec.oneMinute) && ok;
+  if (which == "all" || which == "seek") {
+    for (const std::string& p : {rec.oneMinute, rec.sixtyMinutes}) ok = SeekCase(p) && ok;
+    ok = RemoteSeekCase(rec.sixtyMinutes) && ok;
+  }
+  std::printf("load average after: %s\n", Load().c_str());
+  return ok ? 0 : 1;
 }

@@ -239,6 +239,7 @@ void PlayerEngine::DecodeLoop(bool notify) {
   bool planned = live_ || list || seek_ < 0;
   size_t seekRecord = 0;
   seekPlan_.Clear();
+  snapStart_ = 0;
   while (running_) {
     if (pcmRing_.Fill() >= kPcmHighWater || (qWrite_ + 1) % kPresentSlots == qRead_ || (cam && camera_.QueueFull())) {
       Nap(150);
@@ -255,8 +256,18 @@ void PlayerEngine::DecodeLoop(bool notify) {
           // The key frame may bring the picture size of its piece.
           const zqIndex& key = index_[static_cast<size_t>(std::min(seekPiece, indexCount_))];
           const bool sized = seekPiece < indexCount_ && key.width > 0 && key.height > 0;
-          seekPlan_.Make(stream_.data() + decode_, read_ - decode_, seek_, sized ? key.width : frameW_,
-                         sized ? key.height : frameH_, jpegUsable_);
+          const int32_t w = sized ? key.width : frameW_, h = sized ? key.height : frameH_;
+          std::vector<size_t> starts;
+          if (sized) starts = snapshots_.RecordsOf(seekPiece, w, h);
+          seekPlan_.Make(stream_.data() + decode_, read_ - decode_, seek_, w, h, jpegUsable_, starts);
+          snapStart_ = seekPlan_.start();
+          if (snapStart_ > 0) {
+            snapImage_.resize(static_cast<size_t>(w) * h * 3);
+            if (!snapshots_.Restore(seekPiece, snapStart_, snapImage_.data(), w, h)) {
+              seekPlan_.Make(stream_.data() + decode_, read_ - decode_, seek_, w, h, jpegUsable_);
+              snapStart_ = 0;
+            }
+          }
           planned = true;
         } else {
           waitPiece = true;
@@ -294,6 +305,12 @@ void PlayerEngine::DecodeLoop(bool notify) {
     if (eof) {
       PlayerTrace("[CocxPlayer::DecodeToFrame] EOF_DELIMITER\n");
       break;
+    }
+    if (seek_ >= 0 && snapStart_ > 0 && seekRecord == snapStart_) {
+      // The snapshot is the picture every record before it made.
+      plat::CsLock l(canvasLock_);
+      screen_.SwapImage(snapImage_);
+      snapStart_ = 0;
     }
     skipCompose_ = seek_ >= 0 && seekPlan_.Skip(seekRecord++);
     const uint8_t tag = rec[0];

@@ -2,6 +2,9 @@
 // play lists and the error handler.
 #include "player/player_engine.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -58,6 +61,7 @@ PlayerEngine::PlayerEngine(PlayerHost host) : host_(std::move(host)) {
 }
 
 PlayerEngine::~PlayerEngine() {
+  StopSnapshots();
   StopLive();
   Terminator();
   if (uiWindow_) plat::DestroyWindow(uiWindow_);
@@ -202,6 +206,8 @@ int32_t PlayerEngine::SetFile(const std::string& name) {
 
 int32_t PlayerEngine::InitFile(bool forceAbsolute) {
   if (bv()) return InitBv();
+  StopSnapshots();
+  snapshots_.Clear();
   StopLive();
   Terminator();
   state_ = kStateClosed;
@@ -288,7 +294,65 @@ int32_t PlayerEngine::InitFile(bool forceAbsolute) {
   SetCameraSize(header_.codec.cameraWidth, header_.codec.cameraHeight);
   camShown_ = false;
   state_ = kStateOpen;
+  StartSnapshots();
   return state_;
+}
+
+// ---- seek snapshots ----
+
+void PlayerEngine::StartSnapshots() {
+  snapshots_.Clear();
+  snapshotsDone_ = false;
+  if (live_ || indexCount_ < 1) return;
+  FetchContext c;
+  c.uri = uri_;
+  c.local = local_;
+  c.byteRange = byteRange_;
+  c.running = [this] { return !aheadThread_.StopRequested(); };
+  c.postError = [](int32_t) {};
+  aheadThread_.Start("zqp-ahead", [this, c] { SnapshotWorker(c); });
+}
+
+void PlayerEngine::StopSnapshots() { aheadThread_.Stop(); }
+
+// A local file's pieces are read in order; a remote one's only once they
+// are in the cache (nothing is downloaded for the snapshots), so the worker
+// comes back for the pieces the playback fetches later.
+void PlayerEngine::SnapshotWorker(const FetchContext& c) {
+  // Below the threads that play.
+  setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
+  ScreenDecoder decoder;
+  zqcore::JpegComponent jpeg;
+  if (jpegUsable_) {
+    if (jpeg.Load(zqcore::JpegComponent::Side::Decompress) != plat::BindStatus::Ok) return;
+    decoder.SetJpeg(&jpeg);
+  }
+  const auto stop = [this] { return aheadThread_.StopRequested(); };
+  const bool local = c.local;
+  std::vector<uint8_t> done(static_cast<size_t>(indexCount_), 0), piece;
+  int32_t left = indexCount_;
+  while (left > 0 && !stop()) {
+    for (int32_t k = 0; k < indexCount_ && !stop(); ++k) {
+      if (done[static_cast<size_t>(k)]) continue;
+      const zqIndex& key = index_[static_cast<size_t>(k)];
+      const int64_t length = int64_t{index_[static_cast<size_t>(k) + 1].offset} - key.offset;
+      const bool usable = key.width > 0 && key.height > 0 && length > 0 &&
+                          static_cast<uint64_t>(length) <= kMaxPieceBytes;
+      if (usable) {
+        piece.resize(static_cast<size_t>(length));
+        const bool read = local ? FetchRange(c, k, key.offset, length, piece.data()) == length
+                                : cache_.Read(c.uri, key.offset, length, piece.data());
+        if (!read && !local) continue;  // not fetched yet
+        if (read && !SnapshotPiece(piece.data(), piece.size(), k, key.width, key.height, decoder, snapshots_, stop))
+          return;  // stopped, or the budget is used up
+      }
+      done[static_cast<size_t>(k)] = 1;
+      --left;
+      snapshots_.SetPiecesDone(indexCount_ - left);
+    }
+    for (int i = 0; i < 25 && left > 0 && !stop(); ++i) plat::Sleep(20);
+  }
+  snapshotsDone_ = !stop();
 }
 
 int32_t PlayerEngine::StartLive() {

@@ -32,6 +32,7 @@
 #include "player/player_types.h"
 #include "player/screen_decoder.h"
 #include "player/seek_plan.h"
+#include "player/seek_snapshots.h"
 #include "player/vring_buffer.h"
 
 namespace zqplayer {
@@ -155,6 +156,10 @@ class PlayerEngine {
   const std::vector<zqIndex>& index() const { return index_; }
   const std::string& cacheFolder() const { return cache_.folder(); }
   int32_t liveState() const { return liveState_.load(); }
+  // The seek pictures the worker made ahead of the user (any thread).
+  const SeekSnapshots& snapshots() const { return snapshots_; }
+  // Whether the worker has been through every piece of the open file.
+  bool snapshotsComplete() const { return snapshotsDone_.load(); }
 
   // A copy of the drawing surface (bottom-up B, G, R rows) and its size.
   void CopySurface(std::vector<uint8_t>& out, int32_t& w, int32_t& h) const;
@@ -256,6 +261,9 @@ class PlayerEngine {
   bool ReadHeaderAndIndex();
   int32_t StartLive();
   void StopLive();
+  void StartSnapshots();
+  void StopSnapshots();
+  void SnapshotWorker(const FetchContext& c);
   void ClearQueue();
 
   PlayerHost host_;
@@ -304,6 +312,14 @@ class PlayerEngine {
   // record in hand is one of them.
   SeekPlan seekPlan_;
   bool skipCompose_ = false;
+  // The snapshot a seek starts from, unpacked, and its record count (0 none).
+  std::vector<uint8_t> snapImage_;
+  size_t snapStart_ = 0;
+  // Snapshots of a local file's pieces, made by their worker (zqp-ahead)
+  // from the open on; it lives until the next open or the end.
+  SeekSnapshots snapshots_;
+  plat::JobThread aheadThread_;
+  std::atomic<bool> snapshotsDone_{false};
   Placement place_;
   std::vector<CursorPicture> cursorCache_;
   int32_t placeholderPic_ = -1;

@@ -1,7 +1,6 @@
 #include "player/screen_decoder.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 #include "core/format/pixel_convert.h"
@@ -45,25 +44,31 @@ void ScaleRect(const uint8_t* src, int32_t sw, int32_t sh, uint8_t* dst, int32_t
   y1 = std::min(y1, dh);
   if (sw <= 0 || sh <= 0 || x0 >= x1 || y0 >= y1) return;
   const double fx = static_cast<double>(sw) / dw, fy = static_cast<double>(sh) / dh;
+  // The columns' sources and weights are the same on every row.
+  struct Column {
+    int32_t a, b;
+    double w;
+  };
+  std::vector<Column> cols(static_cast<size_t>(x1 - x0));
+  for (int32_t x = x0; x < x1; ++x) {
+    const double sx = std::clamp((x + 0.5) * fx - 0.5, 0.0, static_cast<double>(sw - 1));
+    const int32_t xa = static_cast<int32_t>(sx);
+    cols[static_cast<size_t>(x - x0)] = {xa * 3, std::min(xa + 1, sw - 1) * 3, sx - xa};
+  }
   for (int32_t y = y0; y < y1; ++y) {
-    double sy = (y + 0.5) * fy - 0.5;
-    sy = std::clamp(sy, 0.0, static_cast<double>(sh - 1));
+    const double sy = std::clamp((y + 0.5) * fy - 0.5, 0.0, static_cast<double>(sh - 1));
     const int32_t ya = static_cast<int32_t>(sy);
     const int32_t yb = std::min(ya + 1, sh - 1);
     const double wy = sy - ya;
     uint8_t* out = dst + (static_cast<size_t>(y) * dw + x0) * 3;
     const uint8_t* ra = src + static_cast<size_t>(ya) * sw * 3;
     const uint8_t* rb = src + static_cast<size_t>(yb) * sw * 3;
-    for (int32_t x = x0; x < x1; ++x) {
-      double sx = (x + 0.5) * fx - 0.5;
-      sx = std::clamp(sx, 0.0, static_cast<double>(sw - 1));
-      const int32_t xa = static_cast<int32_t>(sx);
-      const int32_t xb = std::min(xa + 1, sw - 1);
-      const double wx = sx - xa;
-      for (int c = 0; c < 3; ++c) {
-        const double top = ra[xa * 3 + c] * (1 - wx) + ra[xb * 3 + c] * wx;
-        const double bot = rb[xa * 3 + c] * (1 - wx) + rb[xb * 3 + c] * wx;
-        *out++ = static_cast<uint8_t>(std::lround(top * (1 - wy) + bot * wy));
+    for (const Column& c : cols) {
+      for (int k = 0; k < 3; ++k) {
+        const double top = ra[c.a + k] * (1 - c.w) + ra[c.b + k] * c.w;
+        const double bot = rb[c.a + k] * (1 - c.w) + rb[c.b + k] * c.w;
+        // Never negative: adding a half and cutting rounds to nearest.
+        *out++ = static_cast<uint8_t>(top * (1 - wy) + bot * wy + 0.5);
       }
     }
   }
@@ -88,10 +93,10 @@ bool ScreenDecoder::SetPictureSize(int32_t w, int32_t h) {
 
 void ScreenDecoder::SetPlacement(const Placement& p) {
   place_ = p;
+  // Scaled when next asked for: a seek changes the whole image first.
   if (p.width != w_ || p.height != h_) {
     scaled_.assign(static_cast<size_t>(std::max(p.width, 0)) * std::max(p.height, 0) * 3, 0);
-    if (w_ > 0 && p.width > 0 && p.height > 0)
-      ScaleRect(image_.data(), w_, h_, scaled_.data(), p.width, p.height, 0, 0, p.width, p.height);
+    scaledStale_ = true;
   } else {
     scaled_.clear();
   }
@@ -100,6 +105,20 @@ void ScreenDecoder::SetPlacement(const Placement& p) {
 void ScreenDecoder::Clear() {
   std::fill(image_.begin(), image_.end(), 0);
   std::fill(scaled_.begin(), scaled_.end(), 0);
+  scaledStale_ = false;
+}
+
+void ScreenDecoder::RescaleWhole() {
+  if (w_ > 0 && place_.width > 0 && place_.height > 0 && !scaled_.empty())
+    ScaleRect(image_.data(), w_, h_, scaled_.data(), place_.width, place_.height, 0, 0, place_.width, place_.height);
+  scaledStale_ = false;
+}
+
+bool ScreenDecoder::SwapImage(std::vector<uint8_t>& picture) {
+  if (picture.size() != image_.size() || image_.empty()) return false;
+  image_.swap(picture);
+  scaledStale_ = true;
+  return true;
 }
 
 bool ScreenDecoder::Decode(const ScreenBlock& b, const uint8_t* data, size_t size, int32_t bw, int32_t bh) {
@@ -111,15 +130,21 @@ bool ScreenDecoder::Decode(const ScreenBlock& b, const uint8_t* data, size_t siz
   return zq::DecodeBlockTo24(decoders_, b, data, size, raw_.data(), room, base, pix24_);
 }
 
-bool ScreenDecoder::Compose(const ScreenBlock& b, const uint8_t* data, size_t size) {
+bool ScreenDecoder::Paste(const ScreenBlock& b, const uint8_t* data, size_t size) {
   const int32_t bw = zq::BlockWidth(b), bh = zq::BlockHeight(b);
   if (bw <= 0 || bh <= 0 || b.right >= w_ || b.bottom >= h_) return false;
   if (!Decode(b, data, size, bw, bh)) return false;
   return zq::PasteBlock24(b, raw_.data(), image_.data(), w_, h_);
 }
 
+bool ScreenDecoder::Compose(const ScreenBlock& b, const uint8_t* data, size_t size) {
+  if (!Paste(b, data, size)) return false;
+  scaledStale_ = !scaled_.empty();
+  return true;
+}
+
 bool ScreenDecoder::ComposeAndCut(const ScreenBlock& b, const uint8_t* data, size_t size, Patch& out) {
-  if (!Compose(b, data, size)) return false;
+  if (!Paste(b, data, size)) return false;
   // Widen to a multiple of 4 pixels: right when there is room, else left.
   int32_t left = b.left, width = zq::BlockWidth(b);
   const int32_t wide = (width + 3) & ~3;
@@ -154,7 +179,10 @@ bool ScreenDecoder::ComposeAndCut(const ScreenBlock& b, const uint8_t* data, siz
   y0 = std::max(y0, 0);
   x1 = std::min(x1, pw);
   y1 = std::min(y1, ph);
-  ScaleRect(image_.data(), w_, h_, scaled_.data(), pw, ph, x0, y0, x1, y1);
+  if (scaledStale_)
+    RescaleWhole();
+  else
+    ScaleRect(image_.data(), w_, h_, scaled_.data(), pw, ph, x0, y0, x1, y1);
   out.x = place_.x + x0;
   out.y = place_.y + y0;
   out.width = x1 - x0;
@@ -175,9 +203,7 @@ void ScreenDecoder::WholePicture(Patch& out) {
     out.pixels = image_;
     return;
   }
-  if (place_.width > 0 && place_.height > 0)
-    ScaleRect(image_.data(), w_, h_, scaled_.data(), place_.width, place_.height, 0, 0, place_.width,
-              place_.height);
+  RescaleWhole();
   out.pixels = scaled_;
 }
 

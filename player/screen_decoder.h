@@ -62,15 +62,21 @@ class ScreenDecoder {
   int32_t height() const { return h_; }
   const Placement& placement() const { return place_; }
   const std::vector<uint8_t>& image() const { return image_; }
+  // Exchanges the current image with a picture of the same size (a seek's
+  // snapshot); false, nothing exchanged, for another size.
+  bool SwapImage(std::vector<uint8_t>& picture);
 
  private:
   bool Decode(const ScreenBlock& b, const uint8_t* data, size_t size, int32_t bw, int32_t bh);
+  bool Paste(const ScreenBlock& b, const uint8_t* data, size_t size);  // the image only
+  void RescaleWhole();
 
   zq::BlockDecoders decoders_;  // the screen blocks' own instances
   int32_t w_ = 0, h_ = 0;
   Placement place_;
   std::vector<uint8_t> image_;   // recorded size
   std::vector<uint8_t> scaled_;  // placement size, when it differs
+  bool scaledStale_ = false;     // the image changed outside a cut
   std::vector<uint8_t> raw_;    // the decoded block
   std::vector<uint8_t> pix24_;  // its depth conversion
 };

@@ -25,8 +25,10 @@ uint32_t SeekKinds(bool jpegUsable) {
 
 }  // namespace
 
-void SeekPlan::Make(const uint8_t* p, size_t n, int32_t seekTime, int32_t w, int32_t h, bool jpegUsable) {
+void SeekPlan::Make(const uint8_t* p, size_t n, int32_t seekTime, int32_t w, int32_t h, bool jpegUsable,
+                    const std::vector<size_t>& starts) {
   skip_.clear();
+  start_ = 0;
   std::vector<FrameRef> frames;
   size_t record = 0;
   zq::RecordReader records(p, n);
@@ -41,6 +43,14 @@ void SeekPlan::Make(const uint8_t* p, size_t n, int32_t seekTime, int32_t w, int
     }
   }
   skip_.assign(record, 0);
+  for (const size_t st : starts)
+    if (st <= record) start_ = st;
+  if (start_ > 0) {
+    // Everything before the snapshot is in it.
+    const auto first = std::find_if(frames.begin(), frames.end(), [&](const FrameRef& f) { return f.record >= start_; });
+    for (auto it = frames.begin(); it != first; ++it) skip_[it->record] = 1;
+    frames.erase(frames.begin(), first);
+  }
   if (frames.size() < 2 || w <= 0 || h <= 0) return;
   covered_.assign(static_cast<size_t>(w) * h, 0);
   const size_t all = static_cast<size_t>(w) * h;

@@ -39,7 +39,12 @@ bool PixelsTo24Bit(const uint8_t* src, size_t size, int bpp, int width, int heig
       std::copy(src, src + need, d);
       break;
     case 32:
-      for (size_t i = 0; i < pixels; ++i, d += 3) std::copy(src + i * 4, src + i * 4 + 3, d);
+      // Byte by byte: a three-byte copy call per pixel cost a third of a seek.
+      for (size_t i = 0; i < pixels; ++i, d += 3) {
+        d[0] = src[i * 4];
+        d[1] = src[i * 4 + 1];
+        d[2] = src[i * 4 + 2];
+      }
       break;
     case 16:
       for (size_t i = 0; i < pixels; ++i, d += 3) {

@@ -343,3 +343,52 @@ TEST_F(DecodeTest, RefreshWithoutAPendingListKeepsTheActiveOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// The picture the recording shows at a seek's base: that of its last FRAME
+// at or before it.
+int32_t PictureTimeAt(const Recording& rec, int32_t base) {
+  int32_t at = -1;
+  for (const int32_t t : rec.frameTimes)
+    if (t <= base) at = t;
+  return at;
+}
+
+}  // namespace
+
+// Once the worker has made its snapshots, a seek starts from the nearest one;
+// at every point of a table the picture is still the one all blocks from the
+// key frame on make, pixel for pixel.
+TEST(SeekSnapshots, SeeksFromSnapshotsShowWhatTheWholeDecodeShows) {
+  RecordingShape shape;
+  shape.width = 96;
+  shape.height = 64;
+  shape.durationMs = 12288;
+  shape.keyEveryMs = 6144;
+  shape.frameEveryMs = 64;
+  shape.wander = true;
+  shape.cursor = false;
+  Recording rec;
+  ASSERT_TRUE(BuildRecording(shape, rec)) << "libzqAudio.so is missing";
+  testsupport::TempDir dir;
+  const std::string path = dir.Write("wander.zq", rec.bytes);
+  PlayerRig rig(shape.width, shape.height);
+  PlayerEngine& e = rig.engine();
+  e.SetShowCursor(false);
+  ASSERT_EQ(e.SetFile(path), zqplayer::kStateOpen);
+  ASSERT_TRUE(rig.PumpUntil([&] { return e.snapshotsComplete(); }, 20000));
+  // Two pictures' worth of blocks between snapshots: several in each piece.
+  EXPECT_GE(e.snapshots().count(), 4u);
+  std::vector<int32_t> targets = {0, 1, 63, 6080, 6143, 6144, 6145, 6208, 12200};
+  for (int32_t t = 100; t < shape.durationMs - 64; t += 131) targets.push_back(t);
+  for (const int32_t target : targets) {
+    const int before = rig.Count(zqplayer::SeekFinishMessage);
+    ASSERT_EQ(e.SetPos(target), 1);
+    ASSERT_TRUE(rig.PumpUntil([&] { return rig.Count(zqplayer::SeekFinishMessage) > before; }, 10000)) << target;
+    const int32_t base = target < 1 ? 0 : (target + 63) / 64 * 64;
+    const int32_t shown = PictureTimeAt(rec, base);
+    EXPECT_EQ(e.lastFrameTime(), shown) << target;
+    EXPECT_TRUE(rig.Surface() == rec.pictures.at(shown)) << "picture after seeking to " << target;
+  }
+}

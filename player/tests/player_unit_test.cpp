@@ -1,7 +1,9 @@
 // Rules of the engine's parts that need no media: the ring, the placement,
 // play-list mappings, source names, the cache key and the authorisation.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "player/player_types.h"
 #include "player/screen_decoder.h"
 #include "player/seek_plan.h"
+#include "player/seek_snapshots.h"
 #include "player/vring_buffer.h"
 
 using namespace zqplayer;
@@ -275,9 +278,75 @@ TEST(SeekPlan, OnlyBlocksTheTargetStillShowsAreDecoded) {
     ASSERT_EQ(plan.records(), c.skipped.size()) << c.what;
     for (size_t i = 0; i < c.skipped.size(); ++i) EXPECT_EQ(plan.Skip(i), c.skipped[i]) << c.what << ", record " << i;
   }
+  // A snapshot stands for every record before it, covered or not; the
+  // plan takes the last snapshot the seek reaches.
+  struct StartCase {
+    const char* what;
+    std::vector<Piece> pieces;
+    int32_t target;
+    std::vector<size_t> starts;
+    size_t start;
+    std::vector<bool> skipped;
+  } starts[] = {
+      {"before the snapshot", {full, left, right, left, sound}, 256, {2}, 2, {true, true, false, false}},
+      {"the last one reached", {full, left, sound, left, sound}, 256, {1, 3, 9}, 3, {true, true, false, false}},
+      {"none reached", {full, left, sound}, 128, {5}, 0, {false, false}},
+      {"at the end", {full, left, sound}, 128, {2}, 2, {true, true}},
+  };
+  for (const StartCase& c : starts) {
+    const std::vector<uint8_t> bytes = Records(c.pieces);
+    plan.Make(bytes.data(), bytes.size(), c.target, 8, 8, true, c.starts);
+    EXPECT_EQ(plan.start(), c.start) << c.what;
+    ASSERT_EQ(plan.records(), c.skipped.size()) << c.what;
+    for (size_t i = 0; i < c.skipped.size(); ++i) EXPECT_EQ(plan.Skip(i), c.skipped[i]) << c.what << ", record " << i;
+  }
   // A cut record ends the plan where the decoder would stop.
   std::vector<uint8_t> bytes = Records({full, full, sound});
   plan.Make(bytes.data(), bytes.size() - 30, 128, 8, 8, true);
   EXPECT_EQ(plan.records(), 1u);
   EXPECT_FALSE(plan.Skip(0));
+}
+
+// Snapshots past the budget thin out: every second one of each piece goes
+// and the spacing doubles, so the whole file keeps snapshots.
+TEST(SeekSnapshots, ThinOutAtTheBudgetAndRestoreWhatIsKept) {
+  constexpr int32_t w = 16, h = 8;
+  SeekSnapshots store;
+  std::vector<std::vector<uint8_t>> pictures;
+  auto add = [&](int32_t piece, size_t record) {
+    std::vector<uint8_t> pic(static_cast<size_t>(w) * h * 3);
+    for (size_t i = 0; i < pic.size(); ++i) pic[i] = static_cast<uint8_t>(piece * 31 + record * 7 + i);
+    Snapshot s;
+    s.record = record;
+    s.width = w;
+    s.height = h;
+    uLongf len = compressBound(static_cast<uLong>(pic.size()));
+    s.packed.resize(len);
+    EXPECT_EQ(compress2(s.packed.data(), &len, pic.data(), static_cast<uLong>(pic.size()), 9), Z_OK);
+    s.packed.resize(len);
+    const size_t bytes = s.packed.size();
+    EXPECT_TRUE(store.Add(piece, std::move(s)));
+    return bytes;
+  };
+  const size_t one = add(0, 10);
+  store.Clear();
+  store.SetBudget(one * 9);  // the pictures pack to much the same size
+  for (int32_t piece = 0; piece < 3; ++piece)
+    for (size_t r = 1; r <= 6; ++r) add(piece, r * 10);
+  EXPECT_LE(store.bytes(), one * 9);
+  EXPECT_GE(store.spacing(), 4);
+  for (int32_t piece = 0; piece < 3; ++piece) {
+    const std::vector<size_t> kept = store.RecordsOf(piece, w, h);
+    ASSERT_FALSE(kept.empty()) << piece;
+    EXPECT_EQ(kept.front(), 10u) << piece;  // the first of each piece stays
+    EXPECT_TRUE(std::is_sorted(kept.begin(), kept.end()));
+    std::vector<uint8_t> got(static_cast<size_t>(w) * h * 3);
+    for (const size_t r : kept) {
+      ASSERT_TRUE(store.Restore(piece, r, got.data(), w, h));
+      EXPECT_EQ(got[5], static_cast<uint8_t>(piece * 31 + r * 7 + 5));
+    }
+    EXPECT_FALSE(store.Restore(piece, 20, got.data(), w, h)) << "thinned out";
+    EXPECT_FALSE(store.Restore(piece, kept.front(), got.data(), w, h + 1)) << "another size";
+  }
+  EXPECT_TRUE(store.RecordsOf(7, w, h).empty());
 }

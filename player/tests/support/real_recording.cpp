@@ -140,11 +140,17 @@ bool BuildRecording(const RecordingShape& s, Recording& out) {
       const uint8_t v = static_cast<uint8_t>(next());
       std::vector<uint8_t> block(static_cast<size_t>(bw) * bh * 3);
       for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<uint8_t>(v + i % 7);
+      int left = 3, top = 2;
+      if (s.wander) {
+        const int n = t / s.frameEveryMs;
+        left = (n * 7) % std::max(W - bw + 1, 1);
+        top = (n * 5) % std::max(H - bh + 1, 1);
+      }
       for (int r = 0; r < bh; ++r)
-        std::memcpy(pic.data() + (static_cast<size_t>(2 + r) * W + 3) * 3, block.data() + static_cast<size_t>(r) * bw * 3,
-                    static_cast<size_t>(bw) * 3);
-      ScreenBlock blk{24, zq::kCombineReplace, ZQ_COMPRESS_ZLIB, 0, 3, 2, static_cast<uint16_t>(3 + bw - 1),
-                      static_cast<uint16_t>(2 + bh - 1)};
+        std::memcpy(pic.data() + (static_cast<size_t>(top + r) * W + left) * 3,
+                    block.data() + static_cast<size_t>(r) * bw * 3, static_cast<size_t>(bw) * 3);
+      ScreenBlock blk{24, zq::kCombineReplace, ZQ_COMPRESS_ZLIB, 0, static_cast<uint16_t>(left), static_cast<uint16_t>(top),
+                      static_cast<uint16_t>(left + bw - 1), static_cast<uint16_t>(top + bh - 1)};
       Record(recs, FRAME, static_cast<uint32_t>(t), Bytes(blk) + Deflate(block));
       if (s.keepPictures) out.pictures[t] = pic;
       out.frameTimes.push_back(t);

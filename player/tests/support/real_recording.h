@@ -29,6 +29,9 @@ struct RecordingShape {
   std::string password;  // locks the file when set
   bool xvidKeys = false;  // key frames coded with MPEG-4 (lossy) instead of zlib
   bool keepPictures = true;  // false: only frameTimes (long recordings)
+  // Partial frames move about the picture, so that what a seek shows is
+  // made of many of them and of the key frame.
+  bool wander = false;
   // A camera track (MPEG-4, a picture every 128 ms) of the size of this code
   // (zq::kCamera160, ...; 0 none), from the key-frame interval at cameraFrom
   // on.  Its pictures are two flat halves, upper and lower (B, G, R).

@@ -1,0 +1,134 @@
+#include "player/seek_snapshots.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/format/block_decoder.h"
+#include "core/format/record_reader.h"
+
+namespace zqplayer {
+
+void SeekSnapshots::Clear() {
+  std::lock_guard<std::mutex> l(lock_);
+  pieces_.clear();
+  bytes_ = count_ = 0;
+  piecesDone_ = 0;
+  spacing_ = 2;
+}
+
+bool SeekSnapshots::Add(int32_t piece, Snapshot&& s) {
+  std::lock_guard<std::mutex> l(lock_);
+  if (s.packed.size() > budget_) return false;
+  while (bytes_ + s.packed.size() > budget_ && count_ > 0) {
+    // Every second snapshot of each piece goes; the new ones are made
+    // twice as far apart.
+    const size_t before = count_;
+    for (auto& [k, v] : pieces_) {
+      std::vector<Snapshot> kept;
+      for (size_t i = 0; i < v.size(); ++i) {
+        if (i % 2 == 0) {
+          kept.push_back(std::move(v[i]));
+        } else {
+          bytes_ -= v[i].packed.size();
+          --count_;
+        }
+      }
+      v = std::move(kept);
+    }
+    spacing_ = spacing_ * 2;
+    if (count_ == before) return false;  // one a piece left: no room
+  }
+  bytes_ += s.packed.size();
+  ++count_;
+  std::vector<Snapshot>& v = pieces_[piece];
+  const auto at = std::lower_bound(v.begin(), v.end(), s.record,
+                                   [](const Snapshot& a, size_t r) { return a.record < r; });
+  if (at != v.end() && at->record == s.record) {
+    bytes_ -= at->packed.size();
+    --count_;
+    *at = std::move(s);
+  } else {
+    v.insert(at, std::move(s));
+  }
+  return true;
+}
+
+std::vector<size_t> SeekSnapshots::RecordsOf(int32_t piece, int32_t w, int32_t h) const {
+  std::vector<size_t> out;
+  std::lock_guard<std::mutex> l(lock_);
+  const auto it = pieces_.find(piece);
+  if (it == pieces_.end()) return out;
+  for (const Snapshot& s : it->second)
+    if (s.width == w && s.height == h) out.push_back(s.record);
+  return out;
+}
+
+bool SeekSnapshots::Restore(int32_t piece, size_t record, uint8_t* image, int32_t w, int32_t h) const {
+  std::lock_guard<std::mutex> l(lock_);
+  const auto it = pieces_.find(piece);
+  if (it == pieces_.end()) return false;
+  for (const Snapshot& s : it->second) {
+    if (s.record != record || s.width != w || s.height != h) continue;
+    uLongf len = static_cast<uLongf>(static_cast<size_t>(w) * h * 3);
+    const uLongf want = len;
+    return uncompress(image, &len, s.packed.data(), static_cast<uLong>(s.packed.size())) == Z_OK && len == want;
+  }
+  return false;
+}
+
+size_t SeekSnapshots::bytes() const {
+  std::lock_guard<std::mutex> l(lock_);
+  return bytes_;
+}
+
+size_t SeekSnapshots::count() const {
+  std::lock_guard<std::mutex> l(lock_);
+  return count_;
+}
+
+bool SnapshotPiece(const uint8_t* p, size_t n, int32_t piece, int32_t w, int32_t h, ScreenDecoder& decoder,
+                   SeekSnapshots& out, const std::function<bool()>& stop) {
+  if (!decoder.SetPictureSize(w, h)) return true;
+  // A piece whose blocks predict from each other is decoded whole by a seek.
+  {
+    zq::RecordReader scan(p, n);
+    for (zq::RecordInfo info; scan.Next(info);) {
+      if (info.tag != FRAME || scan.payloadSize() < sizeof(ScreenBlock)) continue;
+      ScreenBlock b;
+      std::memcpy(&b, scan.payload(), sizeof b);
+      if (zq::kPredictedKinds & zq::KindBit(b.compressionKind)) return true;
+    }
+  }
+  const int64_t picture = int64_t{w} * h;
+  int64_t since = 0;
+  size_t record = 0;
+  std::vector<Snapshot> made;
+  zq::RecordReader records(p, n);
+  for (zq::RecordInfo info; records.Next(info);) {
+    ++record;
+    if (info.tag != FRAME || records.payloadSize() < sizeof(ScreenBlock)) continue;
+    if (stop()) return false;
+    ScreenBlock b;
+    std::memcpy(&b, records.payload(), sizeof b);
+    decoder.Compose(b, records.payload() + sizeof b, records.payloadSize() - sizeof b);
+    since += int64_t{zq::BlockWidth(b)} * zq::BlockHeight(b);
+    if (since < picture * out.spacing()) continue;
+    since = 0;
+    Snapshot s;
+    s.record = record;
+    s.width = w;
+    s.height = h;
+    const std::vector<uint8_t>& image = decoder.image();
+    uLongf len = compressBound(static_cast<uLong>(image.size()));
+    s.packed.resize(len);
+    if (compress2(s.packed.data(), &len, image.data(), static_cast<uLong>(image.size()), 1) != Z_OK) continue;
+    s.packed.resize(len);
+    s.packed.shrink_to_fit();
+    if (!out.Add(piece, std::move(s))) return false;
+  }
+  return true;
+}
+
+}  // namespace zqplayer
