@@ -27,13 +27,6 @@ def states(acc):
     return acc.getState()
 
 
-def active(acc):
-    try:
-        return states(acc).contains(pyatspi.STATE_ACTIVE)
-    except Exception:
-        return False
-
-
 def showing(acc):
     try:
         return states(acc).contains(SHOWING)

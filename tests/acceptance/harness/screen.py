@@ -23,6 +23,20 @@ class Screen:
         s = self.d.screen()
         return s.width_in_pixels, s.height_in_pixels
 
+    def active_window_name(self):
+        """The title of the window the window manager has made active
+        (_NET_ACTIVE_WINDOW), or None."""
+        d = self.d
+        prop = self.root.get_full_property(d.intern_atom("_NET_ACTIVE_WINDOW"), X.AnyPropertyType)
+        if prop is None or not prop.value or not prop.value[0]:
+            return None
+        try:
+            w = d.create_resource_object("window", prop.value[0])
+            name = w.get_full_property(d.intern_atom("_NET_WM_NAME"), d.intern_atom("UTF8_STRING"))
+        except Exception:
+            return None
+        return name.value.decode("utf-8", "replace") if name is not None else None
+
     def move(self, x, y):
         xtest.fake_input(self.d, X.MotionNotify, x=int(x), y=int(y))
         self.d.sync()

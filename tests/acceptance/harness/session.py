@@ -243,10 +243,11 @@ class Session:
         self.screen.key(key, modifiers)
 
     def close_by_keys(self, window):
-        """Alt+F4 once window is the active one: keys pressed while the
-        window manager still hands the focus back from a closed box go
-        nowhere."""
-        wait_for(lambda: self.a11y.active(window), WAIT, f"{self.a11y.name(window)!r} to be the active window")
+        """Alt+F4 once the window manager has made window the active one:
+        keys pressed while it still hands the focus back from a closed box
+        go nowhere."""
+        title = self.a11y.name(window)
+        wait_for(lambda: self.screen.active_window_name() == title, WAIT, f"{title!r} to be the active window")
         self.press("F4", ("Alt_L",))
 
     def answer_box(self, program, button, text_re=None, timeout=WAIT):
