@@ -1,12 +1,5 @@
 #include "export/frmConfigSound.h"
 
-#include <QResizeEvent>
-#include <QUrl>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineUrlRequestInterceptor>
-#include <QWebEngineView>
-
 #include <filesystem>
 
 #include "appbase/debug_log.h"
@@ -26,79 +19,6 @@ namespace fs = std::filesystem;
 namespace {
 constexpr const char* kSection = "frmConfigSound";
 }
-
-namespace zqexport {
-
-// Only files of the project folder: no other folder, no remote address.
-class PagePreview::Interceptor : public QWebEngineUrlRequestInterceptor {
- public:
-  std::string folder;
-  void interceptRequest(QWebEngineUrlRequestInfo& info) override {
-    const QUrl url = info.requestUrl();
-    if (url.scheme() == "data" || url.scheme() == "blob") return;
-    if (!url.isLocalFile()) {
-      info.block(true);
-      return;
-    }
-    const fs::path p = fs::path(url.toLocalFile().toStdString()).lexically_normal();
-    const fs::path base = fs::path(folder).lexically_normal();
-    const auto rel = p.lexically_relative(base);
-    if (rel.empty() || rel.begin()->string() == "..") info.block(true);
-  }
-};
-
-class PagePreview::Page : public QWebEnginePage {
- public:
-  using QWebEnginePage::QWebEnginePage;
-
- protected:
-  void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
-                                const QString& source) override {
-    if (level == ErrorMessageLevel)
-      modDebug::AppendErrLog("page script: " + message.toStdString() + " (" + source.toStdString() + ":" +
-                             std::to_string(line) + ")");
-  }
-  void javaScriptAlert(const QUrl&, const QString&) override {}
-  bool javaScriptConfirm(const QUrl&, const QString&) override { return false; }
-  bool javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*) override { return false; }
-};
-
-PagePreview::PagePreview(QWidget* parent) : QWidget(parent), interceptor_(std::make_unique<Interceptor>()) {}
-
-PagePreview::~PagePreview() {
-  if (view_) {
-    QWebEnginePage* page = view_->page();
-    view_->setPage(nullptr);
-    delete page;
-  }
-}
-
-void PagePreview::Navigate(const std::string& file, const std::string& folder) {
-  if (!view_) {
-    auto* profile = new QWebEngineProfile(this);  // off the record: nothing kept
-    profile->setUrlRequestInterceptor(interceptor_.get());
-    view_ = new QWebEngineView(this);
-    view_->setPage(new Page(profile, view_));
-    view_->setGeometry(rect());
-    view_->show();
-    QObject::connect(view_, &QWebEngineView::loadFinished, this, [this](bool) {
-      if (DocumentComplete) DocumentComplete(view_->url().toString().toStdString());
-    });
-  }
-  interceptor_->folder = folder;
-  view_->load(QUrl::fromLocalFile(QString::fromStdString(file)));
-}
-
-void PagePreview::RunScript(const std::string& script) {
-  if (view_) view_->page()->runJavaScript(QString::fromStdString(script));
-}
-
-void PagePreview::resizeEvent(QResizeEvent* e) {
-  if (view_) view_->setGeometry(rect());
-  QWidget::resizeEvent(e);
-}
-
-}  // namespace zqexport
 
 frmConfigSound::frmConfigSound()
     : Form(kSection),

@@ -8,35 +8,9 @@
 #include <memory>
 #include <string>
 
+#include "editor/program/page_view.h"
 #include "plat/ui/controls.h"
 #include "plat/ui/form.h"
-
-class QWebEngineView;
-
-namespace zqexport {
-
-// The project page in a web view that may read only the project folder and
-// shows no script dialogs.
-class PagePreview : public QWidget {
- public:
-  explicit PagePreview(QWidget* parent);
-  ~PagePreview() override;
-  void Navigate(const std::string& file, const std::string& folder);
-  void RunScript(const std::string& script);
-  // The url of every page that finished loading.
-  std::function<void(const std::string& url)> DocumentComplete;
-
- protected:
-  void resizeEvent(QResizeEvent* e) override;
-
- private:
-  class Interceptor;
-  class Page;
-  std::unique_ptr<Interceptor> interceptor_;
-  QWebEngineView* view_ = nullptr;
-};
-
-}  // namespace zqexport
 
 class frmConfigSound : public ui::Form {
  public:
@@ -44,7 +18,7 @@ class frmConfigSound : public ui::Form {
 
   ui::Frame UniFrame1;
   ui::Label lNote, lFile, lVolume;
-  zqexport::PagePreview ie;
+  editorPages::PageView ie;
   ui::TextBox txtFile;
   ui::CommandButton cmdBrowse, cmdSave, cmdExit;
   ui::Slider sldVolume;

@@ -168,7 +168,7 @@ frmEditor::frmEditor()
   ie.setObjectName("ie");
   ie.setAccessibleName("Page");
   ie.hide();
-  ie.DocumentComplete = [this] { ie_DocumentComplete(); };
+  ie.DocumentComplete = [this](const std::string&) { ie_DocumentComplete(); };
   lSeek.hide();
   // A small triangle pointing down at the bar.
   for (auto [pic, colour] : {std::pair<ui::Label*, QColor>{&picMarkerIn, QColor(0, 140, 0)},

@@ -11,7 +11,8 @@ namespace editorPages {
 bool PageRequestAllowed(const std::string& url, const std::string& pageFolder) {
   const QUrl u(QString::fromStdString(url));
   const QString scheme = u.scheme().toLower();
-  if (scheme == "data" || url == "about:blank") return true;
+  // Inline data and the page's own object addresses stay inside the page.
+  if (scheme == "data" || scheme == "blob" || url == "about:blank") return true;
   if (scheme != "file" || pageFolder.empty() || !u.host().isEmpty()) return false;
   std::error_code ec;
   // Links and ".." resolve before the comparison.

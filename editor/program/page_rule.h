@@ -1,6 +1,7 @@
 #pragma once
 // What a page row's page may load: files inside its own page folder (and
-// inline data), never a remote address or a file elsewhere.
+// inline data and its own object addresses), never a remote address or a
+// file elsewhere.
 #include <string>
 
 namespace editorPages {

@@ -59,7 +59,7 @@ void PageView::EnsureView() {
   view_->setPage(new Page(profile_, view_));
   view_->setGeometry(rect());
   connect(view_, &QWebEngineView::loadFinished, this, [this](bool) {
-    if (DocumentComplete) DocumentComplete();
+    if (DocumentComplete) DocumentComplete(view_->url().toString().toStdString());
   });
   view_->show();
 }
@@ -74,6 +74,10 @@ void PageView::Blank() {
   if (!view_) return;
   interceptor_->folder.clear();
   view_->load(QUrl("about:blank"));
+}
+
+void PageView::RunScript(const std::string& script) {
+  if (view_) view_->page()->runJavaScript(QString::fromStdString(script));
 }
 
 void PageView::resizeEvent(QResizeEvent* e) {

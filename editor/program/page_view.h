@@ -1,8 +1,8 @@
 #pragma once
-// The web view of page rows: shows a page of the working folder, lets it
-// read only its own page folder, never a remote address, and keeps script
-// errors and script dialogs away from the user.  The browser engine starts
-// with the first page shown.
+// The web view of page rows and of the project page's previews: shows a
+// page of the working folder, lets it read only its own folder, never a
+// remote address, and keeps script errors and script dialogs away from the
+// user.  The browser engine starts with the first page shown.
 #include <QWidget>
 
 #include <functional>
@@ -21,8 +21,10 @@ class PageView : public QWidget {
   // file: the page's path; pageFolder: the only folder it may read.
   void Navigate(const std::string& file, const std::string& pageFolder);
   void Blank();
-  // Fired when a page has loaded (the DocumentComplete of the Part).
-  std::function<void()> DocumentComplete;
+  // Runs a script in the page shown (nothing before the first page).
+  void RunScript(const std::string& script);
+  // Fired with the address of every page that has loaded.
+  std::function<void(const std::string& url)> DocumentComplete;
 
  protected:
   void resizeEvent(QResizeEvent* e) override;

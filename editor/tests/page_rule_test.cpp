@@ -37,6 +37,8 @@ TEST(PageRuleTest, OnlyFilesOfTheOwnPageFolderLoad) {
       {"https://example.org/", false},
       {"file://server/share/x.html", false},
       {"data:text/plain,hello", true},
+      {"blob:file:///0b5e-4c1d", true},
+      {"javascript:alert(1)", false},
       {"about:blank", true},
   };
   for (const auto& [url, allowed] : cases) EXPECT_EQ(PageRequestAllowed(url, folder), allowed) << url;
