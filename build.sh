@@ -68,7 +68,8 @@ case "${1:-}" in
     start_display
     start_pulse
     status=0
-    ctest --test-dir "$BUILD_DIR/fuzz" -R '_fuzz$' -j "$JOBS" --output-on-failure || status=1
+    LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$ROOT/scripts/sanitizer/lsan.supp:print_suppressions=0}" \
+      ctest --test-dir "$BUILD_DIR/fuzz" -R '_fuzz$' -j "$JOBS" --output-on-failure || status=1
     # The whole suite last, so that its summary closes the output.
     ctest --test-dir "$BUILD_DIR" -j "$JOBS" --output-on-failure || status=1
     exit $status

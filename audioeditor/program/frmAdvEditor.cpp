@@ -133,7 +133,7 @@ frmAdvEditor::frmAdvEditor()
   ie.setObjectName("ie");
   ie.setAccessibleName("Page");
   ie.hide();
-  ie.DocumentComplete = [this] { ie_DocumentComplete(); };
+  ie.DocumentComplete = [this](const std::string&) { ie_DocumentComplete(); };
   mnuSep1 = mnuTrackEdit.insertSeparator(mnuSetVol.Action());
   mnuSplit.OnClick = [this] { mnuSplit_Click(); };
   mnuRemove.OnClick = [this] { mnuRemove_Click(); };

@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     maxH = std::max<int>(maxH, index->entries[i].height);
   }
   // The export sizes its buffers so; the fuzzer keeps to small pictures.
-  if (maxW <= 0 || maxH <= 0 || maxW * maxH > 256 * 256) return 0;
+  if (maxW <= 0 || maxH <= 0 || int64_t{maxW} * maxH > 256 * 256) return 0;
   const int W = 48, H = 32;
   convert::FrameBuffers bufs(maxW, maxH);
   convert::Mp4Composer comp(W, H, static_cast<size_t>(std::max(maxW * maxH, W * H)) * 3 + 16, data[size / 2] & 1);
