@@ -2,6 +2,8 @@
 // uploads byte for byte, retries, URL tag, cancel, and TLS.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "norv_host.h"
 #include "test_content_site.h"
 
@@ -213,7 +215,16 @@ TEST_F(ContentUpload, CancelInTheMiddleOfABlock) {
     ctl->get_UploadingProgress(&p);
     EXPECT_LT(p, 70);  // no byte of the third block went out
   }
-  const RawRequest cancel = site.server.Requests().back();
+  // The held block, released after the cancel, may be kept after it.
+  const std::vector<RawRequest> requests = site.server.Requests();
+  const auto last = std::find_if(requests.rbegin(), requests.rend(), [](const RawRequest& r) {
+    std::vector<FormField> fields;
+    if (!ParseForm(r.body, kFormBoundary, fields)) return false;
+    return std::any_of(fields.begin(), fields.end(),
+                       [](const FormField& x) { return x.name == "sessFinish" && x.value == "cancel"; });
+  });
+  ASSERT_NE(last, requests.rend());
+  const RawRequest cancel = *last;
   EXPECT_EQ(cancel.target, "/norv/putFile/");
   std::vector<FormField> f;
   ASSERT_TRUE(ParseForm(cancel.body, kFormBoundary, f));
