@@ -71,6 +71,20 @@ int16_t SignalSample(size_t n) {
   return static_cast<int16_t>(9000 * std::sin(2 * M_PI * (300 * s + 60 * s * s)));
 }
 
+SignalMatch MatchWithSignal(const std::vector<int16_t>& pcm) {
+  SignalMatch best;
+  if (pcm.size() < 48000 + 160) return best;
+  for (int lag = -160; lag <= 160; ++lag) {
+    double ab = 0, aa = 0, bb = 0;
+    for (size_t n = 16000; n < 48000; n += 2) {
+      const double x = SignalSample(n), y = pcm[n + lag];
+      ab += x * y, aa += x * x, bb += y * y;
+    }
+    if (aa > 0 && bb > 0 && ab / std::sqrt(aa * bb) > best.correlation) best = {ab / std::sqrt(aa * bb), lag};
+  }
+  return best;
+}
+
 bool WriteRecording(const std::string& path, const RecordingShape& shape) {
   const int W = shape.width, H = shape.height;
   Writer w;

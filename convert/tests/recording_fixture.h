@@ -25,6 +25,14 @@ std::vector<uint8_t> ScreenAt(int width, int height, uint32_t updateMs);
 void CursorAt(uint32_t moveMs, int& x, int& y);
 // The sound: PCM sample n of the recording's signal.
 int16_t SignalSample(size_t n);
+// How well 32 kHz PCM decoded from an export matches the signal between its
+// first and third second: the best correlation over shifts of up to 5 ms,
+// and that shift in samples.
+struct SignalMatch {
+  double correlation = 0;
+  int lag = 0;
+};
+SignalMatch MatchWithSignal(const std::vector<int16_t>& pcm);
 
 inline constexpr int kCursorSide = 12;
 inline constexpr int kCursorHot = 2;

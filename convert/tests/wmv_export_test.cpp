@@ -107,17 +107,8 @@ TEST_F(WmvExportTest, MovieShowsScreenCursorCameraAndSound) {
   // codec's own delay of a few milliseconds).
   const std::vector<int16_t> pcm = DecodeSound(target, 32000);
   ASSERT_GE(pcm.size(), 32000u * 3);
-  double best = 0;
-  int bestLag = 0;
-  for (int lag = -160; lag <= 160; ++lag) {
-    double ab = 0, aa = 0, bb = 0;
-    for (size_t n = 16000; n < 48000; n += 2) {
-      const double x = SignalSample(n), y = pcm[n + lag];
-      ab += x * y, aa += x * x, bb += y * y;
-    }
-    if (aa > 0 && bb > 0 && ab / std::sqrt(aa * bb) > best) best = ab / std::sqrt(aa * bb), bestLag = lag;
-  }
-  EXPECT_GT(best, 0.9) << bestLag;
+  const SignalMatch match = MatchWithSignal(pcm);
+  EXPECT_GT(match.correlation, 0.9) << match.lag;
 }
 
 // Each of these ends the job with the failure value and no movie.
