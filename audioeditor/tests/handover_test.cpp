@@ -13,21 +13,13 @@
 #include "plat/ui/app.h"
 #include "real_recording.h"
 #include "temp_dir.h"
+#include "tests/support/ui_pump.h"
 
 extern "C" int32_t DllRegisterServer();
 
 namespace {
 
-bool PumpUntil(const std::function<bool()>& done, uint32_t ms) {
-  const uint64_t until = plat::GetTickCount64() + ms;
-  while (!done()) {
-    if (plat::GetTickCount64() > until) return false;
-    QApplication::processEvents();
-    plat::PumpMessages();
-    plat::Sleep(5);
-  }
-  return true;
-}
+using testsupport::PumpUntil;
 
 TEST(HandOverTest, ThePlayerPlaysTheEditedTimelineFromItsNextSeek) {
   testsupport::TempDir dir;

@@ -26,6 +26,7 @@
 #include "plat/ui/dialogs.h"
 #include "media_builder.h"
 #include "temp_dir.h"
+#include "tests/support/ui_pump.h"
 
 namespace fs = std::filesystem;
 
@@ -312,15 +313,7 @@ TEST_F(SplitPublishing, UnreadableMediaIsASplitError) {
 
 namespace {
 
-bool PumpUntil(const std::function<bool()>& pred, int ms = 60000) {
-  const uint64_t end = plat::GetTickCount64() + ms;
-  while (!pred()) {
-    if (plat::GetTickCount64() > end) return false;
-    ui::DoEvents();
-    plat::Sleep(5);
-  }
-  return true;
-}
+using testsupport::PumpUntil;
 
 using PublishWindow = Publishing;
 

@@ -13,18 +13,11 @@
 #include "plat/ui/app.h"
 #include "recorder/auto_hide.h"
 #include "recorder/tests/bar_fixture.h"
+#include "tests/support/ui_pump.h"
 
 namespace {
 
-bool PumpUntil(const std::function<bool()>& done, int ms) {
-  const uint32_t end = plat::GetTickCount() + static_cast<uint32_t>(ms);
-  while (plat::GetTickCount() < end) {
-    ui::DoEvents();
-    if (done()) return true;
-    plat::Sleep(10);
-  }
-  return done();
-}
+using testsupport::PumpUntil;
 
 // Whether the window's _NET_WM_STATE holds the skip-taskbar atom.
 bool SkipsTaskbar(uint32_t window) {

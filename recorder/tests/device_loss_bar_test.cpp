@@ -34,6 +34,9 @@
 #include "recorder/recorder_core.h"
 #include "recorder/recorder_state.h"
 #include "temp_dir.h"
+#include "tests/support/ui_pump.h"
+
+using testsupport::PumpUntil;
 
 namespace {
 
@@ -97,15 +100,6 @@ class DeviceLossBar : public ::testing::Test {
     frmNewProject start;
     start.openProj(media_, false);
     ASSERT_TRUE(bar_->IsLoaded());
-  }
-  static bool PumpUntil(const std::function<bool()>& done, uint32_t ms) {
-    const uint32_t end = plat::GetTickCount() + ms;
-    while (plat::GetTickCount() < end) {
-      ui::DoEvents();
-      if (done()) return true;
-      plat::Sleep(10);
-    }
-    return done();
   }
   static bool LibraryRecords() { return recorder::CallOr(recorder::RecCore().EncoderQueryDevice, 0) > 0; }
   bool Shown(const std::string& text) const {

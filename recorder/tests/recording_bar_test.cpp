@@ -36,6 +36,9 @@
 #include "recorder/recorder_state.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/ui_pump.h"
+
+using testsupport::PumpUntil;
 
 namespace fs = std::filesystem;
 
@@ -117,16 +120,6 @@ class RecorderBar : public ::testing::Test {
     recorderForms::frmVolSetting = nullptr;
   }
 
-  // Pumps events until done() or ms passed.
-  static bool PumpUntil(const std::function<bool()>& done, int ms) {
-    const uint32_t end = plat::GetTickCount() + ms;
-    while (plat::GetTickCount() < end) {
-      ui::DoEvents();
-      if (done()) return true;
-      plat::Sleep(10);
-    }
-    return done();
-  }
   static void Pump(int ms) { PumpUntil([] { return false; }, ms); }
   size_t Items() const { return modGlobal::CurrentProject().IndexItem.size(); }
   void Key(uint32_t keysym) {

@@ -18,18 +18,11 @@
 #include "plat/ui/dialogs.h"
 #include "plat/ui/form.h"
 #include "temp_dir.h"
+#include "tests/support/ui_pump.h"
 
 namespace uploadtest {
 
-inline bool PumpUntil(const std::function<bool()>& pred, int ms = 60000) {
-  const uint64_t end = plat::GetTickCount64() + ms;
-  while (!pred()) {
-    if (plat::GetTickCount64() > end) return false;
-    ui::DoEvents();
-    plat::Sleep(2);
-  }
-  return true;
-}
+using testsupport::PumpUntil;
 
 inline std::string ReadAll(const std::string& p) {
   std::string s;

@@ -27,6 +27,7 @@
 #include "recorder/area/frmRecRgn.h"
 #include "recorder/area/frmWndRgn.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/ui_pump.h"
 
 namespace {
 
@@ -69,16 +70,7 @@ void LowerScreenSizedOverrideWindows(const std::string& display) {
   xcb_disconnect(c);
 }
 
-template <class F>
-bool PumpUntil(F done, int ms) {
-  const uint64_t end = plat::GetTickCount64() + static_cast<uint64_t>(ms);
-  while (!done()) {
-    if (plat::GetTickCount64() > end) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 5);
-    plat::Sleep(2);
-  }
-  return true;
-}
+using testsupport::PumpUntil;
 
 class AreaX11 : public ::testing::Test {
  protected:

@@ -17,6 +17,7 @@
 #include "qt_app.h"
 #include "recorder/options/frmConfig.h"
 #include "temp_dir.h"
+#include "tests/support/ui_pump.h"
 
 namespace {
 
@@ -32,16 +33,7 @@ bool HasSine(std::string& name) {
 }
 
 // Runs window events until done() or the time is up.
-template <class F>
-bool PumpUntil(F done, uint32_t ms) {
-  const uint64_t end = plat::GetTickCount64() + ms;
-  while (!done()) {
-    if (plat::GetTickCount64() > end) return false;
-    ui::DoEvents();
-    plat::Sleep(10);
-  }
-  return true;
-}
+using testsupport::PumpUntil;
 
 // The seconds of a time text "h:mm:ss.s"; -1 for anything else.
 double ShownSeconds(const std::string& text) {
