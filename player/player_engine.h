@@ -32,6 +32,7 @@
 #include "player/player_types.h"
 #include "player/screen_decoder.h"
 #include "player/seek_plan.h"
+#include "player/seek_predecode.h"
 #include "player/seek_snapshots.h"
 #include "player/vring_buffer.h"
 
@@ -160,6 +161,9 @@ class PlayerEngine {
   const SeekSnapshots& snapshots() const { return snapshots_; }
   // Whether the worker has been through every piece of the open file.
   bool snapshotsComplete() const { return snapshotsDone_.load(); }
+  // While held the worker starts no piece (benchmarks time the seeks it
+  // has not prepared).
+  void HoldSnapshots(bool hold) { snapshotsHeld_ = hold; }
 
   // A copy of the drawing surface (bottom-up B, G, R rows) and its size.
   void CopySurface(std::vector<uint8_t>& out, int32_t& w, int32_t& h) const;
@@ -312,6 +316,9 @@ class PlayerEngine {
   // record in hand is one of them.
   SeekPlan seekPlan_;
   bool skipCompose_ = false;
+  size_t seekRecordNow_ = 0;  // the record in hand, counted as the plan counts
+  // Decodes the kept blocks of a seek without a snapshot ahead of it.
+  SeekPredecoder predecoder_;
   // The snapshot a seek starts from, unpacked, and its record count (0 none).
   std::vector<uint8_t> snapImage_;
   size_t snapStart_ = 0;
@@ -320,6 +327,7 @@ class PlayerEngine {
   SeekSnapshots snapshots_;
   plat::JobThread aheadThread_;
   std::atomic<bool> snapshotsDone_{false};
+  std::atomic<bool> snapshotsHeld_{false};
   Placement place_;
   std::vector<CursorPicture> cursorCache_;
   int32_t placeholderPic_ = -1;
