@@ -197,6 +197,7 @@ void Report(const std::string& path, const char* how, std::vector<double>& ms, s
               "target every seek under %.0f ms: %s\n",
               Name(path).c_str(), how, ms[ms.size() / 2], ms.back(), ms.size(), cpu[cpu.size() / 2], cpu.back(),
               kSeekTargetMs, Verdict(ms.back() < kSeekTargetMs));
+  std::fflush(stdout);
 }
 
 // Local seeks, paired: one control whose snapshot worker is held back (each

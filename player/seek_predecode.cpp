@@ -82,8 +82,8 @@ void SeekPredecoder::Stop() {
 void SeekPredecoder::Helper() {
   zq::BlockDecoders decoders;
   zqcore::JpegComponent jpeg;
-  if (jpegUsable_ && jpeg.Load(zqcore::JpegComponent::Side::Decompress) == plat::BindStatus::Ok)
-    decoders.SetJpeg(&jpeg);
+  const bool jpegHere = jpegUsable_ && jpeg.Load(zqcore::JpegComponent::Side::Decompress) == plat::BindStatus::Ok;
+  if (jpegHere) decoders.SetJpeg(&jpeg);
   for (;;) {
     size_t k;
     {
@@ -100,13 +100,18 @@ void SeekPredecoder::Helper() {
     }
     Job& j = jobs_[k];
     Decoded out;
-    out.pixels.resize(Room(j.block));
-    out.ok = zq::DecodeBlockPayload(decoders, j.block, copy_.data() + j.offset, j.size, out.pixels.data(),
-                                    out.pixels.size(), out.depth);
+    // Without a component of its own a JPEG block is the decode thread's.
+    const bool here = jpegHere || j.block.compressionKind != ZQ_COMPRESS_JPEG;
+    if (here) {
+      out.pixels.resize(Room(j.block));
+      out.ok = zq::DecodeBlockPayload(decoders, j.block, copy_.data() + j.offset, j.size, out.pixels.data(),
+                                      out.pixels.size(), out.depth);
+    }
     {
       std::lock_guard<std::mutex> l(lock_);
       j.out = std::move(out);
       j.done = true;
+      j.declined = !here;
     }
     changed_.notify_all();
   }
@@ -123,7 +128,7 @@ SeekPredecoder::Decoded* SeekPredecoder::Take(size_t record) {
   if (taken_ >= jobs_.size() || jobs_[taken_].record != record) return nullptr;
   Job& j = jobs_[taken_];
   changed_.wait(l, [&] { return j.done || stop_; });
-  return j.done ? &j.out : nullptr;
+  return j.done && !j.declined ? &j.out : nullptr;
 }
 
 }  // namespace zqplayer

@@ -53,6 +53,7 @@ class SeekPredecoder {
     size_t bytesBefore = 0;  // decoded bytes of the jobs before it
     Decoded out;
     bool done = false;
+    bool declined = false;  // left to the decode thread
   };
   void Helper();
 
