@@ -14,7 +14,7 @@
 //            (the worker has been through the file), in turn; 20 of each
 //            hour from lighttpd on this machine once its pieces are cached;
 //            median and worst; target every seek under 50 ms.
-// Run: bash -c 'source scripts/services.sh; start_pulse; build/bin/player_bench [all|decode|present|seek] [folder]'
+// Run: bash -c 'source scripts/services.sh; start_pulse; build/bin/player_bench [all|decode|present|seek] [folder] [name part]'
 // (starts its own X server for the recording; the recordings stay in the
 // folder, default $TMPDIR/zqp_player_bench, and are reused once verified).
 #include <time.h>
@@ -313,6 +313,7 @@ int main(int argc, char** argv) {
   const std::string which = argc > 1 ? argv[1] : "all";
   const std::string folder =
       argc > 2 ? argv[2] : (std::filesystem::temp_directory_path() / "zqp_player_bench").string();
+  const std::string only = argc > 3 ? argv[3] : "";  // seeks in the recordings so named only
   const benchrec::Recordings rec = benchrec::MakeRecordings(folder, 1920, 1080, true);
   if (rec.oneMinute.empty() || rec.sixtyMinutes.empty() || rec.lectureOneMinute.empty()) {
     std::printf("player_bench: no recordings (Xvfb? the test sound server's \"Sine microphone\"?)\n");
@@ -327,8 +328,10 @@ int main(int argc, char** argv) {
     for (const std::string& p : {rec.oneMinute, rec.sixtyMinutes}) ok = DecodeCase(p) && ok;
   if (which == "all" || which == "present") ok = PresentCase(rec.oneMinute) && ok;
   if (which == "all" || which == "seek") {
-    for (const std::string& p : all) ok = SeekCase(p) && ok;
-    for (const std::string& p : {rec.sixtyMinutes, rec.lectureSixtyMinutes}) ok = RemoteSeekCase(p) && ok;
+    for (const std::string& p : all)
+      if (Name(p).find(only) != std::string::npos) ok = SeekCase(p) && ok;
+    for (const std::string& p : {rec.sixtyMinutes, rec.lectureSixtyMinutes})
+      if (Name(p).find(only) != std::string::npos) ok = RemoteSeekCase(p) && ok;
   }
   std::printf("load average after: %s\n", Load().c_str());
   return ok ? 0 : 1;

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <thread>
 
 #include "core/format/header_index.h"
 #include "core/format/record_reader.h"
@@ -46,9 +45,6 @@ bool UnpackCursorPicture(const uint8_t* z, size_t zlen, uint32_t w, uint32_t h, 
   }
   return true;
 }
-
-// Threads that decode a seek's blocks beside the decode thread.
-int SeekHelpers() { return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 4u)) - 1; }
 
 }  // namespace
 
@@ -272,7 +268,6 @@ void PlayerEngine::DecodeLoop(bool notify) {
               snapStart_ = 0;
             }
           }
-          predecoder_.Start(stream_.data() + decode_, read_ - decode_, seekPlan_, w, h, jpegUsable_, SeekHelpers());
           planned = true;
         } else {
           waitPiece = true;
@@ -317,7 +312,6 @@ void PlayerEngine::DecodeLoop(bool notify) {
       screen_.SwapImage(snapImage_);
       snapStart_ = 0;
     }
-    seekRecordNow_ = seekRecord;
     skipCompose_ = seek_ >= 0 && seekPlan_.Skip(seekRecord++);
     const uint8_t tag = rec[0];
     const uint8_t* payload = rec.data() + 5;
@@ -429,7 +423,6 @@ void PlayerEngine::DecodeEnd() {
   opus_ = nullptr;
   audioLib_.reset();
   fetchThread_.Join();
-  predecoder_.Stop();  // a seek that ended early
   for (FILE*& f : trackFiles_)
     if (f) {
       std::fclose(f);
@@ -469,10 +462,8 @@ void PlayerEngine::HandleFrame(const uint8_t* p, size_t n, int32_t t) {
       return;
     }
     PlayerTrace("[CocxPlayer::DecodeToFrame] m_Decoder.decoder2: %d %d\n", b.left, b.top);
-    SeekPredecoder::Decoded* ahead = predecoder_.running() ? predecoder_.Take(seekRecordNow_) : nullptr;
     plat::CsLock l(canvasLock_);
-    if (ahead ? ahead->ok && screen_.ComposeDecoded(b, ahead->pixels, ahead->depth) : screen_.Compose(b, data, size))
-      lastComposedTime_ = t;
+    if (screen_.Compose(b, data, size)) lastComposedTime_ = t;
     return;
   }
   PlayerTrace("[CocxPlayer::DecodeToFrame] m_Decoder.decoder: %d %d\n", b.left, b.top);
@@ -633,7 +624,6 @@ void PlayerEngine::FillFrozen(const FrameSegRecord& seg, int32_t from) {
 }
 
 void PlayerEngine::ShowSeekedFrame(bool notify) {
-  predecoder_.Stop();
   Patch whole;
   {
     plat::CsLock l(canvasLock_);

@@ -32,7 +32,6 @@
 #include "player/player_types.h"
 #include "player/screen_decoder.h"
 #include "player/seek_plan.h"
-#include "player/seek_predecode.h"
 #include "player/seek_snapshots.h"
 #include "player/vring_buffer.h"
 
@@ -316,9 +315,6 @@ class PlayerEngine {
   // record in hand is one of them.
   SeekPlan seekPlan_;
   bool skipCompose_ = false;
-  size_t seekRecordNow_ = 0;  // the record in hand, counted as the plan counts
-  // Decodes the kept blocks of a seek without a snapshot ahead of it.
-  SeekPredecoder predecoder_;
   // The snapshot a seek starts from, unpacked, and its record count (0 none).
   std::vector<uint8_t> snapImage_;
   size_t snapStart_ = 0;

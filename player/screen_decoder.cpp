@@ -143,22 +143,6 @@ bool ScreenDecoder::Compose(const ScreenBlock& b, const uint8_t* data, size_t si
   return true;
 }
 
-bool ScreenDecoder::ComposeDecoded(const ScreenBlock& b, std::vector<uint8_t>& pixels, int depth) {
-  const int32_t bw = zq::BlockWidth(b), bh = zq::BlockHeight(b);
-  if (bw <= 0 || bh <= 0 || b.right >= w_ || b.bottom >= h_) return false;
-  const zq::CombineBase base{image_.data(), w_, h_, 24, nullptr, 0};
-  zq::UndoCombineMode(b, pixels.data(), base);
-  const uint8_t* px = pixels.data();
-  if (depth != 24) {
-    if (!zq::PixelsTo24Bit(pixels.data(), pixels.size(), depth, bw, bh, pix24_) || pix24_.size() > pixels.size())
-      return false;
-    px = pix24_.data();
-  }
-  if (!zq::PasteBlock24(b, px, image_.data(), w_, h_)) return false;
-  scaledStale_ = !scaled_.empty();
-  return true;
-}
-
 bool ScreenDecoder::ComposeAndCut(const ScreenBlock& b, const uint8_t* data, size_t size, Patch& out) {
   if (!Paste(b, data, size)) return false;
   // Widen to a multiple of 4 pixels: right when there is room, else left.

@@ -53,9 +53,6 @@ class ScreenDecoder {
   // False when the block could not be used (outside the picture, unknown
   // kind, data that do not decode): the image keeps that rectangle.
   bool Compose(const ScreenBlock& b, const uint8_t* data, size_t size);
-  // Compose for a payload decoded elsewhere (DecodeBlockPayload's pixels at
-  // `depth`, undone in place here): the combine mode, 24 bits, the paste.
-  bool ComposeDecoded(const ScreenBlock& b, std::vector<uint8_t>& pixels, int depth);
   // decoder: Compose, then the widened rectangle at the placement's scale.
   bool ComposeAndCut(const ScreenBlock& b, const uint8_t* data, size_t size, Patch& out);
   // The whole picture at the placement's scale (for a finished seek).

@@ -408,10 +408,10 @@ TEST(SeekSnapshots, SeeksFromSnapshotsShowWhatTheWholeDecodeShows) {
   ExpectSeeksShowTheWholeDecode(rig, rec, shape.durationMs);
 }
 
-// Without snapshots a seek decodes, on helper threads, only the blocks its
-// target still shows and pastes them in order: still the whole decode's
-// picture.  The wandering blocks are half the picture's side, so that later
-// ones cover earlier ones wholly (left undecoded) or in part (decoded).
+// Without snapshots (the worker held back) a seek decodes only the blocks
+// its target still shows: still the whole decode's picture.  The wandering
+// blocks are half the picture's side, so that later ones cover earlier ones
+// wholly (left undecoded) or in part (decoded).
 TEST(SeekSnapshots, SeeksWithoutSnapshotsShowWhatTheWholeDecodeShows) {
   RecordingShape shape = WanderShape();
   shape.blockDivisor = 2;
