@@ -291,14 +291,15 @@ bool RemoteSeekCase(const std::string& path) {
       }
     }
     ok = ok && round(cached);
+    const size_t snapshotCount = e.snapshots().count();
     e.Terminator();
     if (ok) {
       std::printf("seek %s (from a server, first fetch): median %.1f ms, worst %.1f ms over %zu seeks\n",
                   Name(path).c_str(), first[first.size() / 2], first.back(), first.size());
-      std::printf("seek %s (from a server, pieces cached, %d pieces with snapshots): median %.1f ms, worst %.1f ms "
-                  "over %zu seeks, target every seek under %.0f ms: %s\n",
-                  Name(path).c_str(), done, cached[cached.size() / 2], cached.back(), cached.size(), kSeekTargetMs,
-                  Verdict(cached.back() < kSeekTargetMs));
+      std::printf("seek %s (from a server, pieces cached, the worker through %d pieces: %zu snapshots): median %.1f "
+                  "ms, worst %.1f ms over %zu seeks, target every seek under %.0f ms: %s\n",
+                  Name(path).c_str(), done, snapshotCount, cached[cached.size() / 2], cached.back(), cached.size(),
+                  kSeekTargetMs, Verdict(cached.back() < kSeekTargetMs));
     } else {
       std::printf("seek %s (from a server): a seek did not finish\n", Name(path).c_str());
     }
