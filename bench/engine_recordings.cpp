@@ -38,11 +38,12 @@ bool Verified(const fs::path& p) {
   return fs::is_regular_file(p, ec) && zq::VerifyWholePiece(p.string(), 4096);
 }
 
-bool Record(const fs::path& media, int w, int h) {
+bool Record(const fs::path& media, int w, int h, bool lecture) {
   screentest::XvfbServer server(w, h, 24);
   if (!server.ok()) return false;
   g_display = server.display();
-  const pid_t script = benchscreen::StartScript(g_display, kRecordSeconds + 8, w, h);
+  const pid_t script = lecture ? benchscreen::StartLectureScript(g_display, kRecordSeconds + 8, w, h)
+                               : benchscreen::StartScript(g_display, kRecordSeconds + 8, w, h);
   plat::Sleep(1500);  // the windows are up
   SetRecordingScreenFactory(&OpenBenchScreen);
   zqSetAudioDevice(kMicrophone);
@@ -75,8 +76,10 @@ bool Append(const fs::path& a, const fs::path& b, const fs::path& out) {
 // of n say.
 bool Copies(const fs::path& one, int n, const fs::path& out, const fs::path& folder) {
   std::vector<fs::path> powers{one};
+  // Named after their source: one left by a broken run of another is not taken.
+  const std::string stem = one.stem().string();
   for (int c = 2; c <= n; c *= 2) {
-    const fs::path next = folder / ("copies_" + std::to_string(c) + ".zq");
+    const fs::path next = folder / (stem + "_copies_" + std::to_string(c) + ".zq");
     if (!Verified(next) && !Append(powers.back(), powers.back(), next)) return false;
     powers.push_back(next);
   }
@@ -87,7 +90,7 @@ bool Copies(const fs::path& one, int n, const fs::path& out, const fs::path& fol
       sum = powers[bit];
       continue;
     }
-    const fs::path joined = folder / ("sum_" + std::to_string(bit) + ".zq");
+    const fs::path joined = folder / ("sum_" + stem + "_" + std::to_string(bit) + ".zq");
     if (!Append(sum, powers[bit], joined)) return false;
     sum = joined;
   }
@@ -95,36 +98,47 @@ bool Copies(const fs::path& one, int n, const fs::path& out, const fs::path& fol
   fs::rename(sum, out, ec);
   for (size_t i = 1; i < powers.size(); ++i) fs::remove(powers[i], ec);
   for (const auto& e : fs::directory_iterator(folder, ec))
-    if (e.path().filename().string().rfind("sum_", 0) == 0) fs::remove(e.path(), ec);
+    if (e.path().filename().string().rfind("sum_" + stem + "_", 0) == 0) fs::remove(e.path(), ec);
   return !ec && Verified(out);
+}
+
+// The one minute of a script and its hour, reused once verified; false
+// when one could not be made.
+bool MakePair(const fs::path& folder, const std::string& kind, int w, int h, bool lecture, std::string& one,
+              std::string& sixty) {
+  const std::string size = std::to_string(w) + "x" + std::to_string(h);
+  const fs::path a = folder / (kind + "_1min_" + size + ".zq");
+  const fs::path b = folder / (kind + "_60min_" + size + ".zq");
+  if (Verified(a)) {
+    std::printf("reusing the verified %s\n", a.c_str());
+  } else {
+    std::printf("recording %d s of the %s screen at %s, %d fps ...\n", kRecordSeconds, lecture ? "lecture" : "scripted",
+                size.c_str(), kFps);
+    std::fflush(stdout);
+    if (!Record(a, w, h, lecture)) return false;
+  }
+  one = a.string();
+  if (Verified(b)) {
+    std::printf("reusing the verified %s\n", b.c_str());
+  } else {
+    const double t0 = plat::GetTickCount64();
+    if (!Copies(a, 60, b, folder)) return false;
+    std::printf("60 copies joined by the append in %.1f s\n", (plat::GetTickCount64() - t0) / 1000.0);
+  }
+  sixty = b.string();
+  return true;
 }
 
 }  // namespace
 
-Recordings MakeRecordings(const std::string& folderName, int w, int h) {
+Recordings MakeRecordings(const std::string& folderName, int w, int h, bool lecture) {
   Recordings r;
   const fs::path folder(folderName);
   std::error_code ec;
   fs::create_directories(folder, ec);
-  const std::string size = std::to_string(w) + "x" + std::to_string(h);
-  const fs::path one = folder / ("engine_1min_" + size + ".zq");
-  const fs::path sixty = folder / ("engine_60min_" + size + ".zq");
-  if (Verified(one)) {
-    std::printf("reusing the verified %s\n", one.c_str());
-  } else {
-    std::printf("recording %d s of the scripted screen at %s, %d fps ...\n", kRecordSeconds, size.c_str(), kFps);
-    std::fflush(stdout);
-    if (!Record(one, w, h)) return r;
-  }
-  r.oneMinute = one.string();
-  if (Verified(sixty)) {
-    std::printf("reusing the verified %s\n", sixty.c_str());
-  } else {
-    const double t0 = plat::GetTickCount64();
-    if (!Copies(one, 60, sixty, folder)) return r;
-    std::printf("60 copies joined by the append in %.1f s\n", (plat::GetTickCount64() - t0) / 1000.0);
-  }
-  r.sixtyMinutes = sixty.string();
+  if (!MakePair(folder, "engine", w, h, false, r.oneMinute, r.sixtyMinutes)) return Recordings{};
+  if (lecture && !MakePair(folder, "lecture", w, h, true, r.lectureOneMinute, r.lectureSixtyMinutes))
+    return Recordings{};
   return r;
 }
 

@@ -1,6 +1,7 @@
 // The player on real engine recordings (bench/engine_recordings.h: one
-// minute recorded under Xvfb with the scripted screen at 1920 x 1080, and
-// an hour of appended copies, both with the engine's own key-frame spacing),
+// minute recorded under Xvfb at 1920 x 1080 with the busy scripted screen
+// and one with the calm lecture, and an hour of appended copies of each,
+// all with the engine's own key-frame spacing),
 // drawn into an 800 x 600 control so the scaling runs:
 //   decode:  every record of the 1- and the 60-minute recording through the
 //            player's screen decoder (cut and scaled) and its sound decoder,
@@ -8,11 +9,12 @@
 //   present: the control's engine plays the 1-minute recording at its
 //            highest speed through the test sound server; every picture is
 //            presented, the clock reaches the end; target 20 x real time;
-//   seek:    40 seeks to random points of each, local, right after the
-//            open and once the snapshot worker has been through the file;
-//            20 of the hour from lighttpd on this machine once its pieces
-//            are cached; median and worst; target every seek under 50 ms.
-// Run: bash -c 'source scripts/services.sh; start_pulse; build/bin/player_bench [all|decode|present|seek] [folder]'
+//   seek:    40 seeks to random points of each, local, cold (the snapshot
+//            worker held back, so that no seek finds a snapshot) and warm
+//            (the worker has been through the file), in turn; 20 of each
+//            hour from lighttpd on this machine once its pieces are cached;
+//            median and worst; target every seek under 50 ms.
+// Run: bash -c 'source scripts/services.sh; start_pulse; build/bin/player_bench [all|decode|present|seek] [folder] [name part]'
 // (starts its own X server for the recording; the recordings stay in the
 // folder, default $TMPDIR/zqp_player_bench, and are reused once verified).
 #include <time.h>
@@ -175,61 +177,63 @@ bool PresentCase(const std::string& path) {
   return true;
 }
 
-// 40 seeks to the same random points; false when one did not reach its
-// target.
-bool Seeks(zqplayer::PlayerEngine& e, const std::string& path, std::vector<double>& ms, std::vector<double>& cpu) {
-  std::mt19937 rng(7);
-  const int32_t duration = e.duration();
-  for (int i = 0; i < 40; ++i) {
-    const int32_t t = static_cast<int32_t>(rng() % static_cast<uint32_t>(duration - 64));
-    const double t0 = WallMs(), c0 = CpuSeconds();
-    e.doSetPos(t, true, false);
-    ms.push_back(WallMs() - t0);
-    cpu.push_back((CpuSeconds() - c0) * 1000);
-    if (e.currentTime() < t) {
-      std::printf("seek %s: the seek to %d ended at %d\n", Name(path).c_str(), t, e.currentTime());
-      return false;
-    }
-  }
-  std::sort(ms.begin(), ms.end());
-  std::sort(cpu.begin(), cpu.end());
-  return true;
+// A seek to t and its wall and CPU time; false when it ended before t.
+bool TimedSeek(zqplayer::PlayerEngine& e, const std::string& path, int32_t t, std::vector<double>& ms,
+               std::vector<double>& cpu) {
+  const double t0 = WallMs(), c0 = CpuSeconds();
+  e.doSetPos(t, true, false);
+  ms.push_back(WallMs() - t0);
+  cpu.push_back((CpuSeconds() - c0) * 1000);
+  if (e.currentTime() >= t) return true;
+  std::printf("seek %s: the seek to %d ended at %d\n", Name(path).c_str(), t, e.currentTime());
+  return false;
 }
 
-// Right after the open (the snapshot worker has only begun), and once the
-// worker has been through the file.
+void Report(const std::string& path, const char* how, std::vector<double>& ms, std::vector<double>& cpu) {
+  std::sort(ms.begin(), ms.end());
+  std::sort(cpu.begin(), cpu.end());
+  // CPU per seek says what the seek costs whatever the load.
+  std::printf("seek %s (%s): median %.1f ms, worst %.1f ms over %zu seeks (CPU median %.1f ms, worst %.1f ms), "
+              "target every seek under %.0f ms: %s\n",
+              Name(path).c_str(), how, ms[ms.size() / 2], ms.back(), ms.size(), cpu[cpu.size() / 2], cpu.back(),
+              kSeekTargetMs, Verdict(ms.back() < kSeekTargetMs));
+  std::fflush(stdout);
+}
+
+// Local seeks, paired: one control whose snapshot worker is held back (each
+// seek lands where no snapshot is: cold) and one whose worker has been
+// through the file (warm) seek in turn to the same 40 random points.
 bool SeekCase(const std::string& path) {
-  {
-    zqplayer::PlayerHost host;
-    zqplayer::PlayerEngine e(host);
-    e.SetDisplaySize(kAreaW, kAreaH);
-    if (e.SetFile(path) != zqplayer::kStateOpen) return false;
-    std::vector<double> ms, cpu;
-    if (!Seeks(e, path, ms, cpu)) return false;
-    e.Terminator();
-    std::printf("seek %s (local, right after the open, the worker running): median %.1f ms, worst %.1f ms over %zu "
-                "seeks, target every seek under %.0f ms: %s\n",
-                Name(path).c_str(), ms[ms.size() / 2], ms.back(), ms.size(), kSeekTargetMs,
-                Verdict(ms.back() < kSeekTargetMs));
-  }
-  zqplayer::PlayerHost host;
-  zqplayer::PlayerEngine e(host);
-  e.SetDisplaySize(kAreaW, kAreaH);
+  zqplayer::PlayerHost coldHost, warmHost;
+  zqplayer::PlayerEngine cold(coldHost), warm(warmHost);
+  cold.SetDisplaySize(kAreaW, kAreaH);
+  warm.SetDisplaySize(kAreaW, kAreaH);
+  cold.HoldSnapshots(true);
   const double w0 = WallMs(), c0 = CpuSeconds();
-  if (e.SetFile(path) != zqplayer::kStateOpen) return false;
-  while (!e.snapshotsComplete() && WallMs() - w0 < 30 * 60 * 1000) plat::Sleep(50);
+  if (warm.SetFile(path) != zqplayer::kStateOpen) return false;
+  while (!warm.snapshotsComplete() && WallMs() - w0 < 30 * 60 * 1000) plat::Sleep(50);
   const double ready = (WallMs() - w0) / 1000, workerCpu = CpuSeconds() - c0;
   std::printf("seek %s: snapshot worker through %d of %zu pieces in %.1f s (%.1f s CPU): %zu snapshots, %.1f MB\n",
-              Name(path).c_str(), e.snapshots().piecesDone(), e.index().size() - 1, ready, workerCpu,
-              e.snapshots().count(), e.snapshots().bytes() / 1e6);
-  std::vector<double> ms, cpu;
-  if (!Seeks(e, path, ms, cpu)) return false;
-  e.Terminator();
-  // CPU per seek says what the seek costs whatever the load.
-  std::printf("seek %s (local, with the snapshots): median %.1f ms, worst %.1f ms over %zu seeks (CPU median %.1f ms, "
-              "worst %.1f ms), target every seek under %.0f ms: %s\n",
-              Name(path).c_str(), ms[ms.size() / 2], ms.back(), ms.size(), cpu[cpu.size() / 2], cpu.back(),
-              kSeekTargetMs, Verdict(ms.back() < kSeekTargetMs));
+              Name(path).c_str(), warm.snapshots().piecesDone(), warm.index().size() - 1, ready, workerCpu,
+              warm.snapshots().count(), warm.snapshots().bytes() / 1e6);
+  if (cold.SetFile(path) != zqplayer::kStateOpen) return false;
+  std::mt19937 rng(7);
+  const int32_t duration = warm.duration();
+  std::vector<double> coldMs, coldCpu, warmMs, warmCpu;
+  for (int i = 0; i < 40; ++i) {
+    const int32_t t = static_cast<int32_t>(rng() % static_cast<uint32_t>(duration - 64));
+    if (!TimedSeek(cold, path, t, coldMs, coldCpu) || !TimedSeek(warm, path, t, warmMs, warmCpu)) return false;
+  }
+  const size_t coldSnapshots = cold.snapshots().count();
+  cold.Terminator();
+  warm.Terminator();
+  if (coldSnapshots != 0) {
+    std::printf("seek %s: the held worker made %zu snapshots: the cold figures are not cold\n", Name(path).c_str(),
+                coldSnapshots);
+    return false;
+  }
+  Report(path, "local, cold: no snapshots", coldMs, coldCpu);
+  Report(path, "local, warm: with the snapshots", warmMs, warmCpu);
   return true;
 }
 
@@ -287,14 +291,15 @@ bool RemoteSeekCase(const std::string& path) {
       }
     }
     ok = ok && round(cached);
+    const size_t snapshotCount = e.snapshots().count();
     e.Terminator();
     if (ok) {
       std::printf("seek %s (from a server, first fetch): median %.1f ms, worst %.1f ms over %zu seeks\n",
                   Name(path).c_str(), first[first.size() / 2], first.back(), first.size());
-      std::printf("seek %s (from a server, pieces cached, %d pieces with snapshots): median %.1f ms, worst %.1f ms "
-                  "over %zu seeks, target every seek under %.0f ms: %s\n",
-                  Name(path).c_str(), done, cached[cached.size() / 2], cached.back(), cached.size(), kSeekTargetMs,
-                  Verdict(cached.back() < kSeekTargetMs));
+      std::printf("seek %s (from a server, pieces cached, the worker through %d pieces: %zu snapshots): median %.1f "
+                  "ms, worst %.1f ms over %zu seeks, target every seek under %.0f ms: %s\n",
+                  Name(path).c_str(), done, snapshotCount, cached[cached.size() / 2], cached.back(), cached.size(),
+                  kSeekTargetMs, Verdict(cached.back() < kSeekTargetMs));
     } else {
       std::printf("seek %s (from a server): a seek did not finish\n", Name(path).c_str());
     }
@@ -309,13 +314,14 @@ int main(int argc, char** argv) {
   const std::string which = argc > 1 ? argv[1] : "all";
   const std::string folder =
       argc > 2 ? argv[2] : (std::filesystem::temp_directory_path() / "zqp_player_bench").string();
-  const benchrec::Recordings rec = benchrec::MakeRecordings(folder, 1920, 1080);
-  if (rec.oneMinute.empty() || rec.sixtyMinutes.empty()) {
+  const std::string only = argc > 3 ? argv[3] : "";  // seeks in the recordings so named only
+  const benchrec::Recordings rec = benchrec::MakeRecordings(folder, 1920, 1080, true);
+  if (rec.oneMinute.empty() || rec.sixtyMinutes.empty() || rec.lectureOneMinute.empty()) {
     std::printf("player_bench: no recordings (Xvfb? the test sound server's \"Sine microphone\"?)\n");
     return 1;
   }
-  for (const std::string& p : {rec.oneMinute, rec.sixtyMinutes})
-    std::printf("%s: %s\n", Name(p).c_str(), benchrec::KeyFrameSpacing(p).c_str());
+  const std::vector<std::string> all = {rec.oneMinute, rec.sixtyMinutes, rec.lectureOneMinute, rec.lectureSixtyMinutes};
+  for (const std::string& p : all) std::printf("%s: %s\n", Name(p).c_str(), benchrec::KeyFrameSpacing(p).c_str());
   std::printf("load average before: %s\n", Load().c_str());
   std::fflush(stdout);
   bool ok = true;
@@ -323,8 +329,10 @@ int main(int argc, char** argv) {
     for (const std::string& p : {rec.oneMinute, rec.sixtyMinutes}) ok = DecodeCase(p) && ok;
   if (which == "all" || which == "present") ok = PresentCase(rec.oneMinute) && ok;
   if (which == "all" || which == "seek") {
-    for (const std::string& p : {rec.oneMinute, rec.sixtyMinutes}) ok = SeekCase(p) && ok;
-    ok = RemoteSeekCase(rec.sixtyMinutes) && ok;
+    for (const std::string& p : all)
+      if (Name(p).find(only) != std::string::npos) ok = SeekCase(p) && ok;
+    for (const std::string& p : {rec.sixtyMinutes, rec.lectureSixtyMinutes})
+      if (Name(p).find(only) != std::string::npos) ok = RemoteSeekCase(p) && ok;
   }
   std::printf("load average after: %s\n", Load().c_str());
   return ok ? 0 : 1;

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -47,7 +48,74 @@ std::vector<uint8_t> Desktop(int w, int h) {
   });
 }
 
+// Slide n: a title band, lines of bullet text and a photograph-like
+// picture (noise over a gradient, so that it packs as poorly as a photo:
+// about 2 MB a slide, which makes the engine's next slide a key frame).
+std::vector<uint8_t> Slide(int w, int h, int n) {
+  std::vector<uint8_t> px = Editor(w, h, n * 37);
+  uint32_t seed = 2654435761u * static_cast<uint32_t>(n + 1);
+  const int pw = w * 3 / 5, ph = h / 2, px0 = w - pw - w / 40, py0 = h / 4;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint8_t* p = &px[(static_cast<size_t>(y) * w + x) * 4];
+      if (y < h / 8) {
+        p[0] = static_cast<uint8_t>(0x80 + n * 40);
+        p[1] = 0x50;
+        p[2] = 0x20;
+      } else if (x >= px0 && x < px0 + pw && y >= py0 && y < py0 + ph) {
+        seed = seed * 1664525u + 1013904223u;
+        const int noise = static_cast<int>(seed >> 24);
+        p[0] = static_cast<uint8_t>((x - px0) * 200 / pw + noise);
+        p[1] = static_cast<uint8_t>((y - py0) * 200 / ph + noise);
+        p[2] = static_cast<uint8_t>(((n * 50) & 0xFF) / 2 + noise * 2);
+      } else if (x >= px0 && x < px0 + pw && y >= h / 8) {
+        p[0] = p[1] = p[2] = 0xFF;  // no text beside the picture
+      }
+    }
+  return px;
+}
+
 }  // namespace
+
+void RunLectureScript(const std::string& display, int seconds, int w, int h) {
+  screentest::XPainter slide(display.c_str());
+  slide.Show(0, 0, w, h, Slide(w, h, 0));
+  const uint32_t t0 = plat::GetTickCount();
+  int shown = 0, typed = 0;
+  std::vector<uint8_t> glyph(7 * 12 * 4, 40);
+  while (plat::GetTickCount() - t0 < static_cast<uint32_t>(seconds) * 1000) {
+    const uint32_t t = plat::GetTickCount() - t0;
+    // The slides change 5 s in and every 30 s after, so that a minute's
+    // recording holds a whole slide's stretch.
+    const int now = t < 5000 ? 0 : static_cast<int>((t - 5000) / 30000) + 1;
+    if (now != shown) {
+      shown = now;
+      typed = 0;
+      slide.Put(0, 0, w, h, Slide(w, h, shown));
+    }
+    // A few characters a second into the notes line under the text.
+    const int notesLine = h / 18 - 3;
+    const uint32_t onSlide = t < 5000 ? t : (t - 5000) % 30000;
+    while (typed < static_cast<int>(onSlide * 3 / 1000)) {
+      const int col = typed % 150;
+      slide.Put(8 + col * 9, notesLine * 18, 7, 12, glyph);
+      ++typed;
+    }
+    // The pointer drifts along a slow loop over the slide.
+    const double a = t / 4000.0;
+    slide.WarpPointer(w / 2 + static_cast<int>(w / 3 * std::cos(a)), h / 2 + static_cast<int>(h / 3 * std::sin(a * 1.3)));
+    plat::Sleep(33);
+  }
+}
+
+pid_t StartLectureScript(const std::string& display, int seconds, int w, int h) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    RunLectureScript(display, seconds, w, h);
+    _exit(0);
+  }
+  return pid;
+}
 
 void RunScript(const std::string& display, int seconds, int w, int h) {
   screentest::XPainter desktop(display.c_str());

@@ -333,7 +333,8 @@ void PlayerEngine::SnapshotWorker(const FetchContext& c) {
   int32_t left = indexCount_;
   while (left > 0 && !stop()) {
     for (int32_t k = 0; k < indexCount_ && !stop(); ++k) {
-      if (done[static_cast<size_t>(k)]) continue;
+      while (snapshotsHeld_ && !stop()) plat::Sleep(20);
+      if (done[static_cast<size_t>(k)] || stop()) continue;
       const zqIndex& key = index_[static_cast<size_t>(k)];
       const int64_t length = int64_t{index_[static_cast<size_t>(k) + 1].offset} - key.offset;
       const bool usable = key.width > 0 && key.height > 0 && length > 0 &&

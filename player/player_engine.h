@@ -160,6 +160,9 @@ class PlayerEngine {
   const SeekSnapshots& snapshots() const { return snapshots_; }
   // Whether the worker has been through every piece of the open file.
   bool snapshotsComplete() const { return snapshotsDone_.load(); }
+  // While held the worker starts no piece (benchmarks time the seeks it
+  // has not prepared).
+  void HoldSnapshots(bool hold) { snapshotsHeld_ = hold; }
 
   // A copy of the drawing surface (bottom-up B, G, R rows) and its size.
   void CopySurface(std::vector<uint8_t>& out, int32_t& w, int32_t& h) const;
@@ -320,6 +323,7 @@ class PlayerEngine {
   SeekSnapshots snapshots_;
   plat::JobThread aheadThread_;
   std::atomic<bool> snapshotsDone_{false};
+  std::atomic<bool> snapshotsHeld_{false};
   Placement place_;
   std::vector<CursorPicture> cursorCache_;
   int32_t placeholderPic_ = -1;

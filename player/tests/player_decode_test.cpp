@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/format/header_index.h"
+#include "core/format/record_reader.h"
+#include "player/seek_plan.h"
 #include "player_rig.h"
 #include "real_recording.h"
 #include "temp_dir.h"
@@ -355,12 +358,24 @@ int32_t PictureTimeAt(const Recording& rec, int32_t base) {
   return at;
 }
 
-}  // namespace
+// Seeks to every point of a table; each shows the picture all blocks from
+// the key frame on make, pixel for pixel.
+void ExpectSeeksShowTheWholeDecode(PlayerRig& rig, const Recording& rec, int32_t durationMs) {
+  PlayerEngine& e = rig.engine();
+  std::vector<int32_t> targets = {0, 1, 63, 6080, 6143, 6144, 6145, 6208, 12200};
+  for (int32_t t = 100; t < durationMs - 64; t += 131) targets.push_back(t);
+  for (const int32_t target : targets) {
+    const int before = rig.Count(zqplayer::SeekFinishMessage);
+    ASSERT_EQ(e.SetPos(target), 1);
+    ASSERT_TRUE(rig.PumpUntil([&] { return rig.Count(zqplayer::SeekFinishMessage) > before; }, 10000)) << target;
+    const int32_t base = target < 1 ? 0 : (target + 63) / 64 * 64;
+    const int32_t shown = PictureTimeAt(rec, base);
+    EXPECT_EQ(e.lastFrameTime(), shown) << target;
+    EXPECT_TRUE(rig.Surface() == rec.pictures.at(shown)) << "picture after seeking to " << target;
+  }
+}
 
-// Once the worker has made its snapshots, a seek starts from the nearest one;
-// at every point of a table the picture is still the one all blocks from the
-// key frame on make, pixel for pixel.
-TEST(SeekSnapshots, SeeksFromSnapshotsShowWhatTheWholeDecodeShows) {
+RecordingShape WanderShape() {
   RecordingShape shape;
   shape.width = 96;
   shape.height = 64;
@@ -369,6 +384,16 @@ TEST(SeekSnapshots, SeeksFromSnapshotsShowWhatTheWholeDecodeShows) {
   shape.frameEveryMs = 64;
   shape.wander = true;
   shape.cursor = false;
+  return shape;
+}
+
+}  // namespace
+
+// Once the worker has made its snapshots, a seek starts from the nearest one;
+// at every point of a table the picture is still the one all blocks from the
+// key frame on make, pixel for pixel.
+TEST(SeekSnapshots, SeeksFromSnapshotsShowWhatTheWholeDecodeShows) {
+  const RecordingShape shape = WanderShape();
   Recording rec;
   ASSERT_TRUE(BuildRecording(shape, rec)) << "libzqAudio.so is missing";
   testsupport::TempDir dir;
@@ -380,15 +405,40 @@ TEST(SeekSnapshots, SeeksFromSnapshotsShowWhatTheWholeDecodeShows) {
   ASSERT_TRUE(rig.PumpUntil([&] { return e.snapshotsComplete(); }, 20000));
   // Two pictures' worth of blocks between snapshots: several in each piece.
   EXPECT_GE(e.snapshots().count(), 4u);
-  std::vector<int32_t> targets = {0, 1, 63, 6080, 6143, 6144, 6145, 6208, 12200};
-  for (int32_t t = 100; t < shape.durationMs - 64; t += 131) targets.push_back(t);
-  for (const int32_t target : targets) {
-    const int before = rig.Count(zqplayer::SeekFinishMessage);
-    ASSERT_EQ(e.SetPos(target), 1);
-    ASSERT_TRUE(rig.PumpUntil([&] { return rig.Count(zqplayer::SeekFinishMessage) > before; }, 10000)) << target;
-    const int32_t base = target < 1 ? 0 : (target + 63) / 64 * 64;
-    const int32_t shown = PictureTimeAt(rec, base);
-    EXPECT_EQ(e.lastFrameTime(), shown) << target;
-    EXPECT_TRUE(rig.Surface() == rec.pictures.at(shown)) << "picture after seeking to " << target;
+  ExpectSeeksShowTheWholeDecode(rig, rec, shape.durationMs);
+}
+
+// Without snapshots (the worker held back) a seek decodes only the blocks
+// its target still shows: still the whole decode's picture.  The wandering
+// blocks are half the picture's side, so that later ones cover earlier ones
+// wholly (left undecoded) or in part (decoded).
+TEST(SeekSnapshots, SeeksWithoutSnapshotsShowWhatTheWholeDecodeShows) {
+  RecordingShape shape = WanderShape();
+  shape.blockDivisor = 2;
+  Recording rec;
+  ASSERT_TRUE(BuildRecording(shape, rec)) << "libzqAudio.so is missing";
+  testsupport::TempDir dir;
+  const std::string path = dir.Write("wander.zq", rec.bytes);
+  {
+    // The fixture has both kinds before the end of its first piece.
+    zq::StdFile f(path.c_str(), "rb");
+    zq::HeaderAndIndex h;
+    ASSERT_TRUE(f && zq::LoadHeaderAndIndex(f.get(), h) && h.entries.size() >= 2);
+    const std::string piece = rec.bytes.substr(h.entries[0].offset, h.entries[1].offset - h.entries[0].offset);
+    zqplayer::SeekPlan plan;
+    plan.Make(reinterpret_cast<const uint8_t*>(piece.data()), piece.size(), 6080, shape.width, shape.height, true);
+    size_t skipped = 0, kept = 0, i = 0;
+    zq::RecordReader records(reinterpret_cast<const uint8_t*>(piece.data()), piece.size());
+    for (zq::RecordInfo info; i < plan.records() && records.Next(info); ++i)
+      if (info.tag == FRAME) ++(plan.Skip(i) ? skipped : kept);
+    EXPECT_GE(skipped, 20u);
+    EXPECT_GE(kept, 10u);
   }
+  PlayerRig rig(shape.width, shape.height);
+  PlayerEngine& e = rig.engine();
+  e.SetShowCursor(false);
+  e.HoldSnapshots(true);
+  ASSERT_EQ(e.SetFile(path), zqplayer::kStateOpen);
+  ExpectSeeksShowTheWholeDecode(rig, rec, shape.durationMs);
+  EXPECT_EQ(e.snapshots().count(), 0u) << "the held worker made snapshots";
 }

@@ -136,7 +136,8 @@ bool BuildRecording(const RecordingShape& s, Recording& out) {
       if (s.cursor) Record(recs, CURSOR_PIC, static_cast<uint32_t>(t), Bytes(c) + Deflate(cur));
     } else if (t % s.frameEveryMs == 0) {
       // A changed rectangle in the lower left quarter.
-      const int bw = std::max(W / 4, 1), bh = std::max(H / 4, 1);
+      const int d = std::max(s.blockDivisor, 1);
+      const int bw = std::max(W / d, 1), bh = std::max(H / d, 1);
       const uint8_t v = static_cast<uint8_t>(next());
       std::vector<uint8_t> block(static_cast<size_t>(bw) * bh * 3);
       for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<uint8_t>(v + i % 7);

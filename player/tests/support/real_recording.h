@@ -32,6 +32,9 @@ struct RecordingShape {
   // Partial frames move about the picture, so that what a seek shows is
   // made of many of them and of the key frame.
   bool wander = false;
+  // Partial frames are W / blockDivisor x H / blockDivisor; at 2 wandering
+  // ones cover earlier ones wholly or in part.
+  int blockDivisor = 4;
   // A camera track (MPEG-4, a picture every 128 ms) of the size of this code
   // (zq::kCamera160, ...; 0 none), from the key-frame interval at cameraFrom
   // on.  Its pictures are two flat halves, upper and lower (B, G, R).
