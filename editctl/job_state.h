@@ -51,6 +51,12 @@ class NewMediaFile {
   std::string target_, temp_;
   uint64_t pos_ = 0;
   bool failed_ = false;
+  // Bytes before this have been sent to the disk.
+  uint64_t sentToDisk_ = 0;
+
+  // Starts writing [sentToDisk_, end) to the disk when a step's worth of it
+  // has reached the kernel; does not wait for it.
+  void StartWriteBack(uint64_t end);
 };
 
 // Files handed from Append to its worker.
