@@ -37,9 +37,13 @@ class NewMediaFile {
   bool CopyFrom(int fd, uint64_t offset, uint64_t n, const std::function<void(uint64_t)>& progress);
   uint64_t position() const { return pos_; }
   bool failed() const { return failed_; }
-  // Flushes, syncs and renames over the target; false (temporary removed)
-  // when anything failed.
-  bool Commit();
+  // Who makes the file reach the disk before it is relied on.
+  enum class Sync { Here, ByCaller };
+  // Flushes, syncs (Sync::Here) and renames over the target; false
+  // (temporary removed) when anything failed.  Sync::ByCaller is for a file
+  // whose taker syncs it before putting it in place: its writeback has been
+  // started, and the taker's sync waits for the rest.
+  bool Commit(Sync sync = Sync::Here);
   // Closes and removes the temporary file.
   void Abandon();
 

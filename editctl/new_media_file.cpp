@@ -138,9 +138,9 @@ bool NewMediaFile::CopyFrom(int fd, uint64_t offset, uint64_t n, const std::func
   return !failed_;
 }
 
-bool NewMediaFile::Commit() {
+bool NewMediaFile::Commit(Sync sync) {
   if (!f_) return false;
-  bool ok = !failed_ && std::fflush(f_) == 0 && fsync(fileno(f_)) == 0;
+  bool ok = !failed_ && std::fflush(f_) == 0 && (sync == Sync::ByCaller || fsync(fileno(f_)) == 0);
   ok = std::fclose(f_) == 0 && ok;
   f_ = nullptr;
   ok = ok && std::rename(temp_.c_str(), target_.c_str()) == 0;

@@ -753,7 +753,9 @@ bool Splitter::FinishJoin() {
   if (m.overflow() && !joined_.Write(m.overflow(), (m.entries.size() - kHeaderIndexEntries) * sizeof(zqIndex)))
     return false;
   EditorTrace("CEditor::SplitJoin zqSize=%d count=%d", static_cast<int32_t>(m.header.endOfData), m.count());
-  return joined_.WriteAt(0, &m.header, sizeof m.header) && joined_.Commit();
+  // The join is the save's new media: the save syncs it whole before it
+  // takes the project's place, and checks it meanwhile.
+  return joined_.WriteAt(0, &m.header, sizeof m.header) && joined_.Commit(NewMediaFile::Sync::ByCaller);
 }
 
 void Splitter::Run() {
