@@ -34,7 +34,7 @@ constexpr size_t kCopyPiece = 8u << 20;
 // Written bytes are sent to the disk in steps of this size while the file
 // grows: Commit's sync then waits only for the last of them, instead of
 // writing the whole file after all of it has been made.
-constexpr uint64_t kWriteBackStep = 8u << 20;
+constexpr uint64_t kWriteBackStep = 2u << 20;
 
 // A new file beside `target` with a free random suffix, made with the usual
 // mode for media files (0666 less the umask, applied by the kernel: reading
