@@ -21,6 +21,7 @@
 #include "plat/base/paths.h"
 #include "plat/ui/app.h"
 #include "temp_dir.h"
+#include "tests/support/ui_pump.h"
 
 namespace fs = std::filesystem;
 
@@ -31,14 +32,7 @@ std::string ReadAll(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-template <typename F>
-bool PumpUntil(F done, int ms) {
-  for (int i = 0; i < ms / 10 && !done(); ++i) {
-    QApplication::processEvents();
-    QThread::msleep(10);
-  }
-  return done();
-}
+using testsupport::PumpUntil;
 
 constexpr char kTemplate[] =
     "<?xml version=\"1.0\"?>\n<filelist><title/><note/><header><item/><name/><note/><size/></header><list/>"

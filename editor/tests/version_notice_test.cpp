@@ -17,6 +17,7 @@
 #include "plat/ui/app.h"
 #include "plat/ui/dialogs.h"
 #include "temp_dir.h"
+#include "tests/support/ui_pump.h"
 
 namespace fs = std::filesystem;
 
@@ -27,14 +28,7 @@ std::string ReadAll(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-template <typename F>
-bool PumpUntil(F done, int ms) {
-  for (int i = 0; i < ms / 10 && !done(); ++i) {
-    QApplication::processEvents();
-    QThread::msleep(10);
-  }
-  return done();
-}
+using testsupport::PumpUntil;
 
 }  // namespace
 

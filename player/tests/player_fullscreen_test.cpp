@@ -19,21 +19,13 @@
 #include "player/ocx_player_impl.h"
 #include "real_recording.h"
 #include "temp_dir.h"
+#include "tests/support/ui_pump.h"
 
 namespace {
 
 using namespace zqplayer;
 
-bool PumpUntil(const std::function<bool()>& done, uint32_t ms) {
-  const uint64_t until = plat::GetTickCount64() + ms;
-  while (!done()) {
-    if (plat::GetTickCount64() > until) return false;
-    QApplication::processEvents();
-    plat::PumpMessages();
-    plat::Sleep(5);
-  }
-  return true;
-}
+using testsupport::PumpUntil;
 
 struct Leaves : _IocxPlayerEvents {
   int count = 0;
