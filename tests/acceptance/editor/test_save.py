@@ -175,8 +175,10 @@ class SaveAnEditedRecording(AcceptanceTest):
         self.assertLess(start, begin, "the seek did not land before the old cut")
         e.click("Play")
         now = e.wait_clock(lambda t, n: t > start, "playing to start")[0]
-        # Listen past the old cut but not past the row's end, where playing stops.
-        listen = min(0.8, kept - now - 0.25)
+        # Listen past the old cut but not past the row's end, where playing
+        # stops: the clock read may lag the sound by a few tenths on a busy
+        # machine, hence the half second kept clear of the end.
+        listen = min(0.8, kept - now - 0.5)
         self.assertGreater(listen, begin - now, f"too little of row 1 is left to hear the cut ({now} of {kept})")
         levels = speaker_chunks(s, listen, 4)
         at = e.clock()[0]
