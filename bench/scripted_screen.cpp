@@ -12,7 +12,19 @@
 #include "plat/screen/testing/x_test_display.h"
 
 namespace benchscreen {
+
 namespace {
+
+// Draws in a forked process of its own, so that its drawing is not counted.
+template <class Draw>
+pid_t InChild(Draw draw) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    draw();
+    _exit(0);
+  }
+  return pid;
+}
 
 template <typename F>
 std::vector<uint8_t> Fill(int w, int h, F f) {
@@ -109,12 +121,7 @@ void RunLectureScript(const std::string& display, int seconds, int w, int h) {
 }
 
 pid_t StartLectureScript(const std::string& display, int seconds, int w, int h) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    RunLectureScript(display, seconds, w, h);
-    _exit(0);
-  }
-  return pid;
+  return InChild([&] { RunLectureScript(display, seconds, w, h); });
 }
 
 void RunScript(const std::string& display, int seconds, int w, int h) {
@@ -150,23 +157,15 @@ void RunScript(const std::string& display, int seconds, int w, int h) {
 }
 
 pid_t StartScript(const std::string& display, int seconds, int w, int h) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    RunScript(display, seconds, w, h);
-    _exit(0);
-  }
-  return pid;
+  return InChild([&] { RunScript(display, seconds, w, h); });
 }
 
 pid_t StartStillScreen(const std::string& display, int seconds, int w, int h) {
-  const pid_t pid = fork();
-  if (pid == 0) {
+  return InChild([&] {
     screentest::XPainter desktop(display.c_str());
     desktop.Show(0, 0, w, h, Desktop(w, h));
     plat::Sleep(static_cast<uint32_t>(seconds) * 1000);
-    _exit(0);
-  }
-  return pid;
+  });
 }
 
 
