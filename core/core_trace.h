@@ -4,7 +4,5 @@
 // texts that are meant for a debugger.
 #include "plat/base/debug_out.h"
 
-#include "plat/base/export.h"
-
-BRV_EXPORT BRV_DECLARE_TRACE(TraceMessage);
-BRV_EXPORT BRV_DECLARE_TRACE(DebuggerOutput);
+BRV_DECLARE_TRACE(TraceMessage);
+BRV_DECLARE_TRACE(DebuggerOutput);

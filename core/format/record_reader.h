@@ -10,11 +10,9 @@
 
 #include "core/format/header_index.h"
 
-#include "plat/base/export.h"
-
 namespace zq {
 
-class BRV_EXPORT RecordReader {
+class RecordReader {
  public:
   // Why the walk stopped.
   enum class End {

@@ -18,27 +18,25 @@
 #include <functional>
 #include <string>
 
-#include "plat/base/export.h"
-
 namespace ui {
 
 class Form;
 
 // Colours 0x00BBGGRR on a widget's text and background.
-BRV_EXPORT void SetForeColor(QWidget* w, uint32_t bgr);
-BRV_EXPORT void SetBackColor(QWidget* w, uint32_t bgr);
-BRV_EXPORT uint32_t BackColorOf(const QWidget* w);
-BRV_EXPORT uint32_t ForeColorOf(const QWidget* w);
+void SetForeColor(QWidget* w, uint32_t bgr);
+void SetBackColor(QWidget* w, uint32_t bgr);
+uint32_t BackColorOf(const QWidget* w);
+uint32_t ForeColorOf(const QWidget* w);
 
 // The caption of any captioned control or form (labels, buttons, check and
 // option boxes, frames, menu entries).
-BRV_EXPORT std::string CaptionOf(const QObject* control);
-BRV_EXPORT void SetCaptionOf(QObject* control, const std::string& text);
+std::string CaptionOf(const QObject* control);
+void SetCaptionOf(QObject* control, const std::string& text);
 
 // A caption's "&" marks the access key and is not shown, "&&" shows one
 // "&" (as on buttons); a label that shows outside text (a path, a message)
 // turns that off.
-class BRV_EXPORT Label : public QLabel {
+class Label : public QLabel {
  public:
   Label(Form* form, const std::string& name, const char* type = "Label", QWidget* container = nullptr);
   std::string Caption() const;
@@ -60,7 +58,7 @@ class BRV_EXPORT Label : public QLabel {
   bool useMnemonic_ = true;
 };
 
-class BRV_EXPORT CommandButton : public QPushButton {
+class CommandButton : public QPushButton {
  public:
   CommandButton(Form* form, const std::string& name, const char* type = "CommandButton",
                 QWidget* container = nullptr);
@@ -71,7 +69,7 @@ class BRV_EXPORT CommandButton : public QPushButton {
 
 // Check and option boxes break a caption too long for one line onto the
 // next lines when the box is tall enough for them, at blanks.
-class BRV_EXPORT CheckBox : public QCheckBox {
+class CheckBox : public QCheckBox {
  public:
   CheckBox(Form* form, const std::string& name, const char* type = "CheckBox", QWidget* container = nullptr);
   std::string Caption() const;
@@ -96,7 +94,7 @@ class BRV_EXPORT CheckBox : public QCheckBox {
   bool hasCaption_ = false;
 };
 
-class BRV_EXPORT OptionButton : public QRadioButton {
+class OptionButton : public QRadioButton {
  public:
   OptionButton(Form* form, const std::string& name, const char* type = "OptionButton",
                QWidget* container = nullptr);
@@ -118,7 +116,7 @@ class BRV_EXPORT OptionButton : public QRadioButton {
   bool hasCaption_ = false;
 };
 
-class BRV_EXPORT TextBox : public QLineEdit {
+class TextBox : public QLineEdit {
  public:
   TextBox(Form* form, const std::string& name, const char* type = "TextBox", QWidget* container = nullptr);
   std::string Text() const;
@@ -126,7 +124,7 @@ class BRV_EXPORT TextBox : public QLineEdit {
   std::function<void()> OnChange;
 };
 
-class BRV_EXPORT ComboBox : public QComboBox {
+class ComboBox : public QComboBox {
  public:
   ComboBox(Form* form, const std::string& name, const char* type = "ComboBox", QWidget* container = nullptr);
   void AddItem(const std::string& text, intptr_t itemData = 0);
@@ -142,7 +140,7 @@ class BRV_EXPORT ComboBox : public QComboBox {
   std::function<void()> OnClick;
 };
 
-class BRV_EXPORT Frame : public QGroupBox {
+class Frame : public QGroupBox {
  public:
   Frame(Form* form, const std::string& name, const char* type = "Frame", QWidget* container = nullptr);
   std::string Caption() const;
@@ -150,7 +148,7 @@ class BRV_EXPORT Frame : public QGroupBox {
 };
 
 // A panel with a back colour and an optional picture drawn at its origin.
-class BRV_EXPORT PictureBox : public QWidget {
+class PictureBox : public QWidget {
  public:
   PictureBox(Form* form, const std::string& name, const char* type = "PictureBox", QWidget* container = nullptr);
   void SetPicture(const QImage& picture);
@@ -169,7 +167,7 @@ class BRV_EXPORT PictureBox : public QWidget {
   bool border_ = false;
 };
 
-class BRV_EXPORT ProgressBar : public QProgressBar {
+class ProgressBar : public QProgressBar {
  public:
   ProgressBar(Form* form, const std::string& name, const char* type = "ProgressBar", QWidget* container = nullptr);
   void SetRange(int min, int max) { setRange(min, max); }
@@ -177,7 +175,7 @@ class BRV_EXPORT ProgressBar : public QProgressBar {
   void SetValue(int v) { setValue(v); }
 };
 
-class BRV_EXPORT Slider : public QSlider {
+class Slider : public QSlider {
  public:
   Slider(Form* form, const std::string& name, const char* type = "Slider", QWidget* container = nullptr);
   int Value() const { return value(); }

@@ -6,13 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "plat/base/export.h"
-
 namespace ui {
 
 class Form;
 
-class BRV_EXPORT ImageList : public QObject {
+class ImageList : public QObject {
  public:
   ImageList(Form* form, const std::string& name);
   // Returns the new picture's index (1-based).

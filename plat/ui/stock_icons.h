@@ -8,8 +8,6 @@
 
 #include <string>
 
-#include "plat/base/export.h"
-
 namespace ui {
 
 struct StockName {
@@ -17,12 +15,12 @@ struct StockName {
   const char* fallback;  // file name under the program folder's icons/, without ".png"
 };
 
-BRV_EXPORT QIcon StockIcon(const StockName& name);
+QIcon StockIcon(const StockName& name);
 // The picture at w x h; a null pixmap only when neither the theme nor the
 // program folder has one.
-BRV_EXPORT QPixmap StockPicture(const StockName& name, int w, int h);
+QPixmap StockPicture(const StockName& name, int w, int h);
 // Our own picture alone (tests, and where the design's look matters more
 // than the desktop's).
-BRV_EXPORT QIcon OwnIcon(const std::string& fallback);
+QIcon OwnIcon(const std::string& fallback);
 
 }  // namespace ui
