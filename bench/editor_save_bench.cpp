@@ -136,6 +136,9 @@ int main(int argc, char** argv) {
       },
       [&] { return PlainCopy(master, (dir / "plain.qvm").string()); });
   const double loadAfter = benchpairs::LoadAverage();
+  std::error_code ec;
+  const uintmax_t masterBytes = fs::file_size(master, ec);
+  const uintmax_t savedBytes = fs::file_size(dir / "lesson.qvm", ec);
   fs::remove_all(dir);
 
   auto median = [&](double Phases::*m) {
@@ -146,6 +149,8 @@ int main(int argc, char** argv) {
   std::printf("editor save of a trimmed %d-s recording (30 s cut out): cut and join %.3f s, whole check %.3f s, "
               "new file in place %.3f s (medians)\n",
               length / 1000, median(&Phases::cutAndJoin), median(&Phases::check), median(&Phases::inPlace));
+  std::printf("the recording and its copy: %ju bytes; the saved project: %ju bytes; both sides synced\n",
+              static_cast<uintmax_t>(masterBytes), static_cast<uintmax_t>(savedBytes));
   benchpairs::Report("editor save / plain copy of its bytes", p, kTarget, loadBefore, loadAfter);
   return p.ok ? 0 : 1;
 }

@@ -37,9 +37,13 @@ class NewMediaFile {
   bool CopyFrom(int fd, uint64_t offset, uint64_t n, const std::function<void(uint64_t)>& progress);
   uint64_t position() const { return pos_; }
   bool failed() const { return failed_; }
-  // Flushes, syncs and renames over the target; false (temporary removed)
-  // when anything failed.
-  bool Commit();
+  // Who makes the file reach the disk before it is relied on.
+  enum class Sync { Here, ByCaller };
+  // Flushes, syncs (Sync::Here) and renames over the target; false
+  // (temporary removed) when anything failed.  Sync::ByCaller is for a file
+  // whose taker syncs it before putting it in place: its writeback has been
+  // started, and the taker's sync waits for the rest.
+  bool Commit(Sync sync = Sync::Here);
   // Closes and removes the temporary file.
   void Abandon();
 
@@ -51,6 +55,12 @@ class NewMediaFile {
   std::string target_, temp_;
   uint64_t pos_ = 0;
   bool failed_ = false;
+  // Bytes before this have been sent to the disk.
+  uint64_t sentToDisk_ = 0;
+
+  // Starts writing [sentToDisk_, end) to the disk when a step's worth of it
+  // has reached the kernel; does not wait for it.
+  void StartWriteBack(uint64_t end);
 };
 
 // Files handed from Append to its worker.

@@ -31,6 +31,10 @@ namespace {
 constexpr size_t kStreamBuffer = 1u << 20;
 // Bytes copied per call, so that progress moves on a large file.
 constexpr size_t kCopyPiece = 8u << 20;
+// Written bytes are sent to the disk in steps of this size while the file
+// grows: Commit's sync then waits only for the last of them, instead of
+// writing the whole file after all of it has been made.
+constexpr uint64_t kWriteBackStep = 2u << 20;
 
 // A new file beside `target` with a free random suffix, made with the usual
 // mode for media files (0666 less the umask, applied by the kernel: reading
@@ -67,14 +71,27 @@ bool NewMediaFile::Create(const std::string& target) {
   target_ = target;
   temp_ = tmpl;
   pos_ = 0;
+  sentToDisk_ = 0;
   failed_ = false;
   return true;
+}
+
+void NewMediaFile::StartWriteBack(uint64_t end) {
+  if (end < sentToDisk_ + kWriteBackStep) return;
+  // Only a start: a failure shows in Commit's sync.
+  (void)::sync_file_range(fileno(f_), static_cast<off64_t>(sentToDisk_), static_cast<off64_t>(end - sentToDisk_),
+                          SYNC_FILE_RANGE_WRITE);
+  sentToDisk_ = end;
 }
 
 bool NewMediaFile::Write(const void* data, size_t n) {
   if (!f_ || failed_) return false;
   if (n && std::fwrite(data, 1, n, f_) != n) failed_ = true;
   if (!failed_) pos_ += n;
+  if (!failed_ && pos_ >= sentToDisk_ + kWriteBackStep) {
+    if (std::fflush(f_) != 0) failed_ = true;
+    else StartWriteBack(pos_);
+  }
   return !failed_;
 }
 
@@ -112,6 +129,7 @@ bool NewMediaFile::CopyFrom(int fd, uint64_t offset, uint64_t n, const std::func
       break;
     }
     done += static_cast<uint64_t>(got);
+    StartWriteBack(pos_ + done);
     if (progress) progress(done);
   }
   // The stream goes on behind the copied bytes.
@@ -120,9 +138,9 @@ bool NewMediaFile::CopyFrom(int fd, uint64_t offset, uint64_t n, const std::func
   return !failed_;
 }
 
-bool NewMediaFile::Commit() {
+bool NewMediaFile::Commit(Sync sync) {
   if (!f_) return false;
-  bool ok = !failed_ && std::fflush(f_) == 0 && fsync(fileno(f_)) == 0;
+  bool ok = !failed_ && std::fflush(f_) == 0 && (sync == Sync::ByCaller || fsync(fileno(f_)) == 0);
   ok = std::fclose(f_) == 0 && ok;
   f_ = nullptr;
   ok = ok && std::rename(temp_.c_str(), target_.c_str()) == 0;

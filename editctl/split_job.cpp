@@ -41,6 +41,22 @@ constexpr int32_t kNoKeyEntry = 0x7FFFFFFE;
 // Pictures larger than this are not split (their buffers would not be had).
 constexpr uint64_t kMaxPicturePixels = 8192ull * 4608;
 
+// A buffer left unfilled: only the pages a record touches are ever mapped
+// in (zero-filling the 10 MiB record buffers cost every split their faults).
+class RawBuffer {
+ public:
+  void Reset(size_t n) {
+    bytes_ = std::make_unique_for_overwrite<uint8_t[]>(n);
+    size_ = n;
+  }
+  uint8_t* data() const { return bytes_.get(); }
+  size_t size() const { return size_; }
+
+ private:
+  std::unique_ptr<uint8_t[]> bytes_;
+  size_t size_ = 0;
+};
+
 struct CursorSlot {
   bool pending = true;
   std::vector<uint8_t> bytes;  // the record's bytes behind its 15-byte head
@@ -109,9 +125,9 @@ class Splitter {
   std::optional<RecordReader> reader_;  // from Setup on
   HeaderAndIndex src_;
   uint64_t limit_ = 0;
-  std::vector<uint8_t> rec_;
-  std::vector<uint8_t> keyBuf_;
-  std::vector<uint8_t> encodeBuf_;
+  RawBuffer rec_;
+  RawBuffer keyBuf_;
+  RawBuffer encodeBuf_;
   std::unique_ptr<convert::FrameBuffers> pics_;
   convert::PictureFormat geometry_;
   std::unique_ptr<CXvidDecoder> camDecoder_;
@@ -161,9 +177,9 @@ bool Splitter::Setup() {
   reader_.emplace(job_.source.get(), kHeaderSize, limit_);
   const uint64_t pixels = uint64_t{h.width} * h.height;
   if (pixels > kMaxPicturePixels) return false;
-  rec_.assign(kRecordBuffer, 0);
-  keyBuf_.resize(compressBound(static_cast<uLong>(pixels * 3)) + kFrameMinLength);
-  encodeBuf_.resize(kRecordBuffer);
+  rec_.Reset(kRecordBuffer);
+  keyBuf_.Reset(compressBound(static_cast<uLong>(pixels * 3)) + kFrameMinLength);
+  encodeBuf_.Reset(kRecordBuffer);
   pics_ = std::make_unique<convert::FrameBuffers>(h.width, h.height);
   geometry_ = {h.version, h.bitsPerPixel, h.width, h.height};
   convert::LoadFrameDecoder();
@@ -737,7 +753,9 @@ bool Splitter::FinishJoin() {
   if (m.overflow() && !joined_.Write(m.overflow(), (m.entries.size() - kHeaderIndexEntries) * sizeof(zqIndex)))
     return false;
   EditorTrace("CEditor::SplitJoin zqSize=%d count=%d", static_cast<int32_t>(m.header.endOfData), m.count());
-  return joined_.WriteAt(0, &m.header, sizeof m.header) && joined_.Commit();
+  // The join is the save's new media: the save syncs it whole before it
+  // takes the project's place, and checks it meanwhile.
+  return joined_.WriteAt(0, &m.header, sizeof m.header) && joined_.Commit(NewMediaFile::Sync::ByCaller);
 }
 
 void Splitter::Run() {

@@ -7,6 +7,9 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <thread>
 
 #include "editctl/job_state.h"
@@ -32,6 +35,52 @@ TEST(NewMediaFile, CommittedFileHasTheUsualModeAndNoTemporaryStays) {
   EXPECT_EQ(ModeOf(dir.File("piece.qvm")), 0640u);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
   EXPECT_FALSE(f.Create(dir.File("no/such/folder/piece.qvm")));
+}
+
+std::string Pattern(size_t n, char seed) {
+  std::string s(n, '\0');
+  for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>(seed + i * 7 + i / 4093);
+  return s;
+}
+
+// Writes, copies and the header written last, across several steps of the
+// writeback started while the file grows: the committed file holds them in
+// their places, whoever syncs it.
+TEST(NewMediaFile, ALargeFileOfWritesAndCopiesKeepsItsBytesInOrder) {
+  testsupport::TempDir dir;
+  const std::string source = dir.Write("source.bin", Pattern(11u << 20, 'c'));
+  const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  for (const auto sync : {editctl::NewMediaFile::Sync::Here, editctl::NewMediaFile::Sync::ByCaller}) {
+    const std::string target = dir.File("joined.qvm");
+    editctl::NewMediaFile f;
+    // Twice over one object: the second file starts its writeback afresh.
+    for (int round = 0; round < 2; ++round) {
+      ASSERT_TRUE(f.Create(target));
+      std::string want(16, '\0');
+      ASSERT_TRUE(f.Write(want.data(), want.size()));
+      for (int i = 0; i < 5; ++i) {
+        // 3 MiB + odd bytes written, then a copy from an odd offset.
+        const std::string part = Pattern((3u << 20) + 4093 * i, static_cast<char>('a' + i));
+        ASSERT_TRUE(f.Write(part.data(), part.size()));
+        want += part;
+        const uint64_t from = 1 + 999983u * i, n = (2u << 20) + 17 * i;
+        ASSERT_TRUE(f.CopyFrom(fd, from, n, {}));
+        want += Pattern(11u << 20, 'c').substr(from, n);
+      }
+      const std::string head = "header written last";
+      ASSERT_TRUE(f.WriteAt(0, head.data(), 16));
+      want.replace(0, 16, head.substr(0, 16));
+      ASSERT_EQ(f.position(), want.size());
+      ASSERT_TRUE(f.Commit(sync));
+      std::ifstream in(target, std::ios::binary);
+      const std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      ASSERT_EQ(got.size(), want.size());
+      EXPECT_TRUE(got == want) << "round " << round;
+      EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
+    }
+  }
+  ::close(fd);
 }
 
 // Files another thread makes while pieces are created keep their umask.

@@ -22,6 +22,9 @@
 namespace {
 
 constexpr int kPollMs = 300;
+// Between looks at the job's progress: the save waits this long, on average
+// half of it, past the job's end.
+constexpr int kLookMs = 2;
 // The job starts as soon as the dialog has been shown (its first paint comes
 // before the timer): a longer wait only adds to every save.
 constexpr int kStartMs = 1;
@@ -34,7 +37,7 @@ void PumpFor(int ms, const std::function<bool()>& ended) {
   const uint64_t end = plat::GetTickCount64() + static_cast<uint64_t>(ms);
   do {
     ui::DoEvents();
-    plat::Sleep(10);
+    plat::Sleep(kLookMs);
   } while (plat::GetTickCount64() < end && !ended());
 }
 

@@ -43,7 +43,8 @@ class IEditor : public plat::com::ComObject {
   // line, as the command file names them, in its order) and all of them into
   // the one new file o, as appending them one after another with Append
   // would.  Progress and event as for Split; o exists only when every named
-  // piece was joined and reached the disk.  E_NOTIMPL from a control without
+  // piece was joined.  o is on its way to the disk, not yet synced: the
+  // caller syncs it before relying on it.  E_NOTIMPL from a control without
   // it.
   virtual int32_t SplitJoin(const char* filename, const char* cmdfile, const char* pieces, const char* o) {
     (void)filename, (void)cmdfile, (void)pieces, (void)o;
