@@ -25,7 +25,7 @@ EDITORS = {("Edit Presentation",): EDITOR_TITLE, ("Advanced", "Advanced Editor")
 NOT_BUILT = []
 # Windows that start their job at once: the user stops it with Cancel (Esc
 # would only be told to cancel first).
-RUNS_AT_ONCE = {("Publish", "Windows Media Video (wmv)"), ("Publish", "MP3 Audio")}
+RUNS_AT_ONCE = {("Publish", "Windows Media Video (wmv)"), ("Publish", "MP3 Audio"), ("Advanced Compress",)}
 # New and Open Project come last: they ask about the unsaved project.
 ENTRIES = [
     ("File", "Save Project"),
