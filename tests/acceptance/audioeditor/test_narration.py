@@ -4,8 +4,6 @@ microphone at 6 s while the project plays silently; the play list plays them
 instead of Track 1 there; saved and opened again, the recording itself holds
 the tone at 2-5 s and the sine around it and over the narration.  A WMV made by ffmpeg (WMV2 and
 WMA2) imports its sound too."""
-import array
-import math
 import os
 import struct
 import subprocess
@@ -14,6 +12,7 @@ import time
 from harness import WAIT, AcceptanceTest, wait_for
 from harness.media import probe
 from harness.session import Session
+from harness.speakers import rms, while_playing
 
 from audioeditor.test_segment_edits import EditorRoad, audio_records, enabled, new_folder, wait_records
 
@@ -21,20 +20,13 @@ from audioeditor.test_segment_edits import EditorRoad, audio_records, enabled, n
 def dominant_hz(session, seconds, start_playing, rate=16000):
     """Per 100 ms of what the speakers play: the frequency by zero crossings
     (0 where it is quiet)."""
-    p = subprocess.Popen(["timeout", str(seconds), "parec", "-d", "speakers.monitor", f"--rate={rate}",
-                          "--channels=1", "--format=s16le", "--latency-msec=20"],
-                         env=session.env, stdout=subprocess.PIPE)
-    time.sleep(0.3)
-    start_playing()
-    raw = p.communicate()[0]
-    pcm = array.array("h", raw[:len(raw) // 2 * 2])
+    pcm = while_playing(session, seconds, start_playing, rate)
     n = rate // 10
     out = []
     for i in range(0, len(pcm) - n + 1, n):
         w = pcm[i:i + n]
-        rms = math.sqrt(sum(v * v for v in w) / n)
         crossings = sum(1 for a, b in zip(w, w[1:]) if (a < 0) != (b < 0))
-        out.append(crossings * 10 / 2 if rms > 500 else 0)
+        out.append(crossings * 10 / 2 if rms(w) > 500 else 0)
     return out
 
 
@@ -165,10 +157,12 @@ class ImportNarration(EditorRoad, AcceptanceTest):
         self.assertTrue(recorded, f"no narration heard: {hz}")
         self.assertLess(abs(dominant(recorded) - 440), 40, f"the narration is not the sine: {hz}")
         s.screenshot("reopened")
-        s.click(self.editor.control("Pause", "push button", window=self.w))
+        # Playing may have reached the end already (the button then reads Play).
+        pause = self.editor.control(name_re="^(Pause|Play)$", role="push button", window=self.w)
+        if s.a11y.name(pause) == "Pause":
+            s.click(pause)
         s.close_by_keys(self.w)
         self.assertEqual(self.editor.wait_exit(), 0)
-
 
 
 class ImportAWmv(ImportNarration):

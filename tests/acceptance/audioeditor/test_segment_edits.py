@@ -6,11 +6,9 @@ middle piece removed and the removal undone.  After each step the play list
 the player got ("PlayList.txt" in the editor's temporary folder) is the one
 the edits describe, and playing makes the speakers silent exactly over the
 muted piece."""
-import array
 import glob
 import os
 import re
-import subprocess
 import time
 
 import pyatspi
@@ -19,6 +17,7 @@ from Xlib.ext import xtest
 
 from harness import WAIT, AcceptanceTest, wait_for
 from harness.session import Session
+from harness.speakers import rms_windows, while_playing
 
 from recorder import bar as rec
 
@@ -56,20 +55,6 @@ def wait_records(folder, check, what):
                     f"the play list to show {what} (last: {audio_records(folder)})")
 
 
-def speaker_windows(session, seconds, start_playing):
-    """RMS per 100 ms of what the speakers play, from just before
-    start_playing() is called."""
-    p = subprocess.Popen(["timeout", str(seconds), "parec", "-d", "speakers.monitor", "--rate=16000",
-                          "--channels=1", "--format=s16le", "--latency-msec=20"],
-                         env=session.env, stdout=subprocess.PIPE)
-    time.sleep(0.3)
-    start_playing()
-    raw = p.communicate()[0]
-    pcm = array.array("h", raw[:len(raw) // 2 * 2])
-    n = 1600
-    return [(sum(v * v for v in pcm[i:i + n]) / n) ** 0.5 for i in range(0, len(pcm) - n + 1, n)]
-
-
 class EditorRoad:
     """What a user does in the audio editor, for the scenarios."""
 
@@ -102,7 +87,8 @@ class EditorRoad:
         s, editor, w = self.session, self.editor, self.w
         s.click(editor.control("Stop", "push button", window=w))
         wait_for(lambda: self.position()[0] == 0.0, WAIT, "the slide's start")
-        levels = speaker_windows(s, seconds, lambda: s.click(editor.control("Play", "push button", window=w)))
+        levels = rms_windows(while_playing(s, seconds, lambda: s.click(editor.control("Play", "push button", window=w)),
+                                           16000), 1600)
         loud = [i for i, v in enumerate(levels) if v > 1000]
         self.assertTrue(loud, f"the speakers stayed quiet: {levels}")
         s.click(editor.control("Pause", "push button", window=w))

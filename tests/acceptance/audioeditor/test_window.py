@@ -3,18 +3,17 @@ microphone, three index items): the window shows the slides, the player and
 Track 1's waveform; Play advances the position and sound reaches the
 speakers; zoom changes the ruler's scale; a click on the track and on a
 slide seeks there; closing ends the program and removes its folders."""
-import array
 import collections
 import glob
 import os
 import re
 import sqlite3
-import subprocess
 import time
 
 from harness import WAIT, AcceptanceTest, wait_for
 from harness.media import probe
 from harness.session import Session
+from harness.speakers import level
 
 from recorder import bar as rec
 
@@ -73,17 +72,6 @@ def ruler_ticks(session, ruler):
     return gaps.most_common(1)[0][0] if gaps else 0
 
 
-def speaker_level(session, seconds=1.0):
-    """RMS of what the speakers play for a while (16-bit mono)."""
-    r = subprocess.run(["timeout", str(seconds), "parec", "-d", "speakers.monitor", "--rate=32000",
-                        "--channels=1", "--format=s16le", "--latency-msec=20"],
-                       env=session.env, capture_output=True)
-    pcm = array.array("h", r.stdout[:len(r.stdout) // 2 * 2])
-    if not pcm:
-        return 0.0
-    return (sum(v * v for v in pcm) / len(pcm)) ** 0.5
-
-
 class ShowAndPlayARecording(AcceptanceTest):
     def setUp(self):
         # A narrow screen: a slide of 40 s is wider than the waveform view at
@@ -136,11 +124,11 @@ class ShowAndPlayARecording(AcceptanceTest):
         self.assertEqual(s.a11y.text_faults(w), [])
 
         # Play: the clock advances and the sine reaches the speakers.
-        quiet = speaker_level(s, 0.8)
+        quiet = level(s, 0.8)
         s.click(editor.control("Play", "push button", window=w))
         editor.control("Pause", "push button", window=w)
         wait_for(lambda: position(s, editor, w)[0] >= 1.0, WAIT, "the position display to advance")
-        loud = speaker_level(s, 1.0)
+        loud = level(s, 1.0)
         self.assertGreater(loud, 1000, f"the speakers stayed quiet while playing (RMS {loud:.0f}, before {quiet:.0f})")
         s.screenshot("playing")
         s.click(editor.control("Pause", "push button", window=w))

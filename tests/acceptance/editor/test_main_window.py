@@ -5,8 +5,6 @@ back and forth, a trimmed piece is jumped over, and closing without saving
 leaves the project as it was."""
 import os
 import re
-import subprocess
-import struct
 import time
 
 import pyatspi
@@ -15,6 +13,7 @@ from Xlib.ext import xtest
 
 from harness import WAIT, AcceptanceTest, wait_for
 from harness.media import probe
+from harness.speakers import level
 
 from recorder import bar as rec
 
@@ -139,17 +138,6 @@ def difference(a, b):
     return sum(abs(p - q) for pa, pb in zip(a, b) for p, q in zip(pa, pb)) / (3 * len(a))
 
 
-def speakers_level(session, secs=1.0):
-    """RMS of what the speakers' monitor hears for secs."""
-    r = subprocess.run(["timeout", str(secs), "parec", "-d", "speakers.monitor", "--rate=32000", "--channels=1",
-                        "--format=s16le", "--latency-msec=20"], env=session.sound._base_env, capture_output=True)
-    data = r.stdout[: len(r.stdout) // 2 * 2]
-    if not data:
-        return 0.0
-    samples = struct.unpack(f"<{len(data) // 2}h", data)
-    return (sum(v * v for v in samples) / len(samples)) ** 0.5
-
-
 class EditARecording(AcceptanceTest):
     def test_play_index_trim_and_close_without_saving(self):
         s = self.session
@@ -204,8 +192,8 @@ class EditARecording(AcceptanceTest):
         self.assertEqual(e.clock()[0], 0.0)
         e.click("Play")
         e.wait_clock(lambda t, n: t >= 0.3, "the clock to advance")
-        level = speakers_level(s, 1.2)
-        self.assertGreater(level, 500, "no sound from the speakers while playing")
+        heard = level(s, 1.2)
+        self.assertGreater(heard, 500, "no sound from the speakers while playing")
         s.screenshot("playing")
         e.click("Stop")
         e.idle()

@@ -5,8 +5,6 @@ exported as a new project that opens in the editor."""
 import os
 import random
 import shutil
-import struct
-import subprocess
 import time
 
 from Xlib import X
@@ -14,22 +12,12 @@ from Xlib.ext import xtest
 
 from harness import WAIT, AcceptanceTest, wait_for
 from harness.media import probe
+from harness.speakers import Speakers, loud_stretch
 
 from recorder import bar as rec
 
 from .test_main_window import ANIMATION, EditorWindow, enabled, length_text
 from .test_startup import TITLE_SUFFIX
-
-
-def speaker_chunks(session, secs, n):
-    """RMS of each of n equal parts of what the speakers' monitor hears for secs."""
-    r = subprocess.run(["timeout", str(secs), "parec", "-d", "speakers.monitor", "--rate=32000", "--channels=1",
-                        "--format=s16le", "--latency-msec=20"], env=session.sound._base_env, capture_output=True)
-    data = r.stdout[: len(r.stdout) // 2 * 2]
-    samples = struct.unpack(f"<{len(data) // 2}h", data) if data else ()
-    size = max(len(samples) // n, 1)
-    parts = [samples[i * size:(i + 1) * size] for i in range(n)]
-    return [(sum(v * v for v in p) / len(p)) ** 0.5 if p else 0.0 for p in parts]
 
 
 def record_three_items(test, seconds=(3, 6, 9)):
@@ -173,17 +161,23 @@ class SaveAnEditedRecording(AcceptanceTest):
         e.idle()
         start = e.clock()[0]
         self.assertLess(start, begin, "the seek did not land before the old cut")
-        e.click("Play")
-        now = e.wait_clock(lambda t, n: t > start, "playing to start")[0]
-        # Listen past the old cut but not past the row's end, where playing
-        # stops: the clock read may lag the sound by a few tenths on a busy
-        # machine, hence the half second kept clear of the end.
-        listen = min(0.8, kept - now - 0.5)
-        self.assertGreater(listen, begin - now, f"too little of row 1 is left to hear the cut ({now} of {kept})")
-        levels = speaker_chunks(s, listen, 4)
-        at = e.clock()[0]
-        self.assertGreater(at, begin, "playing did not pass the old cut while the speakers were heard")
-        self.assertGreater(min(levels), 300, f"a gap in the sound across the old cut: {levels}")
+        # Heard from before Play until the row's end, where playing stops:
+        # from the first loud window to the last, no quiet one, and the loud
+        # stretch is the whole played piece, so it runs on past the old cut.
+        with Speakers(s) as sp:
+            mark = sp.mark()
+            e.click("Play")
+            e.wait_clock(lambda t, n: t > start, "playing to start")
+            wait_for(lambda: (lambda c: c is not None and c[0] >= kept - 0.15)(e.clock()) or None,
+                     WAIT, f"playing to reach the row's end (clock {e.clock()})")
+            time.sleep(0.5)
+            levels = sp.windows(mark)
+        stretch = loud_stretch(levels)
+        self.assertIsNotNone(stretch, f"nothing heard while playing: {levels}")
+        first, last, gap = stretch
+        self.assertFalse(gap, f"a gap in the sound across the old cut: {levels}")
+        self.assertGreater((last - first + 1) / 10, kept - start - 0.3,
+                           f"the sound stopped before the row's end ({start} to {kept} played): {levels}")
         s.screenshot("reopened-playing")
         s.click(e.table)
         s.press("F4", ("Alt_L",))
@@ -356,9 +350,12 @@ class ImportTopics(AcceptanceTest):
         s.click(e.cell(1))
         e.idle()
         e.wait_clock(lambda t, n: t == 0.0 and abs(n - other_lengths[0] / 1000) < 0.2, "row 2 to show the import")
-        e.click("Play")
-        e.wait_clock(lambda t, n: t >= 0.3, "the imported row to play")
-        self.assertGreater(max(speaker_chunks(s, 0.6, 2)), 300, "no sound from the imported row")
+        with Speakers(s) as sp:
+            mark = sp.mark()
+            e.click("Play")
+            e.wait_clock(lambda t, n: t >= 0.3, "the imported row to play")
+            time.sleep(0.5)
+            self.assertIsNotNone(loud_stretch(sp.windows(mark)), "no sound from the imported row")
         s.screenshot("import-playing")
         s.click(e.table)
         s.press("F4", ("Alt_L",))
