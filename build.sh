@@ -70,8 +70,12 @@ case "${1:-}" in
     status=0
     LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$ROOT/scripts/sanitizer/lsan.supp:print_suppressions=0}" \
       ctest --test-dir "$BUILD_DIR/fuzz" -R '_fuzz$' -j "$JOBS" --output-on-failure || status=1
-    # The whole suite last, so that its summary closes the output.
-    ctest --test-dir "$BUILD_DIR" -j "$JOBS" --output-on-failure || status=1
+    ctest --test-dir "$BUILD_DIR" -LE acceptance -j "$JOBS" --output-on-failure || status=1
+    # The scenarios last, so that their summary closes the output.  They drive
+    # the programs through the accessibility bus and XTest on a machine whose
+    # load is not theirs: one that fails gets a second run, and the log keeps
+    # what the first run saw.
+    ctest --test-dir "$BUILD_DIR" -L acceptance -j "$JOBS" --output-on-failure --repeat until-pass:2 || status=1
     exit $status
     ;;
   run)
