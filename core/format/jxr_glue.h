@@ -17,8 +17,8 @@ BRV_EXPORT void ReleaseJxrFactories(ZqJxrFactories* f);
 
 /* Decodes a JPEG XR stream to 24-bit B, G, R rows (in stream order) into
    dst.  Bytes written, or -1 when it fails or does not fit in dstSize. */
-int64_t DecodeJxrBlock(ZqJxrFactories* f, const uint8_t* data, size_t size, uint8_t* dst,
-                       size_t dstSize, int32_t* width, int32_t* height);
+BRV_EXPORT int64_t DecodeJxrBlock(ZqJxrFactories* f, const uint8_t* data, size_t size, uint8_t* dst,
+                                  size_t dstSize, int32_t* width, int32_t* height);
 
 #ifdef __cplusplus
 }
