@@ -52,8 +52,12 @@ function(brv_exports_test)
   string(REPLACE ";" "," exports "${E_EXPORTS}")
   string(REPLACE ";" "|" classes "${E_CLASSES}")
   string(REPLACE ";" "|" functions "${E_FUNCTIONS}")
+  set(sanitized 0)
+  if(BRV_SANITIZE OR BRV_FUZZ)
+    set(sanitized 1)
+  endif()
   add_test(NAME ${E_TARGET}_exports
-    COMMAND ${CMAKE_COMMAND} -DLIB=$<TARGET_FILE:${E_TARGET}> -DEXPORTS=${exports}
+    COMMAND ${CMAKE_COMMAND} -DLIB=$<TARGET_FILE:${E_TARGET}> -DEXPORTS=${exports} -DSANITIZED=${sanitized}
             "-DCLASSES=${classes}" "-DFUNCTIONS=${functions}"
             -P ${PROJECT_SOURCE_DIR}/cmake/check_exports.cmake)
   set_tests_properties(${E_TARGET}_exports PROPERTIES LABELS unit)

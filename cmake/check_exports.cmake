@@ -3,7 +3,9 @@
 # Fails unless the shared library's dynamic symbol table defines exactly the
 # given entry points, besides what the linker adds (the section bounds) and
 # the type descriptions of plain function types that std::function leaves
-# with vague linkage (and a sanitizer build's own).
+# with vague linkage (and a sanitizer build's own: with -DSANITIZED=1 any
+# type description, as the vptr check emits those of outside classes such as
+# Qt's; the plain build checks them).
 # EXPORTS are symbol names as they stand (the C entry points).  CLASSES are
 # C++ classes shown whole: their members, vtable, typeinfo, VTT and thunks
 # (by demangled name).  FUNCTIONS are C++ functions or variables outside a
@@ -73,7 +75,8 @@ if(count GREATER 0)
     list(GET mangled ${i} name)
     list(GET demangled ${i} pretty)
     if(name MATCHES "^(__bss_start|_edata|_end|_init|_fini)$" OR name MATCHES "^_ZT[IS]P?F" OR
-       name MATCHES "^_*(asan|odr_asan|tsan|ubsan|sanitizer)")
+       name MATCHES "^_*(asan|odr_asan|tsan|ubsan|sanitizer)" OR
+       (SANITIZED AND name MATCHES "^_ZT[IS]"))
       continue()
     endif()
     if(name IN_LIST EXPORTS)
@@ -105,5 +108,8 @@ endif()
 if(extra OR missing)
   list(LENGTH extra n)
   string(REPLACE ";" "\n  " extra "${extra}")
-  message(FATAL_ERROR "${LIB}: ${n} symbols beyond its interface:\n  ${extra}\nmissing from it: ${missing}")
+  # As a notice: an error message is re-wrapped to the terminal's width,
+  # which would split the lines tests match on.
+  message(NOTICE "${LIB}: ${n} symbols beyond its interface:\n  ${extra}\nmissing from it: ${missing}")
+  message(FATAL_ERROR "${LIB} defines more or less than its interface")
 endif()
