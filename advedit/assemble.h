@@ -2,6 +2,7 @@
 // Assembling a media file from still pictures and audio-track files: the
 // pictures are painted into a canvas of the screen and written as FRAME
 // records; the tracks' AUDIO and camera records are copied re-timed.
+#include "plat/base/export.h"
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -30,9 +31,9 @@ bool RunAssemble(const std::string& output, const std::vector<std::string>& pict
 }  // namespace advedit
 
 extern "C" {
-int32_t bvExportZQ(const char* output, const char* pictures, int32_t nPictures, const char* sources,
+BRV_EXPORT int32_t bvExportZQ(const char* output, const char* pictures, int32_t nPictures, const char* sources,
                    int32_t nSources, const advedit::PictureItem* items, int32_t nItems,
                    const advedit::AssembleSegment* segments, int32_t nSegments);
 // 0..100 while running and done, -1 failed or before any job.
-int32_t bvGetExportPercent();
+BRV_EXPORT int32_t bvGetExportPercent();
 }

@@ -3,6 +3,7 @@
 // temporary track of AUDIO records, one every 64 ms of the new timeline.
 // Silence and volume segments are encoded anew; copy segments move the
 // source's records with new times.
+#include "plat/base/export.h"
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -19,7 +20,7 @@ class JobProgress;
 
 // Per 16-bit sample: scaled by volPercent / 100 toward zero, clipped to
 // +-32767 at the threshold 3276700 / volPercent.
-void ScaleVolume(const int16_t* in, int16_t* out, size_t bytes, int32_t volPercent);
+BRV_EXPORT void ScaleVolume(const int16_t* in, int16_t* out, size_t bytes, int32_t volPercent);
 
 class CAdvEditorAudioEnc {
  public:

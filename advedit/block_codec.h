@@ -7,6 +7,7 @@
 // One job owns one codec from OpenBlockCodec to CloseBlockCodec; blocks go
 // through it in the output's time order.  Pixel rows are stored bottom-up,
 // 3 bytes per pixel (B, G, R), rows without gaps.
+#include "plat/base/export.h"
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -28,7 +29,7 @@ struct CodecBlock {
 inline constexpr uint8_t kBlockCodecPassed = 0x02;
 inline constexpr uint8_t kBlockSubBlock = 0x04;
 
-class BlockCodec {
+class BRV_EXPORT BlockCodec {
  public:
   static constexpr size_t kBufferBytes = 0xA00000;
   static constexpr int kMaxBlocks = 1024;

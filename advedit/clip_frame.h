@@ -2,6 +2,7 @@
 // Picture-area cropping: a copy of a media file whose screen track shows
 // only a rectangle of the source picture.  Sound, camera and command
 // records are copied; cursor positions become relative to the rectangle.
+#include "plat/base/export.h"
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -26,9 +27,9 @@ int32_t RunClipFrame(const std::string& source, const std::string& dest, const C
 
 extern "C" {
 // 0 started, -1 no thread, -2 a job's handle is still held, -3 empty rectangle.
-int32_t ZqClipFrame(const char* source, const char* dest, int32_t left, int32_t top, int32_t right,
+BRV_EXPORT int32_t ZqClipFrame(const char* source, const char* dest, int32_t left, int32_t top, int32_t right,
                     int32_t bottom);
-int32_t GetClippedFrameTime();
-int32_t CancelZqClipFrame();
-int32_t ZqClipFrameEnd();
+BRV_EXPORT int32_t GetClippedFrameTime();
+BRV_EXPORT int32_t CancelZqClipFrame();
+BRV_EXPORT int32_t ZqClipFrameEnd();
 }

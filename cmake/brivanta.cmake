@@ -42,14 +42,23 @@ function(brv_library)
   brv_warnings(${L_NAME})
 endfunction()
 
-# brv_exports_test(TARGET lib EXPORTS entry...)
+# brv_exports_test(TARGET lib [EXPORTS entry...] [CLASSES ns::Class...]
+#                  [FUNCTIONS ns::function...])
 # A unit test that the shared library's dynamic symbols are its entry points
-# and nothing else (nm -D).
+# (C names), the C++ classes its users use (whole: members, vtable,
+# typeinfo) and its C++ functions outside classes, and nothing else (nm -D).
 function(brv_exports_test)
-  cmake_parse_arguments(E "" "TARGET" "EXPORTS" ${ARGN})
+  cmake_parse_arguments(E "" "TARGET" "EXPORTS;CLASSES;FUNCTIONS" ${ARGN})
   string(REPLACE ";" "," exports "${E_EXPORTS}")
+  string(REPLACE ";" "|" classes "${E_CLASSES}")
+  string(REPLACE ";" "|" functions "${E_FUNCTIONS}")
+  set(sanitized 0)
+  if(BRV_SANITIZE OR BRV_FUZZ)
+    set(sanitized 1)
+  endif()
   add_test(NAME ${E_TARGET}_exports
-    COMMAND ${CMAKE_COMMAND} -DLIB=$<TARGET_FILE:${E_TARGET}> -DEXPORTS=${exports}
+    COMMAND ${CMAKE_COMMAND} -DLIB=$<TARGET_FILE:${E_TARGET}> -DEXPORTS=${exports} -DSANITIZED=${sanitized}
+            "-DCLASSES=${classes}" "-DFUNCTIONS=${functions}"
             -P ${PROJECT_SOURCE_DIR}/cmake/check_exports.cmake)
   set_tests_properties(${E_TARGET}_exports PROPERTIES LABELS unit)
 endfunction()

@@ -3,6 +3,7 @@
 // Zq2SwfFrameTime: 0 during the sound pass, then the time (ms) of the
 // records reached, -1 when the movie is complete or the job was stopped,
 // -2 when it failed.  A stopped job leaves no movie.
+#include "plat/base/export.h"
 #include <cstdint>
 
 #include "convert/optimize_exports.h"
@@ -11,11 +12,11 @@ extern "C" {
 
 // The cursor picture is a 24-bit BMP file.  Zq2SwfEx limits the pictures
 // to maxWidth x maxHeight (maxWidth -1: no limit), each axis on its own.
-int32_t Zq2Swf(const char* source, const char* target, const char* cursorPicture);
-int32_t Zq2SwfEx(const char* source, const char* target, const char* cursorPicture, int32_t maxWidth,
+BRV_EXPORT int32_t Zq2Swf(const char* source, const char* target, const char* cursorPicture);
+BRV_EXPORT int32_t Zq2SwfEx(const char* source, const char* target, const char* cursorPicture, int32_t maxWidth,
                  int32_t maxHeight);
-int32_t Zq2SwfFrameTime();
-int32_t Zq2SwfAudioTime();
-int32_t StopZq2Swf();
+BRV_EXPORT int32_t Zq2SwfFrameTime();
+BRV_EXPORT int32_t Zq2SwfAudioTime();
+BRV_EXPORT int32_t StopZq2Swf();
 
 }  // extern "C"

@@ -5,6 +5,7 @@
 // polled: the time (ms) reached while running, the duration just before the
 // end, -1 when it ended (complete or stopped), -2 when the source cannot be
 // read or the target written.  A target is there only after a complete job.
+#include "plat/base/export.h"
 #include <cstdint>
 
 #include "convert/optimize_exports.h"
@@ -14,11 +15,11 @@ extern "C" {
 
 // 1 started; 0 when a job still runs, the source cannot be opened or the
 // target cannot be created.
-int32_t XvidStart(const char* source, const char* target);
-int32_t XvidTime();
+BRV_EXPORT int32_t XvidStart(const char* source, const char* target);
+BRV_EXPORT int32_t XvidTime();
 // 0 when no job was started since the last stop; else stops it, waits for
 // it and returns 1.
-int32_t XvidStop();
+BRV_EXPORT int32_t XvidStop();
 
 }  // extern "C"
 

@@ -4,5 +4,7 @@
 // texts that are meant for a debugger.
 #include "plat/base/debug_out.h"
 
-BRV_DECLARE_TRACE(TraceMessage);
-BRV_DECLARE_TRACE(DebuggerOutput);
+#include "plat/base/export.h"
+
+BRV_EXPORT BRV_DECLARE_TRACE(TraceMessage);
+BRV_EXPORT BRV_DECLARE_TRACE(DebuggerOutput);

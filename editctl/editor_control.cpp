@@ -167,7 +167,7 @@ std::string ModulePath() {
 }  // namespace
 }  // namespace editctl
 
-extern "C" plat::com::ComObject* BrvCreateObject(const char* progId) {
+extern "C" BRV_EXPORT plat::com::ComObject* BrvCreateObject(const char* progId) {
   using namespace editctl;
   if (!progId) return nullptr;
   const std::string id = progId;
@@ -175,7 +175,7 @@ extern "C" plat::com::ComObject* BrvCreateObject(const char* progId) {
   return new (std::nothrow) CEditor;
 }
 
-extern "C" int32_t DllRegisterServer() {
+extern "C" BRV_EXPORT int32_t DllRegisterServer() {
   const std::string path = editctl::ModulePath();
   if (path.empty()) return 0;
   return plat::com::RegisterServer(editctl::kEditorProgIdVersion, path) &&
@@ -184,7 +184,7 @@ extern "C" int32_t DllRegisterServer() {
              : 0;
 }
 
-extern "C" int32_t DllUnregisterServer() {
+extern "C" BRV_EXPORT int32_t DllUnregisterServer() {
   plat::com::UnregisterClass(editctl::kEditorProgIdVersion);
   plat::com::UnregisterClass(editctl::kEditorProgId);
   return 1;

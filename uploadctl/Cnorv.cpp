@@ -4,6 +4,7 @@
 
 #include "module_path.h"
 #include "norv_control.h"
+#include "plat/base/export.h"
 
 namespace uploadctl {
 namespace {
@@ -57,7 +58,7 @@ class Cnorv final : public Inorv {
 }  // namespace
 }  // namespace uploadctl
 
-extern "C" plat::com::ComObject* BrvCreateObject(const char* progId) {
+extern "C" BRV_EXPORT plat::com::ComObject* BrvCreateObject(const char* progId) {
   using namespace uploadctl;
   if (!progId) return nullptr;
   const std::string id = progId;
@@ -65,7 +66,7 @@ extern "C" plat::com::ComObject* BrvCreateObject(const char* progId) {
   return new (std::nothrow) Cnorv;
 }
 
-extern "C" int32_t DllRegisterServer() {
+extern "C" BRV_EXPORT int32_t DllRegisterServer() {
   const std::string path = uploadctl::ThisModulePath(reinterpret_cast<const void*>(&DllRegisterServer));
   if (path.empty()) return 0;
   return plat::com::RegisterServer(uploadctl::kNorvProgIdVersion, path) &&
@@ -74,7 +75,7 @@ extern "C" int32_t DllRegisterServer() {
              : 0;
 }
 
-extern "C" int32_t DllUnregisterServer() {
+extern "C" BRV_EXPORT int32_t DllUnregisterServer() {
   plat::com::UnregisterClass(uploadctl::kNorvProgIdVersion);
   plat::com::UnregisterClass(uploadctl::kNorvProgId);
   return 1;

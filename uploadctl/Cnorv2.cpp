@@ -4,6 +4,7 @@
 #include "module_path.h"
 #include "norv_control.h"
 #include "video_site.h"
+#include "plat/base/export.h"
 
 namespace uploadctl {
 namespace {
@@ -116,7 +117,7 @@ class Cnorv2 final : public Inorv2 {
 }  // namespace
 }  // namespace uploadctl
 
-extern "C" plat::com::ComObject* BrvCreateObject(const char* progId) {
+extern "C" BRV_EXPORT plat::com::ComObject* BrvCreateObject(const char* progId) {
   using namespace uploadctl;
   if (!progId) return nullptr;
   const std::string id = progId;
@@ -124,7 +125,7 @@ extern "C" plat::com::ComObject* BrvCreateObject(const char* progId) {
   return new (std::nothrow) Cnorv2;
 }
 
-extern "C" int32_t DllRegisterServer() {
+extern "C" BRV_EXPORT int32_t DllRegisterServer() {
   const std::string path = uploadctl::ThisModulePath(reinterpret_cast<const void*>(&DllRegisterServer));
   if (path.empty()) return 0;
   return plat::com::RegisterServer(uploadctl::kNorv2ProgIdVersion, path) &&
@@ -133,7 +134,7 @@ extern "C" int32_t DllRegisterServer() {
              : 0;
 }
 
-extern "C" int32_t DllUnregisterServer() {
+extern "C" BRV_EXPORT int32_t DllUnregisterServer() {
   plat::com::UnregisterClass(uploadctl::kNorv2ProgIdVersion);
   plat::com::UnregisterClass(uploadctl::kNorv2ProgId);
   return 1;

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "plat/base/export.h"
+
 // What one decode call reported.
 struct XvidDecodeStats {
   int type = 0;  // kXvidTypeVol, 0 nothing, 1.. a picture (1 intra)
@@ -15,7 +17,7 @@ struct XvidDecodeStats {
 };
 inline constexpr int kXvidTypeVol = -1;
 
-class CXvidDecoder {
+class BRV_EXPORT CXvidDecoder {
  public:
   CXvidDecoder() = default;
   ~CXvidDecoder() { Destroy(); }

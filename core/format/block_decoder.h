@@ -15,6 +15,8 @@
 #include "core/format/jxr_glue.h"
 #include "core/format/media_format.h"
 
+#include "plat/base/export.h"
+
 namespace zq {
 
 // A compression kind's bit in a mask of kinds.
@@ -27,7 +29,7 @@ inline constexpr uint32_t kPredictedKinds = KindBit(ZQ_COMPRESS_XVID) | KindBit(
 // The outside decoders of one job.  JPEG XR and Xvid are opened at their
 // first block unless given; JPEG only decodes with a component given or
 // loaded here.
-class BlockDecoders {
+class BRV_EXPORT BlockDecoders {
  public:
   BlockDecoders() = default;
   ~BlockDecoders() { Free(); }
@@ -69,7 +71,7 @@ class BlockDecoders {
 // no decoder here or the data do not give exactly the block's pixels.  Xvid
 // pictures may be coded wider and higher than their block: dst needs room
 // for the coded picture.
-bool DecodeBlockPayload(BlockDecoders& d, const ScreenBlock& b, const uint8_t* data, size_t size, uint8_t* dst,
+BRV_EXPORT bool DecodeBlockPayload(BlockDecoders& d, const ScreenBlock& b, const uint8_t* data, size_t size, uint8_t* dst,
                         size_t capacity, int& depth);
 
 // What a block's combine mode builds on.
@@ -91,13 +93,13 @@ void UndoCombineMode(const ScreenBlock& b, uint8_t* pixels, const CombineBase& b
 
 // Decodes, undoes the combine mode and leaves the block's 24-bit pixels in
 // dst (rows of width x 3).  `scratch` holds the depth conversion.
-bool DecodeBlockTo24(BlockDecoders& d, const ScreenBlock& b, const uint8_t* data, size_t size, uint8_t* dst,
+BRV_EXPORT bool DecodeBlockTo24(BlockDecoders& d, const ScreenBlock& b, const uint8_t* data, size_t size, uint8_t* dst,
                      size_t capacity, const CombineBase& base, std::vector<uint8_t>& scratch);
 
 // Whether b's rectangle lies inside a w x h picture.
 bool BlockInPicture(const ScreenBlock& b, int32_t w, int32_t h);
 // Copies a 24-bit block's rows into a w x h picture at its rectangle;
 // nothing (false) when the rectangle lies outside.
-bool PasteBlock24(const ScreenBlock& b, const uint8_t* pixels, uint8_t* picture, int32_t w, int32_t h);
+BRV_EXPORT bool PasteBlock24(const ScreenBlock& b, const uint8_t* pixels, uint8_t* picture, int32_t w, int32_t h);
 
 }  // namespace zq

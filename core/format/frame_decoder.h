@@ -14,6 +14,8 @@
 #include "core/format/block_decoder.h"
 #include "core/format/media_format.h"
 
+#include "plat/base/export.h"
+
 namespace zq {
 
 // The first eight bytes of a media header.
@@ -34,13 +36,13 @@ struct BlockPicture {
 };
 
 // Buffers of one job, sized once for the largest picture of the file.
-struct FrameBuffers {
+struct BRV_EXPORT FrameBuffers {
   explicit FrameBuffers(int width, int height);
   std::vector<uint8_t> a, b, blockBuf, yuvBuf;
   BlockPicture scratch, current, block, yuv;
 };
 
-class FrameDecoder {
+class BRV_EXPORT FrameDecoder {
  public:
   ~FrameDecoder() { Free(); }
   // Frees a previous set, then loads the JPEG component (component messages
@@ -82,9 +84,9 @@ class FrameDecoder {
 };
 
 // The process-wide decoder set.
-FrameDecoder& TheFrameDecoder();
-int LoadFrameDecoder();
-void FreeFrameDecoder();
+BRV_EXPORT FrameDecoder& TheFrameDecoder();
+BRV_EXPORT int LoadFrameDecoder();
+BRV_EXPORT void FreeFrameDecoder();
 
 // The split's form: applies the block to the picture in `previous` (which
 // names the latest complete picture afterwards; `current` is its partner
@@ -92,12 +94,12 @@ void FreeFrameDecoder();
 // 24-bit pixels are also packed with zlib at level 9 into payload (its
 // capacity being *repackLength), and *repackLength becomes the packed size, or
 // 0 when packing failed or the block did not decode.
-bool DecodeFrameBlock(const PictureFormat& geometry, BlockPicture& current, BlockPicture& previous,
+BRV_EXPORT bool DecodeFrameBlock(const PictureFormat& geometry, BlockPicture& current, BlockPicture& previous,
                       BlockPicture& block, uint8_t* payload, size_t payloadLength,
                       BlockPicture& yuvReference, int32_t* repackLength);
 
 // Width of a block widened to a multiple of 4 pixels inside a picture of
 // width w: the new left and right.
-void WidenToMultipleOf4(int pictureWidth, uint16_t& left, uint16_t& right);
+BRV_EXPORT void WidenToMultipleOf4(int pictureWidth, uint16_t& left, uint16_t& right);
 
 }  // namespace zq

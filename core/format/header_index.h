@@ -8,10 +8,12 @@
 
 #include "core/format/media_format.h"
 
+#include "plat/base/export.h"
+
 namespace zq {
 
 // Owns a C stdio file; closes it on destruction.
-class StdFile {
+class BRV_EXPORT StdFile {
  public:
   StdFile() = default;
   StdFile(const char* path, const char* mode);
@@ -30,21 +32,21 @@ class StdFile {
   FILE* f_ = nullptr;
 };
 
-int64_t FileSize(FILE* f);  // -1 on failure; keeps the position
-bool SeekTo(FILE* f, uint64_t offset);
-int64_t Tell(FILE* f);
-bool ReadExact(FILE* f, void* buf, size_t n);
-bool WriteExact(FILE* f, const void* buf, size_t n);
+BRV_EXPORT int64_t FileSize(FILE* f);  // -1 on failure; keeps the position
+BRV_EXPORT bool SeekTo(FILE* f, uint64_t offset);
+BRV_EXPORT int64_t Tell(FILE* f);
+BRV_EXPORT bool ReadExact(FILE* f, void* buf, size_t n);
+BRV_EXPORT bool WriteExact(FILE* f, const void* buf, size_t n);
 // Copies n bytes from the current position of `in` to the current position of
 // `out`.
-bool CopyBytes(FILE* in, FILE* out, uint64_t n);
+BRV_EXPORT bool CopyBytes(FILE* in, FILE* out, uint64_t n);
 // The same for large copies that end with a sync: the output's write-back
 // starts behind the copy, so that the sync waits for little.
-bool CopyBytesWritingBack(FILE* in, FILE* out, uint64_t n);
+BRV_EXPORT bool CopyBytesWritingBack(FILE* in, FILE* out, uint64_t n);
 
 // Buffered positional reads for walking records: heads are parsed from a
 // large buffer instead of one seek and read per record.
-class FileReader {
+class BRV_EXPORT FileReader {
  public:
   explicit FileReader(FILE* f, size_t bufferBytes = 1u << 20);
   void Seek(uint64_t pos) { pos_ = pos; }
@@ -61,7 +63,7 @@ class FileReader {
 };
 
 // The 4096-byte header and all index entries (1..n, in file order).
-struct HeaderAndIndex {
+struct BRV_EXPORT HeaderAndIndex {
   ZQ_Header header{};
   std::vector<zqIndex> entries;
   int64_t fileSize = 0;
@@ -77,17 +79,17 @@ struct HeaderAndIndex {
 // endOfData.  False when the file is shorter than the header, indexCount is
 // negative, endOfData lies outside the file or the overflow entries do not
 // fit in it.  Leaves the file at offset 4096 on success.
-bool LoadHeaderAndIndex(FILE* f, HeaderAndIndex& out);
+BRV_EXPORT bool LoadHeaderAndIndex(FILE* f, HeaderAndIndex& out);
 // For the queries, which trust the header: the entries in the header (up
 // to indexCount; none when it is negative) and the overflow entries that lie
 // inside the file.  False only when the header cannot be read.
-bool LoadReadableIndex(FILE* f, HeaderAndIndex& out);
+BRV_EXPORT bool LoadReadableIndex(FILE* f, HeaderAndIndex& out);
 // Only the first 4096 bytes; false when the file is shorter.
-bool LoadHeader(FILE* f, ZQ_Header& out);
+BRV_EXPORT bool LoadHeader(FILE* f, ZQ_Header& out);
 
 // First entry whose time is at least timeMs (times compare signed); null if
 // none.
-const zqIndex* FindIndexEntry(const HeaderAndIndex& h, int32_t timeMs);
+BRV_EXPORT const zqIndex* FindIndexEntry(const HeaderAndIndex& h, int32_t timeMs);
 
 // One record head as read from the file.
 struct RecordInfo {
@@ -104,6 +106,6 @@ struct RecordInfo {
 bool ReadRecordHead(FILE* f, uint64_t limit, RecordInfo& out);
 bool ReadRecordHead(FileReader& f, uint64_t limit, RecordInfo& out);
 // Smallest legal length of a record with this tag (0 for unknown tags).
-uint32_t MinRecordLength(uint8_t tag);
+BRV_EXPORT uint32_t MinRecordLength(uint8_t tag);
 
 }  // namespace zq

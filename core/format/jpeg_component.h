@@ -9,12 +9,14 @@
 #include "plat/base/dynlib.h"
 #include "plat/ext/zqtj/zqtj.h"
 
+#include "plat/base/export.h"
+
 namespace zqcore {
 
 inline constexpr char kZqtjMissingText[] = "Library component `libzqtj.so` missing";
 inline constexpr char kZqtjEntryErrorText[] = "Library component `libzqtj.so` entry error";
 
-class JpegComponent {
+class BRV_EXPORT JpegComponent {
  public:
   enum class Side { Compress, Decompress };
 

@@ -3,6 +3,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "plat/base/export.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -10,13 +12,13 @@ extern "C" {
 typedef struct ZqJxrFactories ZqJxrFactories;
 
 /* jxrlib's codec factory and factory, or NULL when either fails. */
-ZqJxrFactories* CreateJxrFactories(void);
-void ReleaseJxrFactories(ZqJxrFactories* f);
+BRV_EXPORT ZqJxrFactories* CreateJxrFactories(void);
+BRV_EXPORT void ReleaseJxrFactories(ZqJxrFactories* f);
 
 /* Decodes a JPEG XR stream to 24-bit B, G, R rows (in stream order) into
    dst.  Bytes written, or -1 when it fails or does not fit in dstSize. */
-int64_t DecodeJxrBlock(ZqJxrFactories* f, const uint8_t* data, size_t size, uint8_t* dst,
-                       size_t dstSize, int32_t* width, int32_t* height);
+BRV_EXPORT int64_t DecodeJxrBlock(ZqJxrFactories* f, const uint8_t* data, size_t size, uint8_t* dst,
+                                  size_t dstSize, int32_t* width, int32_t* height);
 
 #ifdef __cplusplus
 }

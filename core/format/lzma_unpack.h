@@ -4,9 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "plat/base/export.h"
+
 namespace zq {
 
 // *dstLen in: room, out: bytes written.  The LZMA SDK's result (0 = SZ_OK).
-int LzmaUnpackBlock(uint8_t* dst, size_t* dstLen, const uint8_t* src, size_t srcLen);
+BRV_EXPORT int LzmaUnpackBlock(uint8_t* dst, size_t* dstLen, const uint8_t* src, size_t srcLen);
 
 }  // namespace zq

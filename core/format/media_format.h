@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "plat/base/export.h"
+
 static_assert(std::endian::native == std::endian::little,
               "the media file structs are read and written as raw bytes");
 
@@ -239,7 +241,7 @@ constexpr bool IsEmptyProjectHeader(const ZQ_Header& h) {
 }
 
 // All zero except version 0x7FFF and endOfData 4096.
-ZQ_Header MakeEmptyProjectHeader();
+BRV_EXPORT ZQ_Header MakeEmptyProjectHeader();
 
 // Block width and height of a FRAME (right/bottom inclusive); may be <= 0
 // for a damaged block.
@@ -324,10 +326,10 @@ inline constexpr char kDefaultLockCallerToken[] = "Brivanta5.Lock.Caller";
 
 // Process-wide caller token (thread-safe).  A null or empty text restores
 // the default.
-void SetLockCallerToken(const char* token);
-std::string LockCallerToken();
+BRV_EXPORT void SetLockCallerToken(const char* token);
+BRV_EXPORT std::string LockCallerToken();
 // Exact comparison with the current caller token; false for null.
-bool IsLockCallerToken(const char* token);
+BRV_EXPORT bool IsLockCallerToken(const char* token);
 
 }  // namespace zq
 

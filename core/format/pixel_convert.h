@@ -6,14 +6,16 @@
 #include <cstdint>
 #include <vector>
 
+#include "plat/base/export.h"
+
 namespace zq {
 
 // Bytes a block of this depth and size occupies (12 bits: YUV 4:2:0 planes);
 // 0 for an unknown depth or an empty size.
-size_t BlockPixelBytes(int bitsPerPixel, int width, int height);
+BRV_EXPORT size_t BlockPixelBytes(int bitsPerPixel, int width, int height);
 
 // False when the depth is unknown or `size` is shorter than the block needs.
-bool PixelsTo24Bit(const uint8_t* src, size_t size, int bitsPerPixel, int width, int height,
+BRV_EXPORT bool PixelsTo24Bit(const uint8_t* src, size_t size, int bitsPerPixel, int width, int height,
                    std::vector<uint8_t>& out);
 
 }  // namespace zq

@@ -10,9 +10,11 @@
 
 #include "core/format/header_index.h"
 
+#include "plat/base/export.h"
+
 namespace zq {
 
-class RecordReader {
+class BRV_EXPORT RecordReader {
  public:
   // Why the walk stopped.
   enum class End {

@@ -1,17 +1,18 @@
 #pragma once
 // Debugger output: printf-style lines, discarded unless a trace file is set.
+#include "plat/base/export.h"
 #include <cstdarg>
 #include <string_view>
 
 namespace plat {
 
 // Lines go to this file (appended) from now on; "" discards them again.
-void SetTraceFile(std::string_view path);
-bool TraceEnabled();
+BRV_EXPORT void SetTraceFile(std::string_view path);
+BRV_EXPORT bool TraceEnabled();
 
 // Writes one line "[source] text" when a trace file is set.
-void DebugOutput(const char* source, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
-void DebugOutputV(const char* source, const char* fmt, va_list args);
+BRV_EXPORT void DebugOutput(const char* source, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+BRV_EXPORT void DebugOutputV(const char* source, const char* fmt, va_list args);
 
 }  // namespace plat
 

@@ -1,6 +1,7 @@
 #pragma once
 // Loads a shared library by name at run time and binds entry points by name,
 // so that callers can tell a missing library from a missing entry.
+#include "plat/base/export.h"
 #include <string>
 #include <string_view>
 
@@ -8,7 +9,7 @@ namespace plat {
 
 enum class BindStatus { Ok, Missing, EntryError };
 
-class DynLib {
+class BRV_EXPORT DynLib {
  public:
   DynLib() = default;
   ~DynLib();

@@ -8,6 +8,7 @@
 // Threads: Start, Stop, Join and the destructor are for the owner (one at a
 // time, under the owner's lock where several threads own it); `run` and
 // StopRequested for anyone.  Never call Stop or Join from the job itself.
+#include "plat/base/export.h"
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -18,7 +19,7 @@ namespace plat {
 
 // Names the calling thread; longer names are cut to the 15 characters the
 // kernel keeps.
-void SetThreadName(const char* name);
+BRV_EXPORT void SetThreadName(const char* name);
 
 class JobThread {
  public:

@@ -1,4 +1,5 @@
 #pragma once
+#include "plat/base/export.h"
 #include <array>
 #include <cstdint>
 #include <string>
@@ -6,8 +7,8 @@
 
 namespace plat {
 
-std::array<uint8_t, 16> Md5(const void* data, size_t size);
+BRV_EXPORT std::array<uint8_t, 16> Md5(const void* data, size_t size);
 // Lower-case hexadecimal digest of the bytes.
-std::string Md5Hex(std::string_view bytes);
+BRV_EXPORT std::string Md5Hex(std::string_view bytes);
 
 }  // namespace plat

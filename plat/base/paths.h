@@ -1,16 +1,17 @@
 #pragma once
 // Paths: '/' inside the system; both '/' and '\' are accepted on input.
+#include "plat/base/export.h"
 #include <string>
 #include <string_view>
 
 namespace plat {
 
 // Replaces every '\' by '/'.
-std::string NormalizeSeparators(std::string_view path);
-bool IsSeparator(char c);
+BRV_EXPORT std::string NormalizeSeparators(std::string_view path);
+BRV_EXPORT bool IsSeparator(char c);
 
 // Joins with exactly one '/' between the parts; an empty part is skipped.
-std::string PathJoin(std::string_view a, std::string_view b);
+BRV_EXPORT std::string PathJoin(std::string_view a, std::string_view b);
 
 // What a name from outside may hold: a project file, an index item's URL, a
 // split command file or a server reply names a file inside a folder of ours.
@@ -23,7 +24,7 @@ enum class NameShape {
 // plain name, a NUL, or an existing link on the way (its last part
 // included) that resolves outside the folder or nowhere.  Callers treat ""
 // as a missing file.  Every join of an outside name goes through here.
-std::string PathInFolder(std::string_view folder, std::string_view name,
+BRV_EXPORT std::string PathInFolder(std::string_view folder, std::string_view name,
                          NameShape shape = NameShape::kPlainName);
 
 // "a/b/c.zq" -> folder "a/b", name "c.zq".  A path without a separator has an
@@ -32,44 +33,44 @@ struct PathParts {
   std::string folder;
   std::string name;
 };
-PathParts SplitPath(std::string_view path);
-std::string FolderOf(std::string_view path);
-std::string FileNameOf(std::string_view path);
+BRV_EXPORT PathParts SplitPath(std::string_view path);
+BRV_EXPORT std::string FolderOf(std::string_view path);
+BRV_EXPORT std::string FileNameOf(std::string_view path);
 // Extension with its dot (".zq"), or "" when the name has none.
-std::string ExtensionOf(std::string_view path);
-std::string ReplaceExtension(std::string_view path, std::string_view newExt);
-std::string StripExtension(std::string_view path);
+BRV_EXPORT std::string ExtensionOf(std::string_view path);
+BRV_EXPORT std::string ReplaceExtension(std::string_view path, std::string_view newExt);
+BRV_EXPORT std::string StripExtension(std::string_view path);
 // Removes trailing separators but keeps the root "/".
-std::string StripTrailingSeparator(std::string_view path);
+BRV_EXPORT std::string StripTrailingSeparator(std::string_view path);
 
 // $TMPDIR, else /tmp; never ends with '/'.
-std::string TempFolder();
+BRV_EXPORT std::string TempFolder();
 
 // Folder of the running executable; tests may point it elsewhere.
-std::string ProgramFolder();
-void OverrideProgramFolder(std::string_view folder);  // "" restores the real one
-std::string ExecutablePath();
+BRV_EXPORT std::string ProgramFolder();
+BRV_EXPORT void OverrideProgramFolder(std::string_view folder);  // "" restores the real one
+BRV_EXPORT std::string ExecutablePath();
 
-std::string HomeFolder();
-std::string XdgConfigHome();   // $XDG_CONFIG_HOME or ~/.config
-std::string XdgDataHome();     // $XDG_DATA_HOME or ~/.local/share
-std::string XdgRuntimeDir();   // $XDG_RUNTIME_DIR or a private folder under the temp folder
+BRV_EXPORT std::string HomeFolder();
+BRV_EXPORT std::string XdgConfigHome();   // $XDG_CONFIG_HOME or ~/.config
+BRV_EXPORT std::string XdgDataHome();     // $XDG_DATA_HOME or ~/.local/share
+BRV_EXPORT std::string XdgRuntimeDir();   // $XDG_RUNTIME_DIR or a private folder under the temp folder
 // XdgRuntimeDir()/Brivanta5, made (or closed again) with mode 0700: the
 // folder of the window sockets, instance locks and shared state files.  ""
 // when the folder is not ours, is a link, or cannot be made private.
-std::string AppRuntimeFolder();
-std::string DocumentsFolder(); // the XDG DOCUMENTS user dir, else ~/Documents
-std::string AppDataFolder();   // XdgDataHome()/Brivanta
+BRV_EXPORT std::string AppRuntimeFolder();
+BRV_EXPORT std::string DocumentsFolder(); // the XDG DOCUMENTS user dir, else ~/Documents
+BRV_EXPORT std::string AppDataFolder();   // XdgDataHome()/Brivanta
 
 // True when path names a regular file, or a folder; links are followed, and
 // "" is neither.
-bool IsFile(const std::string& path);
-bool IsFolder(const std::string& path);
+BRV_EXPORT bool IsFile(const std::string& path);
+BRV_EXPORT bool IsFolder(const std::string& path);
 
 // True for a path on a network file system (NFS, SMB/CIFS, 9P, network FUSE
 // mounts) and for UNC-style "//server/share" names.
-bool IsNetworkPath(std::string_view path);
+BRV_EXPORT bool IsNetworkPath(std::string_view path);
 // True for a path on an optical disc's file system (ISO 9660, UDF).
-bool IsOpticalPath(std::string_view path);
+BRV_EXPORT bool IsOpticalPath(std::string_view path);
 
 }  // namespace plat

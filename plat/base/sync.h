@@ -1,5 +1,6 @@
 #pragma once
 // Events with timed waits and a recursive critical section.
+#include "plat/base/export.h"
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -10,7 +11,7 @@ constexpr uint32_t kInfinite = 0xFFFFFFFFu;
 
 // A manual-reset event stays set until Reset; an auto-reset event releases
 // one waiter and clears itself.
-class Event {
+class BRV_EXPORT Event {
  public:
   explicit Event(bool manualReset = true, bool initiallySet = false);
   Event(const Event&) = delete;

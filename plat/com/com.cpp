@@ -32,6 +32,8 @@ constexpr uint32_t kRunClosure = WM_APP + 0x3C01;
 
 }  // namespace
 
+ComObject::~ComObject() = default;
+
 bool RegisterClass(const std::string& progId, Factory factory) {
   if (progId.empty() || !factory) return false;
   std::lock_guard<std::mutex> lk(Reg().mu);

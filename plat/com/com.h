@@ -6,28 +6,30 @@
 #include <memory>
 #include <string>
 
+#include "plat/base/export.h"
+
 namespace plat::com {
 
 // Base of every creatable control; hosts cast to the control's interface.
-class ComObject {
+class BRV_EXPORT ComObject {
  public:
-  virtual ~ComObject() = default;
+  virtual ~ComObject();  // defined in com.cpp: one vtable and typeinfo, plat_com's
 };
 
 using Factory = std::function<std::unique_ptr<ComObject>()>;
 
 // A class compiled into the program (or registered by a loaded library).
-bool RegisterClass(const std::string& progId, Factory factory);
+BRV_EXPORT bool RegisterClass(const std::string& progId, Factory factory);
 // A class served by a shared library that exports
 //   extern "C" plat::com::ComObject* BrvCreateObject(const char* progId);
 // The library is loaded on the first CreateObject.
-bool RegisterServer(const std::string& progId, const std::string& libraryName);
-void UnregisterClass(const std::string& progId);
+BRV_EXPORT bool RegisterServer(const std::string& progId, const std::string& libraryName);
+BRV_EXPORT void UnregisterClass(const std::string& progId);
 
 enum class CreateStatus { Ok, NotRegistered, LibraryMissing, EntryMissing, Refused };
 
 // Creates an object; null with the reason when it cannot be made.
-std::unique_ptr<ComObject> CreateObject(const std::string& progId, CreateStatus* status = nullptr);
+BRV_EXPORT std::unique_ptr<ComObject> CreateObject(const std::string& progId, CreateStatus* status = nullptr);
 
 template <class I>
 std::unique_ptr<I> CreateObjectAs(const std::string& progId, CreateStatus* status = nullptr) {
@@ -43,7 +45,7 @@ std::unique_ptr<I> CreateObjectAs(const std::string& progId, CreateStatus* statu
 // The control's own window, made on the host's thread.  Worker threads
 // Post closures or events to it; they run on the host's thread, in order.
 // Once the window is gone, posts fail and queued closures are dropped.
-class EventWindow {
+class BRV_EXPORT EventWindow {
  public:
   EventWindow();
   ~EventWindow();

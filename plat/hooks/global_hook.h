@@ -4,6 +4,7 @@
 // reported on release, one report per press however long the key is held;
 // the clicks and Esc of a slide-show window are watched through XInput2 raw
 // events without taking them from the window.
+#include "plat/base/export.h"
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -33,7 +34,7 @@ struct GlobalHookConfig {
   const char* display = nullptr;  // null: $DISPLAY
 };
 
-class GlobalHook {
+class BRV_EXPORT GlobalHook {
  public:
   GlobalHook();
   ~GlobalHook();  // Stop

@@ -3,6 +3,7 @@
 // window, mode) and whether the hot keys are on.  Every process of the user
 // sees the same state: a small file under the runtime folder, read and
 // written under flock.
+#include "plat/base/export.h"
 #include <sys/types.h>
 
 #include <cstdint>
@@ -21,25 +22,25 @@ struct HookState {
 };
 
 // $XDG_RUNTIME_DIR/Brivanta5/hook.state
-std::string HookStatePath();
+BRV_EXPORT std::string HookStatePath();
 
 // The state lasts while any process that used it runs: the first read or
 // update of a process that finds no other user left starts from the
 // initial state, so that a crash cannot leave the hot keys off for good.
 
 // Reads the state; a missing or unreadable file gives the initial state.
-HookState ReadHookState();
+BRV_EXPORT HookState ReadHookState();
 
 // Runs fn on the state under an exclusive lock and writes back what it left
 // when it returns true.  False when the file cannot be opened or written.
 template <class Fn>
 bool UpdateHookState(Fn&& fn);
-bool UpdateHookStateRaw(bool (*fn)(HookState&, void*), void* ctx);
+BRV_EXPORT bool UpdateHookStateRaw(bool (*fn)(HookState&, void*), void* ctx);
 
 // The start time of a process (clock ticks after boot), 0 when it is gone.
-uint64_t ProcessStartTime(pid_t pid);
+BRV_EXPORT uint64_t ProcessStartTime(pid_t pid);
 // True when the state names a holder that still runs.
-bool HolderAlive(const HookState& s);
+BRV_EXPORT bool HolderAlive(const HookState& s);
 
 template <class Fn>
 bool UpdateHookState(Fn&& fn) {

@@ -2,12 +2,13 @@
 // The suite's per-user settings store (application "Brivanta5"): text values
 // addressed by section (which may hold '\' for nested sections, e.g.
 // "tokens\Brivanta") and key.  Several programs use it at once.
+#include "plat/base/export.h"
 #include <string>
 #include <string_view>
 
 namespace plat {
 
-class SettingsStore {
+class BRV_EXPORT SettingsStore {
  public:
   // The stored value, or def when the key has none (or the store is unusable).
   static std::string Read(std::string_view section, std::string_view key, std::string_view def = "");

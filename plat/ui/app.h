@@ -3,22 +3,24 @@
 // conversions forms are laid out in.
 #include <cstdint>
 
+#include "plat/base/export.h"
+
 namespace ui {
 
 // Creates the QApplication when there is none yet (tests, libraries that
 // show a dialog) and joins the thread's window messages to its event loop.
-void EnsureApplication();
+BRV_EXPORT void EnsureApplication();
 
 // Makes the calling (UI) thread's plat window messages run from the Qt
 // event loop, nested loops of modal dialogs included.  Idempotent.
-void InstallMessagePump();
+BRV_EXPORT void InstallMessagePump();
 
 // Runs every pending event and window message of the UI thread once.
-void DoEvents();
+BRV_EXPORT void DoEvents();
 
 // Twips: 1440 per logical inch, so 15 per pixel at 96 dpi.
-int TwipsPerPixelX();
-int TwipsPerPixelY();
+BRV_EXPORT int TwipsPerPixelX();
+BRV_EXPORT int TwipsPerPixelY();
 inline int PixelsToTwipsX(int px) { return px * TwipsPerPixelX(); }
 inline int PixelsToTwipsY(int px) { return px * TwipsPerPixelY(); }
 inline int TwipsToPixelsX(int tw) { return tw / TwipsPerPixelX(); }

@@ -18,25 +18,27 @@
 #include <functional>
 #include <string>
 
+#include "plat/base/export.h"
+
 namespace ui {
 
 class Form;
 
 // Colours 0x00BBGGRR on a widget's text and background.
-void SetForeColor(QWidget* w, uint32_t bgr);
-void SetBackColor(QWidget* w, uint32_t bgr);
-uint32_t BackColorOf(const QWidget* w);
-uint32_t ForeColorOf(const QWidget* w);
+BRV_EXPORT void SetForeColor(QWidget* w, uint32_t bgr);
+BRV_EXPORT void SetBackColor(QWidget* w, uint32_t bgr);
+BRV_EXPORT uint32_t BackColorOf(const QWidget* w);
+BRV_EXPORT uint32_t ForeColorOf(const QWidget* w);
 
 // The caption of any captioned control or form (labels, buttons, check and
 // option boxes, frames, menu entries).
-std::string CaptionOf(const QObject* control);
-void SetCaptionOf(QObject* control, const std::string& text);
+BRV_EXPORT std::string CaptionOf(const QObject* control);
+BRV_EXPORT void SetCaptionOf(QObject* control, const std::string& text);
 
 // A caption's "&" marks the access key and is not shown, "&&" shows one
 // "&" (as on buttons); a label that shows outside text (a path, a message)
 // turns that off.
-class Label : public QLabel {
+class BRV_EXPORT Label : public QLabel {
  public:
   Label(Form* form, const std::string& name, const char* type = "Label", QWidget* container = nullptr);
   std::string Caption() const;
@@ -58,7 +60,7 @@ class Label : public QLabel {
   bool useMnemonic_ = true;
 };
 
-class CommandButton : public QPushButton {
+class BRV_EXPORT CommandButton : public QPushButton {
  public:
   CommandButton(Form* form, const std::string& name, const char* type = "CommandButton",
                 QWidget* container = nullptr);
@@ -69,7 +71,7 @@ class CommandButton : public QPushButton {
 
 // Check and option boxes break a caption too long for one line onto the
 // next lines when the box is tall enough for them, at blanks.
-class CheckBox : public QCheckBox {
+class BRV_EXPORT CheckBox : public QCheckBox {
  public:
   CheckBox(Form* form, const std::string& name, const char* type = "CheckBox", QWidget* container = nullptr);
   std::string Caption() const;
@@ -94,7 +96,7 @@ class CheckBox : public QCheckBox {
   bool hasCaption_ = false;
 };
 
-class OptionButton : public QRadioButton {
+class BRV_EXPORT OptionButton : public QRadioButton {
  public:
   OptionButton(Form* form, const std::string& name, const char* type = "OptionButton",
                QWidget* container = nullptr);
@@ -116,7 +118,7 @@ class OptionButton : public QRadioButton {
   bool hasCaption_ = false;
 };
 
-class TextBox : public QLineEdit {
+class BRV_EXPORT TextBox : public QLineEdit {
  public:
   TextBox(Form* form, const std::string& name, const char* type = "TextBox", QWidget* container = nullptr);
   std::string Text() const;
@@ -124,7 +126,7 @@ class TextBox : public QLineEdit {
   std::function<void()> OnChange;
 };
 
-class ComboBox : public QComboBox {
+class BRV_EXPORT ComboBox : public QComboBox {
  public:
   ComboBox(Form* form, const std::string& name, const char* type = "ComboBox", QWidget* container = nullptr);
   void AddItem(const std::string& text, intptr_t itemData = 0);
@@ -140,7 +142,7 @@ class ComboBox : public QComboBox {
   std::function<void()> OnClick;
 };
 
-class Frame : public QGroupBox {
+class BRV_EXPORT Frame : public QGroupBox {
  public:
   Frame(Form* form, const std::string& name, const char* type = "Frame", QWidget* container = nullptr);
   std::string Caption() const;
@@ -148,7 +150,7 @@ class Frame : public QGroupBox {
 };
 
 // A panel with a back colour and an optional picture drawn at its origin.
-class PictureBox : public QWidget {
+class BRV_EXPORT PictureBox : public QWidget {
  public:
   PictureBox(Form* form, const std::string& name, const char* type = "PictureBox", QWidget* container = nullptr);
   void SetPicture(const QImage& picture);
@@ -167,7 +169,7 @@ class PictureBox : public QWidget {
   bool border_ = false;
 };
 
-class ProgressBar : public QProgressBar {
+class BRV_EXPORT ProgressBar : public QProgressBar {
  public:
   ProgressBar(Form* form, const std::string& name, const char* type = "ProgressBar", QWidget* container = nullptr);
   void SetRange(int min, int max) { setRange(min, max); }
@@ -175,7 +177,7 @@ class ProgressBar : public QProgressBar {
   void SetValue(int v) { setValue(v); }
 };
 
-class Slider : public QSlider {
+class BRV_EXPORT Slider : public QSlider {
  public:
   Slider(Form* form, const std::string& name, const char* type = "Slider", QWidget* container = nullptr);
   int Value() const { return value(); }

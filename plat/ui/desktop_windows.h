@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "plat/base/export.h"
+
 class QWidget;
 
 namespace ui {
@@ -14,18 +16,18 @@ namespace ui {
 using DesktopWindow = uint32_t;
 
 // Top-level windows in stacking order, bottom first.
-std::vector<DesktopWindow> TopLevelWindows();
+BRV_EXPORT std::vector<DesktopWindow> TopLevelWindows();
 // The process that made the window (_NET_WM_PID), 0 when unknown.
-pid_t WindowProcess(DesktopWindow w);
+BRV_EXPORT pid_t WindowProcess(DesktopWindow w);
 // To the top of the window order, without moving or sizing it.
-bool BringWindowToTop(DesktopWindow w);
+BRV_EXPORT bool BringWindowToTop(DesktopWindow w);
 // True when w is the active window of this program.
-bool IsForegroundWindow(const QWidget* w);
+BRV_EXPORT bool IsForegroundWindow(const QWidget* w);
 
 // Whether the window manager leaves a top-level window of ours out of the
 // task bar (_NET_WM_STATE_SKIP_TASKBAR); the wish is kept and applied again
 // each time the window is shown.  False when there is no X display to tell.
-bool SetSkipTaskbar(QWidget* w, bool skip);
-bool WantsSkipTaskbar(const QWidget* w);
+BRV_EXPORT bool SetSkipTaskbar(QWidget* w, bool skip);
+BRV_EXPORT bool WantsSkipTaskbar(const QWidget* w);
 
 }  // namespace ui

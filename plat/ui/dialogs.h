@@ -4,6 +4,8 @@
 #include <functional>
 #include <string>
 
+#include "plat/base/export.h"
+
 class QMenu;
 
 namespace ui {
@@ -62,23 +64,23 @@ using DialogScript = std::function<DialogAnswer(const DialogRequest&)>;
 // With a script set, no dialog is shown: the script answers.  For a modal
 // form the script is called once the form shows and acts on it (presses a
 // button).  An empty script restores the real dialogs.
-void SetDialogScript(DialogScript script);
-bool HasDialogScript();
+BRV_EXPORT void SetDialogScript(DialogScript script);
+BRV_EXPORT bool HasDialogScript();
 
 // The program's title, the caption of a message box that names none ("" until
 // a program sets it).
-void SetProgramTitle(const std::string& title);
-const std::string& ProgramTitle();
+BRV_EXPORT void SetProgramTitle(const std::string& title);
+BRV_EXPORT const std::string& ProgramTitle();
 
-int MsgBox(const std::string& prompt, int buttons = vbOKOnly, const std::string& title = "");
+BRV_EXPORT int MsgBox(const std::string& prompt, int buttons = vbOKOnly, const std::string& title = "");
 // The text typed into a one-line input box; "" when cancelled.
-std::string InputBox(const std::string& prompt, const std::string& title);
-bool ShowOpen(FileDialogOptions& opts);
-bool ShowSave(FileDialogOptions& opts);
-bool BrowseForFolder(const std::string& prompt, std::string& folder);
+BRV_EXPORT std::string InputBox(const std::string& prompt, const std::string& title);
+BRV_EXPORT bool ShowOpen(FileDialogOptions& opts);
+BRV_EXPORT bool ShowSave(FileDialogOptions& opts);
+BRV_EXPORT bool BrowseForFolder(const std::string& prompt, std::string& folder);
 // Shows the menu at the mouse pointer and runs the chosen item; false when
 // nothing was chosen.
-bool PopupMenu(QMenu* menu);
+BRV_EXPORT bool PopupMenu(QMenu* menu);
 
 // Called by Form when it starts a modal loop.
 void NotifyModalForm(Form* form);

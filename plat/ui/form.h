@@ -14,6 +14,8 @@ class QEventLoop;
 
 #include "plat/msg/msg.h"
 
+#include "plat/base/export.h"
+
 namespace ui {
 
 class DesignState;
@@ -30,7 +32,7 @@ enum class UnloadMode {
   AppTaskManager = 3,
 };
 
-class Form : public QWidget {
+class BRV_EXPORT Form : public QWidget {
  public:
   // name becomes the objectName: the section of the form's texts.
   explicit Form(const std::string& name, QWidget* owner = nullptr);
@@ -106,17 +108,17 @@ class Form : public QWidget {
 };
 
 // The loaded forms of the program, oldest first.
-std::vector<Form*> Forms();
+BRV_EXPORT std::vector<Form*> Forms();
 
 // Type name of a control ("CommandButton", "UniLabel", ...), empty when it
 // is not one.
-std::string TypeName(const QObject* control);
+BRV_EXPORT std::string TypeName(const QObject* control);
 
 // Geometry of a control in twips, relative to its container.
-int LeftTw(const QWidget* w);
-int TopTw(const QWidget* w);
-int WidthTw(const QWidget* w);
-int HeightTw(const QWidget* w);
-void MoveTw(QWidget* w, int left, int top, int width, int height);
+BRV_EXPORT int LeftTw(const QWidget* w);
+BRV_EXPORT int TopTw(const QWidget* w);
+BRV_EXPORT int WidthTw(const QWidget* w);
+BRV_EXPORT int HeightTw(const QWidget* w);
+BRV_EXPORT void MoveTw(QWidget* w, int left, int top, int width, int height);
 
 }  // namespace ui

@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "plat/base/export.h"
+
 namespace ui {
 
 class Form;
 
-class ImageList : public QObject {
+class BRV_EXPORT ImageList : public QObject {
  public:
   ImageList(Form* form, const std::string& name);
   // Returns the new picture's index (1-based).

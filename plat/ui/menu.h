@@ -8,11 +8,13 @@
 #include <functional>
 #include <string>
 
+#include "plat/base/export.h"
+
 namespace ui {
 
 class Form;
 
-class Menu : public QObject {
+class BRV_EXPORT Menu : public QObject {
  public:
   // parent null: a top entry of the form's menu bar.
   Menu(Form* form, const std::string& name, const std::string& caption, Menu* parent = nullptr);

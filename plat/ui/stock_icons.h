@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "plat/base/export.h"
+
 namespace ui {
 
 struct StockName {
@@ -15,12 +17,12 @@ struct StockName {
   const char* fallback;  // file name under the program folder's icons/, without ".png"
 };
 
-QIcon StockIcon(const StockName& name);
+BRV_EXPORT QIcon StockIcon(const StockName& name);
 // The picture at w x h; a null pixmap only when neither the theme nor the
 // program folder has one.
-QPixmap StockPicture(const StockName& name, int w, int h);
+BRV_EXPORT QPixmap StockPicture(const StockName& name, int w, int h);
 // Our own picture alone (tests, and where the design's look matters more
 // than the desktop's).
-QIcon OwnIcon(const std::string& fallback);
+BRV_EXPORT QIcon OwnIcon(const std::string& fallback);
 
 }  // namespace ui

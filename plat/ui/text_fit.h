@@ -7,12 +7,14 @@
 
 #include <vector>
 
+#include "plat/base/export.h"
+
 class QWidget;
 
 namespace ui {
 
 // The text a caption shows.
-QString ShownText(const QString& caption);
+BRV_EXPORT QString ShownText(const QString& caption);
 
 // A control's own text as shown, the size it needs in the control's font and
 // the room the control gives it.
@@ -26,18 +28,18 @@ struct TextRoom {
 // False when the control shows no caption of its own (an edit box, a
 // picture, a container): labels, buttons, check and option boxes, frames and
 // tool buttons do.
-bool MeasureText(const QWidget* control, TextRoom& out);
+BRV_EXPORT bool MeasureText(const QWidget* control, TextRoom& out);
 
 // The controls of form that a user can see (those of forms it owns left out,
 // and those wholly outside their frame or window) and that show a caption,
 // in the order they were made.
-std::vector<const QWidget*> CaptionedControls(const QWidget* form);
+BRV_EXPORT std::vector<const QWidget*> CaptionedControls(const QWidget* form);
 
 // The smallest size a form's font is made to fit its captions.
 inline constexpr double kSmallestFitPointSize = 6.0;
 
 // Sets the form's font to the largest point size, not above its designed one
 // and not below kSmallestFitPointSize, at which every caption of the form fits.
-void FitFormFont(QWidget* form);
+BRV_EXPORT void FitFormFont(QWidget* form);
 
 }  // namespace ui

@@ -7,11 +7,13 @@
 #include <functional>
 #include <string>
 
+#include "plat/base/export.h"
+
 namespace ui {
 
 class Form;
 
-class Timer : public QObject {
+class BRV_EXPORT Timer : public QObject {
  public:
   Timer(Form* form, const std::string& name, int intervalMs = 0, bool enabled = false);
   int Interval() const { return interval_; }

@@ -7,12 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "plat/base/export.h"
+
 namespace ui {
 
 class Form;
 class ImageList;
 
-class Toolbar : public QToolBar {
+class BRV_EXPORT Toolbar : public QToolBar {
  public:
   Toolbar(Form* form, const std::string& name, QWidget* container = nullptr);
   void SetImageList(const ImageList* images) { images_ = images; }

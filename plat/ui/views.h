@@ -6,11 +6,13 @@
 #include <functional>
 #include <string>
 
+#include "plat/base/export.h"
+
 namespace ui {
 
 class Form;
 
-class ListView : public QTreeWidget {
+class BRV_EXPORT ListView : public QTreeWidget {
  public:
   ListView(Form* form, const std::string& name, const char* type = "ListView", QWidget* container = nullptr);
   void AddColumn(const std::string& header, int widthTwips);
@@ -27,7 +29,7 @@ class ListView : public QTreeWidget {
   std::function<void(int index)> OnItemClick;
 };
 
-class TreeView : public QTreeWidget {
+class BRV_EXPORT TreeView : public QTreeWidget {
  public:
   TreeView(Form* form, const std::string& name, const char* type = "TreeView", QWidget* container = nullptr);
   // parentKey empty: a root node.  False when the key is taken or the

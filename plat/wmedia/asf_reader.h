@@ -3,6 +3,7 @@
 // and ffmpeg programs: the streams, their output formats and the duration
 // from ffprobe, then the decoded samples of one stream at a time through a
 // pipe (16-bit PCM for sound, BGR24 pictures for video).
+#include "plat/base/export.h"
 #include <sys/types.h>
 
 #include <cstdint>
@@ -35,7 +36,7 @@ struct VideoFormat {
   int64_t avgTimePerFrame = 0;
 };
 
-class SyncReader {
+class BRV_EXPORT SyncReader {
  public:
   SyncReader() = default;
   ~SyncReader() { Close(); }

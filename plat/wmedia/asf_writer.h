@@ -6,6 +6,7 @@
 // profile's time line (each holds until the next); sound arrives as PCM at
 // its record time and gaps are filled with silence.  Every call reports
 // failure; Close either leaves a complete file at the target or none.
+#include "plat/base/export.h"
 #include <sys/types.h>
 
 #include <cstdint>
@@ -22,9 +23,9 @@ inline constexpr int kSoundRate = 32000;
 inline constexpr int kVideoBitRate = 10000000;
 
 // The sound stream's bit rate for a recording's Opus rate in kbit/s.
-int ScreenAudioBitRate(int opusKbps);
+BRV_EXPORT int ScreenAudioBitRate(int opusKbps);
 
-class AsfWriter {
+class BRV_EXPORT AsfWriter {
  public:
   AsfWriter() = default;
   ~AsfWriter();  // an unfinished file is removed

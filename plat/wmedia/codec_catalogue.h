@@ -3,6 +3,7 @@
 // profile manager lists them: video and audio codecs by index, each with
 // its formats in order.  ListAsfCodecs gives the Windows Media encoders of
 // the ffmpeg program; tests build a catalogue by hand.
+#include "plat/base/export.h"
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -50,6 +51,6 @@ struct CodecCatalogue {
 // The Windows Media encoders that the ffmpeg program (a path or a name
 // looked up in PATH) has, video oldest first and sound newest first, as the
 // runtime numbers them; empty lists when the program cannot be run.
-CodecCatalogue ListAsfCodecs(const std::string& ffmpeg = "ffmpeg");
+BRV_EXPORT CodecCatalogue ListAsfCodecs(const std::string& ffmpeg = "ffmpeg");
 
 }  // namespace plat::wmedia

@@ -2,6 +2,7 @@
 // Running the ffmpeg program for the Windows Media files: started from an
 // argument vector with its input and output given, waited for, or read to
 // its end.
+#include "plat/base/export.h"
 #include <sys/types.h>
 
 #include <cstddef>
@@ -13,16 +14,16 @@ namespace plat::wmedia {
 
 // Starts argv with stdin from inFd (-1: /dev/null) and stdout to outFd (-1:
 // /dev/null); stderr goes to /dev/null.  -1 when it cannot be started.
-pid_t SpawnProgram(const std::vector<std::string>& argv, int inFd = -1, int outFd = -1);
+BRV_EXPORT pid_t SpawnProgram(const std::vector<std::string>& argv, int inFd = -1, int outFd = -1);
 // Writes all n bytes to a program's input; false (and no SIGPIPE) when the
 // program has gone away.
-bool WriteToProgram(int fd, const void* data, size_t n);
+BRV_EXPORT bool WriteToProgram(int fd, const void* data, size_t n);
 // The exit status, or 128 + the signal number; -1 when it cannot be waited for.
-int WaitForProgram(pid_t pid);
+BRV_EXPORT int WaitForProgram(pid_t pid);
 // Runs argv to its end and collects its output (at most maxBytes; more, or
 // a run longer than timeoutMs unless it is negative, ends it).  False
 // unless it ended with 0.
-bool ReadProgramOutput(const std::vector<std::string>& argv, std::string& out, size_t maxBytes = 1 << 20,
+BRV_EXPORT bool ReadProgramOutput(const std::vector<std::string>& argv, std::string& out, size_t maxBytes = 1 << 20,
                        int timeoutMs = 20000);
 
 }  // namespace plat::wmedia
