@@ -251,15 +251,23 @@ TEST_F(Hook, SwitchSetBeforeInstallHoldsAndUninstallIsAlwaysOne) {
 }
 
 // The library shows its three entry points and nothing of what it is built
-// from (the hook core and the X11 helpers stay inside).
+// from.  The hook core is a shared library of its own (one hook state per
+// process), so a lookup through this library's handle may find it there,
+// never in this library.
 TEST(HookLibrary, ExportsOnlyItsEntryPoints) {
   void* lib = dlopen("libzqhook.so", RTLD_NOW | RTLD_NOLOAD);
   ASSERT_NE(lib, nullptr) << dlerror();
   for (const char* entry : {"InstallMessageHook", "UnInstallMessageHook", "EnableHotKey"})
     EXPECT_NE(dlsym(lib, entry), nullptr) << entry;
   for (const char* inside : {"_ZN4plat5hooks13ReadHookStateEv", "_ZN4plat5hooks10GlobalHook4StopEv",
-                             "_ZN4plat5hooks1x4AtomEP16xcb_connection_tPKc"})
-    EXPECT_EQ(dlsym(lib, inside), nullptr) << inside;
+                             "_ZN4plat5hooks1x4AtomEP16xcb_connection_tPKc"}) {
+    void* found = dlsym(lib, inside);
+    Dl_info where{};
+    if (found && dladdr(found, &where) && where.dli_fname) {
+      EXPECT_EQ(std::string(where.dli_fname).find("libzqhook.so"), std::string::npos)
+          << inside << " in " << where.dli_fname;
+    }
+  }
   dlclose(lib);
 }
 
