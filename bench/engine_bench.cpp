@@ -1,5 +1,5 @@
 // The whole engine against ffmpeg and against the floor, under Xvfb at 30
-// fps with the scripted screen, the test microphone and the cursor on both
+// fps with the scripted screen, the bench microphone (below) and the cursor on both
 // sides: CPU per recorded second of the whole process, pictures stored.
 // Per screen size, `pairs` pairs alternate which side runs first; each
 // figure is the median of the pairs.
@@ -9,8 +9,15 @@
 //   still screen: engine CPU < 10 ms per recorded second
 //
 // Run: bash -c 'source scripts/services.sh; start_pulse; build/bin/engine_bench [seconds] [pairs] [still|moving]'
-// (starts its own X servers; needs ffmpeg with libopus and the test sound
-// server's "Sine microphone"; engine_floor beside it).
+// (starts its own X servers; needs ffmpeg with libopus, pactl and a sound
+// server; engine_floor beside it).
+//
+// Both sides record from a microphone of the bench's own, a sine source
+// that hands out sound in the fragments a stream asks for, as a sound card
+// does.  The test server's "Sine microphone" (a null sink's monitor fed
+// every 10 ms) hands out a packet every 2-3 ms whatever is asked; on it the
+// sound client's thread alone wakes some 300 times a second, which measures
+// the test server, not the recorder.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -43,8 +50,8 @@ namespace {
 
 namespace fs = std::filesystem;
 constexpr int kFps = 30;
-constexpr char kMicrophone[] = "Sine microphone";
-constexpr char kMicrophoneSource[] = "microphone";
+constexpr char kMicrophone[] = "Bench microphone";
+constexpr char kMicrophoneSource[] = "bench_microphone";
 constexpr double kFfmpegTarget = 0.20, kFloorTarget = 1.30, kStillTargetMs = 10.0;
 
 std::string g_display;
@@ -171,6 +178,39 @@ bool RunChild(const std::vector<std::string>& args, double& cpuMs, const std::st
   cpuMs = CpuMs(r);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
+
+// The bench's microphone in the running sound server, for the bench's run.
+class BenchMicrophone {
+ public:
+  BenchMicrophone(const fs::path& dir) {
+    ok_ = Load(dir, {"module-sine-source", "source_name=bench_sine", "rate=32000", "frequency=440"}) &&
+          Load(dir, {"module-remap-source", "master=bench_sine",
+                     std::string("source_name=") + kMicrophoneSource, "format=s16le",
+                     std::string("source_properties='device.description=\"") + kMicrophone + "\"'"});
+  }
+  ~BenchMicrophone() {
+    for (auto it = modules_.rbegin(); it != modules_.rend(); ++it) {
+      double cpu = 0;
+      RunChild({"pactl", "unload-module", *it}, cpu);
+    }
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  bool Load(const fs::path& dir, std::vector<std::string> args) {
+    args.insert(args.begin(), {"pactl", "load-module"});
+    const fs::path out = dir / "module.txt";
+    double cpu = 0;
+    if (!RunChild(args, cpu, out.string())) return false;
+    std::string id = ReadFile(out);
+    id.erase(std::remove_if(id.begin(), id.end(), [](char c) { return c < '0' || c > '9'; }), id.end());
+    if (id.empty()) return false;
+    modules_.push_back(id);
+    return true;
+  }
+  bool ok_ = false;
+  std::vector<std::string> modules_;
+};
 
 // No container takes both flashsv2 and Opus: one ffmpeg writes the picture
 // to an FLV file and the sound to an Ogg file.
@@ -317,6 +357,12 @@ int main(int argc, char** argv) {
   const fs::path dir = fs::temp_directory_path() / ("engine_bench_" + std::to_string(getpid()));
   fs::create_directories(dir);
   const std::string only = argc > 3 ? argv[3] : "";  // "still" or "moving": one half
+  BenchMicrophone microphone(dir);
+  if (!microphone.ok()) {
+    std::printf("engine_bench: the bench microphone could not be set up (pactl, sound server?)\n");
+    fs::remove_all(dir);
+    return 1;
+  }
   bool ok = true;
   if (only != "still") {
     for (auto [w, h] : {std::pair{1280, 720}, std::pair{1920, 1080}, std::pair{1920, 1200}})

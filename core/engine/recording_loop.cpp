@@ -128,6 +128,17 @@ void RunRecordingLoop(const RecordingLoopEnv& env) {
     plat::screen::CursorImage image;
     cursor->Sample(t, env.cursorSource->CursorShape(image) ? &image : nullptr);
   };
+  // The cursor is asked for before a pass sleeps and taken after it, at the
+  // time it was asked: the answer comes while the loop sleeps, so the loop
+  // need not wait for it.
+  bool asked = false;
+  int32_t askedAt = 0;
+  auto takeAsked = [&] {
+    if (!asked) return false;
+    asked = false;
+    sample(askedAt);
+    return true;
+  };
 
   while (ctx.run.started.load()) {
     const uint32_t passStart = env.elapsedMs();
@@ -140,10 +151,11 @@ void RunRecordingLoop(const RecordingLoopEnv& env) {
       break;
     }
     if (ctx.run.paused.load()) {
+      takeAsked();
       plat::Sleep(tm.pausePassMs);
       continue;
     }
-    sample(firstPass ? static_cast<int32_t>(ctx.writer.startTimeMs) : mediaTime());
+    if (!takeAsked()) sample(firstPass ? static_cast<int32_t>(ctx.writer.startTimeMs) : mediaTime());
     firstPass = false;
     if (sound.Encode(wts) > 0) {
       const int32_t limit = std::min(ctx.screen.newestFrameTimeMs.load(),
@@ -160,8 +172,14 @@ void RunRecordingLoop(const RecordingLoopEnv& env) {
       lastFlush = env.elapsedMs();
     }
     const uint32_t spent = env.elapsedMs() - passStart;
+    if (cursor) {
+      askedAt = mediaTime();
+      asked = true;
+      env.cursorSource->AskCursorShape();
+    }
     plat::Sleep(spent < tm.passMs ? tm.passMs - spent : 1);
   }
+  takeAsked();
 
   TraceMessage("before earClose");
   const uint32_t closeStart = env.elapsedMs();

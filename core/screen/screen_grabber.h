@@ -46,6 +46,8 @@ class ScreenGrabber {
   // Where the area may have changed since the last call (rows bottom-up);
   // false when nothing did.
   bool TakeChangedPart(BlockRect& out);
+  // Until something may have been drawn, at most timeoutMs.
+  bool WaitForChange(uint32_t timeoutMs) { return source_.WaitForChange(timeoutMs); }
   // Captures that part of the area and points into the source's picture.
   // False when the monitor changed or the capture failed.
   bool CapturePart(const BlockRect& part, CapturedPart& out);

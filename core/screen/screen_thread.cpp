@@ -18,6 +18,10 @@ constexpr uint32_t kPausePassMs = 150;
 // The whole area is compared at least this often, whatever the server's
 // damage reports say: drawing that bypasses them is seen within a second.
 constexpr uint32_t kWholeCompareMs = 1000;
+// A still screen waits for the server's damage report instead of passing on
+// every frame; this bounds how late a stop, a pause or an asked key frame is
+// seen meanwhile.
+constexpr uint32_t kStillWaitMs = 100;
 
 BlockRect Union(const BlockRect& a, const BlockRect& b) {
   return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
@@ -221,6 +225,7 @@ void ScreenThread::Run() {
       ctx.screen.frameInterval = FrameIntervalFor(ctx.screen.frameRate, halved);
     }
     uint32_t nextIn = static_cast<uint32_t>(std::max<int32_t>(ctx.screen.frameInterval.load(), 1));
+    bool still = false;
     if (ctx.screen.drawingMode.load()) {
       nextIn = kDrawPassMs;
       if (room(kPassRoom)) {
@@ -247,11 +252,25 @@ void ScreenThread::Run() {
     } else {
       drawStarted = false;
       if (room(kPassRoom) && (ctx.screen.frameInterval.load() <= 600 || g.keyFrameRequest.load())) {
-        if (diffPass() == StepResult::KeyFrame) plat::Sleep(64);
+        const StepResult r = diffPass();
+        if (r == StepResult::KeyFrame) plat::Sleep(64);
+        still = r == StepResult::NoChange && !pending && !g.whiteFrameMode.load();
       }
     }
     const uint32_t spent = env_.elapsedMs() - passStart;
-    plat::Sleep(spent + 5 < nextIn ? nextIn - spent : 5);
+    const uint32_t gap = spent + 5 < nextIn ? nextIn - spent : 5;
+    const uint32_t sinceWhole = env_.elapsedMs() - lastWholeMs;
+    const uint32_t stillWait =
+        std::min(kStillWaitMs, sinceWhole < kWholeCompareMs ? kWholeCompareMs - sinceWhole : 0);
+    if (still && stillWait > gap) {
+      // Drawing wakes the thread at once, but the next pass still keeps to
+      // the frame interval.
+      grabber.WaitForChange(stillWait);
+      const uint32_t waited = env_.elapsedMs() - passStart;
+      if (waited < nextIn) plat::Sleep(nextIn - waited);
+    } else {
+      plat::Sleep(gap);
+    }
   }
 
   coder->StopCompressThread();

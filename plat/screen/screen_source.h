@@ -66,10 +66,18 @@ class ScreenSource {
     return true;
   }
 
+  // Waits until TakeChangedArea may report something, or timeoutMs passes;
+  // false when nothing was drawn meanwhile.  A source that cannot tell
+  // returns true at once.
+  virtual bool WaitForChange(uint32_t /*timeoutMs*/) { return true; }
+
   virtual bool CursorPosition(int32_t& x, int32_t& y) = 0;
   // Position, shape serial and picture of the cursor; false when the source
-  // cannot tell.
+  // cannot tell.  After AskCursorShape, the cursor as it was when asked.
   virtual bool CursorShape(CursorImage& out) = 0;
+  // Asks for the cursor now and lets the caller take it later with
+  // CursorShape, so that a periodic sampler need not wait for the answer.
+  virtual void AskCursorShape() {}
   // Title of the active window when it belongs to another process, else "".
   virtual std::u16string ForegroundTitle() = 0;
 };

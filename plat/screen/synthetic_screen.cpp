@@ -87,10 +87,22 @@ void SyntheticScreen::SetCursorShape(CursorImage shape) {
 
 bool SyntheticScreen::CursorShape(CursorImage& out) {
   std::lock_guard lock(mutex_);
+  if (askedCursor_) {
+    out = std::move(*askedCursor_);
+    askedCursor_.reset();
+    return true;
+  }
   out = cursorShape_;
   out.x = cursorX_;
   out.y = cursorY_;
   return true;
+}
+
+void SyntheticScreen::AskCursorShape() {
+  std::lock_guard lock(mutex_);
+  askedCursor_ = cursorShape_;
+  askedCursor_->x = cursorX_;
+  askedCursor_->y = cursorY_;
 }
 
 void SyntheticScreen::SetTitle(std::u16string title) {

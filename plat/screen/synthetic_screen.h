@@ -2,6 +2,7 @@
 // A screen held in memory: tests paint it and the recorder grabs it like the
 // real display.
 #include <mutex>
+#include <optional>
 
 #include "plat/screen/screen_source.h"
 
@@ -21,6 +22,7 @@ class SyntheticScreen : public ScreenSource {
   bool CursorPosition(int32_t& x, int32_t& y) override;
   // The shape set with SetCursorShape at the position set with SetCursor.
   bool CursorShape(CursorImage& out) override;
+  void AskCursorShape() override;
   std::u16string ForegroundTitle() override;
 
   // Painting, from any thread.  The value is the pixel's bytes as stored
@@ -39,6 +41,7 @@ class SyntheticScreen : public ScreenSource {
   const int bpp_;
   const int bytesPerPixel_;
   mutable std::mutex mutex_;
+  std::optional<CursorImage> askedCursor_;
   std::vector<uint8_t> screen_;
   std::vector<uint8_t> picture_;
   int32_t pictureWidth_ = 0;

@@ -1,5 +1,8 @@
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "plat/screen/screen_source.h"
@@ -80,18 +83,33 @@ TEST(X11Screen, ChangedAreaCoversWhatWasDrawnAndNothingElse) {
   const int bpp = screen->BitsPerPixel();
   ASSERT_TRUE(painter.Show(40, 30, 61, 23, Pattern(61, 23, bpp)));
   ScreenRect r;
+  ASSERT_TRUE(screen->WaitForChange(5000));
   ASSERT_TRUE(screen->TakeChangedArea(r));
   EXPECT_LE(r.x, 40);
   EXPECT_LE(r.y, 30);
   EXPECT_GE(r.x + r.width, 40 + 61);
   EXPECT_GE(r.y + r.height, 30 + 23);
   painter.Sync();
+  // A report of the first drawing that came after it was taken may still
+  // wake a wait; it leaves nothing to take.
+  screen->WaitForChange(200);
   EXPECT_FALSE(screen->TakeChangedArea(r)) << r.x << "," << r.y << " " << r.width << "x"
                                            << r.height;
+  EXPECT_FALSE(screen->WaitForChange(300)) << "nothing was drawn";
 
-  // A small change later reports a small rectangle around it, not the screen.
-  ASSERT_TRUE(painter.Put(5, 7, 3, 2, Pattern(3, 2, bpp)));
-  painter.Sync();
+  // A small change later reports a small rectangle around it, not the screen,
+  // and ends a wait at once.
+  std::thread later([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    painter.Put(5, 7, 3, 2, Pattern(3, 2, bpp));
+    painter.Sync();
+  });
+  const auto waitStart = std::chrono::steady_clock::now();
+  const bool woke = screen->WaitForChange(20000);
+  const auto waited = std::chrono::steady_clock::now() - waitStart;
+  later.join();
+  ASSERT_TRUE(woke);
+  EXPECT_LT(waited, std::chrono::seconds(15)) << "the drawing did not end the wait";
   ASSERT_TRUE(screen->TakeChangedArea(r));
   EXPECT_LE(r.x, 45);
   EXPECT_LE(r.y, 37);
