@@ -113,9 +113,10 @@ void RunLectureScript(const std::string& display, int seconds, int w, int h) {
       slide.Put(8 + col * 9, notesLine * 18, 7, 12, glyph);
       ++typed;
     }
-    // The pointer drifts along a slow loop over the slide.
+    // The pointer drifts along a slow loop over the slide, moved as a mouse
+    // moves it.
     const double a = t / 4000.0;
-    slide.WarpPointer(w / 2 + static_cast<int>(w / 3 * std::cos(a)), h / 2 + static_cast<int>(h / 3 * std::sin(a * 1.3)));
+    slide.MovePointer(w / 2 + static_cast<int>(w / 3 * std::cos(a)), h / 2 + static_cast<int>(h / 3 * std::sin(a * 1.3)));
     plat::Sleep(33);
   }
 }

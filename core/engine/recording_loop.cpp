@@ -75,7 +75,12 @@ class SoundPath {
         wave.ReleaseBlock(block);
       }
     }
-    if (ring_->ReadableBytes() > 0) return encoder_->Encode(*ring_, wts, sys);
+    if (ring_->ReadableBytes() > 0) {
+      const int n = encoder_->Encode(*ring_, wts, sys);
+      // Both ends of the ring are this thread's.
+      ring_->MoveToFront();
+      return n;
+    }
     return encoder_->Encode(wave, wts, sys);
   }
 

@@ -194,6 +194,19 @@ bool CSyncBuffer::ReleaseBlock(const uint8_t* block) {
   return true;
 }
 
+void CSyncBuffer::MoveToFront() {
+  if (!buffer_) return;
+  const uint32_t unread = ReadableBytes();
+  uint32_t r = readPos_.load(kAcq);
+  if (r >= capacity_) r = 0;
+  if (r == 0 || unread >= blockSize_) return;
+  // Reads go by whole blocks and the capacity is whole blocks, so less than
+  // a block unread never wraps, and it lies at least a block past the start.
+  std::memcpy(buffer_.get(), buffer_.get() + r, unread);
+  readPos_.store(0, kRel);
+  writePos_.store(unread, kRel);
+}
+
 bool CSyncBuffer::Write(const void* source, uint32_t length) {
   if (!buffer_) return false;
   if (capacity_ - blockSize_ - ReadableBytes() < length) return false;

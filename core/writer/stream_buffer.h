@@ -123,6 +123,10 @@ class CSyncBuffer {
   bool Write(const void* source, uint32_t length);
 
   uint32_t ReadableBytes() const;
+  // For a ring whose reader and writer are one thread: when less than a
+  // block is unread, moves it to the start, so that a ring which never holds
+  // much keeps to its first pages instead of touching all of its memory.
+  void MoveToFront();
   uint32_t BlockSize() const { return blockSize_; }
   uint32_t Capacity() const { return capacity_; }
 

@@ -117,7 +117,7 @@ class EngineX11 : public ::testing::Test {
     while (plat::GetTickCount() - t0 < ms) {
       ++step;
       painter_->Put(0, 0, 200, 40, Pattern(200, 40, step * 3));
-      painter_->WarpPointer(100 + (step * 7) % 300, 100 + (step * 5) % 200);
+      painter_->MovePointer(100 + (step * 7) % 300, 100 + (step * 5) % 200);
       painter_->Sync();
       plat::Sleep(100);
     }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -258,3 +259,33 @@ TEST(SyncBuffer, TwoThreadsMoveAMillionBlocks) {
 }
 
 }  // namespace
+
+// The drift-correction ring: written in lengths that are not whole blocks,
+// read by blocks, moved to the front between passes.  The stream stays the
+// same and the ring keeps to its first blocks.
+TEST(SyncBuffer, MovedToFrontKeepsTheStreamAndItsFirstBlocks) {
+  CSyncBuffer ring(4096, 64);
+  ASSERT_TRUE(ring.InitInstance());
+  std::vector<uint8_t> sent, got;
+  const uint8_t* base = nullptr;
+  size_t furthest = 0;
+  const uint32_t lengths[] = {4090, 4102, 4096, 17, 8000, 1, 12290};
+  for (int pass = 0; pass < 2000; ++pass) {
+    std::vector<uint8_t> chunk(lengths[pass % 7]);
+    for (auto& c : chunk) c = static_cast<uint8_t>(sent.size() + (&c - chunk.data()) * 7 / 5);
+    ASSERT_TRUE(ring.Write(chunk.data(), static_cast<uint32_t>(chunk.size()))) << "pass " << pass;
+    sent.insert(sent.end(), chunk.begin(), chunk.end());
+    if (pass % 3 == 0) ring.MoveToFront();  // with a block or more unread: nothing moves
+    uint8_t* block;
+    while (ring.GetBlock(&block) == 4096 && block) {
+      if (!base) base = block;
+      furthest = std::max(furthest, static_cast<size_t>(block - base));
+      got.insert(got.end(), block, block + 4096);
+      ASSERT_TRUE(ring.ReleaseBlock(block));
+    }
+    ring.MoveToFront();
+  }
+  ASSERT_EQ(got.size(), sent.size() / 4096 * 4096);
+  EXPECT_TRUE(std::equal(got.begin(), got.end(), sent.begin())) << "the stream changed";
+  EXPECT_LE(furthest, 3u * 4096) << "the ring walked through its memory";
+}

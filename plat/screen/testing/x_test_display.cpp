@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
+#include <xcb/xtest.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -164,6 +165,28 @@ void XPainter::WarpPointer(int x, int y) {
   if (!c) return;
   xcb_warp_pointer(c, XCB_NONE, root_, 0, 0, 0, 0, static_cast<int16_t>(x),
                    static_cast<int16_t>(y));
+  Sync();
+}
+
+void XPainter::MovePointer(int x, int y) {
+  auto* c = static_cast<xcb_connection_t*>(conn_);
+  if (!c) return;
+  xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_, static_cast<int16_t>(x),
+                      static_cast<int16_t>(y), 0);
+  Sync();
+}
+
+void XPainter::SetCursorGlyph(int glyph) {
+  auto* c = static_cast<xcb_connection_t*>(conn_);
+  if (!c || !window_) return;
+  const xcb_font_t font = xcb_generate_id(c);
+  xcb_open_font(c, font, 6, "cursor");
+  const xcb_cursor_t cursor = xcb_generate_id(c);
+  xcb_create_glyph_cursor(c, cursor, font, font, static_cast<uint16_t>(glyph),
+                          static_cast<uint16_t>(glyph + 1), 0, 0, 0, 0xffff, 0xffff, 0xffff);
+  xcb_change_window_attributes(c, window_, XCB_CW_CURSOR, &cursor);
+  xcb_free_cursor(c, cursor);
+  xcb_close_font(c, font);
   Sync();
 }
 

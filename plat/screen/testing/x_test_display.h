@@ -47,8 +47,12 @@ class XPainter {
   // Sets the window's _NET_WM_NAME and _NET_WM_PID and makes it the root's
   // _NET_ACTIVE_WINDOW.
   void MakeActive(const std::string& utf8Title, uint32_t pid);
-  // Moves the pointer to (x, y) of the screen.
+  // Moves the pointer to (x, y) of the screen: a warp, as a program moves it.
   void WarpPointer(int x, int y);
+  // The same as a mouse moves it (XTest motion, which input listeners see).
+  void MovePointer(int x, int y);
+  // Gives the shown window the cursor font's glyph (an even number).
+  void SetCursorGlyph(int glyph);
   // Round trip to the server, so that what was sent has been done.
   void Sync();
 

@@ -145,6 +145,59 @@ TEST(X11Screen, TitleOfTheActiveWindowOfAnotherProcess) {
   EXPECT_EQ(screen->ForegroundTitle(), u"");
 }
 
+// The cursor as the recording loop reads it: asked before it sleeps, taken
+// after.  A still cursor is answered from what the server's events say, so
+// a mouse's motion must show at once; a warp makes no input events and shows
+// within the refresh bound.
+TEST(X11Screen, CursorShapeFollowsThePointer) {
+  screentest::XvfbServer server(320, 240, 24);
+  ASSERT_TRUE(server.ok());
+  screentest::XPainter painter(server.display().c_str());
+  ASSERT_TRUE(painter.ok());
+  auto screen = OpenX11Screen(server.display().c_str());
+  ASSERT_NE(screen, nullptr);
+  CursorImage image;
+  ASSERT_TRUE(screen->CursorShape(image));
+  EXPECT_GT(image.width, 0);
+  const struct {
+    bool mouse;
+    int x, y;
+    int passes;  // at most this many passes of 30 ms until it shows
+  } moves[] = {{true, 50, 60, 3}, {true, 51, 60, 3},   {false, 300, 10, 160},
+               {true, 0, 239, 3}, {false, 0, 239, 3}, {false, 10, 20, 160}};
+  for (const auto& m : moves) {
+    if (m.mouse) painter.MovePointer(m.x, m.y);
+    else painter.WarpPointer(m.x, m.y);
+    int pass = 0;
+    do {
+      ASSERT_LT(pass++, m.passes) << (m.mouse ? "moved" : "warped") << " to " << m.x << ","
+                                  << m.y << ", still at " << image.x << "," << image.y;
+      screen->AskCursorShape();
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      ASSERT_TRUE(screen->CursorShape(image));
+    } while (image.x != m.x || image.y != m.y);
+    EXPECT_EQ(image.argb.size(), size_t{image.width} * image.height);
+  }
+
+  // A program changing the cursor under a still pointer.
+  ASSERT_TRUE(painter.Show(100, 100, 40, 40, Pattern(40, 40, screen->BitsPerPixel())));
+  painter.MovePointer(120, 120);
+  const uint64_t before = image.serial;
+  for (int glyph : {68, 58, 150}) {  // arrow, hand, watch
+    painter.SetCursorGlyph(glyph);
+    const uint64_t old = image.serial;
+    int pass = 0;
+    do {
+      ASSERT_LT(pass++, 3) << "the cursor's change to glyph " << glyph << " was not seen";
+      screen->AskCursorShape();
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      ASSERT_TRUE(screen->CursorShape(image));
+    } while (image.serial == old);
+    EXPECT_EQ(image.x, 120);
+  }
+  EXPECT_NE(image.serial, before);
+}
+
 TEST(X11Screen, CursorPositionIsOnTheScreen) {
   auto screen = OpenX11Screen(nullptr);
   ASSERT_NE(screen, nullptr);
