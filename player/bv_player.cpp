@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 
+#include "plat/base/export.h"
 #include "plat/com/com.h"
 #include "player/bv_player.h"
 #include "player/ocx_player_impl.h"
@@ -64,7 +65,7 @@ std::string ModulePath() {
 }  // namespace
 }  // namespace zqplayer
 
-extern "C" plat::com::ComObject* BrvCreateObject(const char* progId) {
+extern "C" BRV_EXPORT plat::com::ComObject* BrvCreateObject(const char* progId) {
   using namespace zqplayer;
   if (!progId) return nullptr;
   const std::string id = progId;
@@ -74,7 +75,7 @@ extern "C" plat::com::ComObject* BrvCreateObject(const char* progId) {
 
 // The same class names as the player build: whichever library registered
 // last serves them.
-extern "C" int32_t DllRegisterServer() {
+extern "C" BRV_EXPORT int32_t DllRegisterServer() {
   const std::string path = zqplayer::ModulePath();
   if (path.empty()) return 0;
   return plat::com::RegisterServer(zqplayer::kPlayerProgIdVersion, path) &&
@@ -83,7 +84,7 @@ extern "C" int32_t DllRegisterServer() {
              : 0;
 }
 
-extern "C" int32_t DllUnregisterServer() {
+extern "C" BRV_EXPORT int32_t DllUnregisterServer() {
   plat::com::UnregisterClass(zqplayer::kPlayerProgIdVersion);
   plat::com::UnregisterClass(zqplayer::kPlayerProgId);
   return 1;

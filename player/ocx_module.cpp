@@ -8,6 +8,7 @@
 #include <new>
 #include <string>
 
+#include "plat/base/export.h"
 #include "plat/base/file_io.h"
 #include "plat/base/paths.h"
 #include "plat/com/com.h"
@@ -54,7 +55,7 @@ bool RegisterMime() {
 }  // namespace
 }  // namespace zqplayer
 
-extern "C" plat::com::ComObject* BrvCreateObject(const char* progId) {
+extern "C" BRV_EXPORT plat::com::ComObject* BrvCreateObject(const char* progId) {
   using namespace zqplayer;
   if (!progId) return nullptr;
   const std::string id = progId;
@@ -62,7 +63,7 @@ extern "C" plat::com::ComObject* BrvCreateObject(const char* progId) {
   return new (std::nothrow) CocxPlayer;
 }
 
-extern "C" int32_t DllRegisterServer() {
+extern "C" BRV_EXPORT int32_t DllRegisterServer() {
   const std::string path = zqplayer::ModulePath();
   if (path.empty()) return 0;
   const bool ok = plat::com::RegisterServer(zqplayer::kPlayerProgIdVersion, path) &&
@@ -71,7 +72,7 @@ extern "C" int32_t DllRegisterServer() {
   return ok ? 1 : 0;
 }
 
-extern "C" int32_t DllUnregisterServer() {
+extern "C" BRV_EXPORT int32_t DllUnregisterServer() {
   std::remove(zqplayer::MimeFile().c_str());
   plat::com::UnregisterClass(zqplayer::kPlayerProgIdVersion);
   plat::com::UnregisterClass(zqplayer::kPlayerProgId);

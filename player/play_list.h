@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "plat/base/export.h"
+
 namespace zqplayer {
 
 #pragma pack(push, 1)
@@ -61,10 +63,10 @@ struct BvPlayList {
 
 // The sources text split at '?' (empty parts skipped); every part is kept,
 // whatever count the caller passed, and each is cut to 255 characters.
-std::vector<std::string> SplitSources(const std::string& text);
+BRV_EXPORT std::vector<std::string> SplitSources(const std::string& text);
 
 // Scales 16-bit samples by volume percent, clamped as the editors expect;
 // negative volumes count as 0.
-void ScaleSamples(int16_t* samples, size_t count, int32_t volPercent);
+BRV_EXPORT void ScaleSamples(int16_t* samples, size_t count, int32_t volPercent);
 
 }  // namespace zqplayer

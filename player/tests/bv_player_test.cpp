@@ -1,5 +1,5 @@
 // The second player build: series play lists with Vorbis sound, by the
-// engine and by the control created through the bvplayer library.
+// engine and by the control of the bvplayer build, created by ProgID.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -18,11 +18,10 @@
 #include "player/bv_player.h"
 #include "player/bv_vorbis_modes.h"
 #include "player/ocx_player_impl.h"
+#include "in_process_player.h"
 #include "player_rig.h"
 #include "series_file.h"
 #include "temp_dir.h"
-
-extern "C" int32_t DllRegisterServer();
 
 namespace {
 
@@ -271,10 +270,10 @@ TEST_F(BvSeries, ASpeedOf2RestartsAtTheCurrentPositionAndPlaysTwiceAsFast) {
   EXPECT_TRUE(rig.PumpUntil([&] { return e.currentTime() == 5000; }, 3000)) << e.currentTime();
 }
 
-// The control from the bvplayer library, by ProgID.
+// The control of the bvplayer build, by ProgID.
 TEST_F(BvSeries, TheControlPlaysTheListToItsEndWithDuration100) {
   if (!SoundServer()) GTEST_SKIP() << "no PulseAudio server";
-  ASSERT_EQ(DllRegisterServer(), 1);
+  ASSERT_EQ(playertest::RegisterInProcess(), 1);
   ui::EnsureApplication();
   QWidget form;
   form.resize(400, 300);
@@ -345,7 +344,7 @@ TEST(BvCamera, TheCameraWindowFollowsTheSegmentsFiles) {
   const std::string series = dir.Write("plain.zqa", a) + "?" + dir.Write("cam.zqa", b);
   const BvSegRecord segs[2] = {{0, 0, 2000, 0, 0}, {2000, 0, 2000, 1, 0}};
 
-  ASSERT_EQ(DllRegisterServer(), 1);
+  ASSERT_EQ(playertest::RegisterInProcess(), 1);
   ui::EnsureApplication();
   QWidget form;
   form.resize(400, 300);

@@ -17,10 +17,9 @@
 #include "plat/msg/msg.h"
 #include "plat/ui/app.h"
 #include "player/ocx_player_impl.h"
+#include "in_process_player.h"
 #include "real_recording.h"
 #include "temp_dir.h"
-
-extern "C" int32_t DllRegisterServer();
 
 namespace {
 
@@ -54,7 +53,7 @@ class CameraTest : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("XDG_DATA_HOME", dir.File("data").c_str(), 1);
-    ASSERT_EQ(DllRegisterServer(), 1);
+    ASSERT_EQ(playertest::RegisterInProcess(), 1);
     ui::EnsureApplication();
     shape.width = 320;
     shape.height = 240;

@@ -21,14 +21,13 @@
 #include "player/media_panel.h"
 #include "player/ocx_player_impl.h"
 #include "player/panel_controls.h"
+#include "in_process_player.h"
 #include "real_recording.h"
 #include "temp_dir.h"
 #include "loopback_server.h"
 #include "plat/ui/dialogs.h"
 #include "player/password_dialog.h"
 #include "web_server.h"
-
-extern "C" int32_t DllRegisterServer();
 
 namespace {
 
@@ -88,7 +87,7 @@ class ControlTest : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("XDG_DATA_HOME", dir.File("data").c_str(), 1);
-    ASSERT_EQ(DllRegisterServer(), 1);
+    ASSERT_EQ(playertest::RegisterInProcess(), 1);
     ui::EnsureApplication();
     form = std::make_unique<QWidget>();
     form->resize(480, 360);
