@@ -160,6 +160,15 @@ void XPainter::MakeActive(const std::string& utf8Title, uint32_t pid) {
   Sync();
 }
 
+void XPainter::SetTitle(const std::string& utf8Title) {
+  auto* c = static_cast<xcb_connection_t*>(conn_);
+  if (!c) return;
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, InternAtom(c, "_NET_WM_NAME"),
+                      InternAtom(c, "UTF8_STRING"), 8, static_cast<uint32_t>(utf8Title.size()),
+                      utf8Title.data());
+  Sync();
+}
+
 void XPainter::WarpPointer(int x, int y) {
   auto* c = static_cast<xcb_connection_t*>(conn_);
   if (!c) return;

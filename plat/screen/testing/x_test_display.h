@@ -47,6 +47,8 @@ class XPainter {
   // Sets the window's _NET_WM_NAME and _NET_WM_PID and makes it the root's
   // _NET_ACTIVE_WINDOW.
   void MakeActive(const std::string& utf8Title, uint32_t pid);
+  // Sets the window's _NET_WM_NAME only.
+  void SetTitle(const std::string& utf8Title);
   // Moves the pointer to (x, y) of the screen: a warp, as a program moves it.
   void WarpPointer(int x, int y);
   // The same as a mouse moves it (XTest motion, which input listeners see).

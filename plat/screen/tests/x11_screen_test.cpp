@@ -136,13 +136,38 @@ TEST(X11Screen, TitleOfTheActiveWindowOfAnotherProcess) {
   ASSERT_TRUE(painter.Show(0, 0, 8, 8, std::vector<uint8_t>(8 * 8 * 4)));
   auto screen = OpenX11Screen(server.display().c_str());
   ASSERT_NE(screen, nullptr);
-  painter.MakeActive("Slides \xE2\x80\x93 lesson 3", static_cast<uint32_t>(getpid()) + 1);
-  EXPECT_EQ(screen->ForegroundTitle(), u"Slides \u2013 lesson 3");
-  painter.MakeActive(std::string(300, 'x'), static_cast<uint32_t>(getpid()) + 1);
-  EXPECT_EQ(screen->ForegroundTitle().size(), 255u);
+  // The source answers from its last reading until the server reports a
+  // change; the report may come a moment after the change.  A few tries stay
+  // well inside the refresh bound, so a missed report still fails.
+  auto titleSoon = [&](const std::u16string& want) {
+    std::u16string got;
+    for (int i = 0; i < 5; ++i) {
+      got = screen->ForegroundTitle();
+      if (got == want) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return got;
+  };
+  const uint32_t other = static_cast<uint32_t>(getpid()) + 1;
+  painter.MakeActive("Slides \xE2\x80\x93 lesson 3", other);
+  EXPECT_EQ(titleSoon(u"Slides \u2013 lesson 3"), u"Slides \u2013 lesson 3");
+  painter.MakeActive(std::string(300, 'x'), other);
+  EXPECT_EQ(titleSoon(std::u16string(255, u'x')), std::u16string(255, u'x'));
   // Our own windows are not "another program".
   painter.MakeActive("Recorder bar", static_cast<uint32_t>(getpid()));
-  EXPECT_EQ(screen->ForegroundTitle(), u"");
+  EXPECT_EQ(titleSoon(u""), u"");
+
+  // Another window becomes active, the first one is renamed behind it, then
+  // the active one is.
+  screentest::XPainter second(server.display().c_str());
+  ASSERT_TRUE(second.ok());
+  ASSERT_TRUE(second.Show(20, 20, 8, 8, std::vector<uint8_t>(8 * 8 * 4)));
+  second.MakeActive("Notes", other);
+  EXPECT_EQ(titleSoon(u"Notes"), u"Notes");
+  painter.SetTitle("Slides, renamed");
+  EXPECT_EQ(titleSoon(u"Slides, renamed"), u"Notes");
+  second.SetTitle("Notes 2");
+  EXPECT_EQ(titleSoon(u"Notes 2"), u"Notes 2");
 }
 
 // The cursor as the recording loop reads it: asked before it sleeps, taken
