@@ -32,6 +32,30 @@ std::vector<uint8_t> Pattern(int w, int h, int bpp) {
   return px;
 }
 
+// Tests that draw or move the pointer run a server of their own, so that
+// windows of tests running at the same time cannot cover what they drew: the
+// server, a painter on it and the source under test.
+class OwnDisplay {
+ public:
+  OwnDisplay() : server_(320, 240, 24) {
+    if (!server_.ok()) return;
+    painter_ = std::make_unique<screentest::XPainter>(server_.display().c_str());
+    screen_ = OpenX11Screen(server_.display().c_str());
+  }
+  bool ok() const { return painter_ && painter_->ok() && screen_; }
+  struct Parts {
+    screentest::XvfbServer& server;
+    screentest::XPainter& painter;
+    std::unique_ptr<ScreenSource>& screen;
+  };
+  Parts parts() { return {server_, *painter_, screen_}; }
+
+ private:
+  screentest::XvfbServer server_;
+  std::unique_ptr<screentest::XPainter> painter_;
+  std::unique_ptr<ScreenSource> screen_;
+};
+
 void CheckGrab(const char* display) {
   screentest::XPainter painter(display);
   ASSERT_TRUE(painter.ok());
@@ -74,12 +98,9 @@ TEST(X11Screen, GrabsWhatWasDrawnAt16Bits) {
 // What the recorder relies on to skip grabs: nothing drawn, nothing
 // reported; a change drawn is inside the reported rectangle.
 TEST(X11Screen, ChangedAreaCoversWhatWasDrawnAndNothingElse) {
-  screentest::XvfbServer server(320, 240, 24);
-  ASSERT_TRUE(server.ok());
-  screentest::XPainter painter(server.display().c_str());
-  ASSERT_TRUE(painter.ok());
-  auto screen = OpenX11Screen(server.display().c_str());
-  ASSERT_NE(screen, nullptr);
+  OwnDisplay d;
+  ASSERT_TRUE(d.ok());
+  auto [server, painter, screen] = d.parts();
   const int bpp = screen->BitsPerPixel();
   ASSERT_TRUE(painter.Show(40, 30, 61, 23, Pattern(61, 23, bpp)));
   ScreenRect r;
@@ -129,13 +150,10 @@ TEST(X11Screen, MonitorsCoverTheScreen) {
 }
 
 TEST(X11Screen, TitleOfTheActiveWindowOfAnotherProcess) {
-  screentest::XvfbServer server(320, 240, 24);
-  ASSERT_TRUE(server.ok());
-  screentest::XPainter painter(server.display().c_str());
-  ASSERT_TRUE(painter.ok());
+  OwnDisplay d;
+  ASSERT_TRUE(d.ok());
+  auto [server, painter, screen] = d.parts();
   ASSERT_TRUE(painter.Show(0, 0, 8, 8, std::vector<uint8_t>(8 * 8 * 4)));
-  auto screen = OpenX11Screen(server.display().c_str());
-  ASSERT_NE(screen, nullptr);
   // The source answers from its last reading until the server reports a
   // change; the report may come a moment after the change.  A few tries stay
   // well inside the refresh bound, so a missed report still fails.
@@ -175,12 +193,9 @@ TEST(X11Screen, TitleOfTheActiveWindowOfAnotherProcess) {
 // a mouse's motion must show at once; a warp makes no input events and shows
 // within the refresh bound.
 TEST(X11Screen, CursorShapeFollowsThePointer) {
-  screentest::XvfbServer server(320, 240, 24);
-  ASSERT_TRUE(server.ok());
-  screentest::XPainter painter(server.display().c_str());
-  ASSERT_TRUE(painter.ok());
-  auto screen = OpenX11Screen(server.display().c_str());
-  ASSERT_NE(screen, nullptr);
+  OwnDisplay d;
+  ASSERT_TRUE(d.ok());
+  auto [server, painter, screen] = d.parts();
   CursorImage image;
   ASSERT_TRUE(screen->CursorShape(image));
   EXPECT_GT(image.width, 0);
