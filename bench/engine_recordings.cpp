@@ -5,16 +5,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <vector>
 
 #include "core/engine/encoder_exports.h"
-#include "core/engine/grab_thread.h"
 #include "core/format/header_index.h"
 #include "core/format/media_reader.h"
 #include "editctl/job_state.h"
 #include "plat/base/ticks.h"
-#include "plat/screen/screen_source.h"
 #include "plat/screen/testing/x_test_display.h"
 #include "scripted_screen.h"
 
@@ -29,10 +28,6 @@ constexpr char kMicrophone[] = "Sine microphone";
 
 std::string g_display;
 
-std::unique_ptr<plat::screen::ScreenSource> OpenBenchScreen() {
-  return plat::screen::OpenX11Screen(g_display.c_str());
-}
-
 bool Verified(const fs::path& p) {
   std::error_code ec;
   return fs::is_regular_file(p, ec) && zq::VerifyWholePiece(p.string(), 4096);
@@ -45,7 +40,8 @@ bool Record(const fs::path& media, int w, int h, bool lecture) {
   const pid_t script = lecture ? benchscreen::StartLectureScript(g_display, kRecordSeconds + 8, w, h)
                                : benchscreen::StartScript(g_display, kRecordSeconds + 8, w, h);
   plat::Sleep(1500);  // the windows are up
-  SetRecordingScreenFactory(&OpenBenchScreen);
+  // The engine inside libzqLib.so opens the screen the recorder's way, through DISPLAY.
+  setenv("DISPLAY", g_display.c_str(), 1);
   zqSetAudioDevice(kMicrophone);
   EncoderSetFilename(media.c_str(), "", (media.parent_path() / "inteIndex.txt").c_str());
   SetCaptureFrameRate(kFps);

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -21,10 +22,8 @@
 #include "convert/picture_ops.h"
 #include "convert/sound_decoder.h"
 #include "core/engine/encoder_exports.h"
-#include "core/engine/grab_thread.h"
 #include "core/format/record_reader.h"
 #include "plat/base/ticks.h"
-#include "plat/screen/screen_source.h"
 #include "plat/screen/testing/x_test_display.h"
 #include "scripted_screen.h"
 
@@ -34,10 +33,6 @@ namespace exportbench {
 namespace {
 
 std::string g_display;
-
-std::unique_ptr<plat::screen::ScreenSource> OpenBenchScreen() {
-  return plat::screen::OpenX11Screen(g_display.c_str());
-}
 
 double Median(std::vector<double> v) {
   if (v.empty()) return 0;
@@ -71,7 +66,8 @@ bool RecordEngine(const std::string& media, int seconds, int w, int h) {
   g_display = server.display();
   const pid_t script = benchscreen::StartScript(g_display, seconds + 10, w, h);
   plat::Sleep(1500);  // the windows are up
-  SetRecordingScreenFactory(&OpenBenchScreen);
+  // The engine inside libzqLib.so opens the screen the recorder's way, through DISPLAY.
+  setenv("DISPLAY", g_display.c_str(), 1);
   zqSetAudioDevice("Sine microphone");
   const std::string index = media + ".inteIndex.txt";
   EncoderSetFilename(media.c_str(), "", index.c_str());

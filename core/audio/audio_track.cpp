@@ -18,8 +18,6 @@
 #include "plat/base/job_thread.h"
 #include "plat/base/sync.h"
 
-#define ZQLIB_EXPORT extern "C" __attribute__((visibility("default")))
-
 namespace {
 
 struct TrackState {
@@ -178,7 +176,7 @@ void FinishAudioTrack() {
   FinishLocked(t);
 }
 
-ZQLIB_EXPORT int32_t StartRecordAudio() {
+extern "C" int32_t StartRecordAudio() {
   TrackState& t = Track();
   std::lock_guard lock(t.control);
   if (t.trackThreadRunning) return 1;
@@ -194,7 +192,7 @@ ZQLIB_EXPORT int32_t StartRecordAudio() {
   return 1;
 }
 
-ZQLIB_EXPORT int32_t StopRecordAudio() {
+extern "C" int32_t StopRecordAudio() {
   TrackState& t = Track();
   std::lock_guard lock(t.control);
   StopLocked(t);

@@ -4,6 +4,8 @@
 // state is process-wide and independent of a screen recording.
 #include <cstdint>
 
+#include "plat/base/export.h"
+
 // Creates the file and its encoder: 0, -1 when the file cannot be created,
 // -2 when the ring cannot be made.  A track still open is finished first.
 // Control thread.
@@ -19,6 +21,6 @@ void FinishAudioTrack();
 
 extern "C" {
 // Start and stop the encode thread: both 1.
-int32_t StartRecordAudio();
-int32_t StopRecordAudio();
+BRV_EXPORT int32_t StartRecordAudio();
+BRV_EXPORT int32_t StopRecordAudio();
 }

@@ -7,12 +7,13 @@
 
 #include "core/engine/fault_slot.h"
 #include "plat/base/dynlib.h"
+#include "plat/base/export.h"
 #include "plat/ext/zqAudio/zqaudio_binding.h"
 
 class CSyncBuffer;
 class CStreamBuffer;
 
-class VorbisCOder {
+class BRV_EXPORT VorbisCOder {
  public:
   VorbisCOder() = default;
   ~VorbisCOder() { Destroy(); }

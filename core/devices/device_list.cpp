@@ -5,8 +5,6 @@
 #include "plat/audio/audio.h"
 #include "plat/camera/camera.h"
 
-#define ZQLIB_EXPORT extern "C" __attribute__((visibility("default")))
-
 void DeviceListText::Append(const std::string& name, const char* tag) {
   entries_.push_back(name + "##" + tag);
 }
@@ -81,10 +79,10 @@ int EnumVideoCaptureDevices(char* buffer, int32_t size) {
   return list.Write(buffer, size);
 }
 
-ZQLIB_EXPORT int32_t zqQueryAudioDevice(char* buffer, int32_t size) {
+extern "C" int32_t zqQueryAudioDevice(char* buffer, int32_t size) {
   return EnumAudioCaptureDevices(buffer, size);
 }
 
-ZQLIB_EXPORT int32_t zqQueryVideoDevice(char* buffer, int32_t size) {
+extern "C" int32_t zqQueryVideoDevice(char* buffer, int32_t size) {
   return EnumVideoCaptureDevices(buffer, size);
 }

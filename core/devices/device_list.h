@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "plat/base/export.h"
+
 inline constexpr char kDeviceSeparator[] = "_&&_";
 inline constexpr char kTagAudio[] = "AUDIO";
 inline constexpr char kTagWebcam[] = "WEBCAM";
@@ -35,6 +37,6 @@ int EnumAudioCaptureDevices(char* buffer, int32_t size);
 int EnumVideoCaptureDevices(char* buffer, int32_t size);
 
 extern "C" {
-int32_t zqQueryAudioDevice(char* buffer, int32_t size);
-int32_t zqQueryVideoDevice(char* buffer, int32_t size);
+BRV_EXPORT int32_t zqQueryAudioDevice(char* buffer, int32_t size);
+BRV_EXPORT int32_t zqQueryVideoDevice(char* buffer, int32_t size);
 }

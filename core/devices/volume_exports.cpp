@@ -15,8 +15,6 @@
 #include "core/engine/recorder_context.h"
 #include "plat/base/ticks.h"
 
-#define ZQLIB_EXPORT extern "C" __attribute__((visibility("default")))
-
 namespace {
 
 constexpr int32_t kMeterBytes = 16384;
@@ -150,7 +148,7 @@ void ClearNames(char* buffer) {
 
 }  // namespace
 
-ZQLIB_EXPORT int32_t OpenVolume() {
+extern "C" int32_t OpenVolume() {
   TraceMessage("OpenVolume:");
   CloseCaptureDevice();
   const int mode = deviceOpen(0, 0);
@@ -160,14 +158,14 @@ ZQLIB_EXPORT int32_t OpenVolume() {
   return 0;
 }
 
-ZQLIB_EXPORT int32_t CloseVolume() {
+extern "C" int32_t CloseVolume() {
   TraceMessage("CloseVolume:");
   CloseCaptureDevice();
   TraceMessage("CloseVolume.");
   return 0;
 }
 
-ZQLIB_EXPORT int32_t CheckAVDevice(uint32_t previewWindow, int32_t width, int32_t height, char* sourceNames) {
+extern "C" int32_t CheckAVDevice(uint32_t previewWindow, int32_t width, int32_t height, char* sourceNames) {
   AudioDeviceState& s = State();
   TraceMessage("CheckAVDevice:%p", static_cast<void*>(s.device.get()));
   CloseCaptureDevice();
@@ -181,7 +179,7 @@ ZQLIB_EXPORT int32_t CheckAVDevice(uint32_t previewWindow, int32_t width, int32_
   return mode;
 }
 
-ZQLIB_EXPORT int32_t CloseAVDevice() {
+extern "C" int32_t CloseAVDevice() {
   TraceMessage("CloseAVDevice:");
   CloseRecordingMixer();
   CloseCaptureDevice();
@@ -189,29 +187,29 @@ ZQLIB_EXPORT int32_t CloseAVDevice() {
   return 0;
 }
 
-ZQLIB_EXPORT int32_t CreateAudioMixer(char* sourceNames) {
+extern "C" int32_t CreateAudioMixer(char* sourceNames) {
   ClearNames(sourceNames);
   if (OpenRecordingMixer(32000, "CheckAVDevice open default device")) WriteNames(sourceNames);
   return 0;
 }
 
-ZQLIB_EXPORT int32_t DeleteAudioMixer() {
+extern "C" int32_t DeleteAudioMixer() {
   TraceMessage("CloseAudioMixer");
   CloseRecordingMixer();
   return 0;
 }
 
-ZQLIB_EXPORT int32_t MixerGet(int32_t control) { return MixerGetControl(control); }
+extern "C" int32_t MixerGet(int32_t control) { return MixerGetControl(control); }
 
-ZQLIB_EXPORT int32_t MixerSet(int32_t control, int32_t value) { return MixerSetControl(control, value); }
+extern "C" int32_t MixerSet(int32_t control, int32_t value) { return MixerSetControl(control, value); }
 
-ZQLIB_EXPORT int32_t GetVolumeScale() { return MixerOpen() ? MixerGetControl(kMixerVolume) : -1; }
+extern "C" int32_t GetVolumeScale() { return MixerOpen() ? MixerGetControl(kMixerVolume) : -1; }
 
-ZQLIB_EXPORT int32_t SetVolumeScale(int32_t level) { return MixerSetControl(kMixerVolume, level); }
+extern "C" int32_t SetVolumeScale(int32_t level) { return MixerSetControl(kMixerVolume, level); }
 
-ZQLIB_EXPORT int32_t GetAudioVolume() { return State().inputLevel; }
+extern "C" int32_t GetAudioVolume() { return State().inputLevel; }
 
-ZQLIB_EXPORT int32_t StartTestRecordAudio(const char* path) {
+extern "C" int32_t StartTestRecordAudio(const char* path) {
   if (!path || !*path) return 0;
   AudioDeviceState& s = State();
   std::FILE* f = std::fopen(path, "wb");
@@ -224,7 +222,7 @@ ZQLIB_EXPORT int32_t StartTestRecordAudio(const char* path) {
   return 1;
 }
 
-ZQLIB_EXPORT int32_t StopTestRecordAudio() {
+extern "C" int32_t StopTestRecordAudio() {
   AudioDeviceState& s = State();
   s.testRecording = 0;
   // The lock lets a block being written finish; the wait keeps the Part's pace.
@@ -237,15 +235,15 @@ ZQLIB_EXPORT int32_t StopTestRecordAudio() {
   return 1;
 }
 
-ZQLIB_EXPORT int32_t GetTestRecordTime() { return State().testRecordTime; }
+extern "C" int32_t GetTestRecordTime() { return State().testRecordTime; }
 
-ZQLIB_EXPORT int32_t PlayTestAudio(const char* path) { return Playback().Play(path); }
+extern "C" int32_t PlayTestAudio(const char* path) { return Playback().Play(path); }
 
-ZQLIB_EXPORT void StopTestAudio() { Playback().Stop(); }
+extern "C" void StopTestAudio() { Playback().Stop(); }
 
-ZQLIB_EXPORT int32_t GetPlayTestTime() { return Playback().PlayedMs(); }
+extern "C" int32_t GetPlayTestTime() { return Playback().PlayedMs(); }
 
-ZQLIB_EXPORT int32_t CheckAudioDevice(char* sourceNames, const char* trackPath, int32_t kbps) {
+extern "C" int32_t CheckAudioDevice(char* sourceNames, const char* trackPath, int32_t kbps) {
   AudioDeviceState& s = State();
   TraceMessage("CheckAudioDevice:%p", static_cast<void*>(s.device.get()));
   CloseCaptureDevice();
@@ -269,7 +267,7 @@ ZQLIB_EXPORT int32_t CheckAudioDevice(char* sourceNames, const char* trackPath, 
   return mode;
 }
 
-ZQLIB_EXPORT int32_t CloseAudioDevice() {
+extern "C" int32_t CloseAudioDevice() {
   TraceMessage("CloseAVDevice:");
   CloseRecordingMixer();
   CloseCaptureDevice();

@@ -3,7 +3,9 @@
 // xvidcore: single-pass rate control at a bitrate, no B-pictures.
 #include <cstdint>
 
-class CXvidEncoder {
+#include "plat/base/export.h"
+
+class BRV_EXPORT CXvidEncoder {
  public:
   // colourSpace: xvidcore's input colour space (2, 4, 8, 16, 32 or 512).
   CXvidEncoder(int32_t width, int32_t height, double frameRate, int32_t bitrate, int32_t maxKeyInterval,

@@ -5,7 +5,11 @@
 // SetVolumeMeter, then EncoderInitDevice, EncoderQueryDevice, EncoderStart;
 // poll EncoderState; EncoderStop.  Every export returns within its bounded
 // wait, so a GUI thread may call them.  Paths are UTF-8.
+// BRV_EXPORT marks what the programs bind or link; the other entries serve
+// the library's own tests.
 #include <cstdint>
+
+#include "plat/base/export.h"
 
 struct CaptureMonitorRect {
   int32_t left, top, right, bottom;  // right and bottom exclusive
@@ -14,32 +18,32 @@ struct CaptureMonitorRect {
 extern "C" {
 
 // Setup.
-int32_t EncoderSetFilename(const char* mediaPath, const char* profilePath, const char* inteIndexPath);
-int32_t SetCaptureArea(int32_t left, int32_t top, int32_t right, int32_t bottom);
-int32_t SetCaptureFrameRate(int32_t fps);
-int32_t EncoderTransparent();
-int32_t EnableDunwick(int32_t flag);
-int32_t SetVolumeMeter(int32_t window);
+BRV_EXPORT int32_t EncoderSetFilename(const char* mediaPath, const char* profilePath, const char* inteIndexPath);
+BRV_EXPORT int32_t SetCaptureArea(int32_t left, int32_t top, int32_t right, int32_t bottom);
+BRV_EXPORT int32_t SetCaptureFrameRate(int32_t fps);
+BRV_EXPORT int32_t EncoderTransparent();
+BRV_EXPORT int32_t EnableDunwick(int32_t flag);
+BRV_EXPORT int32_t SetVolumeMeter(int32_t window);
 int32_t EncoderSetAllWhiteFrameMode(int32_t flag);
 
 // Device choice, kept across recordings; names are matched in full.
-int32_t zqSetAudioDevice(const char* name);
-int32_t zqSetVideoDevice(const char* name);
-int32_t zqResetAVDevice();
+BRV_EXPORT int32_t zqSetAudioDevice(const char* name);
+BRV_EXPORT int32_t zqSetVideoDevice(const char* name);
+BRV_EXPORT int32_t zqResetAVDevice();
 
 // Running.
-int32_t EncoderInitDevice();
-int32_t EncoderQueryDevice();
-int32_t EncoderStart(int32_t unused);
+BRV_EXPORT int32_t EncoderInitDevice();
+BRV_EXPORT int32_t EncoderQueryDevice();
+BRV_EXPORT int32_t EncoderStart(int32_t unused);
 int32_t EncoderPause();
 int32_t EncoderResume();
-int32_t EncoderStop(int32_t stopTrimMs);
-int32_t EncoderCloseDevice();
-int32_t EncoderState();
+BRV_EXPORT int32_t EncoderStop(int32_t stopTrimMs);
+BRV_EXPORT int32_t EncoderCloseDevice();
+BRV_EXPORT int32_t EncoderState();
 // Time of a key frame the file holds (ms), or -1 when no recording runs.
-int32_t AddKeyFrame();
-int32_t StartDraw();
-int32_t EndDraw();
+BRV_EXPORT int32_t AddKeyFrame();
+BRV_EXPORT int32_t StartDraw();
+BRV_EXPORT int32_t EndDraw();
 int32_t EncoderNoop();
 int32_t EncoderDisableDD();
 int32_t zqdReady();
@@ -50,7 +54,7 @@ int32_t zqdStart(int32_t unused);
 int32_t zqdStop();
 
 // No display-driver switch exists here: always -1.
-int32_t SetHardAcceleration(int32_t level);
+BRV_EXPORT int32_t SetHardAcceleration(int32_t level);
 
 // The monitor that holds the capture rectangle (the rectangle itself when
 // none does): 1, or 0 without a display.

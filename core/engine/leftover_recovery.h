@@ -18,9 +18,11 @@
 #include <cstdint>
 #include <string>
 
+#include "plat/base/export.h"
+
 extern "C" {
 // The number of pieces brought into the media file, or -1 for a bad path.
-int32_t RecoverRecordingPieces(const char* mediaPath);
+BRV_EXPORT int32_t RecoverRecordingPieces(const char* mediaPath);
 }
 
 namespace zq {

@@ -4,13 +4,15 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "plat/base/export.h"
+
 namespace picture {
 
 // Codes width x |height| pixels: a negative height means bottom-up B, G, R
 // rows, a positive one top-down R, G, B.  quality <= 0 keeps libjpeg's
 // default.  The JPEG's length, or 0 when it failed or did not fit in
 // dstSize.
-size_t JpegEncodeToMemory(const uint8_t* pixels, int32_t width, int32_t height, uint8_t* dst,
+BRV_EXPORT size_t JpegEncodeToMemory(const uint8_t* pixels, int32_t width, int32_t height, uint8_t* dst,
                           size_t dstSize, int quality);
 
 // Decodes to bottom-up R, G, B rows (width x 3 bytes each).  The bytes

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "plat/base/export.h"
+
 namespace picture {
 
 // Turns count pixels of the given depth (32, 16 as 5-6-5, 8 as grey) into
@@ -16,7 +18,7 @@ bool ConvertTo24Bit(const uint8_t* src, size_t srcSize, size_t count, int bitsPe
 
 // The size of a w x h picture fitted into a box, keeping its aspect; a
 // picture that fits keeps its size.
-void FitSizeKeepAspect(int32_t boxW, int32_t boxH, int32_t w, int32_t h, int32_t& outW,
+BRV_EXPORT void FitSizeKeepAspect(int32_t boxW, int32_t boxH, int32_t w, int32_t h, int32_t& outW,
                        int32_t& outH);
 
 // The cubic B-spline.

@@ -1,15 +1,19 @@
 #pragma once
 // Exports that rewrite whole media files: append, split into per-key-frame
 // chunks and merge them back, index repair, copy without the webcam track.
+// BRV_EXPORT marks what the programs bind or link; the other entries serve
+// the library's own tests.
 #include <cstdint>
 #include <string>
+
+#include "plat/base/export.h"
 
 extern "C" {
 
 int32_t zqAppend(const char* destination, const char* source);
 int32_t IsAppendFinish();
-int32_t zqSplit(const char* mediaPath);
-int32_t getZqSplitStatus();
+BRV_EXPORT int32_t zqSplit(const char* mediaPath);
+BRV_EXPORT int32_t getZqSplitStatus();
 int32_t zqMerge(const char* mediaPath);
 int32_t RebuildIndex(const char* mediaPath);
 int32_t removeVideo(const char* source, const char* destination);

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <string>
 
-class FileHandle {
+#include "plat/base/export.h"
+
+class BRV_EXPORT FileHandle {
  public:
   FileHandle() = default;
   explicit FileHandle(int fd) : fd_(fd) {}

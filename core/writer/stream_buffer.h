@@ -15,9 +15,10 @@
 #include <cstdint>
 #include <memory>
 
+#include "plat/base/export.h"
 #include "plat/base/sync.h"
 
-class CStreamBuffer {
+class BRV_EXPORT CStreamBuffer {
  public:
   explicit CStreamBuffer(size_t capacity);
   virtual ~CStreamBuffer();
@@ -104,7 +105,7 @@ constexpr size_t Camera(int width, int height, int fps) {
 }
 }  // namespace streamcap
 
-class CSyncBuffer {
+class BRV_EXPORT CSyncBuffer {
  public:
   // Room for `blocks` unread blocks; one more block of memory stays free.
   CSyncBuffer(uint32_t blockSize, uint32_t blocks);

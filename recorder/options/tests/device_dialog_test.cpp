@@ -10,8 +10,8 @@
 
 #include "appbase/config.h"
 #include "appbase/globals.h"
+#include "appbase/bindings/core_library.h"
 #include "appbase/project_file.h"
-#include "core/engine/recorder_context.h"
 #include "message_capture.h"
 #include "plat/audio/audio.h"
 #include "plat/settings/settings_store.h"
@@ -21,6 +21,15 @@
 #include "temp_dir.h"
 
 namespace {
+
+// The microphone the device set-up hands the core library, passed on to it:
+// the engine's own state stays inside libzqLib.so.
+std::string g_setAudioDevice;
+int32_t (*g_realSetAudioDevice)(const char*) = nullptr;
+int32_t NoteAudioDevice(const char* name) {
+  g_setAudioDevice = name ? name : "";
+  return g_realSetAudioDevice(name);
+}
 
 std::string Pactl(const std::string& args) {
   std::string out;
@@ -115,8 +124,15 @@ TEST(frmDevice, FormsListTheServersSourcesAndPickedMicrophoneIsSaved) {
   EXPECT_EQ(plat::SettingsStore::Read("configure", "audioBitrate"), "32");
 
   // The next recording's device set-up takes the saved microphone.
+  bindings::CoreLibrary noting = bindings::CoreLib();
+  ASSERT_NE(noting.zqSetAudioDevice, nullptr);
+  g_realSetAudioDevice = noting.zqSetAudioDevice;
+  noting.zqSetAudioDevice = &NoteAudioDevice;
+  bindings::OverrideCoreLib(&noting);
+  g_setAudioDevice.clear();
   EXPECT_EQ(modConfig::SetupAVDevice(true), 1);
-  EXPECT_EQ(TheRecorderGlobals().audioDeviceName, own);
+  bindings::OverrideCoreLib(nullptr);
+  EXPECT_EQ(g_setAudioDevice, own);
   EXPECT_FALSE(recorder::DeviceLockExit);
 }
 
