@@ -3,15 +3,15 @@
 // level, the recording volume and switches, a test recording with its
 // playback, and the capture device of the audio editor's track recording.
 // All are called from user-interface threads.
-// BRV_EXPORT marks what the programs bind or link; the other entries serve
-// the library's own tests.
+// Every entry here is the library's interface (BRV_EXPORT), whether or not a
+// program binds it today.
 #include <cstdint>
 
 #include "plat/base/export.h"
 
 extern "C" {
-int32_t OpenVolume();
-int32_t CloseVolume();
+BRV_EXPORT int32_t OpenVolume();
+BRV_EXPORT int32_t CloseVolume();
 BRV_EXPORT int32_t CheckAVDevice(uint32_t previewWindow, int32_t width, int32_t height, char* sourceNames);
 BRV_EXPORT int32_t CloseAVDevice();
 BRV_EXPORT int32_t CreateAudioMixer(char* sourceNames);

@@ -5,8 +5,8 @@
 // SetVolumeMeter, then EncoderInitDevice, EncoderQueryDevice, EncoderStart;
 // poll EncoderState; EncoderStop.  Every export returns within its bounded
 // wait, so a GUI thread may call them.  Paths are UTF-8.
-// BRV_EXPORT marks what the programs bind or link; the other entries serve
-// the library's own tests.
+// Every entry here is the library's interface (BRV_EXPORT), whether or not a
+// program binds it today.
 #include <cstdint>
 
 #include "plat/base/export.h"
@@ -24,7 +24,7 @@ BRV_EXPORT int32_t SetCaptureFrameRate(int32_t fps);
 BRV_EXPORT int32_t EncoderTransparent();
 BRV_EXPORT int32_t EnableDunwick(int32_t flag);
 BRV_EXPORT int32_t SetVolumeMeter(int32_t window);
-int32_t EncoderSetAllWhiteFrameMode(int32_t flag);
+BRV_EXPORT int32_t EncoderSetAllWhiteFrameMode(int32_t flag);
 
 // Device choice, kept across recordings; names are matched in full.
 BRV_EXPORT int32_t zqSetAudioDevice(const char* name);
@@ -35,8 +35,8 @@ BRV_EXPORT int32_t zqResetAVDevice();
 BRV_EXPORT int32_t EncoderInitDevice();
 BRV_EXPORT int32_t EncoderQueryDevice();
 BRV_EXPORT int32_t EncoderStart(int32_t unused);
-int32_t EncoderPause();
-int32_t EncoderResume();
+BRV_EXPORT int32_t EncoderPause();
+BRV_EXPORT int32_t EncoderResume();
 BRV_EXPORT int32_t EncoderStop(int32_t stopTrimMs);
 BRV_EXPORT int32_t EncoderCloseDevice();
 BRV_EXPORT int32_t EncoderState();
@@ -44,20 +44,20 @@ BRV_EXPORT int32_t EncoderState();
 BRV_EXPORT int32_t AddKeyFrame();
 BRV_EXPORT int32_t StartDraw();
 BRV_EXPORT int32_t EndDraw();
-int32_t EncoderNoop();
-int32_t EncoderDisableDD();
-int32_t zqdReady();
+BRV_EXPORT int32_t EncoderNoop();
+BRV_EXPORT int32_t EncoderDisableDD();
+BRV_EXPORT int32_t zqdReady();
 
 // Live mode: 1 when this call created the live-mode lock, 0 when another
 // holder has it (or it cannot be made).
-int32_t zqdStart(int32_t unused);
-int32_t zqdStop();
+BRV_EXPORT int32_t zqdStart(int32_t unused);
+BRV_EXPORT int32_t zqdStop();
 
 // No display-driver switch exists here: always -1.
 BRV_EXPORT int32_t SetHardAcceleration(int32_t level);
 
 // The monitor that holds the capture rectangle (the rectangle itself when
 // none does): 1, or 0 without a display.
-int32_t GetCaptureMonitorRect(CaptureMonitorRect* out);
+BRV_EXPORT int32_t GetCaptureMonitorRect(CaptureMonitorRect* out);
 
 }  // extern "C"

@@ -1,7 +1,7 @@
 #pragma once
 // zqLib's picture and thumbnail exports.  Paths are UTF-8.
-// BRV_EXPORT marks what the programs bind or link; the other entries serve
-// the library's own tests.
+// Every entry here is the library's interface (BRV_EXPORT), whether or not a
+// program binds it today.
 #include <cstdint>
 
 #include "plat/base/export.h"
@@ -20,14 +20,14 @@ BRV_EXPORT void DrawImageToFit(const char* targetPath, const char* sourcePath);
 
 // The index of the picture encoder for a MIME type ("image/png", ...) and its
 // format name in *format, or -1.
-int32_t FindEncoderByMime(const char* mime, const char** format);
+BRV_EXPORT int32_t FindEncoderByMime(const char* mime, const char** format);
 
 // One thumbnail of the key frame at or after timeMs, fitted into the box.
 BRV_EXPORT int32_t CreateThumbNail(const char* mediaPath, const char* jpegPath, int32_t timeMs,
                         int32_t boxWidth, int32_t boxHeight);
 // A job that writes one thumbnail per time of the list into the folder next
 // to the media file; polled with ThumbTime (-1 when it has ended).
-int32_t ThumbCreate(const char* mediaPath, const char* timeListPath);
+BRV_EXPORT int32_t ThumbCreate(const char* mediaPath, const char* timeListPath);
 BRV_EXPORT int32_t ThumbCreate2(const char* mediaPath, const char* timeListPath, const char* folderName,
                      int32_t boxWidth, int32_t boxHeight);
 BRV_EXPORT int32_t ThumbStop();

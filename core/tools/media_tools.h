@@ -1,8 +1,8 @@
 #pragma once
 // Exports that rewrite whole media files: append, split into per-key-frame
 // chunks and merge them back, index repair, copy without the webcam track.
-// BRV_EXPORT marks what the programs bind or link; the other entries serve
-// the library's own tests.
+// The C entries are the library's interface (BRV_EXPORT); the C++ helpers
+// below serve the library itself and its tests.
 #include <cstdint>
 #include <string>
 
@@ -10,13 +10,13 @@
 
 extern "C" {
 
-int32_t zqAppend(const char* destination, const char* source);
-int32_t IsAppendFinish();
+BRV_EXPORT int32_t zqAppend(const char* destination, const char* source);
+BRV_EXPORT int32_t IsAppendFinish();
 BRV_EXPORT int32_t zqSplit(const char* mediaPath);
 BRV_EXPORT int32_t getZqSplitStatus();
-int32_t zqMerge(const char* mediaPath);
-int32_t RebuildIndex(const char* mediaPath);
-int32_t removeVideo(const char* source, const char* destination);
+BRV_EXPORT int32_t zqMerge(const char* mediaPath);
+BRV_EXPORT int32_t RebuildIndex(const char* mediaPath);
+BRV_EXPORT int32_t removeVideo(const char* source, const char* destination);
 
 }  // extern "C"
 
