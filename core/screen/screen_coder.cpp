@@ -32,11 +32,11 @@ bool ScreenCoder::Init(bool useCompressThread) {
   // bytes: the pack buffer is sized for the larger of the two.
   const size_t packed = std::max(grabber_.rawSize(), pixels * 3) + 163472;
   try {
-    bufA_.assign(frame, 0);
-    bufB_.assign(frame, 0);
-    pack_.assign(packed, 0);
+    bufA_.Allocate(frame);
+    bufB_.Allocate(frame);
+    pack_.Allocate(packed);
     useSlot_ = useCompressThread;
-    if (useSlot_) slotPixels_.assign(frame, 0);
+    if (useSlot_) slotPixels_.Allocate(frame);
   } catch (const std::bad_alloc&) {
     return false;
   }
@@ -54,6 +54,8 @@ bool ScreenCoder::Init(bool useCompressThread) {
   }
   return true;
 }
+
+void ScreenCoder::BlankCurrent() { std::memset(cur_, 0, bufB_.size); }
 
 void ScreenCoder::StartCompressThread() {
   if (!useSlot_ || compressThread_.Joinable()) return;
@@ -319,7 +321,7 @@ void ScreenCoder::Emit(const uint8_t* picture, uint8_t* scratch, const SlotBlock
 
 void ScreenCoder::CodeAndQueue(const uint8_t* packed, const SlotBlock& b) {
   uint8_t kind = ZQ_COMPRESS_ZLIB;
-  const size_t capacity = pack_.size() - kItemHeadSize;
+  const size_t capacity = pack_.size - kItemHeadSize;
   const size_t n = coder_.Code(packed, b.rect, pack_.data() + kItemHeadSize, capacity, kind);
   if (n == 0) {
     forceKey_ = true;
