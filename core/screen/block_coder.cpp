@@ -1,7 +1,5 @@
 #include "core/screen/block_coder.h"
 
-#include <zlib.h>
-
 #include "core/format/media_format.h"
 #include "core/screen/key_frame_rules.h"
 
@@ -24,9 +22,7 @@ size_t BlockCoder::Code(const uint8_t* pixels, const BlockRect& r, uint8_t* out,
   const size_t count = static_cast<size_t>(r.width()) * r.height();
   const size_t raw = count * (bpp_ / 8);
   auto zlib = [&](size_t limit) -> size_t {
-    uLongf len = static_cast<uLongf>(limit);
-    if (compress2(out, &len, pixels, static_cast<uLong>(raw), 3) != Z_OK) return 0;
-    return len;
+    return zlib_.Pack(pixels, raw, out, limit, 3);
   };
   const size_t budget = ZlibBudget(raw, capacity);
   size_t n = zlib(budget);

@@ -8,6 +8,7 @@
 
 #include "core/screen/frame_diff.h"
 #include "core/format/jpeg_component.h"
+#include "core/screen/zlib_packer.h"
 
 namespace screen {
 
@@ -31,6 +32,7 @@ class BlockCoder {
 
  private:
   zqcore::JpegComponent* jpeg_;
+  ZlibPacker zlib_;
   const int bpp_;
   std::vector<uint8_t> convert_;  // 5-6-5 blocks as B, G, R for JPEG
 };
