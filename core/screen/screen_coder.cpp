@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 
 #include "core/core_trace.h"
 #include "plat/base/ticks.h"
@@ -31,15 +30,10 @@ bool ScreenCoder::Init(bool useCompressThread) {
   // JPEG of a 5-6-5 block codes its B, G, R form, which may outgrow the raw
   // bytes: the pack buffer is sized for the larger of the two.
   const size_t packed = std::max(grabber_.rawSize(), pixels * 3) + 163472;
-  try {
-    bufA_.Allocate(frame);
-    bufB_.Allocate(frame);
-    pack_.Allocate(packed);
-    useSlot_ = useCompressThread;
-    if (useSlot_) slotPixels_.Allocate(frame);
-  } catch (const std::bad_alloc&) {
+  useSlot_ = useCompressThread;
+  if (!bufA_.Allocate(frame) || !bufB_.Allocate(frame) || !pack_.Allocate(packed) ||
+      (useSlot_ && !slotPixels_.Allocate(frame)))
     return false;
-  }
   ref_ = bufA_.data();
   cur_ = bufB_.data();
   TraceMessage("ref.buffer = (%p , %p) %d", static_cast<void*>(ref_),
@@ -54,8 +48,6 @@ bool ScreenCoder::Init(bool useCompressThread) {
   }
   return true;
 }
-
-void ScreenCoder::BlankCurrent() { std::memset(cur_, 0, bufB_.size); }
 
 void ScreenCoder::StartCompressThread() {
   if (!useSlot_ || compressThread_.Joinable()) return;
@@ -321,7 +313,7 @@ void ScreenCoder::Emit(const uint8_t* picture, uint8_t* scratch, const SlotBlock
 
 void ScreenCoder::CodeAndQueue(const uint8_t* packed, const SlotBlock& b) {
   uint8_t kind = ZQ_COMPRESS_ZLIB;
-  const size_t capacity = pack_.size - kItemHeadSize;
+  const size_t capacity = pack_.size() - kItemHeadSize;
   const size_t n = coder_.Code(packed, b.rect, pack_.data() + kItemHeadSize, capacity, kind);
   if (n == 0) {
     forceKey_ = true;

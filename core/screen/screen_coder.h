@@ -10,7 +10,6 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +21,7 @@
 #include "core/screen/screen_grabber.h"
 #include "core/writer/stream_items.h"
 #include "plat/base/job_thread.h"
+#include "plat/base/large_buffer.h"
 #include "plat/base/sync.h"
 
 namespace screen {
@@ -52,8 +52,6 @@ class ScreenCoder {
 
   // The picture the next grab fills.
   uint8_t* current() { return cur_; }
-  // A black picture in current(), for a first grab that failed.
-  void BlankCurrent();
   const uint8_t* reference() const { return ref_; }
 
   // A title seen in the foreground becomes pending; the next frame takes it.
@@ -111,21 +109,10 @@ class ScreenCoder {
   const int pixelBytes_;
   int32_t width_ = 0, height_ = 0;
 
-  // Not cleared: every byte is written before it is read, and clearing
-  // four whole-screen buffers faulted in all their pages at the start.
-  struct Buffer {
-    std::unique_ptr<uint8_t[]> bytes;
-    size_t size = 0;
-    void Allocate(size_t n) {
-      bytes = std::make_unique_for_overwrite<uint8_t[]>(n);
-      size = n;
-    }
-    uint8_t* data() { return bytes.get(); }
-  };
-  Buffer bufA_, bufB_;
+  plat::LargeBuffer bufA_, bufB_;
   uint8_t* ref_ = nullptr;
   uint8_t* cur_ = nullptr;
-  Buffer pack_;   // item head + coded bytes
+  plat::LargeBuffer pack_;   // item head + coded bytes
 
   // A block was lost: the next picture must be a key frame.
   std::atomic<bool> forceKey_{false};
@@ -135,7 +122,7 @@ class ScreenCoder {
 
   // Compress thread hand-off.
   bool useSlot_ = false;
-  Buffer slotPixels_;
+  plat::LargeBuffer slotPixels_;
   SlotBlock slot_;
   plat::Event blockReady_{false, false};
   plat::Event slotFree_{true, true};

@@ -143,10 +143,7 @@ void ScreenThread::Run() {
   // before it is covered by it.
   BlockRect ignored;
   grabber.TakeChangedPart(ignored);
-  if (!grab()) {
-    fail(ENCODER_SCREEN_CHANGED);
-    coder->BlankCurrent();
-  }
+  if (!grab()) fail(ENCODER_SCREEN_CHANGED);
   coder->NoteTitle(source.ForegroundTitle());
   int16_t kx = 0, ky = 0;
   cursor(kx, ky);
