@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 
@@ -47,10 +48,15 @@ TEST(LargeBuffer, ZeroedAlignedToHugePagesAndMovable) {
 }
 
 TEST(LargeBuffer, FirstTouchTakesHugePagesWhereTheKernelOffersThem) {
-  std::ifstream mode("/sys/kernel/mm/transparent_hugepage/enabled");
-  std::string modes((std::istreambuf_iterator<char>(mode)), {});
-  if (modes.find("[never]") != std::string::npos || modes.empty() || AnonHugeKb() < 0)
-    GTEST_SKIP() << "no transparent huge pages here";
+  auto mode = [](const char* file) {
+    std::ifstream in(std::string("/sys/kernel/mm/transparent_hugepage/") + file);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+  };
+  const std::string enabled = mode("enabled"), defrag = mode("defrag");
+  // Without compaction on fault a fragmented machine may have no free huge page.
+  if (enabled.empty() || enabled.find("[never]") != std::string::npos ||
+      defrag.find("[never]") != std::string::npos || AnonHugeKb() < 0)
+    GTEST_SKIP() << "no transparent huge pages on fault here";
   const long before = AnonHugeKb();
   plat::LargeBuffer b;
   ASSERT_TRUE(b.Allocate(size_t{16} << 20));
