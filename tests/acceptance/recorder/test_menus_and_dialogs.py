@@ -137,26 +137,41 @@ class MenusAndDialogs(AcceptanceTest):
     def stop_or_finish(self, program, window, label):
         """Cancels an export that runs as soon as its window opens; one that
         ended first (a short recording on a fast machine) has its finish
-        box answered and is left by Exit."""
+        box answered and is left by Exit.  A job that ends just as its
+        button is clicked asks its finish question all the same, right
+        after the button turns to Exit: that box is answered too, or the
+        bar's menu would stay behind it."""
         s, a11y = self.session, self.session.a11y
 
         def button():
             return a11y.find(window, "Cancel", "push button") or a11y.find(window, "Exit", "push button")
 
+        def answer_box(timeout):
+            def box():
+                return next((w for w in program.windows() if w != window and a11y.role(w) == "alert"), None)
+            try:
+                w = wait_for(box, timeout, f"the finish box of {label}")
+            except AssertionError:
+                return
+            answer = a11y.find(w, "No", "push button") or a11y.find(w, "OK", "push button")
+            if answer is not None:
+                s.click(answer)
+                program.gone(w)
+
         b = wait_for(button, WAIT, f"the Cancel or Exit button of {label}")
         if a11y.name(b) == "Exit":
-            for w in program.windows():
-                if w != window and a11y.role(w) == "alert":
-                    answer = a11y.find(w, "No", "push button") or a11y.find(w, "OK", "push button")
-                    if answer is not None:
-                        s.click(answer)
-                        program.gone(w)
+            answer_box(10)
             # Some windows leave by themselves once their box is answered.
             b = wait_for(lambda: "gone" if not a11y.showing(window) else button(), WAIT,
                          f"the Exit button of {label}")
             if b == "gone":
                 return
+            s.click(b)
+            return
         s.click(b)
+        wait_for(lambda: not a11y.showing(window) or a11y.find(window, "Exit", "push button"), WAIT,
+                 f"{label} to end")
+        answer_box(3)
 
     def open_and_close(self, program, b, path, act):
         s, a11y = self.session, self.session.a11y
