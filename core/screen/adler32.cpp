@@ -1,5 +1,7 @@
 #include "core/screen/adler32.h"
 
+#include "plat/base/cpu_features.h"
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #define ADLER32_SSSE3 1
@@ -51,11 +53,6 @@ __attribute__((target("ssse3"))) uint32_t Adler32Ssse3(uint32_t adler, const uin
   }
   return Adler32Plain((b << 16) | a, p, n);
 }
-
-bool HasSsse3() {
-  static const bool has = __builtin_cpu_supports("ssse3");
-  return has;
-}
 #endif
 
 }  // namespace
@@ -77,7 +74,7 @@ uint32_t Adler32Plain(uint32_t adler, const uint8_t* p, size_t n) {
 
 uint32_t Adler32(uint32_t adler, const uint8_t* data, size_t n) {
 #ifdef ADLER32_SSSE3
-  if (HasSsse3()) return Adler32Ssse3(adler, data, n);
+  if (plat::HasSsse3()) return Adler32Ssse3(adler, data, n);
 #endif
   return Adler32Plain(adler, data, n);
 }

@@ -1,5 +1,7 @@
 #include "plat/base/bgr_to_i420.h"
 
+#include "plat/base/cpu_features.h"
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #define BGR_TO_I420_SSSE3 1
@@ -102,11 +104,6 @@ __attribute__((target("ssse3"))) void RowPairSsse3(const uint8_t* s0, const uint
   LumaTail(s1, y1, c, width);
   ChromaTail(s0, s1, uo, vo, c / 2, width);
 }
-
-bool HasSsse3() {
-  static const bool has = __builtin_cpu_supports("ssse3");
-  return has;
-}
 #endif
 
 void RowPairPlain(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, uint8_t* uo, uint8_t* vo,
@@ -122,7 +119,7 @@ void BgrBottomUpToI420(const uint8_t* bgr, int width, int height, int bgrStride,
                        uint8_t* u, uint8_t* v, int cStride) {
   auto rowPair = RowPairPlain;
 #ifdef BGR_TO_I420_SSSE3
-  if (HasSsse3()) rowPair = RowPairSsse3;
+  if (plat::HasSsse3()) rowPair = RowPairSsse3;
 #endif
   for (int r = 0; r < height; r += 2) {
     // Row r of the output is stored row height - 1 - r of the input.
