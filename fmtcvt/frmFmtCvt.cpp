@@ -2,12 +2,10 @@
 
 #include <QFontMetrics>
 
-#include <chrono>
 #include <cmath>
 #include <exception>
 #include <filesystem>
 #include <stdexcept>
-#include <thread>
 
 #include "appbase/common_text.h"
 #include "appbase/core_api.h"
@@ -205,8 +203,8 @@ void frmFmtCvt::Upgrade() {
   const std::string targetFolder = plat::FolderOf(targetFile_);
   if (!modGlobal::CheckDiskSpace(targetFolder.empty() ? "." : targetFolder, mediaBytes, false)) return;
 
+  // A Cancel clicked while the window waited for the work to begin counts.
   IsUpgradeBusy_ = true;
-  CancelRequested = false;
   DebugStep = "Load project.zqp";
   ShowState("Loading project.zqp ...");
   const std::string oldProject = plat::PathJoin(sourceFolder_, "project.zqp");
@@ -257,19 +255,21 @@ void frmFmtCvt::Upgrade() {
       return;
     }
     const int32_t t = api.GetConvertTime();
-    if (t == -1) {
-      SetProgress(90);
-      break;
-    }
     if (t < 0) {
-      Message(Text("msgCvtZqError", "Convert project error!"));
+      // The steps after the conversion cannot be stopped: a Cancel button
+      // left enabled would take clicks and do nothing.
+      cmdCancel.setEnabled(false);
+      if (t == -1) {
+        SetProgress(90);
+      } else {
+        Message(Text("msgCvtZqError", "Convert project error!"));
+      }
       break;
     }
     const int value = static_cast<int>(std::nearbyint(static_cast<double>(t) / length * 90));
     SetProgress(std::clamp(value, 0, 90));
     ShowState(std::to_string(ProgBar.Value()) + "% Complete w Converting project ...");
-    ui::DoEvents();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ui::DoEventsFor(100);
   }
   if (!plat::IsFile(media)) {
     Message(Text("msgZqFailed", "Failed to upgrade project!"));

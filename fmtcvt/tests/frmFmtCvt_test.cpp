@@ -222,6 +222,52 @@ TEST_F(Procedure, CancelStopsTheConversionAndLeavesNoTarget) {
   EXPECT_FALSE(WorkFoldersLeft());
 }
 
+// The window waits a moment before the work begins; a Cancel clicked then
+// is the user's answer too.
+TEST_F(Procedure, CancelBeforeTheWorkBeginsIsKept) {
+  g.times = {0, 100, 200, -1};
+  modGlobal::SetCommandLine("\"" + old_ + "\" \"" + target + "\"");
+  frmFmtCvt form;
+  form.Load();
+  ASSERT_TRUE(form.IsLoaded());
+  form.cmdCancel_Click();
+  form.RunUpgrade();
+  EXPECT_EQ(boxes, (std::vector<std::string>{"Upgrade has been canceled!"}));
+  EXPECT_EQ(g.stops, 1);
+  EXPECT_FALSE(fs::exists(target));
+  EXPECT_FALSE(WorkFoldersLeft());
+}
+
+// Once the conversion is over nothing can stop the rest: Cancel is greyed
+// so that no click is taken and ignored.
+TEST_F(Procedure, CancelIsGreyedOnceTheConversionEnds) {
+  for (const std::vector<int32_t>& times : {std::vector<int32_t>{0, -1}, std::vector<int32_t>{0, -2}}) {
+    g = Script{};
+    g.times = times;
+    bool enabledAtVerify = true;
+    modGlobal::SetCommandLine("\"" + old_ + "\" \"" + target + "\"");
+    frmFmtCvt form;
+    g.form = &form;
+    static frmFmtCvt* seen;
+    static bool* flag;
+    seen = &form;
+    flag = &enabledAtVerify;
+    appbase::CoreApi core = kCore;
+    core.verifyWholeZqFile = [](const char*) {
+      *flag = seen->cmdCancel.isEnabled();
+      return g.verify;
+    };
+    appbase::OverrideCore(&core);
+    form.Load();
+    ASSERT_TRUE(form.IsLoaded());
+    EXPECT_TRUE(form.cmdCancel.isEnabled());
+    form.RunUpgrade();
+    appbase::OverrideCore(&kCore);
+    g.form = nullptr;
+    EXPECT_FALSE(enabledAtVerify) << times.back();
+  }
+}
+
 TEST_F(Procedure, WebEntriesAreNamedFromTheLastAndDropped) {
   std::vector<std::string> items;
   for (int i = 1; i <= 6; ++i) {

@@ -1,9 +1,14 @@
 #include "plat/ui/app.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QThread>
+#include <QTimer>
+
+#include <chrono>
+#include <thread>
 
 #include "plat/msg/msg.h"
 
@@ -43,6 +48,19 @@ void InstallMessagePump() {
 
 void DoEvents() {
   if (qApp) QCoreApplication::processEvents(QEventLoop::AllEvents);
+  plat::PumpMessages();
+}
+
+void DoEventsFor(int milliseconds) {
+  if (!qApp || QThread::currentThread() != qApp->thread()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    plat::PumpMessages();
+    return;
+  }
+  InstallMessagePump();
+  QEventLoop loop;
+  QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+  loop.exec();
   plat::PumpMessages();
 }
 

@@ -18,6 +18,11 @@ BRV_EXPORT void InstallMessagePump();
 // Runs every pending event and window message of the UI thread once.
 BRV_EXPORT void DoEvents();
 
+// Waits the given time while serving events and window messages as they
+// come, so that a window polling a job answers clicks and the accessibility
+// bus at once rather than once per poll.
+BRV_EXPORT void DoEventsFor(int milliseconds);
+
 // Twips: 1440 per logical inch, so 15 per pixel at 96 dpi.
 BRV_EXPORT int TwipsPerPixelX();
 BRV_EXPORT int TwipsPerPixelY();

@@ -121,21 +121,37 @@ def older_folder(s, name):
     return old
 
 
-class Cancel(AcceptanceTest):
-    def test_cancel_leaves_nothing(self):
+class CancelRoad:
+    """Cancel clicked as soon as the window shows (before the work begins)
+    or while the recording converts; either way nothing is left.  The
+    recording's one sound record is near the largest the layout allows, so
+    that the conversion outlasts the click on a fast machine too."""
+
+    def cancel(self, caption_re):
         s = self.session
         old = older_folder(s, "long.zqp")
-        big_edition7_media(os.path.join(old, "media.zq"), 2_000_000_000)
+        big_edition7_media(os.path.join(old, "media.zq"), 4_000_000_000)
         target = os.path.join(s.root, "long.qvm")
         cvt = s.start(PROGRAM, old, target)
-        # A click before the conversion has begun is undone when it begins.
-        w = cvt.window(name_re="^" + re.escape(CAPTION) + r" - \(\d+%\)$", timeout=WAIT * 2)
+        w = cvt.window(name_re=caption_re, timeout=WAIT * 2)
         s.click(cvt.control("Cancel", "push button", window=w))
         s.screenshot("cancel-clicked")
         s.answer_box(cvt, "OK", text_re=r"^Upgrade has been canceled!$", timeout=WAIT * 2)
         self.assertEqual(cvt.wait_exit(), 0)
         self.assertFalse(os.path.exists(target), "a cancelled upgrade left its target")
         self.assertEqual(work_folders(s), [], "working folder left behind")
+
+
+# One scenario a program run: each has a session of its own.
+class Cancel(CancelRoad, AcceptanceTest):
+    def test_cancel_while_converting(self):
+        self.cancel("^" + re.escape(CAPTION) + r" - \(\d+%\)$")
+
+
+class CancelAtStart(CancelRoad, AcceptanceTest):
+    def test_cancel_as_the_window_shows(self):
+        self.cancel("^" + re.escape(CAPTION))
+
 
 class Refusal(AcceptanceTest):
     def test_missing_media_is_refused(self):
