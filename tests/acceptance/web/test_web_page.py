@@ -205,7 +205,7 @@ class WebPage(AcceptanceTest):
         rec.choose(s, recorder, menu, "Web Preview")
         wait_for(lambda: os.path.exists(self.opened), WAIT, "the previewer to open the page")
         url = open(self.opened).read().split()[0]
-        self.assertRegex(url, r"^http://127\.0\.0\.1:\d+/index\.html\?zqpreview$")
+        self.assertRegex(url, r"^http://127\.0\.0\.1:\d+/[0-9a-f]{32}/index\.html\?zqpreview$")
         try:
             seen = page_check(s, "preview", url, s.out)
             # The browser has closed the page: the previewer ends by itself.
