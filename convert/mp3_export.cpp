@@ -87,7 +87,8 @@ int32_t Convert(Mp3Job& job) {
     std::memmove(pcm.data(), pcm.data() + at, pending - at);
     pending -= at;
   }
-  const bool damaged = gJob.run.load() && records.Ended() == RecordsEnd::Damaged;
+  // Sound of part of a recording would pass for the whole of it.
+  if (gJob.run.load() && records.Ended() != RecordsEnd::Whole) return kJobFailed;
   job.source.Close();
   if (gJob.run.load()) {
     const int got = mp3.flush(mp3.handle, mp3Out.data(), kOutBytes);
@@ -103,8 +104,7 @@ int32_t Convert(Mp3Job& job) {
   if (!job.out.Close()) return kJobFailed;
   std::error_code ec;
   std::filesystem::rename(job.partPath, job.destination, ec);
-  // The sound read up to the damage stays; the damage is reported.
-  return ec || damaged ? kJobFailed : kJobEnded;
+  return ec ? kJobFailed : kJobEnded;
 }
 
 void WorkerMain(std::unique_ptr<Mp3Job> job) {

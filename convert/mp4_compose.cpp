@@ -236,8 +236,12 @@ void Mp4Composer::OnCursorPicture(const uint8_t* p, size_t length, int32_t timeM
         const int row = (w * 3 + 3) & ~3;
         uLongf got = static_cast<uLongf>(row) * h;
         const size_t want = got;
-        std::vector<uint8_t> px(want);
-        if (w == 0 || h == 0 || w > kMaxCursorSide || h > kMaxCursorSide ||
+        // Sized only once the record's own bytes could stand for the picture.
+        const size_t packed = length - sizeof(CursorPicInfo);
+        const bool fits = w != 0 && h != 0 && w <= kMaxCursorSide && h <= kMaxCursorSide &&
+                          zq::PictureFitsFile(w, h, static_cast<int64_t>(packed));
+        std::vector<uint8_t> px(fits ? want : 0);
+        if (!fits ||
             uncompress(px.data(), &got, p + sizeof(CursorPicInfo),
                        static_cast<uLong>(length - sizeof(CursorPicInfo))) != Z_OK ||
             got != want) {

@@ -152,9 +152,13 @@ class Mp4Worker {
   // 0 go on; otherwise the status the export ends with.
   int32_t Encode(int number, int type);
   int32_t Schedule();
-  enum class End { Records, Finish, Stop, Fail };
+  // Records: the whole file was read; Finish: the end time was reached;
+  // Damaged: the file is cut or broken, so no movie is made of it.
+  enum class End { Records, Finish, Damaged, Stop, Fail };
   End ReadRecords();
   int32_t Finish(bool mux);
+  // Ends without a movie: the intermediate files go as well.
+  void Discard();
   void Release();
 
   Mp4Job job_;
@@ -176,7 +180,6 @@ class Mp4Worker {
   int32_t failure_ = 0;
   int nextEntry_ = 0;
   bool decoderLoaded_ = false;
-  RecordsEnd recordsEnd_ = RecordsEnd::Whole;
 };
 
 int32_t Mp4Worker::SetUp() {
@@ -320,11 +323,11 @@ Mp4Worker::End Mp4Worker::ReadRecords() {
       }
       case FRAME: {
         BlockPicture& blk = bufs_->block;
-        if (!r.ReadPayload(&blk.block, sizeof blk.block)) return End::Finish;
+        if (!r.ReadPayload(&blk.block, sizeof blk.block)) return End::Damaged;
         const size_t n = body - zq::kScreenBlockSize;
-        if (n == 0 || n > std::max(kMaxPayload, blk.capacity)) return End::Finish;
+        if (n == 0 || n > std::max(kMaxPayload, blk.capacity)) return End::Damaged;
         payload.resize(n);
-        if (!r.ReadRecordBytes(zq::kFrameMinLength, payload.data(), n)) return End::Finish;
+        if (!r.ReadRecordBytes(zq::kFrameMinLength, payload.data(), n)) return End::Damaged;
         blk.timeMs = static_cast<uint32_t>(t);
         if (job_.endTime > 0 && t >= job_.endTime) return End::Finish;
         if (nextEntry_ < index_->count() &&
@@ -366,9 +369,8 @@ Mp4Worker::End Mp4Worker::ReadRecords() {
     }
     if (gJob.run.load() == 0) return End::Stop;
   }
-  recordsEnd_ = records.Ended();
-  // The movie of a cut or damaged file ends with what could be read.
-  return recordsEnd_ == RecordsEnd::Whole ? End::Records : End::Finish;
+  // A movie of part of a recording would pass for the whole of it.
+  return records.Ended() == RecordsEnd::Whole ? End::Records : End::Damaged;
 }
 
 int32_t Mp4Worker::Finish(bool mux) {
@@ -388,8 +390,14 @@ int32_t Mp4Worker::Finish(bool mux) {
   std::filesystem::remove(videoPath_, ec);
   if (!muxed) return kJobFailed;
   ResetVideoArea();
-  // The readable part is kept; the damage is reported all the same.
-  return recordsEnd_ == RecordsEnd::Damaged ? kJobFailed : kJobEnded;
+  return kJobEnded;
+}
+
+void Mp4Worker::Discard() {
+  Finish(false);
+  std::error_code ec;
+  for (const std::string& part : {soundPath_, videoPath_})
+    if (!part.empty()) std::filesystem::remove(part, ec);
 }
 
 void Mp4Worker::Release() {
@@ -415,8 +423,12 @@ int32_t Mp4Worker::Run() {
       case End::Stop:
         status = Finish(false);
         break;
+      case End::Damaged:
+        Discard();
+        status = kJobFailed;
+        break;
       case End::Fail:
-        Finish(false);
+        Discard();
         status = failure_ ? failure_ : kJobFailed;
         break;
     }

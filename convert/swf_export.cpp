@@ -202,7 +202,7 @@ int32_t SwfWorker::SoundPass() {
     pending -= at;
   }
   if (!gJob.run.load()) return kJobEnded;
-  damaged_ |= records.Ended() == RecordsEnd::Damaged;
+  damaged_ |= records.Ended() != RecordsEnd::Whole;
   if (!write(mp3.flush(mp3.handle, mp3Out.data(), kOutBytes))) return kJobFailed;
   const int tag = mp3.tagFrame(mp3.handle, mp3Out.data(), static_cast<int32_t>(mp3Out.size()));
   if (tag > 0 && (std::fseek(out.get(), 0, SEEK_SET) != 0 || !write(tag))) return kJobFailed;
@@ -376,7 +376,8 @@ int32_t SwfWorker::PicturePass() {
     budget.Add({frameOf(t), b.left, b.top, b.right, b.bottom, kind == ZQ_COMPRESS_JPEG || kind == ZQ_COMPRESS_JPEGXR});
   }
   if (gJob.run.load() && !flush()) return kJobFailed;
-  damaged_ |= gJob.run.load() && !unreadable && records.Ended() == RecordsEnd::Damaged;
+  // A movie of part of a recording would pass for the whole of it.
+  damaged_ |= gJob.run.load() && (unreadable || records.Ended() != RecordsEnd::Whole);
   gFrameTime = static_cast<int32_t>(hd.durationMs);
   swf_.block(nullptr, -1, static_cast<int32_t>(hd.durationMs) + 10000, 0, 0);
   flashOpen_ = false;
@@ -385,8 +386,9 @@ int32_t SwfWorker::PicturePass() {
     std::filesystem::remove(job_.target, ec);
     return kJobEnded;
   }
-  // The movie of what could be read stays; damage is reported all the same.
-  return finished && !damaged_ ? kJobEnded : kJobFailed;
+  if (finished && !damaged_) return kJobEnded;
+  std::filesystem::remove(job_.target, ec);
+  return kJobFailed;
 }
 
 int32_t SwfWorker::Run() {

@@ -131,13 +131,14 @@ int32_t RunCamera(const CameraJob& job) {
       lastWritten = t;
     }
   }
-  const RecordsEnd ended = unreadable ? RecordsEnd::Whole : records.Ended();
   const bool stopped = gWmvJob.run.load() == 0;
-  // A cut or damaged file's movie ends with what could be read.
+  // A movie of part of a recording would pass for the whole of it: the
+  // writer goes without its file.
+  if (!stopped && (unreadable || records.Ended() != RecordsEnd::Whole)) return kJobFailed;
   const uint32_t duration = index->header().durationMs;
-  const int64_t endMs = !stopped && ended == RecordsEnd::Whole && duration > 0 ? duration : position + 50;
+  const int64_t endMs = !stopped && duration > 0 ? duration : position + 50;
   if (!writer.WritePicture(lastWritten, out.data()) || !writer.Close(endMs)) return fail();
-  return !stopped && ended == RecordsEnd::Damaged ? kJobFailed : kJobEnded;
+  return kJobEnded;
 }
 
 void WorkerMain(CameraJob job) {

@@ -147,9 +147,9 @@ WmvWorker::End WmvWorker::ReadRecords() {
         BlockPicture& blk = bufs_->block;
         const size_t n = body - zq::kScreenBlockSize;
         if (!r.ReadPayload(&blk.block, sizeof blk.block) || n == 0 || n > std::max(kMaxPayload, blk.capacity))
-          return End::Records;
+          return End::Damaged;
         payload.resize(n);
-        if (!r.ReadRecordBytes(zq::kFrameMinLength, payload.data(), n)) return End::Records;
+        if (!r.ReadRecordBytes(zq::kFrameMinLength, payload.data(), n)) return End::Damaged;
         blk.timeMs = static_cast<uint32_t>(t);
         if (nextEntry_ < index_->count() &&
             zq::BlockMatchesIndexEntry(blk.block, static_cast<uint32_t>(t), index_->entries[nextEntry_])) {
@@ -194,6 +194,9 @@ int32_t WmvWorker::Run() {
     if (end == End::Fail) {
       DebugLog("Windows Media writer: %s", writer_.Error().c_str());
       status = kJobFailed;
+    } else if (end == End::Cut || end == End::Damaged) {
+      // A movie of part of a recording would pass for the whole of it.
+      status = kJobFailed;
     } else {
       // A stopped export keeps the part written so far as a playable file.
       const uint32_t duration = index_->header().durationMs;
@@ -202,8 +205,7 @@ int32_t WmvWorker::Run() {
         DebugLog("Windows Media writer: %s", writer_.Error().c_str());
         status = kJobFailed;
       } else {
-        // The readable part of a damaged file is kept, its damage reported.
-        status = end == End::Damaged ? kJobFailed : kJobEnded;
+        status = kJobEnded;
       }
     }
   }

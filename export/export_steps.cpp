@@ -15,6 +15,7 @@
 #include "appbase/globals.h"
 #include "appbase/language.h"
 #include "appbase/project_file.h"
+#include "export/media_check.h"
 #include "export/mp4_options.h"
 #include "export/optimize_api.h"
 #include "plat/base/file_io.h"
@@ -136,11 +137,14 @@ void CExportStepWindow::Form_Load() {
   Timer1.SetEnabled(true);
 }
 
-void CExportStepWindow::StartStep(ui::Label& label) { ui::SetForeColor(&label, 0); }
+void CExportStepWindow::StartStep(ui::Label& label) {
+  ui::SetForeColor(&label, 0);
+  clock_.Restart();
+}
 
 void CExportStepWindow::ShowStepProgress(ui::Label& label, const std::string& stepText, double percent) {
   ProgressBar1.SetValue(static_cast<int>(RoundHalfEven(percent)));
-  label.SetCaption(ProgressText(stepText, percent));
+  label.SetCaption(clock_.With(ProgressText(stepText, percent), percent));
 }
 
 void CExportStepWindow::EndStep(ui::Label& label, const std::string& stepText, StepEnd end) {
@@ -242,6 +246,12 @@ bool CExportStepWindow::WriteProjectJs() {
 void CExportStepWindow::RunJob() {
   CancelRequested = false;
   try {
+    modDebug::DebugStep = "Check media file";
+    if (!MediaFileExportable(modGlobal::MediaFile)) {
+      EndStep(lStep1, modLanguage::GetLangText(setup_.optimizeSection, setup_.optimizeKey), StepEnd::Failed);
+      EndJob();
+      return;
+    }
     modDebug::DebugStep = "Optimize";
     if (RunOptimizeStep() && RunStep2() && RunStep3() && MoveResult()) {
       EndJob();

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "export/job_clock.h"
 #include "plat/ui/controls.h"
 #include "plat/ui/form.h"
 #include "plat/ui/timer_control.h"
@@ -75,6 +76,7 @@ class CExportStepWindow : public ui::Form {
 
   StepWindowSetup setup_;
   bool running_ = false;
+  JobClock clock_;  // of the step running
 };
 
 // Puts folder `from` in the place of `to`, deleting an old `to` whole.

@@ -16,6 +16,7 @@
 #include "appbase/language.h"
 #include "appbase/project_file.h"
 #include "appbase/time_text.h"
+#include "export/media_check.h"
 #include "export/mp4_options.h"
 #include "export/optimize_api.h"
 #include "plat/base/paths.h"
@@ -94,11 +95,13 @@ void frmCompress::ShowProgress(int32_t position) {
   char figures[32];
   std::snprintf(figures, sizeof figures, "%05.2f%%", percent);
   lStatus.SetCaption(ProgressLabel + ": " + modGlobal::FormatSeconds(RoundHalfEven(position / 1000.0)) + " / " +
-                     modGlobal::FormatSeconds(RoundHalfEven(MediaDuration / 1000.0)) + " (" + std::string(figures) + ")");
+                     modGlobal::FormatSeconds(RoundHalfEven(MediaDuration / 1000.0)) + " (" + std::string(figures) +
+                     ") " + ElapsedRemainingText(clock_.ElapsedSeconds(), percent));
 }
 
 frmCompress::Poll frmCompress::PollJob(int32_t (*position)(), int32_t (*stop)()) {
   int32_t t = 0;
+  clock_.Restart();
   for (;;) {
     ShowProgress(std::max(t, 0));
     if (CancelRequested) {
@@ -164,6 +167,10 @@ void frmCompress::RunJob() {
       !api.XvidStop || !core.verifyWholeZqFile || !core.SetExtendDataInProject) {
     EndState();
     ui::MsgBox(std::string("Library component `") + kOptimizeLibrary + "` missing");
+    return;
+  }
+  if (!MediaFileExportable(media)) {
+    EndState();
     return;
   }
   if (api.Optimize(media.c_str(), OptimizedFile.c_str()) == 0) {

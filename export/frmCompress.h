@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "export/job_clock.h"
 #include "plat/ui/controls.h"
 #include "plat/ui/form.h"
 #include "plat/ui/timer_control.h"
@@ -46,6 +47,7 @@ class frmCompress : public ui::Form {
   void keyReleaseEvent(QKeyEvent* e) override;
 
  private:
+  zqexport::JobClock clock_;  // of the pass running
   enum class Poll { Done, Stopped, Failed };
   // Polls a job until it ends; shows progress with ProgressLabel.
   Poll PollJob(int32_t (*position)(), int32_t (*stop)());

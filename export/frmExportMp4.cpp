@@ -17,6 +17,7 @@
 #include "appbase/globals.h"
 #include "appbase/language.h"
 #include "appbase/project_file.h"
+#include "export/media_check.h"
 #include "export/mp4_package.h"
 #include "export/optimize_api.h"
 #include "plat/base/paths.h"
@@ -330,6 +331,12 @@ bool frmExportMp4::ConvertToMp4() {
     cancelRequest_ = false;
     const std::string& media = modGlobal::MediaFile;
     const int64_t duration = appbase::Core().GetLength ? appbase::Core().GetLength(media.c_str()) : 0;
+    // A movie of part of the recording would pass for the whole of it.
+    if (!MediaFileExportable(media)) {
+      ShowStatus(txtConvertMp4_ + " ... " + msgConvertError_, true);
+      modGlobal::RemoveFolder(outputFolder_);
+      return false;
+    }
     const OptimizeApi& api = Optimizer();
     if (!api.zq2mp4 || !api.getZq2mp4Status || !api.stopZq2mp4 || !api.SetCustomBitrate || !api.GetVideoMinDim ||
         !api.SetVideoAreaInMp4) {
@@ -351,12 +358,13 @@ bool frmExportMp4::ConvertToMp4() {
     const int32_t started = api.zq2mp4(media.c_str(), modGlobal::ProjectFolder.c_str(), outputFolder_.c_str(),
                                        program.c_str(), &width, &height, &profile, realCursor, 0);
     // A job that never started has no movie to package.
+    clock_.Restart();
     int32_t s = started == 0 ? -2 : api.getZq2mp4Status();
     bool stopped = false;
     while (s >= 0) {
       if (const auto p = PercentOf(s, duration)) {
         ProgressBar1.SetValue(static_cast<int>(RoundHalfEven(*p)));
-        ShowStatus(ProgressText(txtConvertMp4_, *p), false);
+        ShowStatus(clock_.With(ProgressText(txtConvertMp4_, *p), *p), false);
       }
       if (cancelRequest_ && !stopped) {
         api.stopZq2mp4();
@@ -384,6 +392,7 @@ bool frmExportMp4::ConvertToMp4() {
       return false;
     }
     ProgressBar1.SetValue(100);
+    ShowStatus(ProgressText(txtConvertMp4_, 100), false);
     return true;
   } catch (const std::exception& e) {
     ui::MsgBox(e.what(), ui::vbOKOnly, "ConvertToMp4");

@@ -4,6 +4,7 @@
 // showing progress, and completes the web package.
 #include <string>
 
+#include "export/job_clock.h"
 #include "export/mp4_options.h"
 #include "plat/ui/controls.h"
 #include "plat/ui/form.h"
@@ -52,6 +53,7 @@ class frmExportMp4 : public ui::Form {
   zqexport::Size media_, output_, applied_;
   bool cancelRequest_ = false;
   bool running_ = false;
+  zqexport::JobClock clock_;
   std::string msgCancel_, btnExit_, msg2GB_, txtConvertMp4_, msgExport_, lPathText_, msgCustom_, msgDefault_,
       cancelText_, msgGetCoverError_, msgGetKeyframeError_, msgExportMp4Success_, msgConvertError_;
 };

@@ -12,6 +12,7 @@
 #include "appbase/globals.h"
 #include "appbase/language.h"
 #include "appbase/project_file.h"
+#include "export/media_check.h"
 #include "export/morlet_api.h"
 #include "export/mp4_options.h"
 #include "export/q7_package.h"
@@ -87,6 +88,8 @@ void frmExportQuorvel7::Timer1_Timer() {
     done = RunJob();
   } catch (const std::exception& e) {
     cmdCancel.SetCaption(btnExit_);
+    // A copy that failed part way must not pass for a finished one.
+    if (!outputFolder_.empty()) modGlobal::RemoveFolder(outputFolder_);
     modDebug::ShowDebugMsg(e.what(), kSection);
     Unload();
     return;
@@ -99,6 +102,11 @@ void frmExportQuorvel7::Timer1_Timer() {
 }
 
 bool frmExportQuorvel7::RunJob() {
+  modDebug::DebugStep = "Check media file";
+  if (!MediaFileExportable(modGlobal::MediaFile)) {
+    ShowStatus(txtConvertQuorvel7_ + " ... " + modLanguage::GetLangText("frmCommon", "msgFailed", "Failed"), true);
+    return false;
+  }
   modDebug::DebugStep = "Copy Quorvel7 folder";
   outputFolder_ = ChooseQ7Folder(modGlobal::MediaFile);
   lPath.SetCaption(lPathText_ + " " + outputFolder_);
@@ -119,12 +127,13 @@ bool frmExportQuorvel7::Convert() {
   if (api.Q8DowngradeQ7(modGlobal::MediaFile.c_str(), target.c_str()) == 0)
     throw std::runtime_error("The recording " + modGlobal::MediaFile + " cannot be converted");
   const int32_t duration = appbase::Core().GetLength ? appbase::Core().GetLength(modGlobal::MediaFile.c_str()) : 0;
+  clock_.Restart();
   int32_t t = api.GetConvertTime();
   bool cancelled = false;
   while (t >= 0) {
     if (const auto p = PercentOf(t, duration)) {
       ProgressBar1.SetValue(static_cast<int>(RoundHalfEven(*p)));
-      ShowStatus(ProgressText(txtConvertQuorvel7_, *p), false);
+      ShowStatus(clock_.With(ProgressText(txtConvertQuorvel7_, *p), *p), false);
     }
     if (cancelRequest_ && !cancelled) {
       api.StopConvert();

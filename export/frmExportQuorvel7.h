@@ -4,6 +4,7 @@
 // templates and the index thumbnails, in a folder beside the recording.
 #include <string>
 
+#include "export/job_clock.h"
 #include "plat/ui/controls.h"
 #include "plat/ui/form.h"
 #include "plat/ui/timer_control.h"
@@ -36,4 +37,5 @@ class frmExportQuorvel7 : public ui::Form {
   std::string outputFolder_;
   std::string msgCancel_, btnExit_, msg2GB_, txtConvertQuorvel7_, msgSuccess_, lPathText_;
   bool cancelRequest_ = false;
+  zqexport::JobClock clock_;
 };

@@ -14,6 +14,7 @@
 #include "appbase/globals.h"
 #include "appbase/language.h"
 #include "appbase/project_file.h"
+#include "export/media_check.h"
 #include "export/mp4_options.h"
 #include "export/optimize_api.h"
 #include "plat/base/file_io.h"
@@ -84,7 +85,7 @@ void frmMp3::ShowProgress(ui::Label& label, const std::string& stepText, double 
   // A recording shorter than a tick has nothing to divide by.
   const double percent = mediaLength_ > 0 ? std::clamp(done / mediaLength_ * 100, 0.0, 100.0) : 0.0;
   ProgressBar1.SetValue(static_cast<int>(RoundHalfEven(percent)));
-  label.SetCaption(ProgressText(stepText, percent));
+  label.SetCaption(clock_.With(ProgressText(stepText, percent), percent));
 }
 
 void frmMp3::EndStep(ui::Label& label, const std::string& stepText, const std::string& end) {
@@ -109,7 +110,7 @@ void frmMp3::Timer1_Timer() {
       modGlobal::ReplaceAll(text, "%s", outputFolder_);
       ui::MsgBox(text);
     } else {
-      ok = SplitStep() && ConvertStep();
+      ok = MediaFileExportable(modGlobal::MediaFile) && SplitStep() && ConvertStep();
     }
   } catch (const std::exception& e) {
     modDebug::ShowDebugMsg(e.what(), kSection);
@@ -135,6 +136,7 @@ bool frmMp3::SplitStep() {
     return Failed(txtSplit, stepText, std::string("Library component `") + kEditorLibrary + "` missing");
   int32_t progress = zqEditor.Position();
   ui::SetForeColor(&txtSplit, 0);
+  clock_.Restart();
   // The finish event ends the wait; a worker that ended without one is
   // waited for a few polls only.
   for (int endedPolls = 0;; endedPolls = progress == -1 ? endedPolls + 1 : 0) {
@@ -165,6 +167,7 @@ bool frmMp3::ConvertStep() {
   if (!api.Zq2Mp3 || !api.Zq2Mp3FrameTime || !api.StopZq2Mp3)
     return Failed(txtConvert, stepText, std::string("Library component `") + kOptimizeLibrary + "` missing");
   ui::SetForeColor(&txtConvert, 0);
+  clock_.Restart();
   double done = 0;
   for (const Mp3Piece& p : pieces_) {
     const int32_t length = appbase::Core().GetLength ? appbase::Core().GetLength(p.piece.c_str()) : 0;

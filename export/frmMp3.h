@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "export/editor_split.h"
+#include "export/job_clock.h"
 #include "export/mp3_cut_list.h"
 #include "plat/ui/controls.h"
 #include "plat/ui/form.h"
@@ -46,4 +47,5 @@ class frmMp3 : public ui::Form {
   std::vector<zqexport::Mp3Piece> pieces_;
   bool cancelRequest_ = false;
   bool running_ = false;
+  zqexport::JobClock clock_;  // of the step running
 };

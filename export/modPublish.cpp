@@ -2,8 +2,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -89,56 +92,66 @@ ScormIds DrawScormIds(std::mt19937& rng) {
   return ids;
 }
 
-std::string ScormManifest(std::string_view title, const ScormIds& ids) {
-  const char* lines[] = {
+std::string ScormManifest(std::string_view title, const ScormIds& ids, const std::vector<std::string>& files) {
+  std::vector<std::string> lines = {
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
-      nullptr,  // manifest start
+      "<manifest identifier=\"" + XmlEscape(ManifestIdentifier) + "\" version=\"1.1\"",
       "xmlns=\"http://www.imsproject.org/xsd/imscp_rootv1p1p2\"",
       "xmlns:adlcp=\"http://www.adlnet.org/xsd/adlcp_rootv1p2\"",
       "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"",
       "xsi:schemaLocation=\"http://www.imsproject.org/xsd/imscp_rootv1p1p2 imscp_rootv1p1p2.xsd",
       "http://www.imsglobal.org/xsd/imsmd_rootv1p2p1 imsmd_rootv1p2p1.xsd",
       "http://www.adlnet.org/xsd/adlcp_rootv1p2 adlcp_rootv1p2.xsd\">",
-      "<metadata/>",
+      "<metadata>",
+      "<schema>ADL SCORM</schema>",
+      "<schemaversion>1.2</schemaversion>",
+      "</metadata>",
       "<organizations default=\"I_Course1\">",
       "<organization identifier=\"I_Course1\" structure=\"hierarchical\">",
       "<title>Quorvel</title>",
-      nullptr,  // item
-      nullptr,  // item title
+      "<item identifier=\"" + ids.item + "\" identifierref=\"" + ids.resource + "\" isvisible=\"true\">",
+      "<title>" + XmlEscape(title) + "</title>",
       "</item>",
       "</organization>",
       "</organizations>",
       "<resources>",
-      nullptr,  // resource
-      "<file href=\"scormWrapper.html\"/>",
-      "<file href=\"scripts/APIWrapper.js\"/>",
-      "<file href=\"scripts/SCOFunctions.js\"/>",
-      "</resource>",
-      "</resources>",
-      "</manifest>",
+      "<resource identifier=\"" + ids.resource +
+          "\" type=\"webcontent\" adlcp:scormtype=\"sco\" href=\"scormWrapper.html\">",
   };
+  for (const std::string& f : files) lines.push_back("<file href=\"" + XmlEscape(HrefOf(f)) + "\"/>");
+  for (const char* closing : {"</resource>", "</resources>", "</manifest>"}) lines.emplace_back(closing);
   std::string out;
-  for (size_t i = 0; i < std::size(lines); ++i) {
-    switch (i) {
-      case 1:
-        out += "<manifest identifier=\"" + XmlEscape(ManifestIdentifier) + "\" version=\"1.1\"";
-        break;
-      case 12:
-        out += "<item identifier=\"" + ids.item + "\" identifierref=\"" + ids.resource + "\" isvisible=\"true\">";
-        break;
-      case 13:
-        out += "<title>" + XmlEscape(title) + "</title>";
-        break;
-      case 18:
-        out += "<resource identifier=\"" + ids.resource +
-               "\" type=\"webcontent\" adlcp:scormtype=\"sco\" href=\"scormWrapper.html\">";
-        break;
-      default:
-        out += lines[i];
+  for (const std::string& line : lines) out += line + "\r\n";
+  return out;
+}
+
+std::string HrefOf(std::string_view path) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const char ch : path) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (std::isalnum(c) || std::strchr("/-._~!$&'()*+,;=:@", ch)) {
+      out += ch;
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
     }
-    out += "\r\n";
   }
   return out;
+}
+
+std::vector<std::string> PackageFiles(const std::string& folder) {
+  std::vector<std::string> files;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    if (!it->is_regular_file(ec)) continue;
+    const std::string rel = fs::relative(it->path(), folder, ec).generic_string();
+    if (!ec && rel != "imsmanifest.xml") files.push_back(rel);
+  }
+  std::sort(files.begin(), files.end());
+  return files;
 }
 
 bool ZipFolderTo(const std::string& folder, const std::string& target, std::string& error, const Pump& pump) {
@@ -230,7 +243,10 @@ Outcome PublishScorm(const Pump& pump) {
   if (!CopyTree(plat::PathJoin(plat::ProgramFolder(), "scorm"), ScormTempFolder, r.error)) return r;
   if (!StageCourse(plat::PathJoin(ScormTempFolder, "course"), r.error)) return r;
   // UTF-8 with its byte-order mark, as a text stream of that charset writes it.
-  const std::string manifest = "\xEF\xBB\xBF" + ScormManifest(modGlobal::CurrentProject().title, DrawScormIds(rng));
+  // Every file of the package is named under the one resource: LMSs that
+  // check the manifest refuse a package with files it does not list.
+  const std::string manifest = "\xEF\xBB\xBF" + ScormManifest(modGlobal::CurrentProject().title, DrawScormIds(rng),
+                                                              PackageFiles(ScormTempFolder));
   if (!plat::WriteFileAtomic(plat::PathJoin(ScormTempFolder, "imsmanifest.xml"), manifest)) {
     r.error = "Cannot write imsmanifest.xml";
     return r;

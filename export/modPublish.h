@@ -9,6 +9,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace modPublish {
 
@@ -36,8 +37,15 @@ struct ScormIds {
 };
 ScormIds DrawScormIds(std::mt19937& rng);
 
-// The manifest's 25 lines, CR LF after each, for a project title.
-std::string ScormManifest(std::string_view title, const ScormIds& ids);
+// The SCORM 1.2 manifest, CR LF after each line, for a project title: one
+// resource that lists files (paths relative to the package, "/" between
+// folders).
+std::string ScormManifest(std::string_view title, const ScormIds& ids, const std::vector<std::string>& files);
+// A relative path as a URI reference: bytes outside the URI's path
+// characters as %XX.
+std::string HrefOf(std::string_view path);
+// Every file below folder but the manifest, relative to it, sorted.
+std::vector<std::string> PackageFiles(const std::string& folder);
 
 // What a packer reports; an empty error is success.
 struct Outcome {

@@ -110,6 +110,7 @@ void ApplyCursor(Player& p, const uint8_t* payload, size_t n, bool withPicture) 
     c.hotX = LoadAt<uint16_t>(payload + 10);
     c.hotY = LoadAt<uint16_t>(payload + 12);
     if (w < 1 || h < 1 || w > kMaxCursorSide || h > kMaxCursorSide ||
+        !zq::PictureFitsFile(w, h, static_cast<int64_t>(n - sizeof(CursorPicInfo))) ||
         !UnpackCursor(payload + sizeof(CursorPicInfo), n - sizeof(CursorPicInfo), w, h, c))
       return;
     p.cursors[slot] = std::move(c);
@@ -143,7 +144,10 @@ EMSCRIPTEN_KEEPALIVE int32_t zqw_open(const uint8_t* header, uint32_t size, doub
   if (h.version == zq::kEmptyProjectVersion) return -2;
   if (h.version != zq::kVersion || h.indexCount < 0 || h.endOfData < zq::kHeaderSize + 5) return -1;
   if (fileSize > 0 && static_cast<double>(h.endOfData) > fileSize) return -1;
-  if (h.width < 1 || h.height < 1 || h.width > zq::kMaxPictureSide || h.height > zq::kMaxPictureSide) return -3;
+  // The picture buffers are sized from the header: only once the file's
+  // bytes could stand for a picture that large.
+  const double bytes = fileSize > 0 ? fileSize : static_cast<double>(h.endOfData);
+  if (h.width < 1 || h.height < 1 || !zq::PictureFitsFile(h.width, h.height, static_cast<int64_t>(bytes))) return -3;
   p.hi.fileSize = static_cast<int64_t>(fileSize);
   const int32_t inHeader = std::min<int32_t>(h.indexCount, 200);
   p.hi.entries.assign(h.index, h.index + inHeader);

@@ -1,8 +1,9 @@
-// Each export of a recording that was cut short or damaged: the readable
-// part is exported, a cut file ends as a finished job and damage ends with
-// the failure value, and nothing runs past the damage.
+// Each export of a recording that was cut short or damaged ends with the
+// failure value and leaves no movie or sound: a part of the recording would
+// pass for the whole of it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -54,15 +55,13 @@ enum class Damage { CutInsideARecord, CutWithZerosBehind, LengthPastTheFile, Gar
 struct DamageCase {
   const char* what;
   Damage damage;
-  int32_t status;                  // how the job ends
-  double minSeconds, maxSeconds;   // the exported part
 };
 
 const DamageCase kCases[] = {
-    {"cut inside a record", Damage::CutInsideARecord, convert::kJobEnded, 1.5, 2.7},
-    {"cut, zeros behind the last record", Damage::CutWithZerosBehind, convert::kJobEnded, 1.5, 2.7},
-    {"a length past the file's end", Damage::LengthPastTheFile, convert::kJobFailed, 1.5, 2.7},
-    {"garbage where the delimiter was", Damage::GarbageForTheDelimiter, convert::kJobFailed, 3.5, 4.7},
+    {"cut inside a record", Damage::CutInsideARecord},
+    {"cut, zeros behind the last record", Damage::CutWithZerosBehind},
+    {"a length past the file's end", Damage::LengthPastTheFile},
+    {"garbage where the delimiter was", Damage::GarbageForTheDelimiter},
 };
 
 std::string Damaged(const std::string& good, Damage d) {
@@ -91,7 +90,11 @@ std::string Damaged(const std::string& good, Damage d) {
   return bad;
 }
 
-double ProbedSeconds(const std::string& path) { return std::atof(Probe(path, "format=duration").c_str()); }
+// 0 only when there is no file: one that probes as empty still counts.
+double ProbedSeconds(const std::string& path) {
+  if (!fs::exists(path)) return 0;
+  return std::max(std::atof(Probe(path, "format=duration").c_str()), 1e-3);
+}
 
 // One export: runs it on media and gives the status it ended with and the
 // length of what it wrote (0 when nothing was written).
@@ -119,7 +122,7 @@ int32_t RunMp4(const std::string& media, testsupport::TempDir& dir, double& seco
   EXPECT_EQ(zq2mp4(media.c_str(), dir.path().c_str(), out.c_str(), "", &w, &h, &profile, 1, 0), 1);
   const int32_t status = PollUntilEnd(getZq2mp4Status).back();
   const std::string movie = out + "/media.mp4";
-  seconds = fs::exists(movie) ? ProbedSeconds(movie) : 0;
+  seconds = ProbedSeconds(movie);
   return status;
 }
 
@@ -128,7 +131,7 @@ int32_t RunWmv(const std::string& media, testsupport::TempDir& dir, double& seco
   const std::string movie = dir.File("movie.wmv");
   EXPECT_EQ(Zq2WMV(media.c_str(), dir.path().c_str(), movie.c_str(), 1), 1);
   const int32_t status = PollUntilEnd(Zq2WMVTime).back();
-  seconds = fs::exists(movie) ? ProbedSeconds(movie) : 0;
+  seconds = ProbedSeconds(movie);
   return status;
 }
 
@@ -136,7 +139,7 @@ int32_t RunMp3(const std::string& media, testsupport::TempDir& dir, double& seco
   const std::string mp3 = dir.File("sound.mp3");
   EXPECT_EQ(Zq2Mp3(media.c_str(), mp3.c_str()), 1);
   const int32_t status = PollUntilEnd(Zq2Mp3FrameTime).back();
-  seconds = fs::exists(mp3) ? ProbedSeconds(mp3) : 0;
+  seconds = ProbedSeconds(mp3);
   return status;
 }
 
@@ -159,7 +162,7 @@ int32_t RunSwf(const std::string& media, testsupport::TempDir& dir, double& seco
   if (fs::exists(movie)) {
     const swftest::Movie m = swftest::ReadMovie(movie);
     EXPECT_EQ(m.error, "");
-    seconds = m.frameCount / 20.0;
+    seconds = std::max(m.frameCount / 20.0, 1e-3);
   }
   return status;
 }
@@ -168,7 +171,7 @@ const Exporter kExports[] = {{"MP4", RunMp4}, {"WMV", RunWmv}, {"MP3", RunMp3}, 
 
 class DamagedExportTest : public ::testing::TestWithParam<Exporter> {};
 
-TEST_P(DamagedExportTest, ExportsWhatCanBeReadAndReportsDamage) {
+TEST_P(DamagedExportTest, FailsAndLeavesNothingThatLooksComplete) {
   const Exporter& e = GetParam();
   testsupport::TempDir dir;
   const std::string goodPath = dir.File("good.zq");
@@ -186,10 +189,9 @@ TEST_P(DamagedExportTest, ExportsWhatCanBeReadAndReportsDamage) {
   for (const DamageCase& c : kCases) {
     testsupport::TempDir out;
     const std::string media = out.Write("damaged.zq", Damaged(good, c.damage));
-    double seconds = 0;
-    EXPECT_EQ(e.run(media, out, seconds), c.status) << e.name << ", " << c.what;
-    EXPECT_GE(seconds, c.minSeconds) << e.name << ", " << c.what;
-    EXPECT_LE(seconds, c.maxSeconds) << e.name << ", " << c.what;
+    double seconds = -1;
+    EXPECT_EQ(e.run(media, out, seconds), convert::kJobFailed) << e.name << ", " << c.what;
+    EXPECT_EQ(seconds, 0) << e.name << ", " << c.what << ": a movie or sound was left";
   }
 }
 

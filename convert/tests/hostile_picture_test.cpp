@@ -1,6 +1,7 @@
 // A small recording whose header and index claim a 65535 x 65535 picture:
 // every export refuses it with its failure value instead of sizing buffers
-// from the claim.  Each export runs in a child whose address space is capped
+// from the claim.  One whose cursor pictures claim that size is exported
+// without its cursor.  Each export runs in a child whose address space is capped
 // at 1 GB, and whose failed allocations end it, so that an attempt to
 // allocate for the claim shows even where the export would catch it.
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +21,7 @@
 #include "convert/swf_exports.h"
 #include "convert/wmv_exports.h"
 #include "core/format/media_format.h"
+#include "core/format/record_reader.h"
 #include "export_job.h"
 #include "recording_fixture.h"
 #include "resident_memory.h"
@@ -54,11 +57,40 @@ bool WriteHugeClaim(const std::string& path) {
   return true;
 }
 
+// The recording as written, then the size of every cursor picture patched
+// to 65535 x 65535 (a few kilobytes of pixels standing for 12 GB).
+bool WriteHugeCursor(const std::string& path) {
+  RecordingShape shape;
+  shape.width = 64;
+  shape.height = 48;
+  shape.durationMs = 1000;
+  shape.camera = false;
+  shape.keyEveryMs = 500;
+  if (!WriteRecording(path, shape)) return false;
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  std::string bytes = ss.str();
+  zq::RecordReader r(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), zq::kHeaderSize);
+  int patched = 0;
+  for (zq::RecordInfo info; r.Next(info);) {
+    if (info.tag != CURSOR_PIC || info.length < zq::kRecordHeadSize + sizeof(CursorPicInfo)) continue;
+    const uint16_t huge = 65535;
+    std::memcpy(&bytes[info.offset + zq::kRecordHeadSize + 6], &huge, 2);
+    std::memcpy(&bytes[info.offset + zq::kRecordHeadSize + 8], &huge, 2);
+    ++patched;
+  }
+  if (patched == 0) return false;
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  return true;
+}
+
 TEST_CHILD(huge_claim_export) {
-  if (args.size() != 3) return 2;
+  if (args.size() != 4) return 2;
   const std::string& which = args[0];
   const std::string& media = args[1];
   const std::string& dir = args[2];
+  const int32_t expected = std::atoi(args[3].c_str());
   if (!testsupport::LimitAddressSpace(1ull << 30)) return 2;
   std::set_new_handler([] {
     std::fputs("an allocation failed\n", stdout);
@@ -80,7 +112,7 @@ TEST_CHILD(huge_claim_export) {
     return 2;
   }
   std::printf("end=%d\n", end);
-  return end == convert::kJobFailed ? 0 : 1;
+  return end == expected ? 0 : 1;
 }
 
 TEST(HostilePicture, EveryExportRefusesAPictureTheFileCannotHold) {
@@ -95,7 +127,26 @@ TEST(HostilePicture, EveryExportRefusesAPictureTheFileCannotHold) {
             0);
   for (const char* which : {"mp4", "wmv", "swf"}) {
     std::string out;
-    const int code = testsupport::RunChild("huge_claim_export", {which, media, dir.path()}, &out);
+    const int code = testsupport::RunChild("huge_claim_export",
+                                           {which, media, dir.path(), std::to_string(convert::kJobFailed)}, &out);
+    EXPECT_EQ(code, 0) << which << ": " << out;
+  }
+}
+
+TEST(HostilePicture, ACursorPictureTheRecordCannotHoldIsLeftOut) {
+  testsupport::TempDir dir;
+  const std::string media = dir.File("cursor.zq");
+  ASSERT_TRUE(WriteHugeCursor(media));
+  EXPECT_LT(fs::file_size(media), 256u * 1024);
+  fs::create_directories(dir.File("icons"));
+  ASSERT_EQ(std::system(("ffmpeg -nostdin -loglevel error -f lavfi -i color=c=0x00FF00:s=8x8 -frames:v 1 '" +
+                         dir.File("icons/cursor.gif") + "'")
+                            .c_str()),
+            0);
+  for (const char* which : {"mp4", "wmv"}) {
+    std::string out;
+    const int code = testsupport::RunChild("huge_claim_export",
+                                           {which, media, dir.path(), std::to_string(convert::kJobEnded)}, &out);
     EXPECT_EQ(code, 0) << which << ": " << out;
   }
 }

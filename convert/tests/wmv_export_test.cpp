@@ -73,12 +73,14 @@ TEST_F(WmvExportTest, MovieShowsScreenCursorCameraAndSound) {
   for (const auto& e : fs::directory_iterator(dir.path()))
     EXPECT_EQ(e.path().string().find(".part"), std::string::npos) << e.path();
 
+  std::fprintf(stderr, "START %s\n", Probe(target, "stream=start_time", "").c_str());
   const int W = shape.width, H = shape.height;
   const size_t frame = static_cast<size_t>(W) * H * 3;
   const std::vector<uint8_t> movie = DecodeStored(target);
   ASSERT_GE(movie.size(), frame * 78);
-  // Picture k shows every record up to 50 k ms.
-  for (uint32_t t : {400u, 1200u, 2000u, 2800u, 3600u}) {
+  // Picture k shows every record up to 50 k ms: also the first picture after
+  // each update (25 ms before it), not the one before the update.
+  for (uint32_t t : {400u, 600u, 1100u, 1200u, 2000u, 2100u, 2800u, 3100u, 3600u}) {
     const uint32_t update = t < 575 ? 0 : 75 + (t - 75) / 500 * 500;
     const std::vector<uint8_t> want = ScreenAt(W, H, update);
     std::vector<uint8_t> top(want.size());

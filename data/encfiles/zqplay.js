@@ -9,6 +9,8 @@ const ZQ_AUDIO_RATE = 32000;
 const ZQ_BLOCK_SAMPLES = 2048;
 const ZQ_HEADER_SIZE = 4096;
 const ZQ_INDEX_ENTRY = 20;
+// Bytes of fetched intervals kept for going back.
+const ZQ_KEPT_BYTES = 256 * 1024 * 1024;
 
 const zqMessages = {
   unreadable: "This recording cannot be played: the file is damaged or is not a recording.",
@@ -115,13 +117,27 @@ class ZqPlayer {
     return s.loading;
   }
 
-  // Only the current interval and the next stay in memory.
+  // Fetched intervals stay, so that going back fetches nothing again, until
+  // they pass the memory bound: then those used longest ago go, never the
+  // current interval or the next.
   forgetFar(k) {
-    for (let i = 0; i < this.segments.length; i++)
-      if (i !== k && i !== k + 1 && this.segments[i].bytes) {
-        this.segments[i].bytes = null;
-        this.segments[i].loading = null;
-      }
+    this.useSerial = (this.useSerial || 0) + 1;
+    this.segments[k].used = this.useSerial;
+    let kept = 0;
+    const others = [];
+    for (let i = 0; i < this.segments.length; i++) {
+      const s = this.segments[i];
+      if (!s.bytes) continue;
+      kept += s.bytes.length;
+      if (i !== k && i !== k + 1) others.push(s);
+    }
+    others.sort((a, b) => (a.used || 0) - (b.used || 0));
+    for (const s of others) {
+      if (kept <= ZQ_KEPT_BYTES) break;
+      kept -= s.bytes.length;
+      s.bytes = null;
+      s.loading = null;
+    }
   }
 
   startWalk(k, fresh) {

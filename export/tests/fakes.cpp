@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "appbase/globals.h"
 #include "plat/base/file_io.h"
 #include "plat/com/com.h"
 
@@ -141,7 +142,10 @@ const zqexport::MorletApi kMorlet = {
 appbase::CoreApi MakeCore() {
   appbase::CoreApi c;
   c.GetLength = [](const char*) { return g_lib.length; };
-  c.verifyWholeZqFile = [](const char*) { return g_lib.verify; };
+  // The recording itself, or a copy an export made of it.
+  c.verifyWholeZqFile = [](const char* path) {
+    return path == modGlobal::MediaFile ? g_lib.verifyMedia : g_lib.verify;
+  };
   c.SetExtendDataInProject = [](const char*, const char*, const char*, const char*, const char*) {
     g_lib.calls.push_back("SetExtendDataInProject");
     return g_lib.extend;

@@ -51,7 +51,8 @@ struct Library {
   // Core
   int32_t length = 10000;
   int32_t width = 1366, height = 768, cameraCode = 0;
-  int32_t verify = 1;
+  int32_t verify = 1;       // of the copies an export makes
+  int32_t verifyMedia = 1;  // of the recording (MediaFile)
   int32_t extend = 0;
   std::vector<std::string> calls;
 };

@@ -120,6 +120,20 @@ TEST_F(Compress, EveryFailureKeepsTheRecordingAndLeavesNoCopy) {
   }
 }
 
+TEST_F(Compress, DamagedRecordingIsNamedAndLeftAsItIs) {
+  fakes::Lib().verifyMedia = 0;
+  {
+    frmCompress f;
+    Run(f);
+    EXPECT_TRUE(f.Ended());
+  }
+  ASSERT_EQ(boxes->texts.size(), 1u);
+  EXPECT_NE(boxes->texts[0].find("\"" + modGlobal::MediaFile + "\" is damaged"), std::string::npos) << boxes->texts[0];
+  EXPECT_TRUE(fakes::Lib().calls.empty());
+  EXPECT_EQ(Media(), std::string(4096, 'r'));
+  EXPECT_FALSE(Leftovers());
+}
+
 TEST_F(Compress, CancelStopsTheJobAndSaysSo) {
   frmCompress f;
   auto& lib = fakes::Lib();
@@ -151,7 +165,7 @@ TEST_F(Compress, ProgressShowsBothTimesAndThePercent) {
   lib.onOptimizePoll = [&] { seen.push_back(f.lStatus.Caption()); };
   Run(f);
   ASSERT_GE(seen.size(), 2u);
-  EXPECT_EQ(seen[1], "Compressing: 0:00:05 / 0:00:10 (50.00%)");
+  EXPECT_EQ(seen[1], "Compressing: 0:00:05 / 0:00:10 (50.00%) (0:00 elapsed)");
 }
 
 }  // namespace

@@ -5,9 +5,11 @@
 
 #include <QTimer>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "appbase/globals.h"
+#include "core/format/media_format.h"
 #include "fakes.h"
 #include "plat/base/file_io.h"
 #include "plat/ui/app.h"
@@ -91,14 +93,43 @@ TEST_F(Mp4Dialog, FailedConversionIsAFailureNotAFinish) {
   }
 }
 
-TEST_F(Mp4Dialog, ProgressThenFinished) {
-  fakes::Lib().mp4Status = {2500, 5000};
+TEST_F(Mp4Dialog, ProgressWithTheTimeTakenThenAHundredPercent) {
+  auto& lib = fakes::Lib();
+  lib.mp4Status = {2500, 5000};
   frmExportMp4 f;
   f.Load();
+  std::vector<std::string> seen;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] { seen.push_back(f.txtConvert.Caption()); });
+  watch.start(20);
   EXPECT_TRUE(f.ConvertToMp4());
   EXPECT_EQ(f.ProgressBar1.Value(), 100);
-  EXPECT_NE(f.txtConvert.Caption().find("50.00%"), std::string::npos) << f.txtConvert.Caption();
-  EXPECT_EQ(fakes::Lib().bitrates, (std::vector<int32_t>{0}));
+  EXPECT_NE(std::find(seen.begin(), seen.end(), "Converting to MP4 ... 50.00% (0:00 elapsed)"), seen.end())
+      << (seen.empty() ? "" : seen.back());
+  EXPECT_EQ(f.txtConvert.Caption(), "Converting to MP4 ... 100.00%");
+  EXPECT_EQ(lib.bitrates, (std::vector<int32_t>{0}));
+}
+
+// A damaged recording is named in a box and never handed to the converter.
+TEST_F(Mp4Dialog, DamagedRecordingIsRefusedWithItsDamageNamed) {
+  auto* boxes = &fakes::AnswerBoxes();
+  auto& lib = fakes::Lib();
+  lib.verifyMedia = 0;
+  ZQ_Header h{};
+  h.version = zq::kVersion;
+  h.endOfData = 1 << 20;  // a file cut at a few kilobytes
+  ASSERT_TRUE(plat::WriteFileAtomic(
+      modGlobal::MediaFile, std::string(reinterpret_cast<const char*>(&h), sizeof h) + std::string(10000, 'r')));
+  frmExportMp4 f;
+  f.Load();
+  fs::create_directories(f.OutputFolder());
+  EXPECT_FALSE(f.ConvertToMp4());
+  ASSERT_EQ(boxes->texts.size(), 1u);
+  EXPECT_NE(boxes->texts[0].find(modGlobal::MediaFile), std::string::npos) << boxes->texts[0];
+  EXPECT_NE(boxes->texts[0].find("cut short"), std::string::npos) << boxes->texts[0];
+  EXPECT_EQ(std::count(lib.calls.begin(), lib.calls.end(), "zq2mp4"), 0);
+  EXPECT_FALSE(fs::exists(f.OutputFolder()));
+  EXPECT_NE(f.txtConvert.Caption().find("could not be converted"), std::string::npos) << f.txtConvert.Caption();
 }
 
 TEST_F(Mp4Dialog, SizeLimitKeepsTheFolder) {

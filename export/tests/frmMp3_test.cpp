@@ -64,9 +64,13 @@ TEST_F(Mp3Dialog, FailuresEndTheJobAndDeleteTheFolder) {
     void (*arrange)();
   };
   const Case cases[] = {
-      {"a piece's export fails", [] { fakes::Lib().mp3Times = {100, -2}; }},
+      {"a piece's export fails",
+       [] {
+         fakes::Lib().mp3Times = {100, -2};
+       }},
       {"a piece's export does not start", [] { fakes::Lib().mp3Start = 0; }},
       {"the split makes no pieces", [] { fakes::FakeEditor::makePieces = false; }},
+      {"the recording is damaged", [] { fakes::Lib().verifyMedia = 0; }},
   };
   for (const Case& c : cases) {
     SetUp();

@@ -104,7 +104,7 @@ TEST_F(Swf, NoToALargePieceConvertsNothing) {
   fakes::FakeEditor::pieceBytes = 0;
   EXPECT_TRUE(fakes::Lib().calls.empty()) << "a movie was made after No";
   ASSERT_EQ(boxes->texts.size(), 1u);
-  EXPECT_EQ(boxes->texts[0].rfind("1. Intro\r\n", 0), 0u) << boxes->texts[0];
+  EXPECT_EQ(boxes->texts[0].rfind("1. Intro\n", 0), 0u) << boxes->texts[0];
   EXPECT_FALSE(fs::exists(Out()));
 }
 

@@ -122,6 +122,18 @@ TEST_F(Wmv, FailedConversionSaysSoAndLeavesNoResult) {
   EXPECT_FALSE(fs::exists(dir / "project" / "wmv")) << "the work folder goes with the window";
 }
 
+TEST_F(Wmv, DamagedRecordingIsNamedAndNothingIsConverted) {
+  fakes::Lib().verifyMedia = 0;
+  frmWMV f;
+  f.Load();
+  f.Timer1.OnTimer();
+  EXPECT_TRUE(f.Ended());
+  ASSERT_EQ(boxes->texts.size(), 1u);
+  EXPECT_NE(boxes->texts[0].find("\"" + modGlobal::MediaFile + "\" is damaged"), std::string::npos) << boxes->texts[0];
+  EXPECT_TRUE(fakes::Lib().calls.empty());
+  EXPECT_FALSE(fs::exists(Out()));
+}
+
 TEST_F(Wmv, CameraStepCanBeCancelled) {
   auto& lib = fakes::Lib();
   lib.cameraCode = 4;

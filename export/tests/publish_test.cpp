@@ -64,20 +64,16 @@ std::set<std::string> Entries(const std::string& archive) {
   return names;
 }
 
-TEST(ScormManifest, TwentyFiveLinesWithTheIdsAndTheTitleEscaped) {
+TEST(ScormManifest, SchemaTheIdsTheTitleEscapedAndEveryFileUnderTheResource) {
   const modPublish::ScormIds ids{"p12_7", "p3_4000_10000"};
-  const std::string m = modPublish::ScormManifest("Tom & Jerry <\"1\"> 'x'", ids);
+  const std::vector<std::string> given = {"course/media.zq", "course/My page & more.html", "scormWrapper.html",
+                                          "scripts/APIWrapper.js"};
+  const std::string m = modPublish::ScormManifest("Tom & Jerry <\"1\"> 'x'", ids, given);
   const std::vector<std::string> l = Lines(m);
-  ASSERT_EQ(l.size(), 25u);
+  ASSERT_EQ(l.size(), 25u + given.size());
   EXPECT_EQ(l[0], "<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
   EXPECT_EQ(l[1], "<manifest identifier=\"BRIVANTA-MANIFEST1\" version=\"1.1\"");
-  EXPECT_EQ(l[8], "<metadata/>");
-  EXPECT_EQ(l[11], "<title>Quorvel</title>");
-  EXPECT_EQ(l[12], "<item identifier=\"p12_7\" identifierref=\"p3_4000_10000\" isvisible=\"true\">");
-  EXPECT_EQ(l[13], "<title>Tom &amp; Jerry &lt;&quot;1&quot;&gt; &apos;x&apos;</title>");
-  EXPECT_EQ(l[18], "<resource identifier=\"p3_4000_10000\" type=\"webcontent\" adlcp:scormtype=\"sco\" "
-                   "href=\"scormWrapper.html\">");
-  EXPECT_EQ(l[24], "</manifest>");
+  EXPECT_EQ(l.back(), "</manifest>");
   for (const std::string& line : l) {
     ASSERT_FALSE(line.empty());
     EXPECT_TRUE(line[0] != ' ' && line[0] != '\t') << "indented: " << line;
@@ -88,13 +84,22 @@ TEST(ScormManifest, TwentyFiveLinesWithTheIdsAndTheTitleEscaped) {
   const pugi::xml_node root = doc.DocumentElement();
   EXPECT_STREQ(root.attribute("xmlns").value(), "http://www.imsproject.org/xsd/imscp_rootv1p1p2");
   EXPECT_STREQ(root.attribute("xmlns:adlcp").value(), "http://www.adlnet.org/xsd/adlcp_rootv1p2");
+  EXPECT_STREQ(root.child("metadata").child_value("schema"), "ADL SCORM");
+  EXPECT_STREQ(root.child("metadata").child_value("schemaversion"), "1.2");
+  EXPECT_STREQ(root.child("organizations").child("organization").child_value("title"), "Quorvel");
   const pugi::xml_node item = root.child("organizations").child("organization").child("item");
+  EXPECT_STREQ(item.attribute("identifier").value(), "p12_7");
   EXPECT_STREQ(item.child_value("title"), "Tom & Jerry <\"1\"> 'x'");
   const pugi::xml_node res = root.child("resources").child("resource");
+  EXPECT_STREQ(res.attribute("identifier").value(), "p3_4000_10000");
   EXPECT_STREQ(res.attribute("identifier").value(), item.attribute("identifierref").value());
+  EXPECT_STREQ(res.attribute("adlcp:scormtype").value(), "sco");
+  EXPECT_STREQ(res.attribute("href").value(), "scormWrapper.html");
   std::vector<std::string> files;
   for (pugi::xml_node f = res.child("file"); f; f = f.next_sibling("file")) files.push_back(f.attribute("href").value());
-  EXPECT_EQ(files, (std::vector<std::string>{"scormWrapper.html", "scripts/APIWrapper.js", "scripts/SCOFunctions.js"}));
+  // A space is no character of a URI; the ampersand is, escaped for XML.
+  EXPECT_EQ(files, (std::vector<std::string>{"course/media.zq", "course/My%20page%20&%20more.html", "scormWrapper.html",
+                                             "scripts/APIWrapper.js"}));
 }
 
 // "p<n>_<n>..." as its numbers; empty when the form is broken or a number
@@ -170,6 +175,17 @@ TEST_F(Publishing, ScormPackageHoldsTheTemplateTheCourseWithItsMediaAndTheManife
   const std::string manifest = Output("unzip -p '" + r.archive + "' imsmanifest.xml");
   ASSERT_EQ(manifest.substr(0, 3), "\xEF\xBB\xBF");
   EXPECT_NE(manifest.find("<title>Waves &amp; &lt;Optics&gt;</title>"), std::string::npos) << manifest;
+  // Every file of the archive but the manifest is listed under the resource, once.
+  plat::XmlDocument doc;
+  ASSERT_TRUE(doc.LoadXml(manifest.substr(3))) << manifest;
+  std::set<std::string> listed;
+  const pugi::xml_node res = doc.DocumentElement().child("resources").child("resource");
+  for (pugi::xml_node f = res.child("file"); f; f = f.next_sibling("file"))
+    EXPECT_TRUE(listed.insert(f.attribute("href").value()).second) << f.attribute("href").value();
+  std::set<std::string> files;
+  for (const std::string& n : names)
+    if (n.back() != '/' && n != "imsmanifest.xml") files.insert(n);
+  EXPECT_EQ(listed, files);
   EXPECT_EQ(Output("unzip -p '" + r.archive + "' course/media.zq"), std::string(70000, 'm'));
   // The staging folder goes with the window.
   const std::string staging = modPublish::ScormTempFolder;
@@ -183,7 +199,13 @@ TEST_F(Publishing, TwoPackagesCarryDifferentIdentifiers) {
   const std::string first = Output("unzip -p '" + media + ".scorm.zip' imsmanifest.xml");
   ASSERT_TRUE(modPublish::PublishScorm().ok());
   const std::string second = Output("unzip -p '" + media + ".scorm.zip' imsmanifest.xml");
-  EXPECT_NE(Lines(first.substr(3))[12], Lines(second.substr(3))[12]);
+  auto item = [](const std::string& manifest) {
+    for (const std::string& line : Lines(manifest.substr(3)))
+      if (line.rfind("<item ", 0) == 0) return line;
+    return std::string();
+  };
+  EXPECT_NE(item(first), "");
+  EXPECT_NE(item(first), item(second));
 }
 
 TEST_F(Publishing, ZipHoldsTheProjectAndItsMediaAndReplacesTheOldArchive) {
@@ -360,7 +382,7 @@ TEST_F(SplitPublishing, WindowSplitsTellsAndCloses) {
   frmSplit f;
   f.Show(false);
   ASSERT_TRUE(PumpUntil([&] { return !boxes.empty() && !f.IsLoaded(); }));
-  EXPECT_EQ(boxes, (std::vector<std::string>{"Finished! \r\nPath: " + project.string() + ".bin"}));
+  EXPECT_EQ(boxes, (std::vector<std::string>{"Finished! \nPath: " + project.string() + ".bin"}));
   EXPECT_EQ(f.txtP.Caption(), "100%");
   QDir().mkpath(BRV_SCREENSHOT_DIR);
   EXPECT_TRUE(f.grab().save(QString(BRV_SCREENSHOT_DIR) + "/frmSplit.png"));

@@ -75,8 +75,11 @@ bool HasDialogScript() { return static_cast<bool>(g_script); }
 void SetProgramTitle(const std::string& title) { g_programTitle = title; }
 const std::string& ProgramTitle() { return g_programTitle; }
 
-int MsgBox(const std::string& prompt, int buttons, const std::string& givenTitle) {
+int MsgBox(const std::string& givenPrompt, int buttons, const std::string& givenTitle) {
   const std::string& title = givenTitle.empty() ? g_programTitle : givenTitle;
+  // Texts keep the Windows line break; a box shows, and reads out, a plain one.
+  std::string prompt = givenPrompt;
+  for (size_t at = prompt.find("\r\n"); at != std::string::npos; at = prompt.find("\r\n", at)) prompt.erase(at, 1);
   if (g_script) {
     DialogRequest r;
     r.kind = DialogKind::MessageBox;

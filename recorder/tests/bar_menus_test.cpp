@@ -4,6 +4,7 @@
 // the editors and the previewer started with their arguments.
 #include <sys/stat.h>
 
+#include <QCoreApplication>
 #include <QTimer>
 
 #include <algorithm>
@@ -167,6 +168,36 @@ TEST_F(BarMenus, WebPreviewHandsThePageAndTheMediaToThePreviewerOrThePageToTheBr
   ::setenv("PATH", path.c_str(), 1);
   // No bracket: the hot keys are not touched.
   EXPECT_TRUE(Calls().empty());
+}
+
+// A previewer or browser that cannot be started or gives up at once: the
+// bar tells the user, and where the page is.
+TEST_F(BarMenus, WebPreviewThatCannotOpenThePageSaysSoAndWhereItIs) {
+  testsupport::TempDir bin;
+  bin.Write("xdg-open", "#!/bin/sh\nexit 4\n");
+  ::chmod(bin.File("xdg-open").c_str(), 0755);
+  const std::string path = std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
+  ::setenv("PATH", (bin.path() + ":" + path).c_str(), 1);
+  Open(dir_.File("lesson.qvm"));
+  const std::string page = modGlobal::ProjectFolder + "/index.html";
+  const std::string said = "msg The page could not be opened in a browser.\nThe page is at " + page;
+  auto saidSo = [&] {
+    for (int i = 0; i < 300 && std::count(Calls().begin(), Calls().end(), said) == 0; ++i) {
+      QCoreApplication::processEvents();
+      plat::Sleep(10);
+    }
+    return std::count(Calls().begin(), Calls().end(), said);
+  };
+
+  bar_->mnuPreview_Click();  // the browser, without a previewer
+  EXPECT_EQ(saidSo(), 1) << (Calls().empty() ? "nothing said" : Calls().back());
+
+  Calls().clear();
+  program_.dir().Write("zqPreviewer", "#!/bin/sh\necho 'zqPreviewer: xdg-open ended with 4' >&2\nexit 1\n");
+  ::chmod(program_.dir().File("zqPreviewer").c_str(), 0755);
+  bar_->mnuPreview_Click();
+  EXPECT_EQ(saidSo(), 1) << (Calls().empty() ? "nothing said" : Calls().back());
+  ::setenv("PATH", path.c_str(), 1);
 }
 
 TEST_F(BarMenus, PenAndWhiteboardSwitchEachOtherOff) {

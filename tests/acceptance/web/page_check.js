@@ -14,6 +14,11 @@
 //     and whether it plays with sound.
 //   password URL OUT TEXT: answers the password prompt with TEXT; the page's
 //     message and whether it plays afterwards.
+//   layout URL OUT NAME: the page at 360x640, 390x844, 1280x720 and
+//     1920x1080: how far it scrolls sideways and where each control of the
+//     player lies, with a screenshot NAME-WxH.png of each.
+//   back URL OUT: seeks to the middle, back to the start and to the middle
+//     again; the bytes of the recording read after each.
 "use strict";
 const fs = require("fs");
 const path = require("path");
@@ -126,11 +131,46 @@ async function play(page, out, frameAt, media) {
   return result;
 }
 
+const CONTROLS = ["Play", "Stop", "Previous chapter", "Next chapter", "Position", "Time", "Chapters", "Full screen"];
+
+async function layout(browser, url, out, name, errors) {
+  const sizes = [];
+  for (const [width, height] of [[360, 640], [390, 844], [1280, 720], [1920, 1080]]) {
+    const page = await openPage(browser, { width, height }, errors);
+    await page.goto(url, { waitUntil: "load" });
+    await page.waitForFunction(() => window.zqPlayer && window.zqPlayer.shownAt === 0, null, { timeout: 30000 });
+    const seen = await page.evaluate((labels) => {
+      const doc = document.scrollingElement;
+      const controls = {};
+      for (const label of labels) {
+        const e = document.querySelector(`[aria-label='${label}']`);
+        const r = e ? e.getBoundingClientRect() : null;
+        controls[label] = r ? [r.left, r.top, r.right, r.bottom].map(Math.round) : null;
+      }
+      return { scrollWidth: doc.scrollWidth, clientWidth: doc.clientWidth, innerWidth, innerHeight, controls };
+    }, CONTROLS);
+    await page.screenshot({ path: path.join(out, `${name}-${width}x${height}.png`) });
+    sizes.push({ width, height, ...seen });
+    await page.close();
+  }
+  return sizes;
+}
+
+const fetchedAfterSeek = async (page, t) => {
+  await page.evaluate((at) => window.zqPlayer.seek(at), t);
+  await page.waitForFunction((at) => window.zqPlayer.shownAt === at, t, { timeout: 30000 });
+  return page.evaluate(() => window.zqPlayer.media.fetched);
+};
+
 (async () => {
   const [mode, url, out, ...rest] = process.argv.slice(2);
   const browser = await launchChromium(chromium, PLAYING);
   const result = { errors: [] };
   try {
+    if (mode === "layout") {
+      result.sizes = await layout(browser, url, out, rest[0], result.errors);
+      return;
+    }
     const page = await openPage(browser, { width: 1280, height: 900 }, result.errors);
     await page.goto(url, { waitUntil: "load" });
     if (mode === "play") {
@@ -167,9 +207,16 @@ async function play(page, out, frameAt, media) {
       result.energy = await energy(page);
       result.played = true;
       await page.screenshot({ path: path.join(out, "page-preview" + new URL(url).pathname.replace(/[^a-z0-9]+/gi, "-") + ".png") });
+    } else if (mode === "back") {
+      await page.waitForFunction(() => window.zqPlayer && window.zqPlayer.shownAt === 0, null, { timeout: 30000 });
+      const middle = Math.floor((await page.evaluate(() => window.zqPlayer.duration)) / 2);
+      result.fetched = [await page.evaluate(() => window.zqPlayer.media.fetched)];
+      for (const t of [middle, 0, middle, 0]) result.fetched.push(await fetchedAfterSeek(page, t));
     } else if (mode === "message") {
       await page.waitForSelector("#message.shown", { timeout: 30000 });
       result.message = await page.textContent("#message");
+      // The module's memory once it has refused the file.
+      result.heap = await page.evaluate(() => (window.zqPlayer && window.zqPlayer.m ? window.zqPlayer.m.HEAPU8.length : 0));
       await page.screenshot({ path: path.join(out, "page-message.png") });
     } else if (mode === "password") {
       await page.waitForSelector("#password.shown", { timeout: 30000 });
@@ -192,6 +239,6 @@ async function play(page, out, frameAt, media) {
     result.errors.push(String(error));
   } finally {
     await browser.close();
+    process.stdout.write(JSON.stringify(result) + "\n");
   }
-  process.stdout.write(JSON.stringify(result) + "\n");
 })();

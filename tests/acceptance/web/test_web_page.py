@@ -205,7 +205,7 @@ class WebPage(AcceptanceTest):
         rec.choose(s, recorder, menu, "Web Preview")
         wait_for(lambda: os.path.exists(self.opened), WAIT, "the previewer to open the page")
         url = open(self.opened).read().split()[0]
-        self.assertRegex(url, r"^http://127\.0\.0\.1:\d+/index\.html\?zqpreview$")
+        self.assertRegex(url, r"^http://127\.0\.0\.1:\d+/[0-9a-f]{32}/index\.html\?zqpreview$")
         try:
             seen = page_check(s, "preview", url, s.out)
             # The browser has closed the page: the previewer ends by itself.
@@ -329,6 +329,72 @@ class LongRecording(AcceptanceTest):
             self.assertEqual(picture["shownAt"], int(t))
             self.assertGreater(picture["psnr"], 45, f"the {kind} key frame at {t} ms")
 
+
+    def test_every_template_fits_from_a_phone_to_a_large_screen(self):
+        """No sideways scroll and every control of the player on screen, at
+        two phone sizes and two desktop ones, for both page templates."""
+        s = self.session
+        media = os.path.join(s.root, "long.zq")
+        subprocess.run([os.environ["BRV_LONG_RECORDING"], media], check=True, timeout=60)
+        bin_dir = os.environ["BRV_BIN_DIR"]
+        for template in ("default", "outline"):
+            folder = os.path.join(s.root, "site", template)
+            os.makedirs(folder)
+            site_page(folder)
+            shutil.copyfile(os.path.join(bin_dir, "template", template, "index.html"),
+                            os.path.join(folder, "index.html"))
+            shutil.copyfile(media, os.path.join(folder, "media.zq"))
+        web, _ = web_server(s)
+        for template in ("default", "outline"):
+            seen = page_check(s, "layout", web.url(f"/{template}/index.html"), s.out, "layout-" + template)
+            self.assertEqual(seen["errors"], [])
+            self.assertEqual(len(seen["sizes"]), 4)
+            for size in seen["sizes"]:
+                at = f"{template} at {size['width']}x{size['height']}"
+                self.assertLessEqual(size["scrollWidth"], size["clientWidth"], f"{at}: the page scrolls sideways")
+                for label, box in size["controls"].items():
+                    self.assertIsNotNone(box, f"{at}: no {label} control")
+                    left, top, right, bottom = box
+                    self.assertGreater(right - left, 0, f"{at}: {label} has no width")
+                    self.assertGreaterEqual(left, 0, f"{at}: {label} starts off screen: {box}")
+                    self.assertLessEqual(right, size["innerWidth"], f"{at}: {label} ends off screen: {box}")
+                    self.assertGreaterEqual(top, 0, f"{at}: {label} is above the screen: {box}")
+                    self.assertLessEqual(bottom, size["innerHeight"], f"{at}: {label} is below the screen: {box}")
+
+    def test_going_back_reads_nothing_again(self):
+        s = self.session
+        media = os.path.join(s.root, "long.zq")
+        subprocess.run([os.environ["BRV_LONG_RECORDING"], media], check=True, timeout=60)
+        folder = os.path.join(s.root, "site", "back")
+        os.makedirs(folder)
+        site_page(folder)
+        shutil.move(media, os.path.join(folder, "media.zq"))
+        web, _ = web_server(s)
+        seen = page_check(s, "back", web.url("/back/index.html"), s.out)
+        self.assertEqual(seen["errors"], [])
+        start, middle, back, middle_again, back_again = seen["fetched"]
+        self.assertGreater(middle, start, "the seek read nothing")
+        self.assertEqual(back, middle, "going back to the start read the start again")
+        self.assertEqual(middle_again, middle, "going back to the middle read it again")
+        self.assertEqual(back_again, middle)
+
+    def test_a_picture_the_file_cannot_hold_is_refused_in_little_memory(self):
+        """A file of a few kilobytes whose header claims 8192 x 8192: the page
+        says it cannot be played, and its module stays small."""
+        s = self.session
+        folder = os.path.join(s.root, "site", "huge")
+        os.makedirs(folder)
+        site_page(folder)
+        size = 6 * 1024
+        header = struct.pack("<HHHHIQi", 0x0800, 24, 8192, 8192, 1000, size, 0).ljust(4096, b"\0")
+        delimiter = b"\0" + struct.pack("<I", 0xFFFFFF00)
+        with open(os.path.join(folder, "media.zq"), "wb") as f:
+            f.write(header + b"\0" * (size - 4096 - len(delimiter)) + delimiter)
+        web, _ = web_server(s)
+        seen = page_check(s, "message", web.url("/huge/index.html"), s.out)
+        self.assertEqual(seen["errors"], [])
+        self.assertIn("cannot be played", seen["message"])
+        self.assertLess(seen["heap"], 500 * 1024 * 1024, "the module grew for the claim")
 
     def test_a_seek_reads_little_of_a_long_recording(self):
         s = self.session

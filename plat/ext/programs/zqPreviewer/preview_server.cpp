@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/random.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace zqpreview {
@@ -21,6 +23,27 @@ namespace {
 
 constexpr size_t kMaxHead = 16 * 1024;
 constexpr int kReadTimeoutMs = 10000;
+// How often the loop looks for alive requests that answers handed over.
+constexpr int kHandOverMs = 200;
+
+// 128 random bits as 32 hex digits; empty when the system has none to give.
+std::string RandomToken() {
+  unsigned char bits[16];
+  size_t got = 0;
+  while (got < sizeof bits) {
+    const ssize_t n = ::getrandom(bits + got, sizeof bits - got, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return "";
+    got += static_cast<size_t>(n);
+  }
+  std::string out;
+  for (unsigned char b : bits) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    out += kHex[b >> 4];
+    out += kHex[b & 15];
+  }
+  return out;
+}
 
 std::string Lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -208,6 +231,12 @@ bool Server::Start(const std::string& page, const std::string& media, std::strin
     return false;
   }
   port_ = ntohs(addr.sin_port);
+  const std::string token = RandomToken();
+  if (token.empty()) {
+    if (error) *error = "no random token for the page's address";
+    return false;
+  }
+  prefix_ = "/" + token;
   return true;
 }
 
@@ -236,7 +265,7 @@ std::string Server::PageUrl() const {
       escaped += buf;
     }
   }
-  return "http://127.0.0.1:" + std::to_string(port_) + "/" + escaped + "?zqpreview";
+  return "http://127.0.0.1:" + std::to_string(port_) + prefix_ + "/" + escaped + "?zqpreview";
 }
 
 void Server::ServeUntilIdle(int idleSeconds, int goneSeconds) {
@@ -244,6 +273,7 @@ void Server::ServeUntilIdle(int idleSeconds, int goneSeconds) {
   Clock::time_point last = Clock::now();
   std::vector<int> alive;  // the pages' open "alive" requests
   bool hadPage = false;
+  int running = 0;  // connections being answered, as last seen
   for (;;) {
     // Once a page has held an alive request, the time runs from when the
     // last one closed, and only the shorter wait applies.
@@ -252,9 +282,21 @@ void Server::ServeUntilIdle(int idleSeconds, int goneSeconds) {
     if (alive.empty() && left <= Clock::duration::zero()) break;
     std::vector<pollfd> fds{{listen_, POLLIN, 0}};
     for (int fd : alive) fds.push_back({fd, POLLIN, 0});
-    int ms = -1;
-    if (alive.empty()) ms = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(left).count()) + 1;
+    int ms = kHandOverMs;
+    if (alive.empty())
+      ms = std::min<int>(ms, static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(left).count()) + 1);
+    // Connections at the limit wait in the listen queue.
+    if (running >= kMaxConnections) fds[0].events = 0;
     const int r = ::poll(fds.data(), fds.size(), ms);
+    {
+      std::lock_guard<std::mutex> g(mutex_);
+      if (!handedOver_.empty()) hadPage = true;
+      alive.insert(alive.end(), handedOver_.begin(), handedOver_.end());
+      handedOver_.clear();
+      running = running_;
+      // A request still being answered keeps the server; its end counts as activity.
+      if (running_ > 0 || lastAnswer_ > last) last = running_ > 0 ? Clock::now() : lastAnswer_;
+    }
     if (r < 0 && errno != EINTR) break;
     if (r <= 0) continue;
     for (size_t i = fds.size(); i-- > 1;) {
@@ -273,14 +315,28 @@ void Server::ServeUntilIdle(int idleSeconds, int goneSeconds) {
     const int fd = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) continue;
     last = Clock::now();
-    if (Answer(fd)) {
-      alive.push_back(fd);
-      hadPage = true;
-    } else {
-      ::close(fd);
+    {
+      std::lock_guard<std::mutex> g(mutex_);
+      running = ++running_;
     }
+    // An idle connection (a browser's pre-connect) must not hold up the rest.
+    std::thread([this, fd] { Serve(fd); }).detach();
   }
+  std::unique_lock<std::mutex> g(mutex_);
+  ended_.wait(g, [this] { return running_ == 0; });
+  alive.insert(alive.end(), handedOver_.begin(), handedOver_.end());
+  handedOver_.clear();
   for (int fd : alive) ::close(fd);
+}
+
+void Server::Serve(int fd) {
+  const bool keep = Answer(fd);
+  if (!keep) ::close(fd);
+  std::lock_guard<std::mutex> g(mutex_);
+  if (keep) handedOver_.push_back(fd);
+  lastAnswer_ = std::chrono::steady_clock::now();
+  --running_;
+  ended_.notify_all();
 }
 
 bool Server::Answer(int fd) {
@@ -299,6 +355,9 @@ bool Server::Answer(int fd) {
   if (req.method != "GET" && req.method != "HEAD") return Refuse(fd, 405, "Method Not Allowed");
   // Only our own address: a page of another site that names it gets nothing.
   if (req.host != "127.0.0.1:" + std::to_string(port_)) return Refuse(fd, 403, "Forbidden");
+  // Only the addresses below the page's token are ours to give.
+  if (req.target.compare(0, prefix_.size() + 1, prefix_ + "/") != 0) return Refuse(fd, 404, "Not Found");
+  req.target.erase(0, prefix_.size());
   if (req.target.substr(0, req.target.find('?')) == kAliveTarget && req.method == "GET") {
     // Held open without a length: it ends when the page goes.
     const std::string h = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nCache-Control: no-store\r\n\r\n";

@@ -97,32 +97,44 @@ TEST_F(PreviewFolder, ServesRangesOfThePageAndTheMedia) {
   std::string error;
   ASSERT_TRUE(server.Start((root_ / "index.html").string(), (base_ / "lesson.qvm").string(), &error)) << error;
   server.AddFallback((base_ / "template").string());
-  EXPECT_EQ(server.PageUrl(), "http://127.0.0.1:" + std::to_string(server.port()) + "/index.html?zqpreview");
+  const std::string& at = server.prefix();  // every address starts with the page's token
+  ASSERT_EQ(at.size(), 33u);
+  EXPECT_EQ(server.PageUrl(), "http://127.0.0.1:" + std::to_string(server.port()) + at + "/index.html?zqpreview");
   std::thread serve([&] { server.ServeUntilIdle(2); });
   const std::string host = "Host: 127.0.0.1:" + std::to_string(server.port()) + "\r\n";
 
-  const std::string part = Ask(server.port(), "GET /media.zq HTTP/1.1\r\n" + host + "Range: bytes=251-253\r\n\r\n");
+  const std::string part =
+      Ask(server.port(), "GET " + at + "/media.zq HTTP/1.1\r\n" + host + "Range: bytes=251-253\r\n\r\n");
   EXPECT_NE(part.find("HTTP/1.1 206"), std::string::npos) << part;
   EXPECT_NE(part.find("Content-Range: bytes 251-253/10000"), std::string::npos) << part;
   EXPECT_EQ(part.substr(part.size() - 3), std::string("\0\1\2", 3));
 
-  const std::string page = Ask(server.port(), "GET / HTTP/1.1\r\n" + host + "\r\n");
+  const std::string page = Ask(server.port(), "GET " + at + "/ HTTP/1.1\r\n" + host + "\r\n");
   EXPECT_NE(page.find("HTTP/1.1 200"), std::string::npos);  // the folder's own page, not the template's
   EXPECT_NE(page.find("text/html"), std::string::npos);
   EXPECT_EQ(page.substr(page.size() - 11), "<p>page</p>");
 
   // What the folder lacks comes from the fallback; what it has, from itself.
-  const std::string script = Ask(server.port(), "GET /zqplay.js HTTP/1.1\r\n" + host + "\r\n");
+  const std::string script = Ask(server.port(), "GET " + at + "/zqplay.js HTTP/1.1\r\n" + host + "\r\n");
   EXPECT_NE(script.find("text/javascript"), std::string::npos) << script;
   EXPECT_EQ(script.substr(script.size() - 9), "// player");
-  const std::string chapters = Ask(server.port(), "GET /project.xml HTTP/1.1\r\n" + host + "\r\n");
+  const std::string chapters = Ask(server.port(), "GET " + at + "/project.xml HTTP/1.1\r\n" + host + "\r\n");
   EXPECT_EQ(chapters.substr(chapters.size() - 6), "<zqp/>") << "project.zqp stands in for project.xml";
 
-  EXPECT_NE(Ask(server.port(), "GET /../secret.txt HTTP/1.1\r\n" + host + "\r\n").find("404"), std::string::npos);
-  EXPECT_NE(Ask(server.port(), "GET / HTTP/1.1\r\nHost: evil.example\r\n\r\n").find("403"), std::string::npos);
-  EXPECT_NE(Ask(server.port(), "POST / HTTP/1.1\r\n" + host + "\r\n").find("405"), std::string::npos);
-  EXPECT_NE(Ask(server.port(), "GET /media.zq HTTP/1.1\r\n" + host + "Range: bytes=20000-\r\n\r\n").find("416"),
+  EXPECT_NE(Ask(server.port(), "GET " + at + "/../secret.txt HTTP/1.1\r\n" + host + "\r\n").find("404"),
             std::string::npos);
+  EXPECT_NE(Ask(server.port(), "GET " + at + "/ HTTP/1.1\r\nHost: evil.example\r\n\r\n").find("403"),
+            std::string::npos);
+  EXPECT_NE(Ask(server.port(), "POST " + at + "/ HTTP/1.1\r\n" + host + "\r\n").find("405"), std::string::npos);
+  // Without the token, or with another one, nothing is served.
+  std::string other = at;
+  other[1] = other[1] == '0' ? '1' : '0';
+  for (const std::string& target : {std::string("/"), std::string("/media.zq"), other + "/", at, at + "x/"})
+    EXPECT_NE(Ask(server.port(), "GET " + target + " HTTP/1.1\r\n" + host + "\r\n").find("404"), std::string::npos)
+        << target;
+  EXPECT_NE(
+      Ask(server.port(), "GET " + at + "/media.zq HTTP/1.1\r\n" + host + "Range: bytes=20000-\r\n\r\n").find("416"),
+      std::string::npos);
   serve.join();  // ends two seconds after the last request
 }
 
@@ -152,12 +164,13 @@ TEST_F(PreviewFolder, EndsSoonAfterThePageHasGoneNotWhileItLives) {
   const std::string host = "Host: 127.0.0.1:" + std::to_string(server.port()) + "\r\n";
   const int page = Connect(server.port());
   ASSERT_GE(page, 0);
-  const std::string alive = "GET /zqpreview-alive HTTP/1.1\r\n" + host + "\r\n";
+  const std::string alive = "GET " + server.prefix() + "/zqpreview-alive HTTP/1.1\r\n" + host + "\r\n";
   ::send(page, alive.data(), alive.size(), 0);
   // While the page holds its request, the server stays and answers others.
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   EXPECT_FALSE(ended);
-  EXPECT_NE(Ask(server.port(), "GET / HTTP/1.1\r\n" + host + "\r\n").find("200 OK"), std::string::npos);
+  EXPECT_NE(Ask(server.port(), "GET " + server.prefix() + "/ HTTP/1.1\r\n" + host + "\r\n").find("200 OK"),
+            std::string::npos);
   ::close(page);
   for (int i = 0; i < 50 && !ended; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_TRUE(ended) << "the server outlived its page";
@@ -165,5 +178,24 @@ TEST_F(PreviewFolder, EndsSoonAfterThePageHasGoneNotWhileItLives) {
     const int wake = Connect(server.port());  // lets a hung loop run out
     ::close(wake);
   }
+  serve.join();
+}
+
+TEST_F(PreviewFolder, AnswersWhileAnIdleConnectionIsOpen) {
+  zqpreview::Server server;
+  std::string error;
+  ASSERT_TRUE(server.Start((root_ / "index.html").string(), "", &error)) << error;
+  std::thread serve([&] { server.ServeUntilIdle(2); });
+  // A browser's pre-connect: open, nothing sent.
+  const int idle = Connect(server.port());
+  ASSERT_GE(idle, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const auto start = std::chrono::steady_clock::now();
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(server.port()) + "\r\n";
+  for (int i = 0; i < 3; ++i)
+    EXPECT_NE(Ask(server.port(), "GET " + server.prefix() + "/ HTTP/1.1\r\n" + host + "\r\n").find("200 OK"),
+              std::string::npos);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << "held up by the idle connection";
+  ::close(idle);
   serve.join();
 }

@@ -1,0 +1,68 @@
+#include "export/media_check.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "appbase/common_text.h"
+#include "appbase/core_api.h"
+#include "appbase/file_ops.h"
+#include "appbase/language.h"
+#include "core/format/media_format.h"
+#include "plat/ui/dialogs.h"
+
+namespace zqexport {
+
+MediaDamage CheckMediaFile(const std::string& path) {
+  const auto& core = appbase::Core();
+  if (core.verifyWholeZqFile && core.verifyWholeZqFile(path.c_str()) == 1) return MediaDamage::None;
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  ZQ_Header h;
+  std::FILE* f = ec ? nullptr : std::fopen(path.c_str(), "rb");
+  const bool read = f && std::fread(&h, sizeof h, 1, f) == 1;
+  if (f) std::fclose(f);
+  if (!read || h.version != zq::kVersion || h.endOfData < zq::kHeaderSize || h.indexCount < 0)
+    return MediaDamage::Unreadable;
+  if (size < h.endOfData) return MediaDamage::CutShort;
+  if (size < zq::ExtendDataOffset(h)) return MediaDamage::IndexCut;
+  // Without the core's check nothing more can be told: the records pass.
+  return core.verifyWholeZqFile ? MediaDamage::RecordsBroken : MediaDamage::None;
+}
+
+std::string MediaDamageText(MediaDamage damage, const std::string& path) {
+  const char* key = nullptr;
+  const char* text = nullptr;
+  switch (damage) {
+    case MediaDamage::None:
+      return "";
+    case MediaDamage::Unreadable:
+      key = "msgMediaUnreadable", text = "The recording \"%s\" is damaged: it has no readable header.";
+      break;
+    case MediaDamage::CutShort:
+      key = "msgMediaCutShort", text = "The recording \"%s\" is damaged: the file is cut short, its end is missing.";
+      break;
+    case MediaDamage::IndexCut:
+      key = "msgMediaIndexCut", text = "The recording \"%s\" is damaged: the end of its index is missing.";
+      break;
+    case MediaDamage::RecordsBroken:
+      key = "msgMediaRecordsBroken",
+      text =
+          "The recording \"%s\" is damaged: some of its bytes were changed, so its pictures and sound cannot be "
+          "read to the end.";
+      break;
+  }
+  std::string message = modLanguage::GetLangText("frmCommon", key, text) +
+                        modLanguage::GetLangText("frmCommon", "msgMediaNotExported", "\nNothing was exported.");
+  modGlobal::ReplaceAll(message, "%s", path);
+  return message;
+}
+
+bool MediaFileExportable(const std::string& path) {
+  const MediaDamage damage = CheckMediaFile(path);
+  if (damage == MediaDamage::None) return true;
+  ui::MsgBox(MediaDamageText(damage, path), ui::vbOKOnly | ui::vbExclamation);
+  return false;
+}
+
+}  // namespace zqexport
