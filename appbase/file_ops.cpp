@@ -16,8 +16,10 @@
 #include "appbase/config.h"
 #include "appbase/globals.h"
 #include "appbase/language.h"
+#include "appbase/leftovers.h"
 #include "plat/base/paths.h"
 #include "plat/base/ticks.h"
+#include "plat/base/working_folders.h"
 #include "plat/proc/process.h"
 #include "plat/ui/dialogs.h"
 
@@ -149,7 +151,9 @@ bool RemoveFolder(std::string_view pathView) {
   if (!Exists(path)) return true;
   std::error_code ec;
   fs::remove_all(path, ec);
-  return !Exists(path);
+  if (Exists(path)) return false;
+  plat::DisownFolder(path);
+  return true;
 }
 
 int RecreateFolder(std::string_view pathView) {
@@ -224,6 +228,7 @@ void InitGlobals() {
   AppDataFolder = plat::IsFolder(plat::AppDataFolder()) ? plat::AppDataFolder() : plat::PathJoin(temp, "Brivanta");
   if (!plat::IsFolder(AppDataFolder)) ::mkdir(AppDataFolder.c_str(), 0700);
   if (AppIdentity != "zqeditor") modConfig::LoadConfig();
+  RemoveKilledLeftovers();
 }
 
 }  // namespace modGlobal

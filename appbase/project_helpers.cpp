@@ -17,6 +17,7 @@
 #include "plat/base/paths.h"
 #include "plat/base/text.h"
 #include "plat/base/ticks.h"
+#include "plat/base/working_folders.h"
 #include "plat/proc/process.h"
 #include "plat/settings/settings_store.h"
 #include "plat/ui/dialogs.h"
@@ -47,8 +48,8 @@ bool MakeTempFolder(std::string& name) {
   if (!plat::IsFolder(temp)) RecreateFolder(temp);
   // A name of its own, so that two programs never share one folder.
   for (int attempt = 0; attempt < 2; ++attempt) {
-    std::string unique = plat::PathJoin(temp, name + ".XXXXXX");
-    if (::mkdtemp(unique.data())) {
+    const std::string unique = plat::MakeOwnedFolder(temp, name + ".");
+    if (!unique.empty()) {
       name = unique;
       return true;
     }

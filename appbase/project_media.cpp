@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <string>
 
@@ -43,7 +45,29 @@ class EmptyStandIn {
   std::string path_;
 };
 
+// Names of the project's own files, which a photo name must not take.
+bool IsProjectOwnFile(std::string_view folder, const std::string& path) {
+  for (const char* own : {"project.zqp", "inteIndex.txt", "cursor.gif", "icons/cursor.gif", "tmpCursorPic.gif"}) {
+    const std::string ownPath = plat::PathJoin(folder, own);
+    // Projects come from a system whose names ignore case.
+    if (ownPath.size() == path.size() && std::equal(ownPath.begin(), ownPath.end(), path.begin(), [](char a, char b) {
+          return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+        }))
+      return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+std::string DefaultPhotoFile() { return plat::PathJoin(plat::ProgramFolder(), "encfiles/photo.gif"); }
+
+std::string PhotoToEmbed(std::string_view folder, std::string_view photoName) {
+  const std::string own = plat::PathInFolder(folder, photoName);
+  if (!own.empty() && !IsProjectOwnFile(folder, own) && plat::IsFile(own)) return own;
+  const std::string standard = DefaultPhotoFile();
+  return plat::IsFile(standard) ? standard : "";
+}
 
 bool VerifyProjectMedia(std::string_view mediaFileView, bool bWhole, bool bAfterRecording) {
   const std::string media(mediaFileView);
@@ -85,12 +109,11 @@ bool SaveProject() {
   if (!embed) return false;
   const std::string zqp = plat::PathJoin(ProjectFolder, "project.zqp");
   std::string cursor = plat::PathJoin(plat::PathJoin(ProjectFolder, "icons"), "cursor.gif");
-  // The photo the project names, only from inside the working folder.
-  std::string photo = plat::PathInFolder(ProjectFolder, project.PhotoFile);
+  std::string photo = PhotoToEmbed(ProjectFolder, project.PhotoFile);
   const std::string points = plat::PathJoin(ProjectFolder, "inteIndex.txt");
   EmptyStandIn empty;
   if (!plat::IsFile(cursor)) cursor = empty.Path();
-  if (photo.empty() || !plat::IsFile(photo)) photo = empty.Path();
+  if (photo.empty()) photo = empty.Path();
   return embed(MediaFile.c_str(), zqp.c_str(), cursor.c_str(), photo.c_str(), points.c_str()) == 0;
 }
 

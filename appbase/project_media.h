@@ -1,15 +1,26 @@
 #pragma once
 // Verifying a project's media file with a status window, and saving the
 // project together with the copy of its files inside the media file.
+#include <string>
 #include <string_view>
 
 namespace modGlobal {
+
+// The installation's default photo ("encfiles/photo.gif" of the program folder).
+std::string DefaultPhotoFile();
+// The photo a save embeds for a project whose photo name is photoName: the
+// file of that name in folder when the name is a plain name inside it, is
+// none of the project's own files (the project file, the collected points,
+// the cursor picture) and the file is there; else the installation's default
+// photo; "" when that is missing too.
+std::string PhotoToEmbed(std::string_view folder, std::string_view photoName);
 
 bool VerifyProjectMedia(std::string_view mediaFile, bool bWhole, bool bAfterRecording);
 // Saves the current project and embeds project.zqp, the cursor picture, the
 // photo and inteIndex.txt into MediaFile.  False when the project could not
 // be saved or the embed failed (for a single-file project the embedded copy
-// is the project).  A missing cursor picture or photo embeds as empty.
+// is the project).  A missing cursor picture embeds as empty, the photo as
+// PhotoToEmbed says (empty when there is no photo at all).
 bool SaveProject();
 
 }  // namespace modGlobal

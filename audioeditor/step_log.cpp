@@ -6,6 +6,7 @@
 
 #include "appbase/time_text.h"
 #include "plat/base/paths.h"
+#include "plat/base/working_folders.h"
 
 namespace audioeditor {
 namespace {
@@ -26,7 +27,12 @@ std::string FileNamePart(const std::string& path) {
 
 }  // namespace
 
-std::string StepLogPath() { return plat::TempFolder() + "/step_log_adv.txt"; }
+std::string StepLogPath() {
+  // One log per process, made inside its own working folder: a fixed name in
+  // the shared temporary folder could be another user's file or link.
+  static const std::string path = plat::MakeOwnTempFile("step_log_adv_", ".txt");
+  return path;
+}
 
 bool StartStepLog(const std::string& path) {
   std::string old;

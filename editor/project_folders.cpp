@@ -9,6 +9,7 @@
 #include "appbase/file_ops.h"
 #include "appbase/language.h"
 #include "plat/base/paths.h"
+#include "plat/base/working_folders.h"
 #include "plat/ui/dialogs.h"
 
 namespace fs = std::filesystem;
@@ -56,13 +57,6 @@ bool ClearReadOnlyAttributes(std::string_view path) {
   return true;
 }
 
-std::string NewWorkingFolder() {
-  std::string temp = plat::TempFolder();
-  std::error_code ec;
-  fs::create_directories(temp, ec);
-  std::string pattern = plat::PathJoin(temp, "_zqproj_XXXXXX");
-  if (!::mkdtemp(pattern.data())) return "";
-  return pattern;
-}
+std::string NewWorkingFolder() { return plat::MakeOwnedFolder(plat::TempFolder(), "_zqproj_"); }
 
 }  // namespace modGlobal

@@ -13,6 +13,7 @@
 
 #include "plat/base/paths.h"
 #include "plat/base/ticks.h"
+#include "plat/base/working_folders.h"
 #include "plat/net/http.h"
 #include "player/player_trace.h"
 #include "player/player_types.h"
@@ -255,15 +256,13 @@ std::string SplitFileName(const std::string& uri, int32_t piece) {
   return base + std::to_string(piece < 0 ? 0 : piece + 1) + ".bin";
 }
 
-PieceCache::PieceCache() {
-  std::string templ = plat::PathJoin(plat::TempFolder(), "zqpXXXXXX");
-  if (::mkdtemp(templ.data())) dir_ = templ;
-}
+PieceCache::PieceCache() { dir_ = plat::MakeOwnedFolder(plat::TempFolder(), "zqp"); }
 
 PieceCache::~PieceCache() {
   if (dir_.empty()) return;
   std::error_code ec;
   std::filesystem::remove_all(dir_, ec);
+  plat::DisownFolder(dir_);
 }
 
 std::string PieceCache::FileFor(const std::string& source, int64_t first, int64_t length) const {

@@ -4,6 +4,7 @@
 
 #include "appbase/common_text.h"
 #include "appbase/globals.h"
+#include "appbase/leftovers.h"
 #include "editor/frmNewProject.h"
 #include "plat/ui/app.h"
 #include "recorder/area/resolution_guard.h"
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
   ui::EnsureApplication();
   modGlobal::AppIdentity = "Quorvel";
   modGlobal::SetCommandArgs(argc, argv);
+  modGlobal::RemoveKilledLeftovers();
   recorder::RegisterOptionForms();
   recorder::RegisterBarForms();
   // A display mode changed by a run that died is put back before anything shows.

@@ -13,6 +13,7 @@
 #include "plat/base/debug_out.h"
 #include "plat/base/paths.h"
 #include "plat/base/ticks.h"
+#include "plat/base/working_folders.h"
 #include "thumb/basVBWeb.h"
 #include "thumb/browser_errors.h"
 #include "thumb/capture_files.h"
@@ -97,8 +98,8 @@ int frmWeb::Run() {
 }
 
 bool frmWeb::Form_Load() {
-  std::string pattern = plat::TempFolder() + "/thumb-profile-XXXXXX";
-  if (!::mkdtemp(pattern.data())) {
+  const std::string pattern = plat::MakeOwnedFolder(plat::TempFolder(), "thumb-profile-");
+  if (pattern.empty()) {
     Fail(ProcedureError(errno, std::strerror(errno), "Form_Load"));
     return false;
   }
@@ -224,6 +225,7 @@ void frmWeb::Form_Unload() {
   if (!profileDir_.empty()) {
     std::error_code ec;
     std::filesystem::remove_all(profileDir_, ec);
+    plat::DisownFolder(profileDir_);
     profileDir_.clear();
   }
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "plat/base/working_folders.h"
 #include "thumb/command_line.h"
 #include "thumb/frmWeb.h"
 #include "thumb/page_address.h"
@@ -20,6 +21,7 @@ void OnStopSignal(int) { thumb::frmWeb::RequestStop(); }
 }  // namespace
 
 int main(int argc, char** argv) {
+  plat::RemoveOrphanedFolders();
   const std::vector<std::string> words(argv + 1, argv + argc);
   const thumb::ParsedCommandLine cl = thumb::ParseCommandLine(words);
   if (cl.usage) {

@@ -26,6 +26,7 @@
 #include "convert/xvid_repack_exports.h"
 #include "plat/base/paths.h"
 #include "plat/base/ticks.h"
+#include "plat/base/working_folders.h"
 #include "plat/ui/app.h"
 #include "plat/ui/dialogs.h"
 #include "upload/frmUpload.h"
@@ -382,7 +383,14 @@ void frmUpload::UploadPackage() {
     project.Author = author;
     modGlobal::SaveProject();
   }
-  const std::string packFolder = plat::PathJoin(plat::TempFolder(), "norv_file");
+  // A folder of this job's own inside the process's working folder.
+  const std::string packFolder = bUploadAsQ7_ ? plat::MakeOwnTempFolder("norv_file") : "";
+  if (bUploadAsQ7_ && packFolder.empty()) {
+    ui::MsgBox("upload error! the package folder cannot be made");
+    bUploading_ = false;
+    ShowJobError();
+    return;
+  }
   const std::string package = bUploadAsQ7_ ? plat::PathJoin(packFolder, "norv_file.zip")
                                            : plat::PathJoin(modGlobal::ProjectFolder, "norvfile.zip");
   // The package goes on every way out; so does the version-7 pack folder.

@@ -60,6 +60,7 @@ void frmUpload::PrepareQ7Copy() {
   modDebug::DebugStep = "Copy Quorvel7 folder";
   CProjectFile& project = modGlobal::CurrentProject();
   try {
+    if (strQ7Folder_.empty()) throw std::runtime_error("the working folder cannot be made");
     zqexport::CopyQ7Templates(strQ7Folder_, project);
     zqexport::ExtractProject(modGlobal::MediaFile, strQ7Folder_);
     zqexport::AdaptProjectForQ7(strQ7Folder_);

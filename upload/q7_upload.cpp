@@ -7,12 +7,12 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <random>
 
 #include "appbase/file_ops.h"
 #include "appbase/xml_utils.h"
 #include "plat/base/file_io.h"
 #include "plat/base/paths.h"
+#include "plat/base/working_folders.h"
 #include "plat/xml/xml_document.h"
 
 namespace upload {
@@ -40,18 +40,7 @@ uint32_t Le(const std::string& b, size_t at, int bytes) {
 
 }  // namespace
 
-std::string ChooseQ7TempFolder() {
-  std::random_device rd;
-  std::mt19937 gen(rd());
-  std::uniform_int_distribution<uint32_t> hex(0, 0xFFFFF);
-  for (;;) {
-    char name[32];
-    std::snprintf(name, sizeof name, "_q8toq7_rad%05X.zqp", hex(gen));
-    const std::string folder = plat::PathJoin(plat::TempFolder(), name);
-    std::error_code ec;
-    if (!fs::exists(folder, ec) && !ec) return folder;
-  }
-}
+std::string ChooseQ7TempFolder() { return plat::MakeOwnTempFolder("_q8toq7_rad"); }
 
 std::vector<std::string> SlidePageArgs(const std::string& tool, const std::string& folder, const std::string& url,
                                        int n, int32_t width, int32_t height) {

@@ -11,7 +11,8 @@
 
 namespace upload {
 
-// TempFolder() + "/_q8toq7_" + a fresh name + ".zqp", not yet taken.
+// A new empty folder "_q8toq7_rad" + a fresh name inside the process's own
+// working folder; "" when it cannot be made.
 std::string ChooseQ7TempFolder();
 
 // The thumbnail tool's words for index row n's page (url a path inside

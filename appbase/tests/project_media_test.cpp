@@ -259,4 +259,49 @@ TEST_F(ProjectMediaTest, SaveProjectEmbedsWhatGetExtendDataGivesBack) {
   EXPECT_FALSE(modGlobal::SaveProject());
 }
 
+// Every save embeds the project's own photo only when its name is a plain
+// name inside the project, none of the project's own files, and the file is
+// there; any other photo name gives the installation's default photo.
+TEST_F(ProjectMediaTest, ARefusedOrMissingPhotoEmbedsTheDefaultPhoto) {
+  program_.Write("encfiles/photo.gif", "GIF89a-default");
+  ASSERT_EQ(::mkdir(dir_.File("icons").c_str(), 0755), 0);
+  dir_.Write("icons/cursor.gif", "GIF89a-cursor");
+  dir_.Write("inteIndex.txt", "1\n3072\n0 A\n");
+  dir_.Write("teacher.jpg", "JPEG-teacher");
+  testsupport::TempDir outside;
+  outside.Write("teacher.jpg", "JPEG-outside");
+  const struct {
+    std::string name, embedded;
+  } cases[] = {
+      {"teacher.jpg", "JPEG-teacher"},
+      {"gone.jpg", "GIF89a-default"},
+      {"", "GIF89a-default"},
+      {"../" + plat::FileNameOf(outside.path()) + "/teacher.jpg", "GIF89a-default"},
+      {outside.File("teacher.jpg"), "GIF89a-default"},
+      {"inteIndex.txt", "GIF89a-default"},
+      {"icons/cursor.gif", "GIF89a-default"},
+      {"Project.ZQP", "GIF89a-default"},
+  };
+  for (const auto& c : cases) {
+    CProjectFile& p = Load(Zqp("00:03.072", Item("A", "0")));
+    p.PhotoFile = c.name;
+    ASSERT_TRUE(modGlobal::SaveProject()) << c.name;
+    testsupport::TempDir out;
+    ASSERT_EQ(
+        GetExtendDataFromProject(modGlobal::MediaFile.c_str(), out.File("p.zqp").c_str(), out.File("c.gif").c_str(),
+                                 out.File("ph.gif").c_str(), out.File("i.txt").c_str()),
+        0)
+        << c.name;
+    EXPECT_EQ(out.Read("ph.gif"), c.embedded) << c.name;
+    EXPECT_EQ(out.Read("i.txt"), "1\n3072\n0 A\n") << c.name;
+  }
+}
+
+TEST_F(ProjectMediaTest, WithoutADefaultPhotoOnlyTheProjectsOwnPhotoIsNamed) {
+  dir_.Write("teacher.jpg", "JPEG-teacher");
+  EXPECT_EQ(modGlobal::PhotoToEmbed(dir_.path(), "teacher.jpg"), dir_.File("teacher.jpg"));
+  EXPECT_EQ(modGlobal::PhotoToEmbed(dir_.path(), "gone.jpg"), "");
+  EXPECT_EQ(modGlobal::PhotoToEmbed(dir_.path(), "project.zqp"), "");
+}
+
 }  // namespace

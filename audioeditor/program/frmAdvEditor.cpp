@@ -21,8 +21,8 @@
 #include "appbase/language.h"
 #include "appbase/project_file.h"
 #include "appbase/time_text.h"
-#include "audioeditor/play_list_handover.h"
 #include "audioeditor/page_thumbnail.h"
+#include "audioeditor/play_list_handover.h"
 #include "audioeditor/program/advedit_sampling_window.h"
 #include "audioeditor/wave_samples.h"
 #include "audioeditor/widgets/ZqWaveSegment.h"
@@ -33,6 +33,7 @@
 #include "editor/program/page_rule.h"
 #include "plat/base/paths.h"
 #include "plat/base/ticks.h"
+#include "plat/base/working_folders.h"
 #include "plat/msg/msg.h"
 #include "plat/ui/app.h"
 #include "plat/ui/dialogs.h"
@@ -292,12 +293,11 @@ bool frmAdvEditor::eventFilter(QObject* watched, QEvent* e) {
 // ---- start-up ----
 
 bool frmAdvEditor::MakeTempFolder() {
-  std::string pattern = plat::PathJoin(plat::TempFolder(), "_zqAdv_XXXXXX");
-  std::error_code ec;
-  std::filesystem::create_directories(plat::TempFolder(), ec);
-  if (!::mkdtemp(pattern.data())) return false;
+  const std::string pattern = plat::MakeOwnedFolder(plat::TempFolder(), "_zqAdv_");
+  if (pattern.empty()) return false;
   m_advTempFolder = pattern;
   m_advAudioFolder = plat::PathJoin(pattern, "audio");
+  std::error_code ec;
   return std::filesystem::create_directory(m_advAudioFolder, ec);
 }
 

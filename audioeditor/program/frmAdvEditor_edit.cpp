@@ -906,14 +906,14 @@ bool frmAdvEditor::EmbedProject(const std::string& media) {
   CProjectFile& project = modGlobal::CurrentProject();
   const std::string zqp = plat::PathJoin(modGlobal::ProjectFolder, "project.zqp");
   std::string cursor = plat::PathJoin(modGlobal::ProjectFolder, "icons/cursor.gif");
-  std::string photo = plat::PathInFolder(modGlobal::ProjectFolder, project.PhotoFile);
+  std::string photo = modGlobal::PhotoToEmbed(modGlobal::ProjectFolder, project.PhotoFile);
   std::string points = plat::PathJoin(modGlobal::ProjectFolder, "inteIndex.txt");
-  // Missing pictures or points embed as empty.
+  // A missing cursor picture, photo (no default either) or points embed as empty.
   const std::string empty = plat::PathJoin(m_advTempFolder, "empty.bin");
   { std::ofstream(empty, std::ios::binary | std::ios::trunc); }
   std::error_code ec;
   if (!std::filesystem::is_regular_file(cursor, ec)) cursor = empty;
-  if (photo.empty() || !std::filesystem::is_regular_file(photo, ec)) photo = empty;
+  if (photo.empty()) photo = empty;
   if (!std::filesystem::is_regular_file(points, ec)) points = empty;
   return embed(media.c_str(), zqp.c_str(), cursor.c_str(), photo.c_str(), points.c_str()) == 0;
 }

@@ -3,6 +3,7 @@
 #include <QTimer>
 
 #include "appbase/common_text.h"
+#include "appbase/leftovers.h"
 #include "audioeditor/program/basAdvMain.h"
 #include "audioeditor/program/frmAdvEditor.h"
 #include "plat/ui/app.h"
@@ -11,6 +12,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   ui::EnsureApplication();
   modGlobal::SetCommandArgs(argc, argv);
+  modGlobal::RemoveKilledLeftovers();
   if (!basAdvMain::Main()) return 0;
   frmAdvEditor editor;
   editor.Show();

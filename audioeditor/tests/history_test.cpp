@@ -2,6 +2,7 @@
 // operations, its growth, its step log, and any sequence of edits undone
 // to the start and redone to the end.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <random>
@@ -9,6 +10,8 @@
 
 #include "audioeditor/step_log.h"
 #include "history_host_fixture.h"
+#include "plat/base/paths.h"
+#include "plat/base/working_folders.h"
 #include "temp_dir.h"
 
 namespace {
@@ -182,6 +185,19 @@ TEST_F(HistoryTest, TheStepLogListsEntriesAndReplays) {
                      "\tmedia.zq\r\n"),
             std::string::npos)
       << log;
+}
+
+TEST(StepLogTest, TheLogIsAFileOfThisProcessInsideItsOwnWorkingFolder) {
+  const std::string path = audioeditor::StepLogPath();
+  ASSERT_FALSE(path.empty());
+  EXPECT_EQ(plat::FolderOf(path), plat::OwnWorkingFolder());
+  EXPECT_EQ(path, audioeditor::StepLogPath()) << "one log for the process";
+  ASSERT_TRUE(audioeditor::StartStepLog(path));
+  EXPECT_FALSE(plat::IsFile(plat::PathJoin(plat::TempFolder(), "step_log_adv.txt")))
+      << "the fixed shared name is not written";
+  struct stat st {};
+  ASSERT_EQ(::stat(plat::OwnWorkingFolder().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 077, 0u) << "others cannot reach into the folder";
 }
 
 TEST(StepLogTest, ALongLogKeepsItsTailBeforeTheNewBeginLine) {

@@ -19,6 +19,7 @@
 #include "appbase/globals.h"
 #include "appbase/language.h"
 #include "appbase/project_helpers.h"
+#include "appbase/project_media.h"
 #include "editor/core_calls.h"
 #include "editor/editor_globals.h"
 #include "editor/modEditor.h"
@@ -567,7 +568,8 @@ void frmEditor::Form_Unload(bool& cancel) {
         if (const auto embed = appbase::Core().SetExtendDataInProject) {
           const std::string f = modGlobal::ProjectFolder;
           embed(modGlobal::MediaFile.c_str(), (f + "/project.zqp").c_str(), (f + "/icons/cursor.gif").c_str(),
-                (f + "/" + modGlobal::CurrentProject().PhotoFile).c_str(), (f + "/inteIndex.txt").c_str());
+                modGlobal::PhotoToEmbed(f, modGlobal::CurrentProject().PhotoFile).c_str(),
+                (f + "/inteIndex.txt").c_str());
         }
       }
     }

@@ -108,7 +108,7 @@ void frmEditor::Export_Click() {
     mediaCommit::EmbedFiles files;
     files.project = zqp;
     files.cursor = plat::PathJoin(plat::PathJoin(modGlobal::ProjectFolder, "icons"), "cursor.gif");
-    files.photo = plat::PathInFolder(modGlobal::ProjectFolder, modGlobal::CurrentProject().PhotoFile);
+    files.photo = modGlobal::PhotoToEmbed(modGlobal::ProjectFolder, modGlobal::CurrentProject().PhotoFile);
     files.points = plat::PathJoin(exportFolder, "inteIndex.txt");  // none: the new project has no points
     const std::vector<std::string> pages = modPages::PageFoldersOf(urls);
     const std::string why = mediaCommit::ReplaceMedia(joined, target, files, [&] {

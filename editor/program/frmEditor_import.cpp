@@ -264,7 +264,7 @@ void frmEditor::Import_Click() {
     mediaCommit::EmbedFiles files;
     files.project = zqpFile;
     files.cursor = plat::PathJoin(plat::PathJoin(modGlobal::ProjectFolder, "icons"), "cursor.gif");
-    files.photo = plat::PathInFolder(modGlobal::ProjectFolder, modGlobal::CurrentProject().PhotoFile);
+    files.photo = modGlobal::PhotoToEmbed(modGlobal::ProjectFolder, modGlobal::CurrentProject().PhotoFile);
     files.points = plat::PathJoin(modGlobal::ProjectFolder, "inteIndex.txt.none");
     const std::string why = mediaCommit::ReplaceMedia(merged, modGlobal::MediaFile, files, {});
     if (!why.empty()) {

@@ -180,7 +180,7 @@ bool frmEditor::SaveProjectNow() {
     files.project = zqpFile;
     files.cursor = plat::PathJoin(Working("icons"), "cursor.gif");
     if (!m_strCursorPic.empty() && plat::IsFile(Working("tmpCursorPic.gif"))) files.cursor = Working("tmpCursorPic.gif");
-    files.photo = plat::PathInFolder(modGlobal::ProjectFolder, modGlobal::CurrentProject().PhotoFile);
+    files.photo = modGlobal::PhotoToEmbed(modGlobal::ProjectFolder, modGlobal::CurrentProject().PhotoFile);
     files.points = inteFile.empty() ? Working("inteIndex.txt") : inteFile;
     const std::vector<std::string> pages = saveRules::PageFolders(m_grid);
     auto writePages = [&pages] {

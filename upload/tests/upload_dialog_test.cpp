@@ -26,8 +26,8 @@
 #include "appbase/language.h"
 #include "appbase/media_zq.h"
 #include "appbase/msg_box.h"
-#include "appbase/project_media.h"
 #include "appbase/project_file.h"
+#include "appbase/project_media.h"
 #include "content_site.h"
 #include "dialog_fixture.h"
 #include "export/morlet_api.h"
@@ -36,6 +36,7 @@
 #include "plat/base/install_files.h"
 #include "plat/base/paths.h"
 #include "plat/base/ticks.h"
+#include "plat/base/working_folders.h"
 #include "plat/proc/process.h"
 #include "plat/settings/settings_store.h"
 #include "plat/ui/app.h"
@@ -356,10 +357,17 @@ class Q7UploadDialog : public UploadDialog {
     UploadDialog::TearDown();
   }
   appbase::CoreApi core;
+  // What the job left in the temporary folder, the inside of the process's
+  // own working folder included (that folder goes when the process ends).
   std::vector<std::string> LeftInTemp() const {
     std::vector<std::string> left;
-    for (const auto& e : fs::directory_iterator(tmp.path()))
-      if (e.path().filename().string().rfind("brivanta-runtime", 0) != 0) left.push_back(e.path().string());
+    const std::string own = plat::OwnWorkingFolder();
+    for (const auto& e : fs::directory_iterator(tmp.path())) {
+      const std::string path = e.path().string();
+      if (e.path().filename().string().rfind("brivanta-runtime", 0) == 0 || path == own + ".brv-owner") continue;
+      if (path != own) left.push_back(path);
+    }
+    for (const auto& e : fs::directory_iterator(own)) left.push_back(e.path().string());
     return left;
   }
   testsupport::TempDir tmp, unpacked;
@@ -380,6 +388,7 @@ TEST_F(Q7UploadDialog, ZipHoldsTheVersion7CopySlidesCoverAndProfile) {
   frmUpload f;
   LogIn(f, site.Host(), "s3cret");
   ASSERT_TRUE(f.UploadAsQ7()) << Messages();
+  tmp.Write("norv_file", "another user's");
   std::string copyDuringJob;
   QTimer watch;
   QObject::connect(&watch, &QTimer::timeout, [&] {
@@ -389,7 +398,11 @@ TEST_F(Q7UploadDialog, ZipHoldsTheVersion7CopySlidesCoverAndProfile) {
   UploadAndWait(f);
   watch.stop();
   ASSERT_EQ(site.Uploads().size(), 1u) << Messages();
-  EXPECT_EQ(copyDuringJob.rfind(tmp.path() + "/_q8toq7_", 0), 0u) << copyDuringJob;
+  // The copy and the package lie in a folder of this process's own.
+  EXPECT_EQ(plat::FolderOf(plat::OwnWorkingFolder()), tmp.path());
+  EXPECT_EQ(copyDuringJob.rfind(plat::OwnWorkingFolder() + "/_q8toq7_rad", 0), 0u) << copyDuringJob;
+  EXPECT_EQ(tmp.Read("norv_file"), "another user's") << "a file at the old shared name is left alone";
+  ::unlink(tmp.File("norv_file").c_str());
   EXPECT_EQ(LeftInTemp(), std::vector<std::string>{}) << "the copy or the package was left behind";
 
   // The version request carries the copy's version.

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -297,6 +298,29 @@ TEST(Http, RefusedAndUnusableRequests) {
   put.url = url;
   put.method = "PUT";
   EXPECT_EQ(Perform(put).result, Result::BadRequest);
+}
+
+size_t MemoryMaps() {
+  std::ifstream maps("/proc/self/maps");
+  size_t n = 0;
+  for (std::string line; std::getline(maps, line);) ++n;
+  return n;
+}
+
+// A long run of requests, as a fuzzer of replies makes: neither the client
+// nor the server keeps anything mapped per request (a finished connection's
+// thread, left unjoined, kept its stack mapped until the maps ran out).
+TEST(Http, ALongRunOfRequestsKeepsTheMemoryMapsFlat) {
+  LoopbackServer server;
+  ASSERT_TRUE(server.Start(
+      [](const SeenRequest&, ServerConnection& c) { c.Send(LoopbackServer::Reply(200, "<url>ab</url>")); }));
+  Request req;
+  req.url = server.Url("/norv/getfolder/");
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(Perform(req).ok());
+  const size_t before = MemoryMaps();
+  constexpr int kRequests = 400;
+  for (int i = 0; i < kRequests; ++i) ASSERT_TRUE(Perform(req).ok()) << i;
+  EXPECT_LT(MemoryMaps(), before + kRequests / 10) << "maps before: " << before;
 }
 
 }  // namespace

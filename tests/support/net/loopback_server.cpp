@@ -100,6 +100,14 @@ void LoopbackServer::AcceptLoop() {
     const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) continue;
     std::lock_guard<std::mutex> l(mutex_);
+    for (const std::thread::id id : ended_) {
+      const auto it =
+          std::find_if(workers_.begin(), workers_.end(), [id](const std::thread& t) { return t.get_id() == id; });
+      if (it == workers_.end()) continue;
+      it->join();
+      workers_.erase(it);
+    }
+    ended_.clear();
     openFds_.push_back(fd);
     workers_.emplace_back([this, fd] { Serve(fd); });
   }
@@ -165,6 +173,7 @@ void LoopbackServer::Serve(int fd) {
   openFds_.erase(std::remove(openFds_.begin(), openFds_.end(), fd), openFds_.end());
   ::shutdown(fd, SHUT_RDWR);
   ::close(fd);
+  ended_.push_back(std::this_thread::get_id());
 }
 
 std::string LoopbackServer::Reply(int status, std::string_view body, const std::vector<std::string>& headers) {

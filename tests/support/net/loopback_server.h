@@ -65,6 +65,10 @@ class LoopbackServer {
   std::thread acceptThread_;
   mutable std::mutex mutex_;
   std::vector<std::thread> workers_;
+  // Workers whose connection is done, joined by the accept loop: a thread
+  // left unjoined keeps its stack mapped, and a long run of connections
+  // (a fuzzer's) runs out of memory maps.
+  std::vector<std::thread::id> ended_;
   std::vector<int> openFds_;
   std::vector<SeenRequest> seen_;
 };
