@@ -7,6 +7,7 @@
 #include "appbase/capture_monitor.h"
 #include "appbase/globals.h"
 #include "appbase/language.h"
+#include "appbase/project_lock.h"
 #include "plat/base/paths.h"
 #include "plat/base/ticks.h"
 #include "plat/ui/app.h"
@@ -38,6 +39,8 @@ bool Exists(const std::string& path) {
 }  // namespace
 
 void dsrImagePowerPoint::DeleteProjectFolder() {
+  // The project is closed with its working folder.
+  modProjectLock::Release();
   if (ProjectFolder.empty()) return;
   std::error_code ec;
   std::filesystem::remove_all(ProjectFolder, ec);

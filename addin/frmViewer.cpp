@@ -4,6 +4,7 @@
 
 #include "addin/dsrImagePowerPoint.h"
 #include "addin/slide_helpers.h"
+#include "appbase/project_lock.h"
 #include "appbase/capture_monitor.h"
 #include "appbase/globals.h"
 #include "appbase/project_media.h"
@@ -483,6 +484,7 @@ void frmViewer::CleanUpAfterRecording() {
     std::error_code ec;
     std::filesystem::remove_all(modGlobal::ProjectFolder, ec);
   }
+  modProjectLock::Release();
   // The add-in writes no log files of its own: nothing else to delete.
 }
 

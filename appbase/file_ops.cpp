@@ -17,6 +17,7 @@
 #include "appbase/globals.h"
 #include "appbase/language.h"
 #include "appbase/leftovers.h"
+#include "plat/base/file_io.h"
 #include "plat/base/paths.h"
 #include "plat/base/ticks.h"
 #include "plat/base/working_folders.h"
@@ -122,6 +123,11 @@ bool MoveFileTo(std::string_view sourceView, std::string_view targetView, bool b
   }
   if (!bQuiet) Message("Move File Error: " + error);
   return false;
+}
+
+bool ReplaceFileWith(std::string_view source, std::string_view target, bool bQuiet) {
+  plat::KeepModeOf(plat::NormalizeSeparators(target), plat::NormalizeSeparators(source));
+  return MoveFileTo(source, target, bQuiet);
 }
 
 bool CopyFileTo(std::string_view sourceView, std::string_view targetView) {

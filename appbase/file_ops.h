@@ -12,6 +12,9 @@ namespace modGlobal {
 // keeps it); across file systems copies to a temporary name beside Target
 // and renames that.
 bool MoveFileTo(std::string_view source, std::string_view target, bool bQuiet);
+// MoveFileTo for a new version of the user's file: Target keeps its
+// permission bits (a new Target gets what the umask gives), not Source's.
+bool ReplaceFileWith(std::string_view source, std::string_view target, bool bQuiet);
 // Overwrites Target (also a read-only one) through a temporary file.
 bool CopyFileTo(std::string_view source, std::string_view target);
 // True when the file / folder is gone afterwards (also when it was absent).

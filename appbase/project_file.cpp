@@ -448,7 +448,9 @@ bool CProjectFile::WriteFormatted(const std::string& fileName, bool flatten) {
     Message("Save 'project.zqp' error!");
     return false;
   }
-  // Renamed over the old file: it is replaced only by a complete new one.
+  // Renamed over the old file: it is replaced only by a complete new one,
+  // which keeps the old one's permissions.
+  plat::KeepModeOf(fileName, tmp);
   if (std::rename(tmp.c_str(), fileName.c_str()) != 0) {
     Message("Save 'project.zqp' error! The updated project is saved as 'project.zqp.tmp'");
     return false;

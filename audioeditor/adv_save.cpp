@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "editor/frmProgress.h"
+#include "plat/base/file_io.h"
 #include "plat/base/ticks.h"
 #include "plat/ui/app.h"
 #include "plat/ui/dialogs.h"
@@ -97,7 +98,8 @@ bool ReplaceFileRetry(const std::string& source, const std::string& target, int 
       fs::remove(copy, ec);
       return false;
     }
-    ok = ok && SyncFile(copy);
+    // The copy has the bits of the temporary file: the user's file keeps its own.
+    ok = ok && plat::KeepModeOf(target, copy) && SyncFile(copy);
     if (ok) {
       fs::rename(copy, target, ec);
       ok = !ec;

@@ -12,6 +12,7 @@
 #include "appbase/language.h"
 #include "appbase/media_zq.h"
 #include "appbase/project_file.h"
+#include "appbase/project_lock.h"
 #include "appbase/project_media.h"
 #include "appbase/xml_utils.h"
 #include "editor/core_calls.h"
@@ -134,6 +135,9 @@ bool RecoverInterruptedRecording() {
 }
 
 bool OpenProject(bool bNew) {
+  // Before anything is written: a project open in another program is left
+  // to it.
+  if (!modProjectLock::TakeOrSay(MediaFile)) return false;
   if (!plat::IsFolder(ProjectFolder) && !modGlobal::MakeFolder(ProjectFolder)) return false;
   if (!modGlobal::IsFolderWritable(MediaFolder)) {
     Message(modLanguage::GetLangText("frmNewProject", "msgReadOnly"));

@@ -5,6 +5,7 @@
 #include "appbase/globals.h"
 #include "appbase/language.h"
 #include "appbase/project_file.h"
+#include "appbase/project_lock.h"
 #include "export/frmCompress.h"
 #include "export/frmExportMp4.h"
 #include "export/frmExportQuorvel7.h"
@@ -82,6 +83,8 @@ void Main() {
     ui::MsgBox("File not found! (\"" + projectFile + "\")");
     return;
   }
+  // Compression and upload write the project: not while another program has it.
+  if (!modProjectLock::TakeOrSay(modGlobal::MediaFile)) return;
   if (!modGlobal::CurrentProject().Load(projectFile)) return;
 
   for (const Command& c : Commands()) {

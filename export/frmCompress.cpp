@@ -207,7 +207,7 @@ void frmCompress::RunJob() {
   if (core.SetExtendDataInProject(RepackedFile.c_str(), project.c_str(), cursor.c_str(), photo.c_str(),
                                   points.c_str()) != 0)
     return refused();
-  if (!modGlobal::MoveFileTo(RepackedFile, media, true)) {
+  if (!modGlobal::ReplaceFileWith(RepackedFile, media, true)) {
     EndState();
     ui::MsgBox(FileOpenError());
     return;

@@ -299,6 +299,7 @@ bool CZqpCvt::Write(std::string_view fileNameView, bool fromTemplate) {
       SaveMessage("Save 'project.zqp' error!");
       return false;
     }
+    plat::KeepModeOf(fileName, tmp);
     std::filesystem::rename(tmp, fileName, ec);
     if (ec || !plat::IsFile(fileName)) {
       std::filesystem::remove(tmp, ec);

@@ -329,7 +329,7 @@ bool frmUpload::PreOptimize() {
                                     plat::PathJoin(pf, "icons/cursor.gif").c_str(),
                                     plat::PathInFolder(pf, project.PhotoFile).c_str(),
                                     plat::PathJoin(pf, "inteIndex.txt").c_str());
-      if (!modGlobal::MoveFileTo(oo, media, true)) {
+      if (!modGlobal::ReplaceFileWith(oo, media, true)) {
         bNeedVerify_ = true;
         modGlobal::RemoveFile(oo);
         return false;

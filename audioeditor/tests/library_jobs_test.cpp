@@ -117,6 +117,23 @@ TEST(ReplaceFileTest, TheTargetIsReplacedWholeAndTheSourceGoes) {
   EXPECT_FALSE(std::filesystem::exists(seen));
 }
 
+// The saved media is a private temporary file: the project keeps its own
+// permissions.
+TEST(ReplaceFileTest, TheProjectKeepsItsPermissions) {
+  ui::EnsureApplication();
+  testsupport::TempDir dir;
+  namespace fs = std::filesystem;
+  for (const fs::perms mode : {fs::perms(0644), fs::perms(0640), fs::perms(0600), fs::perms(0664)}) {
+    const std::string src = dir.Write("new.zq", "new bytes");
+    fs::permissions(src, fs::perms(0600));
+    const std::string dst = dir.Write("project.qvm", "old bytes");
+    fs::permissions(dst, mode);
+    ASSERT_TRUE(audioeditor::ReplaceFileRetry(src, dst, 3, 10, {}));
+    EXPECT_EQ(dir.Read("project.qvm"), "new bytes");
+    EXPECT_EQ(fs::status(dst).permissions() & fs::perms::mask, mode) << static_cast<int>(mode);
+  }
+}
+
 TEST(ReplaceFileTest, ARefusedCopyOrAFolderWithoutWritesLeavesTheOldFile) {
   ui::EnsureApplication();
   testsupport::TempDir dir;

@@ -26,7 +26,9 @@ void DropWorkingFolder() {
 std::optional<std::string> ProjectPathOf(std::string_view commandLine) {
   std::string path(commandLine);
   modGlobal::ReplaceAll(path, "\"", "");
-  if (path.find('/') == std::string::npos) return std::nullopt;
+  // A bare name is a file of the current folder, as in any program run
+  // from a shell.
+  if (path.empty()) return std::nullopt;
   return path;
 }
 

@@ -11,7 +11,8 @@ namespace basMain {
 inline constexpr const char* kProgramTitle = "Quorvel Editor";
 
 // The project path a non-empty command line names: the whole line with
-// every double quote removed; nullopt when it holds no path separator.
+// every double quote removed (a bare name is a file of the current folder);
+// nullopt when nothing is left.
 std::optional<std::string> ProjectPathOf(std::string_view commandLine);
 
 // Runs the start-up of an editor titled programTitle; true when the main

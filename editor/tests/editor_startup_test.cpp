@@ -71,19 +71,45 @@ TEST_F(EditorStartupTest, TheWholeCommandLineIsThePathWithoutQuotes) {
       {"/home/u/My Lessons/a b.qvm", "/home/u/My Lessons/a b.qvm"},
       {"/x/a.qvm -d", "/x/a.qvm -d"},
       {"\"/x/\"a\".qvm\"", "/x/a.qvm"},
-      {"a.qvm", std::nullopt},
-      {"\"lesson\"", std::nullopt},
+      {"a.qvm", "a.qvm"},
+      {"\"lesson\"", "lesson"},
+      {"\"\"", std::nullopt},
   };
   for (const auto& [line, path] : cases) EXPECT_EQ(basMain::ProjectPathOf(line), path) << line;
 }
 
-TEST_F(EditorStartupTest, ABareNameEndsSilentlyWithoutAWorkingFolder) {
-  modGlobal::SetCommandLine("lesson.qvm");
-  MessageCapture msgs;
-  const size_t before = WorkingFolders();
-  EXPECT_FALSE(basMain::Main());
-  EXPECT_TRUE(msgs.shown.empty());
-  EXPECT_EQ(WorkingFolders(), before);
+// Started from a shell in the project's folder.
+TEST_F(EditorStartupTest, APathWithoutAFolderIsTakenFromTheCurrentFolder) {
+  const std::string path = MakeQvm("Lesson1.qvm");
+  fs::create_directory(projects_.File("sub"));
+  const fs::path home = fs::current_path();
+  fs::current_path(projects_.path());
+  struct Back {
+    fs::path to;
+    ~Back() { fs::current_path(to); }
+  } back{home};
+  const std::pair<std::string, bool> cases[] = {
+      {"Lesson1.qvm", true}, {"\"Lesson1.qvm\"", true}, {"sub/../Lesson1.qvm", true}, {"Lesson2.qvm", false}};
+  for (const auto& [line, opens] : cases) {
+    SCOPED_TRACE(line);
+    modGlobal::SetCommandLine(line);
+    MessageCapture msgs;
+    const size_t before = WorkingFolders();
+    ASSERT_EQ(basMain::Main(), opens);
+    if (opens) {
+      EXPECT_TRUE(msgs.shown.empty());
+      EXPECT_TRUE(fs::equivalent(modGlobal::MediaFile, path)) << modGlobal::MediaFile;
+      EXPECT_EQ(modGlobal::MediaFile[0], '/') << "the working directory may change: the path is kept whole";
+      EXPECT_TRUE(fs::equivalent(modGlobal::MediaFolder, projects_.path()));
+      EXPECT_TRUE(Exists(plat::PathJoin(modGlobal::ProjectFolder, "project.zqp")));
+      fs::remove_all(modGlobal::ProjectFolder);
+      modGlobal::ProjectFolder.clear();
+    } else {
+      // Never a silent end: the opening says why.
+      EXPECT_EQ(msgs.shown.size(), 1u);
+      EXPECT_EQ(WorkingFolders(), before);
+    }
+  }
   EXPECT_EQ(ui::ProgramTitle(), "Quorvel Editor");
 }
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "appbase/project_file.h"
+#include "appbase/project_lock.h"
 #include "appbase/project_media.h"
 #include "appbase/tests/message_capture.h"
 #include "core/engine/tests/leftover_fixtures.h"
@@ -192,6 +193,73 @@ TEST_F(OpenProjectTest, UnlockProgramTakesOnlyTheRightPassword) {
   EXPECT_EQ(RunUnlock(folder, "pw\n"), 0);
   EXPECT_EQ(GetECTState((folder + "/media.zq").c_str()), 0);
   EXPECT_EQ(RunUnlock(media_.File("missing.zq"), "pw\n"), 2);
+}
+
+// A program that opened the project and keeps it open until it is ended.
+TEST_CHILD(project_holder) {
+  ui::SetProgramTitle("Holding Program");
+  if (modProjectLock::Take(args.at(0))) return 2;
+  for (int i = 0; i < 600; ++i) ::usleep(100000);
+  return 0;
+}
+
+// A program that this one started on its own project, as the recorder bar
+// starts an editor: 0 when it may open the project.
+TEST_CHILD(project_guest) { return modProjectLock::Take(args.at(0)) ? 1 : 0; }
+
+std::string LockText(const std::string& media) { return zqtest::ReadFileBytes(modProjectLock::LockFileOf(media)); }
+
+TEST_F(OpenProjectTest, AProjectOpenInAnotherProgramIsLeftToIt) {
+  WriteProject(Zqp("8.0", Item("Intro", "0"), "00:03.072"));
+  const std::string before = zqtest::ReadFileBytes(modGlobal::MediaFile);
+  testsupport::Child holder;
+  ASSERT_TRUE(holder.Start("project_holder", {modGlobal::MediaFile}));
+  const std::string named = std::to_string(holder.pid()) + "\n";
+  for (int i = 0; i < 500 && LockText(modGlobal::MediaFile).rfind(named, 0) != 0; ++i) ::usleep(10000);
+  ASSERT_EQ(LockText(modGlobal::MediaFile), named + "Holding Program\n");
+  {
+    // By another name of the same file too.
+    const std::string relative = fs::relative(modGlobal::MediaFile, fs::current_path()).string();
+    for (const std::string& name : {modGlobal::MediaFile, media_.path() + "/./lecture.qvm", relative}) {
+      SCOPED_TRACE(name);
+      modGlobal::MediaFile = name;
+      MessageCapture msgs;
+      EXPECT_FALSE(modInit::OpenProject(false));
+      ASSERT_EQ(msgs.shown.size(), 1u);
+      EXPECT_NE(msgs.shown[0].text.find("Holding Program (process " + std::to_string(holder.pid()) + ")"),
+                std::string::npos)
+          << msgs.shown[0].text;
+    }
+    modGlobal::MediaFile = media_.File("lecture.qvm");
+  }
+  EXPECT_EQ(zqtest::ReadFileBytes(modGlobal::MediaFile), before) << "nothing written into the held project";
+  std::error_code ec;
+  EXPECT_TRUE(!fs::exists(modGlobal::ProjectFolder) || fs::is_empty(modGlobal::ProjectFolder, ec))
+      << "nothing unpacked";
+
+  // Its holder gone, the project opens, and this program holds it now.
+  ::kill(holder.pid(), SIGKILL);
+  holder.Wait();
+  {
+    MessageCapture msgs;
+    ASSERT_TRUE(modInit::OpenProject(false));
+    EXPECT_TRUE(msgs.shown.empty());
+  }
+  EXPECT_EQ(LockText(modGlobal::MediaFile).rfind(std::to_string(::getpid()) + "\n", 0), 0u);
+  // A program started by the holder works on it while the holder waits.
+  EXPECT_EQ(testsupport::RunChild("project_guest", {modGlobal::MediaFile}), 0);
+  // Reopened by its holder, as the bar does after the editor.
+  MessageCapture msgs;
+  EXPECT_TRUE(modInit::OpenProject(false));
+  EXPECT_TRUE(msgs.shown.empty());
+  // Closed, another program may take it.
+  modProjectLock::Release();
+  testsupport::Child next;
+  ASSERT_TRUE(next.Start("project_holder", {modGlobal::MediaFile}));
+  const std::string nextNamed = std::to_string(next.pid()) + "\n";
+  for (int i = 0; i < 500 && LockText(modGlobal::MediaFile).rfind(nextNamed, 0) != 0; ++i) ::usleep(10000);
+  EXPECT_EQ(LockText(modGlobal::MediaFile), nextNamed + "Holding Program\n");
+  ::kill(next.pid(), SIGKILL);
 }
 
 // A recorder killed by SIGKILL: finished media, the marker with the

@@ -271,6 +271,26 @@ TEST_F(ReplaceMediaTest, TheNewFileWithItsDataTakesThePlace) {
   EXPECT_FALSE(fs::exists(fresh_));
 }
 
+// The new media comes from a private temporary file; the project keeps who
+// may read it, and a new project gets what the umask gives.
+TEST_F(ReplaceMediaTest, TheProjectKeepsItsPermissions) {
+  const mode_t umask = ::umask(027);
+  auto modeOf = [](const std::string& p) { return fs::status(p).permissions() & fs::perms::mask; };
+  for (const fs::perms mode : {fs::perms(0644), fs::perms(0640), fs::perms(0600), fs::perms(0664)}) {
+    SetUp();
+    fs::permissions(target_, mode);
+    fs::permissions(fresh_, fs::perms(0600));
+    ASSERT_EQ(mediaCommit::ReplaceMedia(fresh_, target_, {project_, cursor_, photo_, ""}, {}), "");
+    EXPECT_EQ(modeOf(target_), mode) << static_cast<int>(mode);
+  }
+  SetUp();
+  fs::permissions(fresh_, fs::perms(0600));
+  const std::string fresh = dir_.File("new lesson.qvm");
+  ASSERT_EQ(mediaCommit::ReplaceMedia(fresh_, fresh, {project_, cursor_, photo_, ""}, {}), "");
+  EXPECT_EQ(modeOf(fresh), fs::perms(0640));
+  ::umask(umask);
+}
+
 TEST_F(ReplaceMediaTest, AFailureAtAnyStepLeavesTheOldFileAndNothingElse) {
   const std::vector<std::string> before = Beside();
   struct Case {

@@ -73,10 +73,13 @@ class Compress : public testing::Test {
 };
 
 TEST_F(Compress, VerifiedRepackedCopyReplacesTheRecordingAndReportsItsSize) {
+  fs::permissions(modGlobal::MediaFile, fs::perms(0640));
   frmCompress f;
   Run(f);
   auto& lib = fakes::Lib();
   EXPECT_EQ(Media(), std::string(1024, 'x'));
+  EXPECT_EQ(fs::status(modGlobal::MediaFile).permissions() & fs::perms::mask, fs::perms(0640))
+      << "the recording keeps who may read it";
   EXPECT_EQ(lib.calls, (std::vector<std::string>{"Optimize", "XvidStart", "SetExtendDataInProject"}));
   EXPECT_EQ(lib.xvidSource, modGlobal::MediaFile + ".o");
   EXPECT_FALSE(Leftovers());

@@ -11,4 +11,13 @@ BRV_EXPORT bool ReadWholeFile(std::string_view path, std::string& out);
 // False (and the target untouched) when any step fails.
 BRV_EXPORT bool WriteFileAtomic(std::string_view path, std::string_view data);
 
+// The permission bits of a file that takes target's place: the old file's,
+// or for a new file what the user's umask leaves of 0666.  A file saved
+// through a temporary copy would otherwise get the copy's bits (0600 from
+// mkstemp).
+BRV_EXPORT unsigned ReplacementMode(std::string_view target);
+// Gives replacement the bits ReplacementMode(target) names, just before it is
+// renamed over target; false when they cannot be set.
+BRV_EXPORT bool KeepModeOf(std::string_view target, std::string_view replacement);
+
 }  // namespace plat

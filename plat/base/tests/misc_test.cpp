@@ -51,3 +51,47 @@ TEST(FileIo, AtomicWriteReplacesWholeAndFailsCleanly) {
   for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(dir.path())) ++entries;
   EXPECT_EQ(entries, 1);
 }
+
+namespace {
+
+unsigned ModeOf(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+struct UmaskFor {
+  mode_t old;
+  explicit UmaskFor(mode_t m) : old(::umask(m)) {}
+  ~UmaskFor() { ::umask(old); }
+};
+
+}  // namespace
+
+// A saved file keeps the permissions it had, whatever the umask; a new one
+// gets what the umask gives.
+TEST(FileIo, ASavedFileKeepsItsPermissionsAndANewOneFollowsTheUmask) {
+  testsupport::TempDir dir;
+  UmaskFor umask(027);
+  for (unsigned mode : {0644u, 0640u, 0600u, 0664u, 0444u}) {
+    SCOPED_TRACE(mode);
+    const std::string target = dir.Write("project.zqp", "old");
+    ASSERT_EQ(::chmod(target.c_str(), mode), 0);
+    ASSERT_TRUE(plat::WriteFileAtomic(target, "new"));
+    EXPECT_EQ(ModeOf(target), mode);
+    // A replacement made elsewhere, with the private bits of a temporary file.
+    const std::string fresh = dir.Write("fresh", "newer");
+    ASSERT_EQ(::chmod(fresh.c_str(), 0600), 0);
+    ASSERT_TRUE(plat::KeepModeOf(target, fresh));
+    EXPECT_EQ(ModeOf(fresh), mode);
+    std::filesystem::remove(target);
+  }
+  for (mode_t mask : {022, 027, 002, 077}) {
+    SCOPED_TRACE(mask);
+    UmaskFor other(mask);
+    const std::string target = dir.File("new.zqp");
+    std::filesystem::remove(target);
+    ASSERT_TRUE(plat::WriteFileAtomic(target, "new"));
+    EXPECT_EQ(ModeOf(target), 0666u & ~mask);
+    EXPECT_EQ(plat::ReplacementMode(dir.File("none")), 0666u & ~mask);
+  }
+}
