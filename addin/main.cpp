@@ -21,17 +21,18 @@
 #include "addin/frmTopmost.h"
 #include "addin/frmViewer.h"
 #include "addin/project_mapping.h"
+#include "appbase/capture_monitor.h"
 #include "appbase/common_text.h"
 #include "appbase/core_api.h"
 #include "appbase/file_ops.h"
 #include "appbase/frmExecCmd.h"
 #include "appbase/frmMask.h"
 #include "appbase/frmStatus.h"
-#include "appbase/capture_monitor.h"
-#include "appbase/project_helpers.h"
 #include "appbase/globals.h"
+#include "appbase/project_helpers.h"
 #include "editor/open_project.h"
 #include "plat/base/paths.h"
+#include "plat/office/addin_pipe.h"
 #include "plat/office/uno_office.h"
 #include "plat/proc/process.h"
 #include "plat/ui/app.h"
@@ -39,11 +40,11 @@
 #include "recorder/frmAbout.h"
 #include "recorder/keep_awake.h"
 #include "recorder/modEncoder.h"
-#include "recorder/project_checks.h"
 #include "recorder/options/frmConfig.h"
 #include "recorder/options/frmDevice.h"
 #include "recorder/options/frmVolMsg.h"
 #include "recorder/options/frmVolSetting.h"
+#include "recorder/project_checks.h"
 #include "recorder/recorder_state.h"
 
 namespace {
@@ -158,27 +159,44 @@ int main(int argc, char** argv) {
   modGlobal::SetCommandArgs(argc, argv);
   recorder::RegisterOptionForms();
   std::vector<std::string> files(argv + 1, argv + argc);
-  const std::string pipe = office::AddinPipeName();
-
   office::Poster post = [](std::function<void()> f) {
     QMetaObject::invokeMethod(qApp, std::move(f), Qt::QueuedConnection);
   };
 
-  // An add-in of ours already holds Impress: it gets the files.
-  {
-    std::string error;
-    if (auto running = office::UnoOffice::Connect(pipe, {}, post, &error)) {
-      const bool ok = running->OpenDocuments(files, &error);
-      running->Disconnect();
-      if (!ok) std::fprintf(stderr, "QuorvelAddin: %s\n", error.c_str());
-      return ok ? 0 : 1;
-    }
-  }
-
+  // An add-in of ours already holds Impress: it gets the files.  Otherwise
+  // a fresh private pipe is recorded for the Impress started here.
+  std::string pipe;
   plat::Process impress;
-  if (!impress.Start(office::ImpressCommandLine(pipe, files), {true, ""})) {
-    std::fprintf(stderr, "QuorvelAddin: Impress cannot be started: %s\n", impress.Error().c_str());
-    return 1;
+  {
+    office::AddinPipeRecord record;
+    bool handedOver = false;
+    std::string error;
+    const office::PipeChoice choice = office::ChooseAddinPipe(
+        record,
+        [&](const std::string& name) {
+          auto running = office::UnoOffice::Connect(name, {}, post, &error);
+          if (!running) return false;
+          handedOver = running->OpenDocuments(files, &error);
+          running->Disconnect();
+          return true;
+        },
+        kConnectTimeoutMs);
+    if (choice.joined) {
+      if (!handedOver) std::fprintf(stderr, "QuorvelAddin: %s\n", error.c_str());
+      return handedOver ? 0 : 1;
+    }
+    if (choice.name.empty()) {
+      std::fprintf(stderr, "QuorvelAddin: no private pipe can be made in %s\n", plat::AppRuntimeFolder().c_str());
+      return 1;
+    }
+    pipe = choice.name;
+    // Started while the record is locked: a second launcher waits for
+    // this Impress instead of starting one of its own.
+    if (!impress.Start(office::ImpressCommandLine(pipe, files), {true, ""})) {
+      std::fprintf(stderr, "QuorvelAddin: Impress cannot be started: %s\n", impress.Error().c_str());
+      record.Remove();
+      return 1;
+    }
   }
 
   modGlobal::InitGlobals();
@@ -260,6 +278,7 @@ int main(int argc, char** argv) {
   if (!connection) {
     std::fprintf(stderr, "QuorvelAddin: no connection to Impress: %s\n", error.c_str());
     if (impress.IsRunning()) impress.Terminate();
+    office::ForgetAddinPipe(pipe);
     return 1;
   }
   office = connection.get();
@@ -317,6 +336,9 @@ int main(int argc, char** argv) {
   connection.reset();
   // When Impress ended, its launcher process is reaped; when the add-in was
   // asked to end, Impress goes on by itself.
-  if (hostEnded || bridgeGone) impress.Wait(10000);
+  if (hostEnded || bridgeGone) {
+    impress.Wait(10000);
+    office::ForgetAddinPipe(pipe);
+  }
   return rc;
 }

@@ -2,7 +2,6 @@
 // pipe, and the listeners that tell of the bridge's end and of documents
 // opening and closing.
 #include <osl/process.h>
-#include <unistd.h>
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/bridge/BridgeFactory.hpp>
 #include <com/sun/star/connection/Connector.hpp>
@@ -23,7 +22,6 @@
 #include <filesystem>
 #include <thread>
 
-#include "plat/base/paths.h"
 #include "plat/office/uno_internal.h"
 
 namespace office {
@@ -124,17 +122,6 @@ class DocumentListener : public cppu::WeakImplHelper1<document::XDocumentEventLi
 };
 
 }  // namespace
-
-std::string AddinPipeName() {
-  // Impress's pipes of one user id share one folder: the session's runtime
-  // folder tells two accounts' (or two sessions') add-ins apart.  FNV-1a,
-  // so that the name is the same in every build.
-  uint64_t h = 1469598103934665603ull;
-  for (unsigned char c : plat::XdgRuntimeDir()) h = (h ^ c) * 1099511628211ull;
-  char hex[17];
-  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
-  return "brivanta_quorvel_addin_" + std::to_string(::getuid()) + "_" + hex;
-}
 
 std::vector<std::string> ImpressCommandLine(const std::string& pipeName, const std::vector<std::string>& files) {
   std::vector<std::string> argv{"soffice", "--norestore", "--nologo", "--impress",

@@ -1,6 +1,6 @@
 #pragma once
 // The object model over LibreOffice Impress: a UNO remote bridge on a named
-// pipe of this user's.  Calls are made from the caller's (UI) thread; the
+// pipe of this user's (addin_pipe.h).  Calls are made from the caller's (UI) thread; the
 // host's callbacks arrive on the bridge's threads and are handed to the UI
 // thread through the poster given at connection.
 #include <functional>
@@ -15,10 +15,6 @@ namespace office {
 
 // Runs a function on the UI thread, later.
 using Poster = std::function<void(std::function<void()>)>;
-
-// The pipe of this session's add-in: the name carries the user id and the
-// session's runtime folder, so that two accounts never share one.
-std::string AddinPipeName();
 
 // The command line that starts Impress accepting the bridge on pipeName
 // and opening files (none: a new presentation).

@@ -35,19 +35,4 @@ TEST(ImpressCommandLine, AcceptsOnThePipeAndOpensFilesByAbsolutePath) {
   EXPECT_EQ(argv.back(), "/talks/my talk.odp");
 }
 
-TEST(AddinPipeName, CarriesTheUserIdAndDiffersBetweenSessions) {
-  const char* before = std::getenv("XDG_RUNTIME_DIR");
-  const std::string saved = before ? before : "";
-  ::setenv("XDG_RUNTIME_DIR", "/run/user/1000", 1);
-  const std::string first = office::AddinPipeName();
-  ::setenv("XDG_RUNTIME_DIR", "/tmp/other-session", 1);
-  const std::string second = office::AddinPipeName();
-  if (before)
-    ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
-  else
-    ::unsetenv("XDG_RUNTIME_DIR");
-  EXPECT_NE(first.find(std::to_string(::getuid())), std::string::npos);
-  EXPECT_NE(first, second);
-}
-
 }  // namespace

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <thread>
 
+#include "plat/office/addin_pipe.h"
 #include "plat/office/uno_office.h"
 #include "plat/proc/process.h"
 #include "temp_dir.h"
@@ -121,7 +122,7 @@ TEST(UnoOffice, DrivesImpressThroughTheBridge) {
   ::setenv("XDG_CONFIG_HOME", home.File(".config").c_str(), 1);
   ::setenv("XDG_RUNTIME_DIR", home.path().c_str(), 1);
   const std::string file = home.Write("talk.odp", Presentation({"Intro", "Method", "Results"}));
-  const std::string pipe = office::AddinPipeName();
+  const std::string pipe = office::NewAddinPipeName();
 
   plat::Process impress;
   ASSERT_TRUE(impress.Start(office::ImpressCommandLine(pipe, {file}), {true, ""})) << impress.Error();

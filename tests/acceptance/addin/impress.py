@@ -43,13 +43,23 @@ def write_presentation(path, titles):
         z.writestr("content.xml", content, compress_type=zipfile.ZIP_DEFLATED)
 
 
+def record_path(env):
+    """The session's record of the add-in's pipe: its name, then the pid of
+    the add-in that started that Impress."""
+    return os.path.join(env["XDG_RUNTIME_DIR"], "Brivanta5", "addin-pipe")
+
+
 def pipe_name(env):
-    """The add-in's pipe for this account's session (the add-in's own rule:
-    the user id and an FNV-1a digest of the runtime folder)."""
-    h = 1469598103934665603
-    for c in env["XDG_RUNTIME_DIR"].rstrip("/").encode():
-        h = ((h ^ c) * 1099511628211) & 0xFFFFFFFFFFFFFFFF
-    return f"brivanta_quorvel_addin_{os.getuid()}_{h:016x}"
+    """The add-in's pipe as its record gives it (None before there is one)."""
+    try:
+        with open(record_path(env)) as f:
+            return f.readline().strip() or None
+    except OSError:
+        return None
+
+
+def socket_path(name):
+    return f"/tmp/OSL_PIPE_{os.getuid()}_{name}"
 
 
 class Client:
@@ -60,11 +70,13 @@ class Client:
         self.uno = uno
         local = uno.getComponentContext()
         resolver = local.ServiceManager.createInstanceWithContext("com.sun.star.bridge.UnoUrlResolver", local)
-        url = f"uno:pipe,name={pipe_name(env)};urp;StarOffice.ComponentContext"
 
         def connected():
+            name = pipe_name(env)
+            if not name:
+                return None
             try:
-                return resolver.resolve(url)
+                return resolver.resolve(f"uno:pipe,name={name};urp;StarOffice.ComponentContext")
             except Exception:
                 return None
 
