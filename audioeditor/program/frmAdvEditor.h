@@ -201,6 +201,11 @@ class frmAdvEditor : public ui::Form, private zqplayer::_IocxPlayerEvents, publi
   int32_t startRecAudioPos = 0;
   int32_t nScrollBeforeRec = 0;
   std::string m_recFile;
+  // The next take's number: a take never gets the name of an earlier one,
+  // also when that one was dropped; a save starts again at 1.
+  int m_nextRecNumber = 1;
+  // The last recording put a segment on Track 2.
+  bool m_recPlaced = false;
   int16_t videoWidth = 0, videoHeight = 0;
   // The drag of a segment: where it started.
   double dragStartX = 0;

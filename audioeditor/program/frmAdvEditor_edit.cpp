@@ -395,9 +395,11 @@ void frmAdvEditor::cmdRecAudio_Click() {
   if (bSeeking || bWebPageShown || bRecording || !zqplayer) return;
   const editor::EditorCoreApi& core = editor::EditorCore();
   std::error_code ec;
-  int n = 1;
+  int n = std::max(1, m_nextRecNumber);
   while (std::filesystem::exists(plat::PathJoin(m_advAudioFolder, "Rec(" + std::to_string(n) + ").zqa"), ec)) ++n;
   m_recFile = plat::PathJoin(m_advAudioFolder, "Rec(" + std::to_string(n) + ").zqa");
+  m_nextRecNumber = n + 1;
+  m_recPlaced = false;
   if (PlayState() == 1) ExecPlay();
   // The project plays without sound while the narration is recorded.
   bSilent = true;
@@ -437,9 +439,18 @@ void frmAdvEditor::cmdRecAudio_Click() {
   host.execStopRecord = [this] { ExecStopRecord(); };
   host.startPos = [this] { return startRecAudioPos; };
   host.setPosInfo = [this](int32_t ms) { SetPosInfo(std::min(ms, m_slides.GetEnd(m_grid.CurrIndex))); };
-  frmRecAudio dialog(std::move(host));
+  // A close asked meanwhile waits until the take is placed.
+  BusyScope busy(*this);
+  frmRecAudio dialog(std::move(host), this);
   dialog.outFile = m_recFile;
   dialog.Show(true);
+  if (dialog.DeviceLost())
+    ui::MsgBox(m_recPlaced ? Lang("msgRecDeviceLost",
+                                  "The microphone stopped delivering sound. What was recorded up to then is on Track 2.")
+                           : Lang("msgRecDeviceLostEmpty",
+                                  "The microphone stopped delivering sound before anything was recorded."));
+  else if (dialog.Started() && !m_recPlaced)
+    ui::MsgBox(Lang("msgRecNothing", "Nothing was recorded: the microphone delivered no sound."));
 }
 
 void frmAdvEditor::ExecStopRecord() {
@@ -461,6 +472,7 @@ void frmAdvEditor::ExecStopRecord() {
   }
   int32_t pos = startRecAudioPos;
   ImportZqaFile(m_recFile, pos, duration, true);
+  m_recPlaced = true;
   SeekInSlide(pos - slideStart);
   SetTrackSelected(1, true);
   SelectSegsAtPlayLine();
@@ -940,5 +952,6 @@ void frmAdvEditor::ReloadMedia() {
   audioeditor::ResetSlideList(m_slides, m_grid);
   for (CWaveTrack& t : m_tracks) t.RemoveAll();
   modGlobal::RecreateFolder(m_advAudioFolder);
+  m_nextRecNumber = 1;
   if (m_builder->SrcFiles.size() > 1) m_builder->SrcFiles.resize(1);
 }

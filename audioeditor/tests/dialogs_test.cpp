@@ -2,7 +2,11 @@
 // the text, the caret and what OK or Set hand back.
 #include <gtest/gtest.h>
 
+#include <QPushButton>
 #include <QTest>
+#include <fstream>
+
+#include "tests/support/temp_dir.h"
 
 #include "audioeditor/widgets/frmAdvSetPos.h"
 #include "audioeditor/widgets/frmRecAudio.h"
@@ -230,9 +234,14 @@ struct RecFixture : App, ::testing::Test {
     h.execStopRecord = [this] { calls.push_back("end"); };
     h.startPos = [] { return 6016; };
     h.setPosInfo = [this](int32_t ms) { positions.push_back(ms); };
-    dlg = std::make_unique<frmRecAudio>(std::move(h));
+    dlg = std::make_unique<frmRecAudio>(std::move(h), owner);
+    dlg->outFile = outFile;
+    dlg->stallMs = stallMs;
     dlg->Show(false);
   }
+  QWidget* owner = nullptr;
+  std::string outFile;
+  int32_t stallMs = 3000;
   int Lit() const {
     int n = 0;
     for (QWidget* c : dlg->volLevel) n += c->isVisible() ? 1 : 0;
@@ -278,6 +287,55 @@ TEST_F(RecFixture, ClosingWhileRecordingStopsFirstAndClosingIdleRecordsNothing) 
   Open();
   dlg->Unload();
   EXPECT_EQ(calls, (std::vector<std::string>{"end"}));
+}
+
+// A recording whose file stops growing (the device went away) ends there
+// and hands over what it has; one whose file grows goes on.
+TEST_F(RecFixture, AFileThatStopsGrowingEndsTheRecording) {
+  testsupport::TempDir dir;
+  outFile = dir.Write("Rec(1).zqa", "head");
+  stallMs = 400;
+  Open();
+  dlg->cmdRec_Click();
+  for (int i = 0; i < 8; ++i) {
+    std::ofstream(outFile, std::ios::app) << "more";
+    QTest::qWait(100);
+  }
+  EXPECT_TRUE(dlg->Recording());
+  EXPECT_FALSE(dlg->DeviceLost());
+  QTest::qWait(800);
+  EXPECT_FALSE(dlg->Recording());
+  EXPECT_TRUE(dlg->DeviceLost());
+  EXPECT_TRUE(dlg->Started());
+  EXPECT_EQ(calls, (std::vector<std::string>{"start", "play", "stop", "end"}));
+  EXPECT_FALSE(dlg->IsLoaded());
+}
+
+// Shown modally over its owner, the owner's controls take no clicks until
+// the dialog is gone.
+TEST_F(RecFixture, TheOwnerTakesNoInputWhileTheDialogShows) {
+  QWidget main;
+  QPushButton button("Stop", &main);
+  int clicks = 0;
+  QObject::connect(&button, &QPushButton::clicked, [&] { ++clicks; });
+  main.resize(300, 200);
+  main.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+  owner = &main;
+  Open();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+  EXPECT_EQ(dlg->parentWidget(), &main);
+  // Through the window system, as a pointer's click arrives.
+  const auto click = [&] {
+    QTest::mouseClick(main.windowHandle(), Qt::LeftButton, {}, button.geometry().center());
+    QTest::qWait(50);
+  };
+  click();
+  EXPECT_EQ(clicks, 0);
+  dlg->Unload();
+  click();
+  EXPECT_EQ(clicks, 1);
+  dlg.reset();  // before its owner goes
 }
 
 }  // namespace

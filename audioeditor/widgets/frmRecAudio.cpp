@@ -2,13 +2,14 @@
 
 #include <QScreen>
 #include <cmath>
+#include <filesystem>
 
 #include "appbase/language.h"
 #include "appbase/time_text.h"
 #include "plat/base/ticks.h"
 
-frmRecAudio::frmRecAudio(RecAudioHost host)
-    : Form("frmRecAudio"),
+frmRecAudio::frmRecAudio(RecAudioHost host, QWidget* owner)
+    : Form("frmRecAudio", owner),
       cmdRec(this, "cmdRec", "UniButton"),
       lRecTime(this, "lRecTime", "UniLabel"),
       picVolLevelCtn(this),
@@ -16,6 +17,8 @@ frmRecAudio::frmRecAudio(RecAudioHost host)
       tmrRecording(this, "tmrRecording", 100, false),
       host_(std::move(host)) {
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  // Set before the first show: a visible window's modality does not change.
+  setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
   SetCaption("Record Audio");
   setFixedSize(300, 78);
   cmdRec.setGeometry(10, 10, 70, 28);
@@ -53,6 +56,7 @@ frmRecAudio::frmRecAudio(RecAudioHost host)
     const uint64_t ms = plat::GetTickCount64() - startTick;
     lRecTime.SetCaption(" Rec " + modGlobal::SecToRecTimeStr(static_cast<float>(std::nearbyint(ms / 1000.0))));
     if (host_.setPosInfo && host_.startPos) host_.setPosInfo(host_.startPos() + static_cast<int32_t>(ms));
+    WatchGrowth();
   };
 }
 
@@ -60,8 +64,27 @@ int frmRecAudio::LitCells(int32_t level) {
   return static_cast<int>(std::nearbyint(level * static_cast<double>(kCells) / 100.0));
 }
 
+// A device that went away (or a full disk) leaves the file as it is: the
+// recording ends there and keeps what it has.
+void frmRecAudio::WatchGrowth() {
+  if (!bRecording || outFile.empty()) return;
+  std::error_code ec;
+  const uintmax_t size = std::filesystem::file_size(outFile, ec);
+  const uint64_t now = plat::GetTickCount64();
+  if (!ec && size != lastSize) {
+    lastSize = size;
+    grewAt = now;
+    return;
+  }
+  if (now - grewAt < static_cast<uint64_t>(stallMs)) return;
+  bLost = true;
+  cmdRec_Click();
+}
+
 void frmRecAudio::Form_Load() {
   bRecording = false;
+  bStarted = false;
+  bLost = false;
   modLanguage::LoadFormLang(this);
   SetCaption(modLanguage::GetLangText("frmRecAudio", "frmRecAudio", "Record Audio"));
   cmdRec.SetCaption(modLanguage::GetLangText("frmRecAudio", "cmdRec", "Rec"));
@@ -73,8 +96,12 @@ void frmRecAudio::Form_Load() {
 void frmRecAudio::cmdRec_Click() {
   if (!bRecording) {
     bRecording = true;
+    bStarted = true;
     if (host_.startRecord) host_.startRecord();
     startTick = plat::GetTickCount64();
+    grewAt = startTick;
+    std::error_code ec;
+    lastSize = std::filesystem::file_size(outFile, ec);
     lRecTime.SetCaption("Rec 0:00:00");
     cmdRec.SetCaption(modLanguage::GetLangText("frmRecAudio", "cmdStop", "Stop"));
     tmrRecording.SetEnabled(true);
