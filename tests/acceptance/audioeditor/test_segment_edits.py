@@ -35,7 +35,9 @@ def text_of(acc):
 
 
 def new_folder(session, before):
-    found = [f for f in glob.glob(os.path.join(session.env["TMPDIR"], "_zqAdv_*")) if f not in before]
+    # Folders only: each has its owner's record beside it.
+    found = [f for f in glob.glob(os.path.join(session.env["TMPDIR"], "_zqAdv_*"))
+             if f not in before and os.path.isdir(f)]
     return found[0] if len(found) == 1 else None
 
 

@@ -17,7 +17,7 @@ from harness.speakers import level
 
 from recorder import bar as rec
 
-from .test_startup import TITLE_SUFFIX, editor_window, working_folders
+from .test_startup import TITLE_SUFFIX, editor_window, working_folders, working_leftovers
 
 ANIMATION = (700, 120, 320, 240)
 CLOCK = re.compile(r"^\s*(\d+):(\d\d):(\d\d\.\d) / (\d+):(\d\d):(\d\d\.\d)\s*$")
@@ -162,7 +162,7 @@ class EditARecording(AcceptanceTest):
         self.assertEqual(len(items), 3, items)
         duration = facts["duration_ms"]
         ends = [p for _, p in items[1:]] + [duration]
-        before = working_folders(s)
+        before = working_leftovers(s)
 
         editor = s.start("zqeditor", path)
         e = EditorWindow(s, editor)
@@ -327,5 +327,5 @@ class EditARecording(AcceptanceTest):
         for key in ("duration_ms", "records", "index_count", "core_verify"):
             self.assertEqual(after[key], facts[key], f"the recording's {key} changed")
         self.assertEqual(rec.project_items(after["blocks"]["project"]), items, "the index changed without saving")
-        self.assertEqual([f for f in working_folders(s) if f not in before], [], "working folder left behind")
+        self.assertEqual([f for f in working_leftovers(s) if f not in before], [], "working folder left behind")
         self.assertFalse(os.path.exists(path + ".__"))

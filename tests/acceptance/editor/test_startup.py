@@ -17,8 +17,13 @@ PROGRAM = "zqeditor"
 TITLE_SUFFIX = " - Quorvel Editor"
 
 
-def working_folders(session):
+def working_leftovers(session):
+    """The editors' working folders with their owners' records beside them."""
     return sorted(glob.glob(os.path.join(session.env["TMPDIR"], "_zqproj_*")))
+
+
+def working_folders(session):
+    return [f for f in working_leftovers(session) if os.path.isdir(f)]
 
 
 def editor_window(program):
@@ -68,7 +73,7 @@ class OpenARecording(AcceptanceTest):
         close_window(s, first, w1, "Index", "table")
         self.assertEqual(first.wait_exit(), 0)
         closed = time.monotonic()
-        self.assertEqual([f for f in working_folders(s) if f not in before], [], "working folders left behind")
+        self.assertEqual([f for f in working_leftovers(s) if f not in before], [], "working folders left behind")
 
         # The recorder records again at once.
         rec.start_recording(s, recorder, bar)
