@@ -6,6 +6,7 @@
 #include <QThread>
 
 #include "plat/msg/msg.h"
+#include "plat/ui/accessible_names.h"
 
 namespace ui {
 namespace {
@@ -33,6 +34,7 @@ void EnsureApplication() {
   // because a message box or dialog closed while only tool windows remain.
   QApplication::setQuitOnLastWindowClosed(false);
   InstallMessagePump();
+  InstallAccessibleNames();
 }
 
 void InstallMessagePump() {
