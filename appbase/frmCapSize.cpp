@@ -71,6 +71,7 @@ CapSizeDialog::CapSizeDialog(const std::string& name, int optionGap)
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   lStretchTip.hide();
   lTestLen.hide();
+  cmdContinue.setDefault(true);
   cmdContinue.OnClick = [this] { Continue(); };
   cmdCancel.OnClick = [this] { Cancel(); };
 }

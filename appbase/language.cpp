@@ -54,8 +54,10 @@ pugi::xml_node FindNamed(pugi::xml_node parent, std::string_view name, bool& fai
   return {};
 }
 
-QString Text(QWidget* form, const QString& key) {
-  return QString::fromStdString(GetLangText(form->objectName().toStdString(), key.toStdString(), ""));
+// A key the file lacks leaves the design text (a time field's ":" that no
+// language needs to translate), never a blank.
+QString Text(QWidget* form, const QString& key, const QString& design) {
+  return QString::fromStdString(GetLangText(form->objectName().toStdString(), key.toStdString(), design.toStdString()));
 }
 
 bool OnToolbar(const QAction* a) {
@@ -89,6 +91,15 @@ bool HasCaption(const QString& type) {
   return false;
 }
 
+QString CaptionOf(QObject* o) {
+  if (dynamic_cast<ui::Label*>(o) || dynamic_cast<ui::CheckBox*>(o) || dynamic_cast<ui::OptionButton*>(o))
+    return QString::fromStdString(ui::CaptionOf(o));
+  if (auto* plain = qobject_cast<QLabel*>(o)) return plain->text();
+  if (auto* button = qobject_cast<QAbstractButton*>(o)) return button->text();
+  if (auto* frame = qobject_cast<QGroupBox*>(o)) return frame->title();
+  return o->property("Caption").toString();
+}
+
 void SetCaption(QObject* o, const QString& text) {
   if (dynamic_cast<ui::Label*>(o) || dynamic_cast<ui::CheckBox*>(o) || dynamic_cast<ui::OptionButton*>(o))
     ui::SetCaptionOf(o, text.toStdString());  // the access-key and line-break rules of the controls
@@ -104,12 +115,12 @@ void SetCaption(QObject* o, const QString& text) {
 
 void LocaliseMenu(QWidget* form, QObject* o) {
   if (auto* menu = qobject_cast<QMenu*>(o)) {
-    menu->setTitle(Text(form, o->objectName()));
+    menu->setTitle(Text(form, o->objectName(), menu->title()));
     return;
   }
   auto* a = qobject_cast<QAction*>(o);
   if (!a || a->isSeparator() || a->text() == "-") return;
-  QString text = Text(form, o->objectName());
+  QString text = Text(form, o->objectName(), a->text());
   a->setText(text);
   if (a->menu()) a->menu()->setTitle(text);
 }
@@ -135,7 +146,7 @@ void LocaliseToolbar(QWidget* form, QToolBar* bar) {
     if (a->isSeparator()) continue;
     QString key = a->property("Key").toString();
     if (key.isEmpty()) key = a->objectName();
-    if (!key.isEmpty()) a->setText(Text(form, "Toolbar" + key));
+    if (!key.isEmpty()) a->setText(Text(form, "Toolbar" + key, a->text()));
   }
 }
 
@@ -157,7 +168,7 @@ std::string GetLangText(std::string_view section, std::string_view key, std::str
 
 void LoadFormLang(QWidget* form) {
   if (!form) return;
-  form->setWindowTitle(Text(form, form->objectName()));
+  form->setWindowTitle(Text(form, form->objectName(), form->windowTitle()));
   for (QObject* o : form->findChildren<QObject*>()) {
     if (!BelongsTo(o, form)) continue;  // an owned form localises itself
     QString type = TypeOf(o);
@@ -170,7 +181,7 @@ void LoadFormLang(QWidget* form) {
     if (type == "Menu")
       LocaliseMenu(form, o);
     else if (HasCaption(type))
-      SetCaption(o, Text(form, name));
+      SetCaption(o, Text(form, name, CaptionOf(o)));
   }
 }
 

@@ -18,6 +18,7 @@ std::string GetLangText(std::string_view section, std::string_view key, std::str
 // Captions of the form and its labels, buttons, check and option boxes,
 // frames, menu entries (separators kept) and toolbar buttons ("Toolbar" and
 // the button's Key), from the section named after the form's objectName.
+// A control whose key the file lacks keeps the caption it has.
 void LoadFormLang(QWidget* form);
 
 // Drops the loaded res.xml so that the next lookup reads it again (tests).

@@ -99,6 +99,7 @@ CExportStepWindow::CExportStepWindow(StepWindowSetup setup)
       Timer1(this, "Timer1", 300, false),
       setup_(std::move(setup)) {
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  setProperty(ui::kOwnEscapeProperty, true);  // Escape asks to close, on its release
   resize(460, 250);
   setFixedSize(size());
   lPath.setGeometry(12, 10, 436, 34);

@@ -63,6 +63,7 @@ frmCompress::frmCompress()
       cmdCancel(this, "cmdCancel", "UniButton"),
       TmrProgress(this, "TmrProgress", 200, false) {
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  setProperty(ui::kOwnEscapeProperty, true);  // Escape asks to close, on its release
   resize(363, 139);
   setFixedSize(size());
   lNote.setGeometry(8, 8, 345, 65);

@@ -47,6 +47,7 @@ frmMp3::frmMp3()
       cmdCancel(this, "cmdCancel", "UniButton"),
       Timer1(this, "Timer1", 300, false) {
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  setProperty(ui::kOwnEscapeProperty, true);  // Escape asks to close, on its release
   resize(460, 224);
   setFixedSize(size());
   lPath.setGeometry(12, 10, 436, 34);

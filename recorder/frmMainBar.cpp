@@ -256,7 +256,7 @@ void frmMainBar::Form_Load() {
   step("buttons", [&] {
     ShowLayout(false);
     SetToolbarStatus();
-    for (const char* key : {"record", "audio", "webcam", "selection", "whiteboard", "pen", "cut"})
+    for (const char* key : {"record", "audio", "webcam", "selection", "whiteboard", "pen", "cut", "dropdown"})
       if (QAction* b = Toolbar1.Button(key))
         b->setToolTip(QString::fromStdString(modLanguage::GetLangText(kSection, std::string(key) + "_tooltip")));
   });
@@ -285,6 +285,20 @@ void frmMainBar::Form_Unload(bool& cancel) {
     } catch (...) {
     }
   };
+  // A bar closed while it records (Alt+F4, the session's end) stops first,
+  // as its Stop button does, so that the running take is saved into the
+  // project; while a start or a stop is under way the bar stays.
+  if (modGlobal::IsRecording) {
+    if (!RecordStartDone || modGlobal::IsStopping) {
+      cancel = true;
+      return;
+    }
+    StopWinRecord();
+    if (modGlobal::IsRecording) {
+      cancel = true;
+      return;
+    }
+  }
   // Only a project this run made, never saved and still without a recording,
   // is thrown away.
   std::string discard;

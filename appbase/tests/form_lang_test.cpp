@@ -45,7 +45,7 @@ TEST(FormLang, UiControlsTakeTheirTextsByName) {
   EXPECT_EQ(f.Caption(), "Recorder");
   EXPECT_EQ(lTitle.Caption(), "Title:");
   EXPECT_EQ(cmdGo.Caption(), "Go");
-  EXPECT_EQ(chkNoKey.Caption(), "");  // no key: blanked
+  EXPECT_EQ(chkNoKey.Caption(), "designed");  // no key: the design text stays
   EXPECT_EQ(txtName.Text(), "typed");
   EXPECT_EQ(mnuFile.Caption(), "File");
   EXPECT_EQ(mnuOpen.Caption(), "Open...");

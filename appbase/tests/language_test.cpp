@@ -141,19 +141,21 @@ TEST(Language, LoadFormLangFillsCaptionsOfAnOffscreenForm) {
   EXPECT_EQ(check->text(), "Do not ask again");
   EXPECT_EQ(opt->text(), "Option A");
   EXPECT_EQ(frame->title(), "Settings");
-  EXPECT_EQ(noKey->text(), "");          // a missing key blanks the caption
+  EXPECT_EQ(noKey->text(), "old");       // a missing key keeps the design caption
   EXPECT_EQ(edit->text(), "typed");      // text boxes are not localised
   EXPECT_EQ(file->title(), "File");
   EXPECT_EQ(open->text(), "Open...");
   EXPECT_EQ(sep->text(), "-");           // separators keep their caption
-  EXPECT_EQ(missing->text(), "");
+  EXPECT_EQ(missing->text(), "old");
   EXPECT_EQ(rec->text(), "Record");      // toolbar button by its Key
   EXPECT_EQ(uniLabel->text(), "Option A");
   EXPECT_EQ(picture->text(), "old");
   EXPECT_EQ(file->menuAction()->text(), "File");
 }
 
-TEST(Language, WithoutResXmlEveryLocalisedCaptionIsEmpty) {
+// A form keeps what it was drawn with rather than going blank: a language
+// file that lacks a text must not empty the label that shows it.
+TEST(Language, WithoutResXmlEveryCaptionKeepsItsDesignText) {
   TestApp();
   ProgramFolder folder(nullptr);
   QWidget form;
@@ -161,9 +163,12 @@ TEST(Language, WithoutResXmlEveryLocalisedCaptionIsEmpty) {
   form.setWindowTitle("old");
   auto* label = new QLabel("old", &form);
   label->setObjectName("lTitle");
+  auto* separator = new QLabel(":", &form);
+  separator->setObjectName("Label1");
   modLanguage::LoadFormLang(&form);
-  EXPECT_EQ(form.windowTitle(), "");
-  EXPECT_EQ(label->text(), "");
+  EXPECT_EQ(form.windowTitle(), "old");
+  EXPECT_EQ(label->text(), "old");
+  EXPECT_EQ(separator->text(), ":");
 }
 
 TEST(Language, LoadFormLangOnAFrameworkForm) {

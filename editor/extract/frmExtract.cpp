@@ -47,6 +47,7 @@ frmExtract::frmExtract(QWidget* owner)
     : Form("frmExtract", owner), lStatus(this, "lStatus"), ProgressBar(this, "ProgressBar"),
       Timer1(this, "Timer1", kStartMs, false) {
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
+  setProperty(ui::kOwnEscapeProperty, true);  // Escape asks to close, on its release
   SetCaption("EditSave");
   MoveTw(0, 0, 5130, 975);
   setFixedSize(size());

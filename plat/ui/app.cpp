@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "plat/msg/msg.h"
+#include "plat/ui/accessible_names.h"
 
 namespace ui {
 namespace {
@@ -38,6 +39,7 @@ void EnsureApplication() {
   // because a message box or dialog closed while only tool windows remain.
   QApplication::setQuitOnLastWindowClosed(false);
   InstallMessagePump();
+  InstallAccessibleNames();
 }
 
 void InstallMessagePump() {

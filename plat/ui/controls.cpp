@@ -156,6 +156,8 @@ CommandButton::CommandButton(Form* form, const std::string& name, const char* ty
     : QPushButton(Parent(form, container)) {
   Register(form, this, name, type);
   setAutoDefault(false);
+  cancel_ = name == "cmdCancel" || name == "cmdExit" || name == "cmdClose";
+  setDefault(name == "cmdOK" || name == "cmdOk");
   connect(this, &QPushButton::clicked, this, [this] {
     if (OnClick) OnClick();
   });

@@ -66,7 +66,15 @@ class BRV_EXPORT CommandButton : public QPushButton {
                 QWidget* container = nullptr);
   std::string Caption() const;
   void SetCaption(const std::string& text);
+  // Escape in its dialog presses it ("cmdCancel", "cmdExit" and "cmdClose"
+  // are Cancel buttons from the start); Enter presses the default button
+  // (setDefault; "cmdOK" is one from the start).
+  bool IsCancel() const { return cancel_; }
+  void SetCancel(bool on) { cancel_ = on; }
   std::function<void()> OnClick;
+
+ private:
+  bool cancel_ = false;
 };
 
 // Check and option boxes break a caption too long for one line onto the

@@ -10,6 +10,7 @@
 
 #include "plat/ui/app.h"
 #include "plat/ui/design_state.h"
+#include "plat/ui/dialog_keys.h"
 #include "plat/ui/dialogs.h"
 #include "plat/ui/keys.h"
 #include "plat/ui/text_fit.h"
@@ -76,9 +77,17 @@ void Form::Show(bool modal) {
   if (!self || !loaded_) return;  // the load handler unloaded it
   // The captions are final once loaded: the font is chosen for them as the form appears.
   if (!isVisible()) FitFormFont(this);
-  show();
-  if (!modal || modalLoop_) return;
+  if (!modal || modalLoop_) {
+    show();
+    return;
+  }
+  // Qt takes a window's modality as it is shown: a form already on the
+  // screen is shown again, over its owner, for its owner to be blocked.
+  if (isVisible()) hide();
+  SetOwnerWindow(this);
   setWindowModality(Qt::ApplicationModal);
+  show();
+  if (!self) return;
   QEventLoop loop;
   modalLoop_ = &loop;
   NotifyModalForm(this);
@@ -173,6 +182,8 @@ void Form::closeEvent(QCloseEvent* e) {
 void Form::keyPressEvent(QKeyEvent* e) {
   bool handled = false;
   Form_KeyDown(KeyCodeOf(e), handled);
+  if (!handled && !property(kOwnEscapeProperty).toBool() && e->key() == Qt::Key_Escape) handled = PressCancel(this);
+  if (!handled && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)) handled = PressDefaultButton(this);
   if (!handled) QWidget::keyPressEvent(e);
 }
 

@@ -24,6 +24,10 @@ class DesignState;
 // close button is off; X11 cannot grey it on a shown window).
 inline constexpr const char* kCloseRefusedProperty = "brvCloseRefused";
 
+// A window property: the form answers Escape itself (on its key's release),
+// so that Escape does not press its Cancel button.
+inline constexpr const char* kOwnEscapeProperty = "brvOwnEscape";
+
 // Why a form is being unloaded.
 enum class UnloadMode {
   FormControlMenu = 0,  // the title bar's close
@@ -49,7 +53,9 @@ class BRV_EXPORT Form : public QWidget {
   bool IsLoaded() const { return loaded_; }
   // Loads when needed and shows; modal returns when the form is unloaded
   // or hidden, with window messages and events running meanwhile.  A
-  // handler may delete the form meanwhile.
+  // handler may delete the form meanwhile.  Shown modally, the form stands
+  // over its owner (or the active window, for a form without one) and
+  // every other window of the program takes no input until it closes.
   void Show(bool modal = false);
   void Hide();
   bool IsModalShowing() const { return modalLoop_ != nullptr; }
@@ -94,6 +100,8 @@ class BRV_EXPORT Form : public QWidget {
   virtual intptr_t WindowProc(uint32_t msg, uintptr_t wParam, intptr_t lParam);
 
   void closeEvent(QCloseEvent* e) override;
+  // Enter presses the default button (or the focused one), Escape the
+  // Cancel button: dialog_keys.h.  A form's own Form_KeyDown comes first.
   void keyPressEvent(QKeyEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
   void hideEvent(QHideEvent* e) override;

@@ -18,8 +18,10 @@ QAction* Toolbar::AddButton(const std::string& key, const std::string& caption, 
   QAction* a = addAction(QString::fromStdString(caption));
   a->setProperty("Key", QString::fromStdString(key));
   if (images_ && !image.empty()) a->setIcon(QIcon(images_->Picture(image)));
-  connect(a, &QAction::triggered, this, [this, key] {
-    if (OnButtonClick) OnButtonClick(key);
+  // The key as it stands at the click: the record button becomes "stop"
+  // while a recording runs.
+  connect(a, &QAction::triggered, this, [this, a] {
+    if (OnButtonClick) OnButtonClick(KeyOf(a));
   });
   return a;
 }

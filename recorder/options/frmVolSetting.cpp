@@ -26,6 +26,7 @@ frmVolSetting::frmVolSetting() : ui::Form("frmVolSetting") {
   chkPrompt->SetCaption("Skip this step before recording of a new project");
   chkPrompt->setGeometry(16, 192, 249, 25);
   cmdRec = new ui::CommandButton(this, "cmdRec", "UniButton");
+  cmdRec->setDefault(true);  // Enter records, as the dialog is there to start it
   cmdRec->SetCaption("Rec");
   cmdRec->setGeometry(120, 224, 65, 25);
   cmdCancel = new ui::CommandButton(this, "cmdCancel", "UniButton");

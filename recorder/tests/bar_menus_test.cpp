@@ -4,7 +4,9 @@
 // the editors and the previewer started with their arguments.
 #include <sys/stat.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QTest>
 #include <QTimer>
 
 #include <algorithm>
@@ -21,9 +23,13 @@
 #include "plat/ui/desktop_windows.h"
 #include "recorder/area/frmAreaSetting.h"
 #include "recorder/bar_menu_tree.h"
+#include "recorder/frmEditTitle.h"
 #include "recorder/options/frmDevice.h"
+#include "recorder/options/frmVolSetting.h"
 #include "recorder/project_checks.h"
+#include "recorder/recorder_state.h"
 #include "recorder/tests/bar_fixture.h"
+#include "tests/support/ui_pump.h"
 
 namespace {
 
@@ -374,3 +380,46 @@ TEST_F(BarMenus, TheDropdownButtonShowsTheBarsMenuAndTheDriveCheckRefusesANetwor
 }
 
 }  // namespace
+
+// The bar's own modal windows close with Escape as their Cancel (or their
+// close button, where they have none) does.
+TEST_F(BarMenus, EscapeClosesTheDialogsTheBarOpens) {
+  Open(dir_.File("lesson.qvm"));
+  modGlobal::CurrentProject().AddIndex("index 1", "0", "", "", "", "", false, 0);
+  struct Row {
+    const char* form;
+    std::function<void(recorder::frmMainBar&)> open;
+  };
+  const Row rows[] = {
+      {"frmDevice", [](recorder::frmMainBar& b) { b.mnuDevice_Click(); }},
+      {"frmDevice", [](recorder::frmMainBar& b) { b.Toolbar1_ButtonClick("audio"); }},
+      {"frmEditTitle", [](recorder::frmMainBar&) { recorder::ShowEditTitle(); }},
+      {"frmAbout", [](recorder::frmMainBar& b) { b.mnuAbout_Click(); }},
+      {"frmConfig", [](recorder::frmMainBar& b) { b.mnuConfigure_Click(); }},
+      {"frmVolSetting",
+       [](recorder::frmMainBar&) {
+         modGlobal::VolumeDialogResult = 2;
+         recorder::frmVolSetting f;
+         f.Show(true);
+         EXPECT_EQ(modGlobal::VolumeDialogResult, 2) << "Escape started the recording";
+       }},
+  };
+  for (const Row& r : rows) {
+    bool shown = false, closed = false;
+    onForm = [&](ui::Form& f) {
+      if (f.Name() != r.form) return true;
+      shown = true;
+      // A dialog greyed while it checks its devices takes keys once it is done.
+      testsupport::PumpUntil([&] { return f.isEnabled(); }, 10000);
+      QWidget* target = QApplication::focusWidget();
+      if (!target || target->window() != &f) target = &f;
+      QTest::keyClick(target, Qt::Key_Escape);
+      closed = !f.IsLoaded();
+      return !closed;
+    };
+    r.open(*bar_);
+    EXPECT_TRUE(shown) << r.form;
+    EXPECT_TRUE(closed) << r.form << " stays after Escape";
+    EXPECT_TRUE(bar_->IsLoaded()) << r.form;
+  }
+}

@@ -9,11 +9,14 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
 #include <QRadioButton>
+#include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -24,13 +27,13 @@
 #include <string>
 #include <vector>
 
+#include "appbase/capture_monitor.h"
+#include "appbase/display_modes.h"
 #include "appbase/frmCapSize.h"
 #include "appbase/frmMsgBox.h"
 #include "appbase/frmMsgLink.h"
 #include "appbase/frmSelectMonitor.h"
 #include "appbase/frmStatus.h"
-#include "appbase/capture_monitor.h"
-#include "appbase/display_modes.h"
 #include "appbase/globals.h"
 #include "appbase/language.h"
 #include "appbase/msg_box.h"
@@ -41,13 +44,12 @@
 #include "plat/display/fake_display.h"
 #include "plat/ui/form.h"
 #include "plat/ui/text_fit.h"
-#include "recorder/tests/text_faults.h"
 #include "recorder/area/frmAreaSetting.h"
 #include "recorder/area/frmChangeRes.h"
+#include "recorder/bar_menu_tree.h"
 #include "recorder/frmAbout.h"
 #include "recorder/frmAbstract.h"
 #include "recorder/frmEditTitle.h"
-#include "recorder/bar_menu_tree.h"
 #include "recorder/frmMainBar.h"
 #include "recorder/options/frmConfig.h"
 #include "recorder/options/frmConfigTemplate.h"
@@ -55,6 +57,8 @@
 #include "recorder/options/frmProjectPath.h"
 #include "recorder/options/frmVolMsg.h"
 #include "recorder/options/frmVolSetting.h"
+#include "recorder/tests/text_faults.h"
+#include "tests/support/caption_snapshot.h"
 
 namespace {
 
@@ -201,10 +205,14 @@ class FormCaptions : public ::testing::Test {
   enum class Layout { AsDesigned, ByLoad };
   void ExpectCaptions(QWidget& form, const std::vector<Exempt>& exempt = {},
                       const std::function<void()>& load = {}, Layout layout = Layout::AsDesigned) {
+    const testsupport::CaptionSnapshot design(&form);
     if (load)
       load();
     else
       modLanguage::LoadFormLang(&form);
+    // A text the form was drawn with is never lost to a key the file lacks.
+    const std::vector<std::string> lost = design.Blanked();
+    EXPECT_TRUE(lost.empty()) << "texts gone blank by the load:" << Join(lost);
     const auto captions = Captions(&form);
     for (const Exempt& e : exempt)
       EXPECT_TRUE(std::any_of(captions.begin(), captions.end(), [&](const auto& c) { return c.first == e.key; }))
@@ -387,4 +395,64 @@ TEST_F(FormCaptions, Progress) {
   // Its texts come from the job that shows it.
   frmProgress f;
   ExpectCaptions(f, {}, [&] { f.Init("Progress", "Converting the recording ..."); });
+}
+
+namespace {
+
+// Escape as a user presses it: at the widget that has the focus.
+void PressEscape(QWidget* form) {
+  QWidget* target = QApplication::focusWidget();
+  if (!target || target->window() != form) target = form;
+  QTest::keyClick(target, Qt::Key_Escape);
+}
+
+// Shows the form as its program does and presses Escape once it shows;
+// true when that closed it.
+bool EscapeCloses(ui::Form& f, bool modal) {
+  bool closed = false;
+  auto press = [&] {
+    PressEscape(&f);
+    closed = !f.IsLoaded();
+    if (f.IsLoaded()) f.Unload();
+  };
+  if (modal) {
+    QTimer::singleShot(0, &f, press);
+    f.Show(true);
+  } else {
+    f.Show(false);
+    press();
+  }
+  return closed;
+}
+
+}  // namespace
+
+// Each dialog with a Cancel, Exit or Close button closes with Escape as that
+// button does.
+TEST_F(FormCaptions, EscapeClosesEachDialog) {
+  UseMonitor();
+  struct Row {
+    const char* what;
+    std::function<bool()> run;
+  };
+  const Row rows[] = {
+      {"Capture Resolution (large area)", [] { return EscapeCloses(LargeCapSizeForm(), true); }},
+      {"Capture Resolution (other size)", [] { return EscapeCloses(DiffCapSizeForm(), true); }},
+      {"Area Setting",
+       [] {
+         frmAreaSetting f;
+         return EscapeCloses(f, false);
+       }},
+      {"Change Resolution",
+       [] {
+         frmChangeRes f;
+         return EscapeCloses(f, true);
+       }},
+      {"Abstract",
+       [] {
+         recorder::frmAbstract f;
+         return EscapeCloses(f, true);
+       }},
+  };
+  for (const Row& r : rows) EXPECT_TRUE(r.run()) << r.what << " stays after Escape";
 }
