@@ -246,6 +246,7 @@ void frmUpload::ToggleOverwriteMode() {
   if (toDocUrl) TreeView1.hide();
   lOverwriteMode.SetCaption(toDocUrl ? T("lBasicMode", "Choose a folder instead")
                                      : T("lOverwriteMode", "Replace content by its address"));
+  cmdStartUpload.setEnabled(CanStart());
 }
 
 void frmUpload::LoggedOut() {
@@ -343,12 +344,14 @@ void frmUpload::StartTimer() {
     }
     strFolderID_ = modEncoder::GetEncodedSetting(kSection, "folderID", "");
     LoadCachedFolders();
-    cmdStartUpload.setEnabled(true);
   }
   cmdLogIn.SetCaption(T("cmdRefresh", "Refresh"));
   EnableFolderChoice(true);
   bLoggedIn_ = true;
+  cmdStartUpload.setEnabled(CanStart());
 }
+
+bool frmUpload::CanStart() const { return bLoggedIn_ && !bUploading_ && (IsOverwriteMode() || tree_.SelLeafNode); }
 
 void frmUpload::LoadCachedFolders() {
   plat::XmlDocument doc;
@@ -433,25 +436,35 @@ void frmUpload::OnGetFolderFinished() {
   lFolderPath.SetCaption("");
   cmdLogIn.setEnabled(true);
   EnableFolderChoice(true);
+  // A failed refresh leaves the folder chosen before, shown, and the upload
+  // to it as it was.
+  auto failed = [this] {
+    if (bLoggedIn_ && tree_.SelLeafNode) lFolderPath.SetCaption(NodePath(tree_.SelLeafNode));
+    cmdStartUpload.setEnabled(CanStart());
+  };
   std::string reply;
   norv_->get_Response(&reply);
   if (reply.rfind("<?xml", 0) != 0) {
+    failed();
     ShowError("0", "GetFolder");
     return;
   }
   plat::XmlDocument doc;
   if (!doc.LoadXml(reply)) {
+    failed();
     ui::MsgBox("Parse XML error!", ui::vbOKOnly, "GetFolder");
     return;
   }
   const upload::FolderReply r = upload::FolderReply::Read(doc);
   if (!r.errInfo.empty()) {
+    failed();
     // A refused password is never sent again in the clear: the server
     // either takes the digest or the login fails.
     ShowError(r.errInfo, "GetFolder");
     return;
   }
   if (!r.supported) {
+    failed();
     ui::MsgBox(T("msg_NotSupportB7", "Not support Quorvel8 upload! Please contact the system administrator!"));
     return;
   }
@@ -475,8 +488,8 @@ void frmUpload::OnGetFolderFinished() {
   SetTreeViewSelNode(keep);
   cmdLogIn.SetCaption(T("cmdRefresh", "Refresh"));
   EnableFolderChoice(true);
-  cmdStartUpload.setEnabled(true);
   bLoggedIn_ = true;
+  cmdStartUpload.setEnabled(CanStart());
   SaveConfig(doc);
 }
 
@@ -543,6 +556,7 @@ void frmUpload::NodeClicked(const std::string& key) {
     tree_.SelLeafNode = node;
     lFolderPath.SetCaption(NodePath(node));
     TreeView1.hide();
+    cmdStartUpload.setEnabled(CanStart());
     return;
   }
   // A folder that only holds others, or the server: the choice stays.

@@ -119,6 +119,11 @@ class frmUpload : public ui::Form, private uploadctl::InorvEvents {
   void ReadyAgain();
   void EndJob();  // bUploading off and the dialog unloads
   void ExitClicked();
+  // Cancel while the server's first reply is awaited.
+  void CancelVersionWait();
+  // Start Upload needs a place on the server: a chosen folder, or the
+  // address of the content to replace.
+  bool CanStart() const;
 
   // The version-7 package, for servers that take only that edition.
   void PrepareQ7Copy();
@@ -142,6 +147,7 @@ class frmUpload : public ui::Form, private uploadctl::InorvEvents {
   bool bLoadingConfig_ = false, bLoginPending_ = false, bLoggedIn_ = false, bOverwriteByUrl_ = false;
   std::string strQ7Folder_, strQ7Version_;
   bool bPreparing_ = false;
+  bool bAwaitingVersion_ = false;  // a version query is out and its reply not handled
   int iSlideWidth_ = 560, iSlideHeight_ = 420, iPrivacy_ = 0;
 };
 

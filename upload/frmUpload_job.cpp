@@ -166,11 +166,13 @@ void frmUpload::RequestVersion() {
     // The server finds the content by its address.
   const std::string exParam = "tool=b." + version + "&url=" + upload::UrlEncode(WithoutScheme(txtDocUrl.Text())) +
                                 "&privacy=" + std::to_string(iPrivacy_);
+    bAwaitingVersion_ = true;
     norv_->GetVersion2(server_.Url("/norv/getVersion/").c_str(), strAccount_.c_str(), strPassword_.c_str(), -1, -1,
                        ver.c_str(), exParam.c_str());
     return;
   }
   const std::string exParam = "tool=b." + version + "&privacy=" + std::to_string(iPrivacy_);
+  bAwaitingVersion_ = true;
   norv_->GetVersion2(server_.Url("/norv/getVersion/").c_str(), strAccount_.c_str(), strPassword_.c_str(),
                      ToId(strFolderID_), sameContent ? ToId(strContentID_) : -1, ver.c_str(), exParam.c_str());
 }
@@ -179,7 +181,7 @@ void frmUpload::ReadyAgain() {
   bConnecting_ = false;
   RemoveQ7Copy();
   lOverwriteMode.setEnabled(IsDocUrlEnabled());
-  cmdStartUpload.setEnabled(true);
+  cmdStartUpload.setEnabled(CanStart());
   cmdLogIn.setEnabled(true);
   cmdExit.SetCaption(modLanguage::GetLangText("frmCommon", "btnExit", "Exit"));
   SetJobHeight(false);
@@ -193,7 +195,8 @@ void frmUpload::EndJob() {
 }
 
 void frmUpload::OnGetVersionFinished() {
-  if (!bUploading_ || !bConnecting_) return;
+  if (!bAwaitingVersion_ || !bUploading_ || !bConnecting_) return;
+  bAwaitingVersion_ = false;
   std::string text;
   norv_->get_Response(&text);
   plat::XmlDocument doc;
@@ -531,7 +534,20 @@ void frmUpload::ShowJobError() {
   ReadyAgain();
 }
 
+void frmUpload::CancelVersionWait() {
+  // The control has no cancel for a query: released, it ends the request,
+  // and the next job gets a fresh one.
+  bAwaitingVersion_ = false;
+  norv_->Unadvise(this);
+  norv_.reset();
+  lStatus.SetCaption(T("msgUploadCancel", "Uploading data to " + server_.host + " ... Canceled!"));
+  ui::MsgBox(T("msgUploadCancel", "Upload canceled."));
+  EndJob();
+}
+
 void frmUpload::ExitClicked() {
+  // Nothing else would look at the cancel before the reply came.
+  if (bAwaitingVersion_) return CancelVersionWait();
   if (bConnecting_) {
     // Ends the zip program or the thumbnail tool when one runs.
     basSendData::CancelRunHidden();

@@ -5,6 +5,7 @@ span."""
 import os
 import re
 import signal
+import stat
 import time
 
 import pyatspi
@@ -47,6 +48,8 @@ class SaveTheEdits(EditorRoad, AcceptanceTest):
     def test_save_reopen_and_play(self):
         s = self.session
         path = self.record(8)
+        # Shared with the group only: the save keeps that.
+        os.chmod(path, 0o640)
         before, folder, first = self.open_editor(path)
         end = first[0][1]
         self.split_at_2_and_4()
@@ -65,6 +68,7 @@ class SaveTheEdits(EditorRoad, AcceptanceTest):
         self.assertEqual(audio_records(folder)[0][:3], (0, end, 0))
         self.assertFalse(os.path.exists(path + ".adv.new"), "the copy beside the project was left")
         self.assertGreater(os.path.getsize(path), 0)
+        self.assertEqual(oct(stat.S_IMODE(os.stat(path).st_mode)), oct(0o640), "the save changed the permissions")
         s.screenshot("saved")
         # Nothing to ask at closing now.
         s.close_by_keys(self.w)

@@ -5,6 +5,7 @@ exported as a new project that opens in the editor."""
 import os
 import random
 import shutil
+import stat
 import time
 
 from Xlib import X
@@ -88,6 +89,8 @@ class SaveAnEditedRecording(AcceptanceTest):
         s = self.session
         path, items, facts = record_three_items(self)
         duration = facts["duration_ms"]
+        # Shared with the group only: the save keeps that.
+        os.chmod(path, 0o640)
         editor, e = open_editor(self, path, 3)
 
         # Trim a piece out of the middle of row 1.
@@ -136,6 +139,7 @@ class SaveAnEditedRecording(AcceptanceTest):
 
         after = probe(path)
         whole(self, after, "the saved project")
+        self.assertEqual(oct(stat.S_IMODE(os.stat(path).st_mode)), oct(0o640), "the save changed the permissions")
         self.assertAlmostEqual(after["duration_ms"], duration - trimmed_ms, delta=200,
                                msg="the saved recording is not shorter by the trimmed piece")
         new_items = rec.project_items(after["blocks"]["project"])

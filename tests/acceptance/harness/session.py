@@ -31,12 +31,13 @@ def bin_dir():
 class Program:
     """A program started from the program folder by its path."""
 
-    def __init__(self, session, name, args, log_path):
+    def __init__(self, session, name, args, log_path, cwd=None):
         self.session = session
         self.name = name
         self.path = os.path.join(bin_dir(), name)
-        # Started as a desktop launcher starts it: in the home folder.
-        self.child = Child(name, [self.path, *args], session.env, log_path, cwd=session.home)
+        # Started as a desktop launcher starts it: in the home folder; or as
+        # from a shell in the folder cwd.
+        self.child = Child(name, [self.path, *args], session.env, log_path, cwd=cwd or session.home)
         self._app = None
 
     @property
@@ -207,9 +208,9 @@ class Session:
         return prop is not None and len(prop.value) > 0
 
     # --- programs --------------------------------------------------------
-    def start(self, name, *args):
+    def start(self, name, *args, cwd=None):
         n = sum(1 for p in self.programs if p.name == name) + 1
-        program = Program(self, name, list(args), os.path.join(self.out, f"{name}-{n}.stderr.log"))
+        program = Program(self, name, list(args), os.path.join(self.out, f"{name}-{n}.stderr.log"), cwd=cwd)
         self.programs.append(program)
         return program
 

@@ -9,6 +9,7 @@ clear anywhere under the account."""
 import hashlib
 import os
 import re
+import time
 import xml.etree.ElementTree as ET
 
 import pyatspi
@@ -282,3 +283,49 @@ class ContentServerEndings(AcceptanceTest):
         self.assertEqual(open(media, "rb").read(), recording)
         self.assertFalse(os.path.exists(os.path.join(folder, "norvfile.zip")))
         self.assertEqual(files_under(tmp) - temp_before, set(), "left in the temporary folder")
+
+
+class ContentServerWaits(AcceptanceTest):
+    def test_failed_refresh_keeps_the_folder_and_cancel_ends_the_wait(self):
+        s = self.session
+        media = record(s)
+        folder = working_folder(s, media)
+        zqp = open(os.path.join(folder, "project.zqp"), "rb").read()
+        recording = open(media, "rb").read()
+        site = content_site(s)
+
+        tool = s.start(PROGRAM, "upload", folder, media)
+        d = Dialog(s, tool)
+        d.log_in(site.host, "teacher", PASSWORD, remember=False)
+        d.logged_in()
+        d.choose_folder("Lectures", "Week 2")
+
+        # A refresh the server refuses: the folder chosen stays shown, and
+        # Start Upload is enabled only while a folder is.
+        site.ask("account teacher Changed-7 1")
+        s.click(d.control("Refresh"))
+        s.answer_box(tool, "OK", text_re="password is wrong")
+        wait_for(lambda: enabled(d.control("Refresh")), WAIT, "the refresh to end")
+        s.screenshot("refresh-failed")
+        self.assertEqual(d.folder_path(), "Lectures/Week 2", "the folder box after a failed refresh")
+        self.assertTrue(enabled(d.control("Start Upload")))
+
+        # Cancel while the server has not answered the first question yet
+        # ends the wait at once, and says so.
+        site.ask(f"account teacher {PASSWORD} 1")
+        site.ask("hold version")
+        d.compress(False)
+        s.click(d.control("Start Upload"))
+        wait_for(lambda: site.held() > 0, WAIT, "the version query at the server")
+        s.click(d.control("Cancel"))
+        clicked = time.monotonic()
+        texts = s.answer_box(tool, "OK", text_re="Upload canceled", timeout=WAIT)
+        self.assertLess(time.monotonic() - clicked, 8, f"the cancel waited for the server: {texts}")
+        self.assertFalse(any("server" in t.lower() and "cancel" not in t.lower() for t in texts), texts)
+        site.ask("release")
+        self.assertEqual(tool.wait_exit(WAIT * 2), 0)
+        counts = site.dump()
+        self.assertEqual(counts["uploads"], 0)
+        self.assertEqual([r["path"] for r in site.requests()].count("/norv/putFile/"), 0)
+        self.assertEqual(open(os.path.join(folder, "project.zqp"), "rb").read(), zqp)
+        self.assertEqual(open(media, "rb").read(), recording)

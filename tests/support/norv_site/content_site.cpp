@@ -71,6 +71,24 @@ void ContentSite::StopAfterBlocks(int n) {
 void ContentSite::HoldBlocks() {
   server.HoldBodies([](const norvtest::RawRequest& r) { return r.target.rfind("/norv/putFile", 0) == 0; });
 }
+void ContentSite::HoldVersionReplies() {
+  std::lock_guard<std::mutex> l(holdMu_);
+  holdVersions_ = true;
+}
+void ContentSite::Release() {
+  server.Release();
+  {
+    std::lock_guard<std::mutex> l(holdMu_);
+    holdVersions_ = false;
+  }
+  holdCv_.notify_all();
+}
+void ContentSite::WaitWhileVersionsHeld() {
+  std::unique_lock<std::mutex> l(holdMu_);
+  if (!holdVersions_) return;
+  ++versionsHeld_;
+  holdCv_.wait_for(l, std::chrono::seconds(60), [this] { return !holdVersions_; });
+}
 void ContentSite::SetLink(std::string link) {
   std::lock_guard<std::mutex> l(mu_);
   link_ = std::move(link);
@@ -159,6 +177,7 @@ std::string ContentSite::Block(const std::map<std::string, std::string>& form, c
 }
 
 std::string ContentSite::Handle(const norvtest::RawRequest& r) {
+  if (r.target == "/norv/getVersion/") WaitWhileVersionsHeld();
   std::lock_guard<std::mutex> l(mu_);
   std::vector<norvtest::FormField> fields;
   if (r.method != "POST" || !norvtest::ParseForm(r.body, kBoundary, fields))

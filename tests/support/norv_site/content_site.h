@@ -5,10 +5,12 @@
 // capabilities, quota and overwrite values the test sets, keeps the form
 // fields of every request and the bytes of every finished upload, hands
 // out content ids and can stop answering in the middle of an upload.
+#include <atomic>
+#include <condition_variable>
 #include <map>
-#include <utility>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "norv_test_server.h"
@@ -49,8 +51,11 @@ class ContentSite {
   void StopAfterBlocks(int n);
   // Blocks are held (not read past 4 KiB) until Release.
   void HoldBlocks();
-  void Release() { server.Release(); }
-  int HeldCount() const { return server.HeldCount(); }
+  // Version queries get their reply only at Release (or after a minute).
+  void HoldVersionReplies();
+  void Release();
+  // Blocks and version queries held so far.
+  int HeldCount() const { return server.HeldCount() + versionsHeld_.load(); }
   // The transfer reply's link and content id ("" sends none).
   void SetLink(std::string link);
   void SetContentId(std::string id);
@@ -73,6 +78,12 @@ class ContentSite {
   std::string Block(const std::map<std::string, std::string>& form, const std::string& data, const std::string& target);
   bool PasswordOk(const std::string& sent) const;
 
+  void WaitWhileVersionsHeld();
+
+  std::mutex holdMu_;  // guards holdVersions_
+  std::condition_variable holdCv_;
+  bool holdVersions_ = false;
+  std::atomic<int> versionsHeld_{0};
   mutable std::mutex mu_;
   Account account_{"teacher", "s3cret", true};
   std::string folders_, versionExtra_, slides_, zqpver_ = "8", link_ = "http://127.0.0.1/course/", contentId_;

@@ -3,7 +3,8 @@
 //   norv_site video KEEP_DIR           the video-sharing site (TLS)
 // It prints "ready URL" once it answers, then takes one command a line on
 // standard input and answers each with one line:
-//   hold | release | held             hold upload bodies, let them go, count
+//   hold [version] | release | held   hold upload bodies (or the version
+//                                     replies), let them go, count
 //   account NAME PASSWORD DIGEST      (content) the account and its kind
 //   overwrite VALUE                   (content) the version reply's overwrite
 //   q7 [WxH]                          (content) a previous-edition server,
@@ -71,7 +72,12 @@ int RunContent(const std::string& keep, bool tls) {
     in >> cmd;
     if (cmd == "quit") break;
     if (cmd == "hold") {
-      site.HoldBlocks();
+      std::string what;
+      in >> what;
+      if (what == "version")
+        site.HoldVersionReplies();
+      else
+        site.HoldBlocks();
       std::cout << "ok" << std::endl;
     } else if (cmd == "release") {
       site.Release();
