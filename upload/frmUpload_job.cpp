@@ -382,6 +382,13 @@ void frmUpload::UploadPackage() {
     project.Author = author;
     modGlobal::SaveProject();
   }
+  if (modGlobal::HostMode == "PPT" && ppAppObj) {
+    try {
+      ppAppObj(project.title, project.Author);
+    } catch (const std::exception&) {
+      // The presentation keeps its own: the upload does not depend on it.
+    }
+  }
   const std::string packFolder = plat::PathJoin(plat::TempFolder(), "norv_file");
   const std::string package = bUploadAsQ7_ ? plat::PathJoin(packFolder, "norv_file.zip")
                                            : plat::PathJoin(modGlobal::ProjectFolder, "norvfile.zip");
