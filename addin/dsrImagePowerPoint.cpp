@@ -36,24 +36,25 @@ void Try(F&& f) {
 }  // namespace
 
 const std::vector<CommandEntry>& CommandTable() {
+  using A = dsrImagePowerPoint;
   static const std::vector<CommandEntry> table{
-      {"rec", "RecordShow"},
-      {"mnuEdit", "EditProject"},
-      {"mnuUpload", "UploadProject"},
-      {"mnuCompress", "CompressProject"},
-      {"mnuPreview", "PreviewProject"},
-      {"mnuConfigure", "OpenConfigure"},
-      {"mnuAudio", "PublishToMp3"},
-      {"mnuQuorvel7", "PublishToQuorvel7"},
-      {"mnuflash", "PublishToFlash"},
-      {"mnuWMV", "PublishToWmv"},
-      {"mnuMP4", "PublishToMp4"},
-      {"mnuAdvEdit", "AdvEditProject"},
-      {"mnuChangeRes", "ChangeResolution"},
-      {"mnuDevice", "OpenDeviceSettings"},
-      {"mnuYtUpload", "UploadToYouTube"},
-      {"mnuHelp", "ShowHelp"},
-      {"mnuAbout", "ShowAbout"},
+      {"rec", "RecordShow", &A::RecordShow},
+      {"mnuEdit", "EditProject", &A::EditProject},
+      {"mnuUpload", "UploadProject", &A::UploadProject},
+      {"mnuCompress", "CompressProject", &A::CompressProject},
+      {"mnuPreview", "PreviewProject", &A::PreviewProject},
+      {"mnuConfigure", "OpenConfigure", &A::OpenConfigure},
+      {"mnuAudio", "PublishToMp3", &A::PublishToMp3},
+      {"mnuQuorvel7", "PublishToQuorvel7", &A::PublishToQuorvel7},
+      {"mnuflash", "PublishToFlash", &A::PublishToFlash},
+      {"mnuWMV", "PublishToWmv", &A::PublishToWmv},
+      {"mnuMP4", "PublishToMp4", &A::PublishToMp4},
+      {"mnuAdvEdit", "AdvEditProject", &A::AdvEditProject},
+      {"mnuChangeRes", "ChangeResolution", &A::ChangeResolution},
+      {"mnuDevice", "OpenDeviceSettings", &A::OpenDeviceSettings},
+      {"mnuYtUpload", "UploadToYouTube", &A::UploadToYouTube},
+      {"mnuHelp", "ShowHelp", &A::ShowHelp},
+      {"mnuAbout", "ShowAbout", &A::ShowAbout},
   };
   return table;
 }
@@ -69,7 +70,7 @@ std::string ProjectKey(const std::string& fullName) {
 dsrImagePowerPoint::dsrImagePowerPoint(Services services) : s_(std::move(services)) {}
 
 void dsrImagePowerPoint::OnConnection(office::Application& application) {
-  ui::SetProgramTitle(std::string(modLanguage::kProductName) + " for PowerPoint");
+  ui::SetProgramTitle(std::string(modLanguage::kProductName) + " for Impress");
   modGlobal::HostMode = "PPT";
   PptApplication = &application;
   CommandBusy = false;
@@ -112,12 +113,11 @@ void dsrImagePowerPoint::OnDisconnection() {
 
 office::CommandBars dsrImagePowerPoint::BuildCommandBars() const {
   auto caption = [](const char* key, const char* def) { return modLanguage::GetLangText("frmMainBar", key, def); };
-  auto button = [&](const char* id, const char* def, bool offered = true, bool group = false) {
+  auto button = [&](const char* id, const char* def, bool group = false) {
     office::CommandBarItem item;
     item.command = id;
     item.caption = caption(id, def);
     item.beginGroup = group;
-    item.enabled = offered;
     return item;
   };
   auto popup = [&](const char* key, const char* def, std::vector<office::CommandBarItem> children) {
@@ -139,24 +139,24 @@ office::CommandBars dsrImagePowerPoint::BuildCommandBars() const {
   rec.picture = recordPicture;
   bars.toolbar.push_back(rec);
 
-  // The commands whose dialogs this build does not have yet are shown
-  // greyed, as the recorder bar shows them.
+  // Impress has no ribbon: its Flash and Windows Media entries follow the
+  // older menu's in the Publish submenu.
   bars.menu.command = "menu";
   bars.menu.caption = product;
   bars.menu.tag = product;
   bars.menu.children = {
       button("mnuEdit", "Edit Presentation"),
-      button("mnuUpload", "Upload", false),
-      button("mnuCompress", "Compress", false),
-      button("mnuPreview", "Preview", false),
+      button("mnuUpload", "Upload"),
+      button("mnuCompress", "Compress"),
+      button("mnuPreview", "Preview"),
       button("mnuConfigure", "Configure"),
       popup("mnuPublish", "Publish",
-            {button("mnuMP4", "MP4 format", false), button("mnuAudio", "MP3 Audio", false),
-             button("mnuQuorvel7", "Quorvel 7", false)}),
+            {button("mnuMP4", "MP4 format"), button("mnuAudio", "MP3 Audio"), button("mnuQuorvel7", "Quorvel 7"),
+             button("mnuflash", "Flash"), button("mnuWMV", "Windows Media")}),
       popup("mnuAdvanced", "Advanced",
-            {button("mnuAdvEdit", "Advanced Edit"), button("mnuChangeRes", "Change Resolution", true, true),
-             button("mnuDevice", "Device"), button("mnuYtUpload", "YouTube Upload", false, true)}),
-      button("mnuHelp", "Help", true, true),
+            {button("mnuAdvEdit", "Advanced Edit"), button("mnuChangeRes", "Change Resolution", true),
+             button("mnuDevice", "Device"), button("mnuYtUpload", "YouTube Upload", true)}),
+      button("mnuHelp", "Help", true),
       button("mnuAbout", ("About " + product).c_str()),
   };
   return bars;
@@ -165,7 +165,7 @@ office::CommandBars dsrImagePowerPoint::BuildCommandBars() const {
 void dsrImagePowerPoint::NotesButton(const std::string& controlId) {
   // Every command is refused while a slide show is being recorded.
   if (plat::SettingsStore::Read(kTokens, "recording", "0") == "1" && modGlobal::IsAppRunning("PowerPoint")) {
-    Tell(Replaced(modLanguage::GetLangText("frmPPT", "msgRecording"), "%s", "PowerPoint"));
+    Tell(Replaced(modLanguage::GetLangText("frmPPT", "msgRecording"), "%s", "Impress"));
     return;
   }
   if (!PptApplication) return;
@@ -185,23 +185,13 @@ void dsrImagePowerPoint::NotesButton(const std::string& controlId) {
     Tell(Replaced(modLanguage::GetLangText("frmPPT", "msgRecording"), "%s", modLanguage::kProductName));
     return;
   }
-  if (controlId == "rec")
-    RecordShow();
-  else if (controlId == "mnuEdit")
-    EditProject();
-  else if (controlId == "mnuConfigure")
-    OpenConfigure();
-  else if (controlId == "mnuAdvEdit")
-    AdvEditProject();
-  else if (controlId == "mnuDevice")
-    OpenDeviceSettings();
-  else if (controlId == "mnuChangeRes")
-    ChangeResolution();
-  else if (controlId == "mnuHelp")
-    ShowHelp();
-  else if (controlId == "mnuAbout")
-    ShowAbout();
-  // Any other id (the greyed commands, a stray one) runs nothing.
+  for (const CommandEntry& entry : CommandTable()) {
+    if (controlId == entry.id) {
+      (this->*entry.run)();
+      return;
+    }
+  }
+  // A stray id runs nothing.
 }
 
 }  // namespace addin

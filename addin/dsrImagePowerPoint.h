@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "plat/office/office_model.h"
@@ -23,19 +24,38 @@ struct Services {
   std::function<void(const std::string& program, const std::vector<std::string>& args)> RunAndWait;
   // Shows one of the shared dialogs modally: "frmAbout", "frmConfig",
   // "frmDevice", "frmChangeRes", "frmVolSetting" (answers true when its record button
-  // closed it).
+  // closed it), "frmCompress", "frmUpload" (on the presentation), "frmYtUpload",
+  // "frmSWF", "frmExportMp4", "frmWMV", "frmMp3", "frmExportQuorvel7".
   std::function<bool(const std::string& form)> ShowDialog;
+  // The core and export libraries' answers about a media file: its
+  // optimize level (-1: unreadable), its length in ms, its picture size.
+  std::function<int32_t(const std::string& media)> GetOptimizeLevel;
+  std::function<int64_t(const std::string& media)> GetLength;
+  std::function<std::pair<int32_t, int32_t>(const std::string& media)> PictureSize;
+  // The presentation's properties into the opened project, saved.
+  std::function<void()> WriteAbstract;
+  // True when a program of the program folder is installed; StartProgram
+  // starts it with an argument vector and does not wait.
+  std::function<bool(const std::string& program)> ProgramInstalled;
+  std::function<void(const std::string& program, const std::vector<std::string>& args)> StartProgram;
   std::function<void(const std::string& page)> OpenPage;
   // Keeps display and system awake while connected.
   std::function<void(bool hold)> KeepAwake;
+  // The record command's questions that must come before the full-screen
+  // show: the project's upgrade, its drive and the capture size; false:
+  // no show starts.
+  std::function<bool()> BeforeShow;
   // The record command's curtain while the show starts (false: it goes).
   std::function<void(bool show)> Curtain;
 };
 
-// The add-in's commands: control id, command procedure name.
+class dsrImagePowerPoint;
+
+// The add-in's commands: control id, command procedure.
 struct CommandEntry {
   const char* id;
   const char* procedure;
+  void (dsrImagePowerPoint::*run)();
 };
 // In the order the dispatcher compares them.
 const std::vector<CommandEntry>& CommandTable();
@@ -78,6 +98,15 @@ class dsrImagePowerPoint {
   void ChangeResolution();
   void ShowHelp();
   void ShowAbout();
+  void CompressProject();
+  void UploadProject();
+  void PreviewProject();
+  void UploadToYouTube();
+  void PublishToFlash();
+  void PublishToMp4();
+  void PublishToWmv();
+  void PublishToMp3();
+  void PublishToQuorvel7();
 
  private:
   struct Steps;
@@ -86,6 +115,10 @@ class dsrImagePowerPoint {
   // Step 8: the working folder goes, the busy flag is cleared.
   void CleanUp(bool busy);
   void DeleteProjectFolder();
+  // A publishing command: the common steps, its own check, its dialog.
+  void Publish(const char* form, bool (dsrImagePowerPoint::*allowed)());
+  bool FlashEntriesFit();
+  bool Mp4Fits();
 
   Services s_;
   bool connected_ = false;

@@ -238,8 +238,9 @@ void frmViewer::PrepareAndRecord() {
   }
   if (ActivateWindowFailed()) {
     ui::MsgBox(modLanguage::GetLangText("frmPPT", "msgMarkAsFinal",
-                                        "Please check whether this presentation is marked as final. If it is, "
-                                        "remove Mark as Final from it!"),
+                                        "The slide show window cannot be brought to the front. If the "
+                                        "presentation is open read-only, choose Edit Document in Impress and "
+                                        "record again."),
                ui::vbOKOnly);
     RestoreSaved();
     return;

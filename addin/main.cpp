@@ -21,6 +21,7 @@
 #include "addin/frmTopmost.h"
 #include "addin/frmViewer.h"
 #include "addin/project_mapping.h"
+#include "addin/slide_helpers.h"
 #include "appbase/capture_monitor.h"
 #include "appbase/common_text.h"
 #include "appbase/core_api.h"
@@ -31,6 +32,13 @@
 #include "appbase/globals.h"
 #include "appbase/project_helpers.h"
 #include "editor/open_project.h"
+#include "export/frmCompress.h"
+#include "export/frmExportMp4.h"
+#include "export/frmExportQuorvel7.h"
+#include "export/frmMp3.h"
+#include "export/frmSWF.h"
+#include "export/frmWMV.h"
+#include "export/optimize_api.h"
 #include "plat/base/paths.h"
 #include "plat/office/addin_pipe.h"
 #include "plat/office/uno_office.h"
@@ -46,6 +54,8 @@
 #include "recorder/options/frmVolSetting.h"
 #include "recorder/project_checks.h"
 #include "recorder/recorder_state.h"
+#include "upload/frmUpload.h"
+#include "upload/frmYtUpload.h"
 
 namespace {
 
@@ -75,13 +85,17 @@ void RunAndWait(const std::string& program, const std::vector<std::string>& args
   exec.Show(true);
 }
 
-bool ShowDialog(const std::string& form) {
+template <class F>
+void ShowModal() {
+  F form;
+  form.Show(true);
+}
+
+bool ShowDialog(const std::string& form, office::Application* presentation) {
   if (form == "frmAbout") {
-    recorder::frmAbout about;
-    about.Show(true);
+    ShowModal<recorder::frmAbout>();
   } else if (form == "frmConfig") {
-    recorder::frmConfig dialog;
-    dialog.Show(true);
+    ShowModal<recorder::frmConfig>();
   } else if (form == "frmDevice") {
     recorder::frmDevice dialog;
     dialog.DialogMode = 0;
@@ -90,9 +104,30 @@ bool ShowDialog(const std::string& form) {
     ChangeResForm().Show(true);
   } else if (form == "frmVolSetting") {
     modGlobal::VolumeDialogResult = 2;
-    recorder::frmVolSetting dialog;
-    dialog.Show(true);
+    ShowModal<recorder::frmVolSetting>();
     return modGlobal::VolumeDialogResult == 1;
+  } else if (form == "frmCompress") {
+    ShowModal<frmCompress>();
+  } else if (form == "frmUpload") {
+    frmUpload dialog;
+    dialog.ppAppObj = [presentation](const std::string& title, const std::string& author) {
+      if (!presentation) return;
+      presentation->SetDocumentProperty("Title", title);
+      presentation->SetDocumentProperty("Author", author);
+    };
+    dialog.Show(true);
+  } else if (form == "frmYtUpload") {
+    ShowModal<frmYtUpload>();
+  } else if (form == "frmSWF") {
+    ShowModal<frmSWF>();
+  } else if (form == "frmExportMp4") {
+    ShowModal<frmExportMp4>();
+  } else if (form == "frmWMV") {
+    ShowModal<frmWMV>();
+  } else if (form == "frmMp3") {
+    ShowModal<frmMp3>();
+  } else if (form == "frmExportQuorvel7") {
+    ShowModal<frmExportQuorvel7>();
   }
   return true;
 }
@@ -209,13 +244,54 @@ int main(int argc, char** argv) {
   };
   services.OpenProject = [](bool bNew) { return modInit::OpenProject(bNew); };
   services.RunAndWait = RunAndWait;
-  services.ShowDialog = ShowDialog;
+  services.ShowDialog = [&office](const std::string& form) { return ShowDialog(form, office); };
+  services.GetOptimizeLevel = [](const std::string& media) {
+    auto f = zqexport::Optimizer().GetOptimizeLevel;
+    return f ? f(media.c_str()) : -1;
+  };
+  services.GetLength = [](const std::string& media) -> int64_t {
+    auto f = appbase::Core().GetLength;
+    return f ? f(media.c_str()) : 0;
+  };
+  services.PictureSize = [](const std::string& media) {
+    int32_t w = 0, h = 0;
+    if (auto f = appbase::Core().GetFileHeaderDim) f(media.c_str(), &w, &h);
+    return std::pair<int32_t, int32_t>{w, h};
+  };
+  services.WriteAbstract = [&office] {
+    if (office) modSlide::WriteAbstract(*office);
+  };
+  services.ProgramInstalled = [](const std::string& program) {
+    return plat::IsFile(plat::PathJoin(plat::ProgramFolder(), program));
+  };
+  services.StartProgram = [](const std::string& program, const std::vector<std::string>& args) {
+    std::vector<std::string> argv{plat::PathJoin(plat::ProgramFolder(), program)};
+    argv.insert(argv.end(), args.begin(), args.end());
+    plat::Process p;
+    if (p.Start(argv)) p.Detach();
+  };
   services.OpenPage = [](const std::string& page) { plat::ShellOpen(page); };
   services.KeepAwake = [](bool hold) {
     if (hold)
       keepAwake::Hold();
     else
       keepAwake::Release();
+  };
+  services.BeforeShow = [&office] {
+    if (!addin::MapPresentationProject(*office, RunAndWait)) return false;
+    const double w = office->SlideWidth(), h = office->SlideHeight();
+    if (w > 0 && h > 0) {
+      modGlobal::SlideWidth = static_cast<float>(w);
+      modGlobal::SlideHeight = static_cast<float>(h);
+    }
+    modGlobal::KeepCaptureAnswers(true);
+    const bool ok = PrepareCapture();
+    UnloadMasks();
+    // The recording's start maps the project again, under the show.
+    modGlobal::RemoveFolder(modGlobal::ProjectFolder);
+    modGlobal::ProjectFolder.clear();
+    if (!ok) modGlobal::KeepCaptureAnswers(false);
+    return ok;
   };
   services.Curtain = [](bool show) {
     if (show)
@@ -229,7 +305,12 @@ int main(int argc, char** argv) {
   addin::ViewerServices viewerServices;
   viewerServices.MapPresentationProject = services.MapPresentationProject;
   viewerServices.OpenProject = services.OpenProject;
-  viewerServices.PrepareCapture = PrepareCapture;
+  viewerServices.PrepareCapture = [] {
+    const bool ok = PrepareCapture();
+    // The answers given before the show served this start only.
+    modGlobal::KeepCaptureAnswers(false);
+    return ok;
+  };
   viewerServices.UnloadMasks = UnloadMasks;
   viewerServices.StartEncoding = [] { return modEncoder::StartEncoder(); };
   viewerServices.StopEncoding = [] { return modEncoder::StopEncoder(); };

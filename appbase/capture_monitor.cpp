@@ -52,12 +52,31 @@ bool Reread() {
   return true;
 }
 
+struct KeptAnswers {
+  bool keeping = false;
+  std::optional<bool> large, different, ratio;
+};
+KeptAnswers& Kept() {
+  static KeptAnswers kept;
+  return kept;
+}
+
+template <class F>
+bool Answer(std::optional<bool>& slot, F ask) {
+  if (Kept().keeping && slot) return *slot;
+  const bool answer = ask();
+  if (Kept().keeping) slot = answer;
+  return answer;
+}
+
 bool AskDiffRatio() {
-  const std::string text = modLanguage::GetLangText(
-      "frmPPT", "msgDiffRatio",
-      "This presentation and the screen use different aspect ratios!\nDo you want to record only the region of the "
-      "slide?");
-  return ui::MsgBox(text, ui::vbYesNo, modLanguage::kProductName) == ui::vbYes;
+  return Answer(Kept().ratio, [] {
+    const std::string text = modLanguage::GetLangText(
+        "frmPPT", "msgDiffRatio",
+        "This presentation and the screen use different aspect ratios!\nDo you want to record only the region of "
+        "the slide?");
+    return ui::MsgBox(text, ui::vbYesNo, modLanguage::kProductName) == ui::vbYes;
+  });
 }
 
 // The modes of the monitor's device at the current depth and rate, in
@@ -282,13 +301,10 @@ void FitToScreenRatio(int32_t& width, int32_t& height, int32_t W, int32_t H) {
     width = Down4(RoundEven(SlideWidth * H / SlideHeight));
 }
 
-bool AskLargeCaptureSize() {
-  DialogResult = 0;
-  LargeCapSizeForm().Show(true);
-  return DialogResult != 0;
-}
+namespace {
 
-bool AskDifferentCaptureSize(int32_t width, int32_t height) {
+// The different-size question as it stands, its answer not kept.
+bool AskDifferentCaptureSizeNow(int32_t width, int32_t height) {
   std::string text = modLanguage::GetLangText("frmCommon", "msgDiffRes", "");
   ReplaceAll(text, "%s1", SizeText(CaptureWidth, CaptureHeight));
   ReplaceAll(text, "%s2", SizeText(width, height));
@@ -304,6 +320,22 @@ bool AskDifferentCaptureSize(int32_t width, int32_t height) {
   DialogResult = 0;
   DiffCapSizeForm().Show(true);
   return DialogResult != 0;
+}
+
+}  // namespace
+
+void KeepCaptureAnswers(bool keep) { Kept() = KeptAnswers{keep, {}, {}, {}}; }
+
+bool AskLargeCaptureSize() {
+  return Answer(Kept().large, [] {
+    DialogResult = 0;
+    LargeCapSizeForm().Show(true);
+    return DialogResult != 0;
+  });
+}
+
+bool AskDifferentCaptureSize(int32_t width, int32_t height) {
+  return Answer(Kept().different, [&] { return AskDifferentCaptureSizeNow(width, height); });
 }
 
 bool EnumMonitors() {

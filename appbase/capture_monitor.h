@@ -47,6 +47,11 @@ bool LoadMaskForms(float x, float y);
 bool CheckCaptureMonitor(float x, float y);
 bool AskLargeCaptureSize();
 bool AskDifferentCaptureSize(int32_t width, int32_t height);
+// While kept, each capture-size question is asked once and its answer
+// given again without asking: the add-in asks before its full-screen show
+// starts, and the recording's start under the show takes the same answers.
+// Turning it on or off forgets what was answered.
+void KeepCaptureAnswers(bool keep);
 void FitToScreenRatio(int32_t& width, int32_t& height, int32_t screenWidth, int32_t screenHeight);
 bool EnumMonitors();
 bool CountMonitors();

@@ -14,6 +14,7 @@
 #include "export/frmSplit.h"
 #include "export/frmWMV.h"
 #include "export/modPublish.h"
+#include "export/mp4_size_estimate.h"
 #include "export/optimize_api.h"
 #include "plat/base/paths.h"
 #include "plat/ui/app.h"
@@ -22,10 +23,10 @@
 #include "recorder/area/frmRecRgn.h"
 #include "recorder/frmMainBar.h"
 #include "recorder/hot_keys.h"
-#include "recorder/mp4_size_estimate.h"
 #include "recorder/recorder_core.h"
 #include "upload/frmUpload.h"
 #include "upload/frmYtUpload.h"
+#include "upload/upload_checks.h"
 
 namespace recorder {
 namespace {
@@ -39,11 +40,7 @@ void ShowModal() {
 }
 
 // Uploads refuse a project on a network share before anything else.
-bool RefusedOnNetwork() {
-  if (!plat::IsNetworkPath(modGlobal::ProjectFolder)) return false;
-  Tell(modLanguage::GetLangText("frmCommon", "msgNetZip", ""));
-  return true;
-}
+bool RefusedOnNetwork() { return upload::RefusedOnNetwork(modGlobal::ProjectFolder); }
 
 int64_t FileBytes(const std::string& path) {
   std::error_code ec;
@@ -135,8 +132,8 @@ void frmMainBar::mnuMP4_Click() {
   const std::string& media = modGlobal::MediaFile;
   int32_t width = 0, height = 0;
   CallOr(RecCore().GetFileHeaderDim, 0, media.c_str(), &width, &height);
-  const Mp4SizeEstimate e =
-      EstimateMp4Size(CallOr(RecCore().GetLength, 0, media.c_str()), width, height, FileBytes(media));
+  const zqexport::Mp4SizeEstimate e =
+      zqexport::EstimateMp4Size(CallOr(RecCore().GetLength, 0, media.c_str()), width, height, FileBytes(media));
   if (e.tooBig) {
     Tell(modLanguage::GetLangText("frmExportMp4", "msgMp4TooBig", ""));
   } else {
@@ -157,10 +154,7 @@ void frmMainBar::mnuYtUpload_Click(const std::function<void()>& dialog) {
     Tell("Cannot find project file!");
     return;
   }
-  if (CallOr(RecCore().GetLength, 0, media.c_str()) > 899999 &&
-      ui::MsgBox(modLanguage::GetLangText("frmYtUpload", "msg15MinLimit", ""), ui::vbYesNo,
-                 modLanguage::kProductName) == ui::vbNo)
-    return;
+  if (!upload::LongRecordingAccepted(CallOr(RecCore().GetLength, 0, media.c_str()))) return;
   StopLevelMeter();
   RunOffScreen(dialog);
   StartLevelMeter(true);

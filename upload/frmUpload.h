@@ -6,6 +6,7 @@
 // overwrite rules, re-compression when asked, verification, the package
 // sent in blocks with progress, the server's ids stored in the project and
 // the link shown.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -66,6 +67,10 @@ class frmUpload : public ui::Form, private uploadctl::InorvEvents {
   ui::ProgressBar ProgressBar1;
   ui::TreeView TreeView1;
   ui::Timer TmrAnimation;
+
+  // Inside the presentation add-in: the presentation that takes the
+  // project's title and author as its document properties.
+  std::function<void(const std::string& title, const std::string& author)> ppAppObj;
 
   // The chosen folder; "" when none is chosen.
   std::string GetSelFolderID() const;

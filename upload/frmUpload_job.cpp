@@ -386,6 +386,13 @@ void frmUpload::UploadPackage() {
     project.Author = author;
     modGlobal::SaveProject();
   }
+  if (modGlobal::HostMode == "PPT" && ppAppObj) {
+    try {
+      ppAppObj(project.title, project.Author);
+    } catch (const std::exception&) {
+      // The presentation keeps its own: the upload does not depend on it.
+    }
+  }
   // A folder of this job's own inside the process's working folder.
   const std::string packFolder = bUploadAsQ7_ ? plat::MakeOwnTempFolder("norv_file") : "";
   if (bUploadAsQ7_ && packFolder.empty()) {

@@ -11,7 +11,9 @@
 #include "addin/dsrImagePowerPoint.h"
 #include "appbase/globals.h"
 #include "appbase/language.h"
+#include "appbase/project_file.h"
 #include "appbase/project_helpers.h"
+#include "plat/base/paths.h"
 #include "plat/settings/settings_store.h"
 #include "plat/ui/dialogs.h"
 #include "temp_dir.h"
@@ -73,6 +75,14 @@ struct World {
   std::vector<std::string> messages;
   bool volumeRecord = true;
   std::function<void()> duringWork;
+  int32_t optimizeLevel = 0;
+  int64_t lengthMs = 60000;
+  std::pair<int32_t, int32_t> pictureSize{1280, 720};
+  bool previewerInstalled = true;
+  int abstracts = 0;
+  int ytAnswer = ui::vbYes;
+  // Whether the working folder still existed when a dialog opened.
+  std::vector<bool> folderAtDialog;
 };
 
 class AddinTest : public ::testing::Test {
@@ -85,7 +95,8 @@ class AddinTest : public ::testing::Test {
     host_.fullName = presentation_;
     ui::SetDialogScript([this](const ui::DialogRequest& r) {
       if (r.kind == ui::DialogKind::MessageBox) w_.messages.push_back(r.text);
-      return ui::DialogAnswer{ui::vbOK, ""};
+      return ui::DialogAnswer{
+          r.text == modLanguage::GetLangText("frmYtUpload", "msg15MinLimit") ? w_.ytAnswer : ui::vbOK, ""};
     });
   }
   void TearDown() override {
@@ -119,10 +130,17 @@ class AddinTest : public ::testing::Test {
     };
     s.ShowDialog = [this](const std::string& form) {
       w_.dialogs.push_back(form);
+      w_.folderAtDialog.push_back(fs::is_directory(modGlobal::ProjectFolder));
       if (w_.duringWork && form != "frmVolSetting") w_.duringWork();
       return form == "frmVolSetting" ? w_.volumeRecord : true;
     };
     s.OpenPage = [this](const std::string& page) { w_.dialogs.push_back("page:" + page); };
+    s.GetOptimizeLevel = [this](const std::string&) { return w_.optimizeLevel; };
+    s.GetLength = [this](const std::string&) { return w_.lengthMs; };
+    s.PictureSize = [this](const std::string&) { return w_.pictureSize; };
+    s.WriteAbstract = [this] { ++w_.abstracts; };
+    s.ProgramInstalled = [this](const std::string& p) { return p == "zqPreviewer" && w_.previewerInstalled; };
+    s.StartProgram = [this](const std::string& p, const std::vector<std::string>& a) { w_.runs.push_back({p, a}); };
     return s;
   }
 
@@ -165,7 +183,7 @@ TEST_F(AddinTest, ConnectionPutsTheCommandBarsInAndTakesTheMajorVersion) {
   EXPECT_EQ(host_.bars.toolbar[0].caption, "Quorvel Record");
   EXPECT_EQ(host_.bars.menu.caption, "Quorvel");
   EXPECT_EQ(modGlobal::HostMode, "PPT");
-  EXPECT_EQ(ui::ProgramTitle(), "Quorvel for PowerPoint");
+  EXPECT_EQ(ui::ProgramTitle(), "Quorvel for Impress");
   a.OnDisconnection();
   EXPECT_FALSE(host_.barsInstalled);
   EXPECT_EQ(fs::current_path(), fs::path(home_.File("tmp")));
@@ -229,7 +247,7 @@ TEST_F(AddinTest, WhileTheAddinRecordsEveryCommandIsRefusedWithItsMessage) {
     w_.messages.clear();
     a.NotesButton(entry.id);
     ASSERT_EQ(w_.messages.size(), 1u) << entry.id;
-    EXPECT_NE(w_.messages[0].find("PowerPoint"), std::string::npos) << entry.id;
+    EXPECT_NE(w_.messages[0].find("Impress"), std::string::npos) << entry.id;
   }
   EXPECT_TRUE(w_.runs.empty());
   EXPECT_TRUE(w_.dialogs.empty());
@@ -441,28 +459,276 @@ TEST_F(AddinTest, RecordStartsTheShowAtTheOneSelectedSlide) {
   }
 }
 
-TEST_F(AddinTest, CommandsWithoutTheirDialogsAreGreyedAndRunNothing) {
+TEST_F(AddinTest, EveryEntryIsOfferedAndEveryIdRunsItsProcedure) {
+  WriteMedia();
   dsrImagePowerPoint a(MakeServices());
   a.OnConnection(host_);
-  std::map<std::string, bool> enabled;
+  std::map<std::string, bool> offered;
+  std::vector<std::string> publish;
   std::function<void(const std::vector<office::CommandBarItem>&)> walk = [&](const auto& items) {
     for (const auto& i : items) {
-      if (i.children.empty()) enabled[i.command] = i.enabled;
+      if (i.children.empty()) offered[i.command] = i.enabled;
+      if (i.command == "mnuPublish")
+        for (const auto& c : i.children) publish.push_back(c.command);
       walk(i.children);
     }
   };
+  walk(host_.bars.toolbar);
   walk(host_.bars.menu.children);
-  for (const char* id :
-       {"mnuUpload", "mnuCompress", "mnuPreview", "mnuMP4", "mnuAudio", "mnuQuorvel7", "mnuYtUpload"}) {
-    EXPECT_FALSE(enabled.at(id)) << id;
-    a.NotesButton(id);
+  // The older menu's entries first, then the two that had only the ribbon.
+  EXPECT_EQ(publish, (std::vector<std::string>{"mnuMP4", "mnuAudio", "mnuQuorvel7", "mnuflash", "mnuWMV"}));
+
+  // What each command shows or starts.
+  const std::map<std::string, std::string> effect{
+      {"rec", "show"},
+      {"mnuEdit", "zqeditor"},
+      {"mnuUpload", "frmUpload"},
+      {"mnuCompress", "frmCompress"},
+      {"mnuPreview", "zqPreviewer"},
+      {"mnuConfigure", "frmConfig"},
+      {"mnuAudio", "frmMp3"},
+      {"mnuQuorvel7", "frmExportQuorvel7"},
+      {"mnuflash", "frmSWF"},
+      {"mnuWMV", "frmWMV"},
+      {"mnuMP4", "frmExportMp4"},
+      {"mnuAdvEdit", "zqAdvEditor"},
+      {"mnuChangeRes", "frmChangeRes"},
+      {"mnuDevice", "frmDevice"},
+      {"mnuYtUpload", "frmYtUpload"},
+      {"mnuHelp", "page:" + plat::PathJoin(plat::ProgramFolder(), "help/index.html")},
+      {"mnuAbout", "frmAbout"},
+  };
+  ASSERT_EQ(addin::CommandTable().size(), effect.size());
+  for (const auto& entry : addin::CommandTable()) {
+    SCOPED_TRACE(entry.id);
+    ASSERT_EQ(offered.count(entry.id), 1u) << "no toolbar or menu entry";
+    EXPECT_TRUE(offered.at(entry.id));
+    w_.runs.clear();
+    w_.dialogs.clear();
+    host_.showStartedAt = 0;
+    a.PptRecording = false;
+    a.NotesButton(entry.id);
+    std::vector<std::string> seen = w_.dialogs;
+    for (const auto& r : w_.runs) seen.push_back(r.first);
+    if (host_.showStartedAt) seen.push_back("show");
+    EXPECT_EQ(seen, std::vector<std::string>{effect.at(entry.id)});
+    EXPECT_TRUE(w_.messages.empty()) << w_.messages.front();
+    EXPECT_FALSE(a.CommandBusy);
   }
-  for (const char* id : {"mnuEdit", "mnuConfigure", "mnuAdvEdit", "mnuDevice", "mnuChangeRes", "mnuHelp", "mnuAbout"})
-    EXPECT_TRUE(enabled.at(id)) << id;
-  EXPECT_EQ(enabled.count("mnuflash"), 0u);
-  EXPECT_EQ(enabled.count("mnuWMV"), 0u);
-  EXPECT_TRUE(w_.runs.empty());
+}
+
+TEST_F(AddinTest, CompressOpensItsDialogOnlyForAnUncompressedRecording) {
+  WriteMedia();
+  for (int32_t level : {0, 9, -1}) {
+    w_.optimizeLevel = level;
+    w_.dialogs.clear();
+    w_.messages.clear();
+    dsrImagePowerPoint a(MakeServices());
+    a.OnConnection(host_);
+    a.NotesButton("mnuCompress");
+    if (level == 0) {
+      EXPECT_EQ(w_.dialogs, std::vector<std::string>{"frmCompress"});
+      EXPECT_TRUE(w_.messages.empty());
+    } else {
+      EXPECT_TRUE(w_.dialogs.empty()) << level;
+      EXPECT_EQ(w_.messages, std::vector<std::string>{modLanguage::GetLangText("frmCompress", "msgCompressed")});
+    }
+    EXPECT_FALSE(a.CommandBusy);
+  }
+  EXPECT_EQ(w_.opened, (std::vector<bool>{false, false, false}));
+  EXPECT_FALSE(AnyWorkingFolderLeft());
+}
+
+TEST_F(AddinTest, FlashRefusesAnIndexEntryLongerThanThirteenMinutes) {
+  struct Case {
+    std::vector<const char*> positions;
+    int64_t duration;
+    int tooLong;  // 0: the dialog opens
+  };
+  const std::vector<Case> cases{
+      {{}, 5000, 0},
+      {{"0"}, 780000, 0},
+      {{"0"}, 780001, 1},
+      {{"0", "780001", "790000"}, 800000, 1},
+      {{"0", "1000"}, 781001, 2},
+      // An inserted page takes part like a recorded entry.
+      {{"0", "-1"}, 780000, 2},
+      // Spans are rounded to the nearest, halves to even.
+      {{"-0.5"}, 780000, 0},
+      {{"-1.5"}, 780000, 1},
+  };
+  WriteMedia();
+  for (const Case& c : cases) {
+    CProjectFile& project = modGlobal::CurrentProject();
+    project.IndexItem.clear();
+    for (const char* pos : c.positions) {
+      CIndexItem item;
+      item.pos = pos;
+      project.IndexItem.push_back(item);
+    }
+    project.set_duration(c.duration);
+    w_.dialogs.clear();
+    w_.messages.clear();
+    dsrImagePowerPoint a(MakeServices());
+    a.OnConnection(host_);
+    a.NotesButton("mnuflash");
+    if (c.tooLong == 0) {
+      EXPECT_EQ(w_.dialogs, std::vector<std::string>{"frmSWF"}) << c.duration;
+      EXPECT_TRUE(w_.messages.empty());
+    } else {
+      EXPECT_TRUE(w_.dialogs.empty());
+      EXPECT_EQ(w_.messages,
+                std::vector<std::string>{"index " + std::to_string(c.tooLong) + " is too long to convert!"});
+    }
+    EXPECT_FALSE(AnyWorkingFolderLeft());
+  }
+  modGlobal::CurrentProject().IndexItem.clear();
+}
+
+TEST_F(AddinTest, Mp4RefusesAMovieThatWouldOutgrowTheLargestFile) {
+  struct Case {
+    int64_t lengthMs, bytes;
+    bool opens;
+  };
+  WriteMedia();
+  w_.pictureSize = {1920, 1080};
+  // An hour at a low rate: the estimate is capped; two and a half hours
+  // leave it above what the largest movie allows.
+  for (const Case& c : {Case{3600000, 180000000, true}, Case{9000000, 1125000000, false}}) {
+    fs::resize_file(addin::ProjectKey(presentation_), static_cast<uintmax_t>(c.bytes));
+    w_.lengthMs = c.lengthMs;
+    w_.dialogs.clear();
+    w_.messages.clear();
+    dsrImagePowerPoint a(MakeServices());
+    a.OnConnection(host_);
+    a.NotesButton("mnuMP4");
+    EXPECT_EQ(w_.dialogs.size(), c.opens ? 1u : 0u) << c.lengthMs;
+    EXPECT_EQ(w_.messages.size(), c.opens ? 0u : 1u);
+    if (!c.opens) {
+      EXPECT_EQ(w_.messages.front(), modLanguage::GetLangText("frmExportMp4", "msgMp4TooBig"));
+    }
+    EXPECT_FALSE(AnyWorkingFolderLeft());
+  }
+}
+
+TEST_F(AddinTest, VideoSiteUploadAsksFromFifteenMinutesOn) {
+  struct Case {
+    int64_t lengthMs;
+    int answer;
+    bool asked, opens;
+  };
+  WriteMedia();
+  for (const Case& c : {Case{899999, ui::vbNo, false, true}, Case{900000, ui::vbYes, true, true},
+                        Case{900000, ui::vbNo, true, false}}) {
+    w_.lengthMs = c.lengthMs;
+    w_.ytAnswer = c.answer;
+    w_.dialogs.clear();
+    w_.messages.clear();
+    w_.folderAtDialog.clear();
+    dsrImagePowerPoint a(MakeServices());
+    a.OnConnection(host_);
+    a.NotesButton("mnuYtUpload");
+    EXPECT_EQ(w_.messages.size(), c.asked ? 1u : 0u) << c.lengthMs;
+    EXPECT_EQ(w_.dialogs, c.opens ? std::vector<std::string>{"frmYtUpload"} : std::vector<std::string>{});
+    // The dialog uploads from the opened project, removed only after it.
+    if (c.opens) {
+      EXPECT_EQ(w_.folderAtDialog, std::vector<bool>{true});
+    }
+    EXPECT_FALSE(AnyWorkingFolderLeft());
+  }
+}
+
+TEST_F(AddinTest, AProjectOnANetworkShareIsNotUploaded) {
+  // Upload looks at the share first; the video-site upload looks at the
+  // media first, and this one has none.
+  host_.fullName = "//server/talks/intro.odp";
+  for (const auto& [id, text] :
+       {std::pair<const char*, std::string>{"mnuUpload", modLanguage::GetLangText("frmCommon", "msgNetZip")},
+        std::pair<const char*, std::string>{"mnuYtUpload", modLanguage::GetLangText("frmPPT", "msgNoMedia")}}) {
+    w_.messages.clear();
+    dsrImagePowerPoint a(MakeServices());
+    a.OnConnection(host_);
+    a.NotesButton(id);
+    EXPECT_EQ(w_.messages, std::vector<std::string>{text}) << id;
+    EXPECT_FALSE(a.CommandBusy);
+  }
+  EXPECT_TRUE(w_.opened.empty());
   EXPECT_TRUE(w_.dialogs.empty());
+  EXPECT_FALSE(AnyWorkingFolderLeft());
+}
+
+TEST_F(AddinTest, UploadWritesThePresentationsPropertiesFirstAndHoldsTheBusyFlag) {
+  WriteMedia();
+  dsrImagePowerPoint a(MakeServices());
+  a.OnConnection(host_);
+  int abstractsAtDialog = -1;
+  w_.duringWork = [&] {
+    if (abstractsAtDialog >= 0) return;
+    abstractsAtDialog = w_.abstracts;
+    a.NotesButton("mnuCompress");
+    a.NotesButton("mnuConfigure");
+  };
+  a.NotesButton("mnuUpload");
+  EXPECT_EQ(abstractsAtDialog, 1);
+  EXPECT_EQ(w_.dialogs, std::vector<std::string>{"frmUpload"});
+  EXPECT_FALSE(a.CommandBusy);
+  EXPECT_FALSE(AnyWorkingFolderLeft());
+}
+
+TEST_F(AddinTest, PreviewLeavesThePlayerPageForThePreviewerOrTellsItIsMissing) {
+  WriteMedia();
+  for (bool installed : {true, false}) {
+    w_.previewerInstalled = installed;
+    w_.runs.clear();
+    w_.messages.clear();
+    w_.abstracts = 0;
+    workingFolders_.clear();
+    dsrImagePowerPoint a(MakeServices());
+    a.OnConnection(host_);
+    a.NotesButton("mnuPreview");
+    EXPECT_EQ(w_.abstracts, 1);
+    ASSERT_EQ(workingFolders_.size(), 1u);
+    if (installed) {
+      ASSERT_EQ(w_.runs.size(), 1u);
+      EXPECT_EQ(w_.runs[0].first, "zqPreviewer");
+      EXPECT_EQ(w_.runs[0].second,
+                (std::vector<std::string>{workingFolders_[0] + "/index.html", addin::ProjectKey(presentation_)}));
+      EXPECT_TRUE(fs::is_directory(workingFolders_[0]));
+      fs::remove_all(workingFolders_[0]);
+    } else {
+      EXPECT_TRUE(w_.runs.empty());
+      EXPECT_EQ(w_.messages, std::vector<std::string>{"Preview failed! Cannot find \"zqPreviewer\"!"});
+      EXPECT_FALSE(AnyWorkingFolderLeft());
+    }
+  }
+}
+
+TEST_F(AddinTest, RecordAsksItsQuestionsBeforeTheShowStarts) {
+  // No recording yet: the volume dialog comes too, after the questions.
+  for (bool answer : {true, false}) {
+    fs::remove(addin::ProjectKey(presentation_));
+    host_.showStartedAt = 0;
+    w_.dialogs.clear();
+    int showAtQuestions = -1;
+    addin::Services services = MakeServices();
+    services.BeforeShow = [&] {
+      w_.dialogs.push_back("questions");
+      showAtQuestions = host_.showStartedAt;
+      return answer;
+    };
+    dsrImagePowerPoint a(std::move(services));
+    a.OnConnection(host_);
+    a.NotesButton("rec");
+    EXPECT_EQ(showAtQuestions, 0) << "the show runs while the questions are asked";
+    if (answer) {
+      EXPECT_EQ(w_.dialogs, (std::vector<std::string>{"questions", "frmVolSetting"}));
+      EXPECT_EQ(host_.showStartedAt, 1);
+    } else {
+      EXPECT_EQ(w_.dialogs, std::vector<std::string>{"questions"});
+      EXPECT_EQ(host_.showStartedAt, 0);
+      EXPECT_FALSE(a.RecordRequested);
+    }
+  }
 }
 
 }  // namespace

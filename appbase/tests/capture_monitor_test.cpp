@@ -507,3 +507,24 @@ TEST_F(CaptureMonitorTest, ScaledDesktopInTheAddinMasksInLogicalPixels) {
 }
 
 }  // namespace
+
+TEST_F(CaptureMonitorTest, KeptAnswersAreGivenAgainWithoutAsking) {
+  // The add-in asks before its show starts; the start under the show asks
+  // nothing and ends the same way.
+  modGlobal::HostMode = "PPT";
+  Use({Single(1920, 1080, {{1920, 1080}})});
+  for (bool go : {true, false}) {
+    SCOPED_TRACE(go);
+    modGlobal::KeepCaptureAnswers(true);
+    modalShown_ = 0;
+    OnModal<frmLargeCapSize>([go](frmLargeCapSize& f) { (go ? f.cmdContinue : f.cmdCancel).click(); });
+    EXPECT_EQ(modGlobal::LoadMaskForms(0, 0), go);
+    EXPECT_EQ(modalShown_, 1);
+    EXPECT_EQ(modGlobal::LoadMaskForms(0, 0), go);
+    EXPECT_EQ(modalShown_, 1) << "asked again under the show";
+    // Not kept any more: the next recording asks again.
+    modGlobal::KeepCaptureAnswers(false);
+    EXPECT_EQ(modGlobal::LoadMaskForms(0, 0), go);
+    EXPECT_EQ(modalShown_, 2);
+  }
+}

@@ -13,6 +13,7 @@
 
 #include "hook/zqhook.h"
 #include "plat/base/ticks.h"
+#include "plat/hooks/global_hook.h"
 #include "plat/hooks/hook_state.h"
 #include "plat/hooks/testing/x_input_driver.h"
 #include "plat/msg/msg.h"
@@ -269,6 +270,30 @@ TEST(HookLibrary, ExportsOnlyItsEntryPoints) {
     }
   }
   dlclose(lib);
+}
+
+TEST_F(Hook, ImpressShowWindowIsFoundByItsFullScreenState) {
+  // Impress's windows share one class: the editing window is no show.
+  TestWindow editing(xvfb_.display(), 20, 20, 200, 150, "talk.odp - LibreOffice Impress", "libreoffice");
+  TestWindow show(xvfb_.display(), 300, 100, 200, 200, "Presenting: talk.odp", "libreoffice");
+  ASSERT_TRUE(editing.ok() && show.ok());
+  show.MarkFullScreen();
+  EXPECT_EQ(plat::hooks::FindSlideShowWindow(xvfb_.display().c_str()), show.id());
+  ASSERT_EQ(InstallMessageHook(target_, HookModePresentation), 1);
+
+  int ox = 0, oy = 0;
+  show.Origin(&ox, &oy);
+  input_->MoveTo(ox + 40, oy + 40);
+  input_->Click(1);
+  std::vector<plat::Msg> got = Collect(300);
+  ASSERT_EQ(Count(got, PenLeftDownMessage), 1);
+  EXPECT_EQ(Find(got, PenLeftDownMessage)->lParam, ox + 40);
+
+  int ex = 0, ey = 0;
+  editing.Origin(&ex, &ey);
+  input_->MoveTo(ex + 40, ey + 40);
+  input_->Click(1);
+  EXPECT_EQ(Count(Collect(300), PenLeftDownMessage), 0);
 }
 
 }  // namespace

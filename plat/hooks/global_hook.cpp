@@ -181,7 +181,7 @@ bool GlobalHook::Start(GlobalHookConfig cfg) {
       return false;
   }
   if (impl->cfg.slideShow) {
-    impl->slideShow = x::FindWindowOfClass(impl->x.conn, impl->x.root, "screenClass");
+    impl->slideShow = x::FindSlideShowWindow(impl->x.conn, impl->x.root);
     if (impl->slideShow &&
         !x::SelectRawEvents(impl->x.conn, impl->x.root,
                             XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE |
@@ -224,6 +224,12 @@ void GlobalHook::Stop() {
   stopFd_ = -1;
   impl_.reset();  // disconnecting releases the grabs
   slideShowWatched_ = false;
+}
+
+uint32_t FindSlideShowWindow(const char* display) {
+  x::Connection x;
+  if (!x.Open(display)) return 0;
+  return x::FindSlideShowWindow(x.conn, x.root);
 }
 
 }  // namespace plat::hooks

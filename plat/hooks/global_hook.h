@@ -28,11 +28,15 @@ struct GlobalHookConfig {
   // Called on the hook thread for every event; must not block.
   std::function<void(const HookEvent&)> event;
   std::string watchPath;
-  // Look for a top-level window of class "screenClass" now and report its
-  // clicks and Esc; a slide show that starts later is not watched.
+  // Look for the slide show's window now (FindSlideShowWindow) and report
+  // its clicks and Esc; a slide show that starts later is not watched.
   bool slideShow = false;
   const char* display = nullptr;  // null: $DISPLAY
 };
+
+// The slide show's window on the display (null: $DISPLAY): the presentation
+// program's top-level window in full-screen state; 0 when no show is up.
+BRV_EXPORT uint32_t FindSlideShowWindow(const char* display = nullptr);
 
 class BRV_EXPORT GlobalHook {
  public:

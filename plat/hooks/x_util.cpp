@@ -2,9 +2,11 @@
 
 #include <xcb/xinput.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace plat::hooks::x {
 namespace {
@@ -137,17 +139,32 @@ xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
 
 namespace {
 
-bool HasClass(xcb_connection_t* c, xcb_window_t w, const std::string& cls) {
+// WM_CLASS as instance and class; both empty when the window has none.
+std::pair<std::string, std::string> ClassOf(xcb_connection_t* c, xcb_window_t w) {
   Reply<xcb_get_property_reply_t> r(xcb_get_property_reply(
       c, xcb_get_property(c, 0, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256), nullptr));
-  if (!r || r->format != 8) return false;
+  if (!r || r->format != 8) return {};
   const char* p = static_cast<const char*>(xcb_get_property_value(r.get()));
   size_t n = static_cast<size_t>(xcb_get_property_value_length(r.get()));
   // "instance\0class\0"
   size_t first = strnlen(p, n);
-  if (first >= n) return false;
-  std::string klass(p + first + 1, strnlen(p + first + 1, n - first - 1));
-  return klass == cls;
+  if (first >= n) return {std::string(p, first), ""};
+  return {std::string(p, first), std::string(p + first + 1, strnlen(p + first + 1, n - first - 1))};
+}
+
+bool HasAtom(xcb_connection_t* c, xcb_window_t w, xcb_atom_t list, xcb_atom_t wanted) {
+  Reply<xcb_get_property_reply_t> r(
+      xcb_get_property_reply(c, xcb_get_property(c, 0, w, list, XCB_ATOM_ATOM, 0, 64), nullptr));
+  if (!r || r->format != 32) return false;
+  const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(r.get()));
+  const int n = xcb_get_property_value_length(r.get()) / 4;
+  return std::find(atoms, atoms + n, wanted) != atoms + n;
+}
+
+bool IsViewable(xcb_connection_t* c, xcb_window_t w) {
+  Reply<xcb_get_window_attributes_reply_t> r(
+      xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr));
+  return r && r->map_state == XCB_MAP_STATE_VIEWABLE;
 }
 
 std::vector<xcb_window_t> Children(xcb_connection_t* c, xcb_window_t w) {
@@ -165,13 +182,19 @@ bool HasProperty(xcb_connection_t* c, xcb_window_t w, xcb_atom_t prop) {
 
 }  // namespace
 
-xcb_window_t FindWindowOfClass(xcb_connection_t* c, xcb_window_t root, const std::string& cls) {
-  // Top-level clients sit right below the root, or one level down inside a
-  // window manager's frame.
+xcb_window_t FindSlideShowWindow(xcb_connection_t* c, xcb_window_t root) {
+  const xcb_atom_t state = Atom(c, "_NET_WM_STATE"), fullscreen = Atom(c, "_NET_WM_STATE_FULLSCREEN");
+  auto isShow = [&](xcb_window_t w) {
+    const auto [instance, cls] = ClassOf(c, w);
+    if (cls == "screenClass") return true;
+    // Impress's windows all carry the instance "libreoffice"; its show's
+    // is the one in full-screen state.
+    return instance == "libreoffice" && IsViewable(c, w) && HasAtom(c, w, state, fullscreen);
+  };
   for (xcb_window_t top : Children(c, root)) {
-    if (HasClass(c, top, cls)) return top;
+    if (isShow(top)) return top;
     for (xcb_window_t inner : Children(c, top))
-      if (HasClass(c, inner, cls)) return inner;
+      if (isShow(inner)) return inner;
   }
   return 0;
 }

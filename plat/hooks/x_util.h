@@ -39,9 +39,10 @@ uint8_t XInput2Opcode(xcb_connection_t* c);
 // Selects the raw events (XI mask bits) on the root for all master devices.
 bool SelectRawEvents(xcb_connection_t* c, xcb_window_t root, uint32_t mask);
 
-// First window below the root (frames and their children) whose WM_CLASS
-// class is cls; 0 when none.
-xcb_window_t FindWindowOfClass(xcb_connection_t* c, xcb_window_t root, const std::string& cls);
+// The slide show's window: the presentation program's top-level window in
+// full-screen state (Impress's), or one of the class "screenClass"; 0 when
+// no show is up.
+xcb_window_t FindSlideShowWindow(xcb_connection_t* c, xcb_window_t root);
 // True when w is ancestor or one of its descendants.
 bool IsWithin(xcb_connection_t* c, xcb_window_t w, xcb_window_t ancestor);
 // The window the pointer is on (child of the root) and the pointer's root position.

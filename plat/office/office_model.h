@@ -74,6 +74,11 @@ class Application {
   // A built-in document property ("Title", "Author", "Subject", "Keywords",
   // "Comments"); empty when it has none.
   virtual std::string DocumentProperty(const std::string& name) = 0;
+  // Sets the active presentation's "Title" or "Author".
+  virtual void SetDocumentProperty(const std::string& name, const std::string& value) {
+    (void)name, (void)value;
+    throw Error("the host's document properties cannot be changed");
+  }
   virtual int SlideCount() = 0;
   // The text of slide index's (1-based) title placeholder; empty without one.
   virtual std::string SlideTitle(int index) = 0;

@@ -6,7 +6,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <vector>
+
+#include "plat/hooks/global_hook.h"
 
 namespace office {
 namespace {
@@ -18,45 +19,6 @@ xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
   Reply<xcb_intern_atom_reply_t> r(xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr),
                                    &std::free);
   return r ? r->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-}
-
-std::vector<xcb_window_t> Children(xcb_connection_t* c, xcb_window_t w) {
-  Reply<xcb_query_tree_reply_t> r(xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr), &std::free);
-  if (!r) return {};
-  xcb_window_t* kids = xcb_query_tree_children(r.get());
-  return std::vector<xcb_window_t>(kids, kids + xcb_query_tree_children_length(r.get()));
-}
-
-std::string Property(xcb_connection_t* c, xcb_window_t w, xcb_atom_t prop) {
-  Reply<xcb_get_property_reply_t> r(
-      xcb_get_property_reply(c, xcb_get_property(c, 0, w, prop, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024), nullptr),
-      &std::free);
-  if (!r || r->type == XCB_ATOM_NONE) return "";
-  return std::string(static_cast<const char*>(xcb_get_property_value(r.get())), xcb_get_property_value_length(r.get()));
-}
-
-bool HasAtom(xcb_connection_t* c, xcb_window_t w, xcb_atom_t list, xcb_atom_t wanted) {
-  const std::string v = Property(c, w, list);
-  for (size_t i = 0; i + 4 <= v.size(); i += 4) {
-    xcb_atom_t a;
-    std::memcpy(&a, v.data() + i, 4);
-    if (a == wanted) return true;
-  }
-  return false;
-}
-
-bool IsViewable(xcb_connection_t* c, xcb_window_t w) {
-  Reply<xcb_get_window_attributes_reply_t> r(
-      xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr), &std::free);
-  return r && r->map_state == XCB_MAP_STATE_VIEWABLE;
-}
-
-// LibreOffice's windows carry the instance name "libreoffice"; the show's
-// is the one in full-screen state.
-bool IsShowWindow(xcb_connection_t* c, xcb_window_t w, xcb_atom_t state, xcb_atom_t fullscreen) {
-  const std::string cls = Property(c, w, XCB_ATOM_WM_CLASS);
-  if (cls.compare(0, 12, std::string("libreoffice\0", 12)) != 0) return false;
-  return IsViewable(c, w) && HasAtom(c, w, state, fullscreen);
 }
 
 struct Display {
@@ -78,19 +40,7 @@ struct Display {
 
 }  // namespace
 
-uint32_t FindShowWindow() {
-  Display d;
-  if (!d.ok()) return 0;
-  const xcb_atom_t state = Atom(d.c, "_NET_WM_STATE");
-  const xcb_atom_t fullscreen = Atom(d.c, "_NET_WM_STATE_FULLSCREEN");
-  // Top-level clients sit below the root or one level down in a frame.
-  for (xcb_window_t top : Children(d.c, d.root)) {
-    if (IsShowWindow(d.c, top, state, fullscreen)) return top;
-    for (xcb_window_t inner : Children(d.c, top))
-      if (IsShowWindow(d.c, inner, state, fullscreen)) return inner;
-  }
-  return 0;
-}
+uint32_t FindShowWindow() { return plat::hooks::FindSlideShowWindow(); }
 
 bool ActivateX11Window(uint32_t window) {
   if (!window) return false;

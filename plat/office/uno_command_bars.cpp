@@ -1,6 +1,7 @@
 // The add-in's toolbar and menu in every Impress window: put in through each
 // frame's layout manager, their clicks caught by a dispatch interceptor on
 // the frame (the items' command URLs are ours, so nobody else answers them).
+#include <com/sun/star/awt/Point.hpp>
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
@@ -16,6 +17,7 @@
 #include <com/sun/star/graphic/GraphicProvider.hpp>
 #include <com/sun/star/graphic/XGraphic.hpp>
 #include <com/sun/star/lang/XSingleComponentFactory.hpp>
+#include <com/sun/star/ui/DockingArea.hpp>
 #include <com/sun/star/ui/ImageType.hpp>
 #include <com/sun/star/ui/ItemStyle.hpp>
 #include <com/sun/star/ui/ItemType.hpp>
@@ -268,6 +270,9 @@ void UnoOffice::Impl::InstallInFrame(const Reference<frame::XFrame>& frame) {
   if (itemProps.is()) itemProps->setPropertyValue("UIName", uno::Any(FromUtf8(this->bars.toolbarTitle)));
   tb->setSettings(items.get());
   lm->showElement(toolbar);
+  // At the start of the second toolbar row, clear of the recorder bar that
+  // stands at the top of the screen's middle while it runs.
+  lm->dockWindow(toolbar, ui::DockingArea_DOCKINGAREA_TOP, awt::Point(0, 1));
 
   // The menu: before Help when there is one, else at the end.
   Reference<ui::XUIElementSettings> mb(lm->getElement(OUString::createFromAscii(kMenuBar)), uno::UNO_QUERY_THROW);

@@ -220,6 +220,21 @@ std::string UnoOffice::DocumentProperty(const std::string& name) {
   }
 }
 
+void UnoOffice::SetDocumentProperty(const std::string& name, const std::string& value) {
+  try {
+    Reference<document::XDocumentPropertiesSupplier> s(impl_->ActiveModel(), uno::UNO_QUERY_THROW);
+    Reference<document::XDocumentProperties> p = s->getDocumentProperties();
+    if (name == "Title")
+      p->setTitle(FromUtf8(value));
+    else if (name == "Author")
+      p->setAuthor(FromUtf8(value));
+    else
+      throw Error("no document property " + name);
+  } catch (const uno::Exception& e) {
+    Rethrow(e);
+  }
+}
+
 int UnoOffice::SlideCount() {
   try {
     Reference<drawing::XDrawPagesSupplier> supplier(impl_->ActiveModel(), uno::UNO_QUERY_THROW);
@@ -244,6 +259,34 @@ std::string UnoOffice::SlideTitle(int index) {
   }
 }
 
+namespace {
+
+// The size of the text's first run with characters: the title-like text
+// starts there.  A run's own size overrides its paragraph's, so the
+// paragraph's size is only the fallback.
+float FirstRunHeight(const Reference<text::XTextRange>& text) {
+  float height = 0;
+  Reference<container::XEnumerationAccess> paragraphs(text, uno::UNO_QUERY);
+  if (!paragraphs.is()) return height;
+  Reference<container::XEnumeration> e = paragraphs->createEnumeration();
+  if (!e->hasMoreElements()) return height;
+  Reference<beans::XPropertySet> paragraph(e->nextElement(), uno::UNO_QUERY);
+  if (paragraph.is()) paragraph->getPropertyValue("CharHeight") >>= height;
+  Reference<container::XEnumerationAccess> runs(paragraph, uno::UNO_QUERY);
+  if (!runs.is()) return height;
+  for (Reference<container::XEnumeration> r = runs->createEnumeration(); r->hasMoreElements();) {
+    Reference<text::XTextRange> run(r->nextElement(), uno::UNO_QUERY);
+    Reference<beans::XPropertySet> props(run, uno::UNO_QUERY);
+    if (!run.is() || !props.is() || run->getString().isEmpty()) continue;
+    float own = 0;
+    if (props->getPropertyValue("CharHeight") >>= own) return own;
+    break;
+  }
+  return height;
+}
+
+}  // namespace
+
 std::vector<SlideText> UnoOffice::SlideTexts(int index) {
   try {
     Reference<container::XIndexAccess> shapes(Page(impl_->ActiveModel(), index), uno::UNO_QUERY_THROW);
@@ -256,17 +299,7 @@ std::vector<SlideText> UnoOffice::SlideTexts(int index) {
       t.text = ToUtf8(text->getString());
       if (t.text.empty()) continue;
       t.top = Points(shape->getPosition().Y);
-      // The size of the text's first run: the title-like text starts there.
-      Reference<container::XEnumerationAccess> paragraphs(text, uno::UNO_QUERY);
-      float height = 0;
-      if (paragraphs.is()) {
-        Reference<container::XEnumeration> e = paragraphs->createEnumeration();
-        if (e->hasMoreElements()) {
-          Reference<beans::XPropertySet> first(e->nextElement(), uno::UNO_QUERY);
-          if (first.is()) first->getPropertyValue("CharHeight") >>= height;
-        }
-      }
-      t.fontSize = height;
+      t.fontSize = FirstRunHeight(text);
       out.push_back(std::move(t));
     }
     return out;

@@ -58,6 +58,7 @@ class UnoOffice : public Application {
   double SlideWidth() override;
   double SlideHeight() override;
   std::string DocumentProperty(const std::string& name) override;
+  void SetDocumentProperty(const std::string& name, const std::string& value) override;
   int SlideCount() override;
   std::string SlideTitle(int index) override;
   std::vector<SlideText> SlideTexts(int index) override;

@@ -135,13 +135,13 @@ frmConfig::frmConfig() : ui::Form("frmConfig") {
   chkPreview->setGeometry(30, 216, 380, 20);
 
   framePPT = new ui::Frame(this, "framePPT");
-  framePPT->SetCaption("PowerPoint");
+  framePPT->SetCaption("Impress");
   framePPT->setGeometry(210, 295, 420, 145);
-  lPPT = label("lPPT", "The following setting is only for Microsoft PowerPoint", framePPT, 10, 18, 400, 18);
+  lPPT = label("lPPT", "These settings are for slide shows recorded in Impress", framePPT, 10, 18, 400, 18);
   chkAutoRecord = check("chkAutoRecord", "Auto recording after starting presentation", framePPT, 10, 38, 400);
   chkShowRecStatus = check("chkShowRecStatus", "Show Recording Status", framePPT, 10, 58, 400);
   chkSkipPres = check("chkSkipPres", "Skip index when slide changed fast", framePPT, 10, 78, 400);
-  chkStartPen = check("chkStartPen", "Start at PowerPoint Pen", framePPT, 10, 98, 400);
+  chkStartPen = check("chkStartPen", "Start the slide show with the pen", framePPT, 10, 98, 400);
   chkSldRgnOnly = check("chkSldRgnOnly", "Record only the region of the slide", framePPT, 10, 118, 400);
 
   frameVolume = new ui::Frame(this, "frameVolume");

@@ -211,6 +211,13 @@ TestWindow::~TestWindow() {
   if (conn_) xcb_disconnect(C(conn_));
 }
 
+void TestWindow::MarkFullScreen() {
+  xcb_connection_t* c = C(conn_);
+  const xcb_atom_t fullscreen = Atom(c, "_NET_WM_STATE_FULLSCREEN");
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, Atom(c, "_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 1, &fullscreen);
+  xcb_flush(c);
+}
+
 bool TestWindow::Focus() {
   if (!conn_) return false;
   xcb_connection_t* c = C(conn_);

@@ -64,6 +64,8 @@ class TestWindow {
 
   // Gives the window the keyboard focus and waits until it has it.
   bool Focus();
+  // Marks the window as in full-screen state, as a window manager does.
+  void MarkFullScreen();
   // The window's top-left corner on the screen (a window manager may have
   // placed it elsewhere than asked).
   void Origin(int* x, int* y);

@@ -45,7 +45,9 @@ std::string StoredZip(const std::vector<std::pair<std::string, std::string>>& fi
 }
 
 // One slide per title, in the title placeholder (a "title" frame with a
-// presentation style; without one Impress reads a plain text box).
+// presentation style; without one Impress reads a plain text box).  The
+// last slide also has a plain text box at its top whose first run is set
+// large by hand and its second small: a title that is no placeholder.
 std::string Presentation(const std::vector<std::string>& titles) {
   std::string pages;
   for (size_t i = 0; i < titles.size(); ++i)
@@ -53,14 +55,26 @@ std::string Presentation(const std::vector<std::string>& titles) {
              "\"><draw:frame presentation:class=\"title\" presentation:style-name=\"pr1\" draw:layer=\"layout\" "
              "svg:x=\"2cm\" svg:y=\"1cm\" svg:width=\"20cm\" "
              "svg:height=\"3cm\"><draw:text-box><text:p>" +
-             titles[i] + "</text:p></draw:text-box></draw:frame></draw:page>";
+             titles[i] + "</text:p></draw:text-box></draw:frame>" +
+             (i + 1 == titles.size()
+                  ? "<draw:frame draw:layer=\"layout\" svg:x=\"2cm\" svg:y=\"0.5cm\" svg:width=\"20cm\" "
+                    "svg:height=\"2cm\"><draw:text-box><text:p><text:span text:style-name=\"T1\">Overview</text:span>"
+                    "<text:span text:style-name=\"T2\"> (draft)</text:span></text:p></draw:text-box></draw:frame>"
+                  : "") +
+             "</draw:page>";
   const std::string content =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-content "
       "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
       "xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\" "
       "xmlns:presentation=\"urn:oasis:names:tc:opendocument:xmlns:presentation:1.0\" "
       "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
-      "xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\" office:version=\"1.2\">"
+      "xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\" "
+      "xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\" "
+      "xmlns:fo=\"urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0\" office:version=\"1.2\">"
+      "<office:automatic-styles>"
+      "<style:style style:name=\"T1\" style:family=\"text\"><style:text-properties fo:font-size=\"32pt\"/>"
+      "</style:style><style:style style:name=\"T2\" style:family=\"text\">"
+      "<style:text-properties fo:font-size=\"10pt\"/></style:style></office:automatic-styles>"
       "<office:body><office:presentation>" +
       pages + "</office:presentation></office:body></office:document-content>";
   const std::string manifest =
@@ -155,6 +169,11 @@ TEST(UnoOffice, DrivesImpressThroughTheBridge) {
   EXPECT_EQ(texts[0].text, "Intro");
   EXPECT_NEAR(texts[0].top, 28.35, 1.0);  // 1 cm
   EXPECT_GT(texts[0].fontSize, 20);
+  // A plain text box: the size is its first run's, set by hand.
+  const std::vector<office::SlideText> last = office->SlideTexts(3);
+  ASSERT_EQ(last.size(), 2u);
+  EXPECT_EQ(last[1].text, "Overview (draft)");
+  EXPECT_NEAR(last[1].fontSize, 32, 0.5);
 
   // The show from slide 2: begun, its first slide told, each move told.
   EXPECT_THROW(office->CurrentShowPosition(), office::Error);

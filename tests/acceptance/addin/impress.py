@@ -162,3 +162,30 @@ def open_impress(session, talk):
 
     frame = wait_for(window_with_bars, WAIT * 4, "the add-in's toolbar in Impress's window", interval=0.5)
     return addin, client, frame
+
+
+MENU_BAR_ROLE = 35  # com.sun.star.accessibility.AccessibleRole.MENU_BAR
+
+
+def choose(session, frame, *path):
+    """Clicks through Impress's menu bar as a user does: the menu, then each
+    entry where Impress shows it (Impress's own accessibility tree gives the
+    places)."""
+    frame.getContainerWindow().toFront()
+    ctx = frame.getContainerWindow().getAccessibleContext()
+    container = next(c for c in (ctx.getAccessibleChild(i).getAccessibleContext()
+                                 for i in range(ctx.getAccessibleChildCount()))
+                     if c.getAccessibleRole() == MENU_BAR_ROLE)
+    for name in path:
+        def shown(container=container, name=name):
+            for i in range(container.getAccessibleChildCount()):
+                c = container.getAccessibleChild(i).getAccessibleContext()
+                if c.getAccessibleName() == name:
+                    size = c.getSize()
+                    if size.Width > 0 and size.Height > 0:
+                        p = c.getLocationOnScreen()
+                        return c, (p.X, p.Y, size.Width, size.Height)
+            return None
+
+        container, (x, y, w, h) = wait_for(shown, WAIT, f"the menu entry {name!r} on the screen")
+        session.screen.click(x + w // 2, y + h // 2)

@@ -1,9 +1,9 @@
 #pragma once
-// The MP4 command's guess at the movie's bit rate against the rate that
+// The MP4 commands' guess at the movie's bit rate against the rate that
 // keeps the file under 1.8 GiB (the largest movie the export writes).
 #include <cstdint>
 
-namespace recorder {
+namespace zqexport {
 
 struct Mp4SizeEstimate {
   int64_t allowedKbps = 0;    // keeps a movie of the duration under the limit
@@ -17,4 +17,4 @@ struct Mp4SizeEstimate {
 // the export dialog reports the missing recording itself.
 Mp4SizeEstimate EstimateMp4Size(int64_t durationMs, int32_t width, int32_t height, int64_t mediaBytes);
 
-}  // namespace recorder
+}  // namespace zqexport

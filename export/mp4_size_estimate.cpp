@@ -1,8 +1,8 @@
-#include "recorder/mp4_size_estimate.h"
+#include "export/mp4_size_estimate.h"
 
 #include <cmath>
 
-namespace recorder {
+namespace zqexport {
 namespace {
 
 constexpr double kLargestMovieBytes = 1932735283.0;
@@ -23,4 +23,4 @@ Mp4SizeEstimate EstimateMp4Size(int64_t durationMs, int32_t width, int32_t heigh
   return e;
 }
 
-}  // namespace recorder
+}  // namespace zqexport
