@@ -901,6 +901,7 @@ void frmAdvEditor::UpdateSlideLayout(int16_t segIndex) {
     const int32_t newLen = seg->posEnd - m_slides.GetPos(row);
     const int32_t oldLen = m_slides.GetLen(row);
     m_slides.SetLen(row, newLen);
+    m_grid.ShowLength(row, newLen);
     for (CWaveTrack& t : m_tracks) t.ShiftPos(row + 1, newLen - oldLen);
   }
   UpdateWaveScroll(false, -1);
