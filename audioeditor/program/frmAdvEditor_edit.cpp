@@ -448,10 +448,11 @@ void frmAdvEditor::cmdRecAudio_Click() {
   dialog.outFile = m_recFile;
   dialog.Show(true);
   if (dialog.DeviceLost())
-    ui::MsgBox(m_recPlaced ? Lang("msgRecDeviceLost",
-                                  "The microphone stopped delivering sound. What was recorded up to then is on Track 2.")
-                           : Lang("msgRecDeviceLostEmpty",
-                                  "The microphone stopped delivering sound before anything was recorded."));
+    ui::MsgBox(
+        m_recPlaced
+            ? Lang("msgRecDeviceLost",
+                   "The microphone stopped delivering sound. What was recorded up to then is on Track 2.")
+            : Lang("msgRecDeviceLostEmpty", "The microphone stopped delivering sound before anything was recorded."));
   else if (dialog.Started() && !m_recPlaced)
     ui::MsgBox(Lang("msgRecNothing", "Nothing was recorded: the microphone delivered no sound."));
 }
