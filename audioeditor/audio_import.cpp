@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "editor/frmProgress.h"
+#include "plat/base/paths.h"
 #include "plat/base/ticks.h"
 #include "plat/ui/app.h"
 #include "plat/ui/dialogs.h"
@@ -43,6 +44,13 @@ std::string ImportTrackName(const std::string& folder, const std::string& srcPat
   }
 }
 
+std::string StepCaption(const ImportTexts& texts, const char* step) {
+  std::string out = texts.stepNum;
+  const size_t at = out.find("%s");
+  if (at != std::string::npos) out.replace(at, 2, step);
+  return out + " - " + texts.caption;
+}
+
 ImportRoad ImportRoadOf(const std::string& srcPath, int32_t constFrameRate) {
   const std::string tail = LowerTail(srcPath);
   if (tail == "wav") return ImportRoad::Wave;
@@ -55,27 +63,42 @@ ImportRoad ImportRoadOf(const std::string& srcPath, int32_t constFrameRate) {
 }
 
 int32_t ImportAudioFile(QWidget* owner, const std::string& srcPath, const std::string& folder, std::string& zqaPath,
-                        const ImportTexts& texts, const AdvEditApi& api, int32_t stallMs) {
+                        const ImportTexts& texts, const AdvEditApi& api, int32_t stallMs,
+                        const TranscodePrograms& programs) {
   if (!api.zqImportWave || !api.zqImportWmv || !api.GetImportProgress || !api.zqaGetDuration ||
       !api.IsWmvConstFrmRate) {
     ui::MsgBox(texts.failure);
     return 0;
   }
   const int32_t rate = LowerTail(srcPath) == "wmv" ? api.IsWmvConstFrmRate(srcPath.c_str()) : 0;
-  const ImportRoad road = ImportRoadOf(srcPath, rate);
+  ImportRoad road = ImportRoadOf(srcPath, rate);
   if (road == ImportRoad::BadPath) {
     ui::MsgBox("Import failed! Path is not valid!");
     return 0;
   }
-  // The encoder that would transcode other formats does not exist here.
-  if (road == ImportRoad::NeedsTranscoding) {
-    ui::MsgBox(texts.notReadable);
-    return 0;
-  }
   zqaPath = ImportTrackName(folder, srcPath);
+  std::string source = srcPath, transcoded;
+  std::string caption = texts.caption;
+  if (road == ImportRoad::NeedsTranscoding) {
+    TranscodeTexts tt = texts.transcode;
+    tt.caption = StepCaption(texts, "1/2");
+    if (TranscodeWithFfmpeg(owner, srcPath, plat::TempFolder(), transcoded, tt, programs) != TranscodeResult::Done)
+      return 0;
+    source = transcoded;
+    road = ImportRoad::Wave;
+    caption = StepCaption(texts, "2/2");
+  }
+  // The transcoded file goes on every road out of here.
+  struct RemoveOnExit {
+    const std::string& path;
+    ~RemoveOnExit() {
+      std::error_code ec;
+      if (!path.empty()) fs::remove(path, ec);
+    }
+  } removeTranscoded{transcoded};
   const bool wasEnabled = owner ? owner->isEnabled() : true;
   frmProgress progress(owner);
-  progress.Init(texts.caption, WithPercent(texts.progress, 0));
+  progress.Init(caption, WithPercent(texts.progress, 0));
   progress.Show(false);
   ui::DoEvents();
   if (owner) owner->setEnabled(false);
@@ -88,8 +111,8 @@ int32_t ImportAudioFile(QWidget* owner, const std::string& srcPath, const std::s
     ui::MsgBox(texts.failure);
     return 0;
   };
-  const int32_t started = road == ImportRoad::Wave ? api.zqImportWave(srcPath.c_str(), zqaPath.c_str())
-                                                   : api.zqImportWmv(srcPath.c_str(), zqaPath.c_str(), 1);
+  const int32_t started = road == ImportRoad::Wave ? api.zqImportWave(source.c_str(), zqaPath.c_str())
+                                                   : api.zqImportWmv(source.c_str(), zqaPath.c_str(), 1);
   if (started != 1) return failed();
   int32_t last = -1;
   uint64_t movedAt = plat::GetTickCount64();

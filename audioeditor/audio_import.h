@@ -1,11 +1,13 @@
 #pragma once
 // Narration brought in from a file: a WAV, WMA or WMV file made into an
 // audio-track file (".zqa") in the editor's audio folder by the
-// advanced-edit library, with the progress window.
+// advanced-edit library, with the progress window; any other sound or video
+// file ffmpeg reads is transcoded to a WAV first.
 #include <cstdint>
 #include <string>
 
 #include "audioeditor/adv_edit_calls.h"
+#include "audioeditor/transcode.h"
 
 class QWidget;
 
@@ -20,17 +22,30 @@ enum class ImportRoad { Wave, WindowsMedia, NeedsTranscoding, BadPath };
 // (constFrameRate: IsWmvConstFrmRate's answer).
 ImportRoad ImportRoadOf(const std::string& srcPath, int32_t constFrameRate);
 
+// What the open dialog offers: the files the import reads or transcodes.
+inline constexpr const char* kImportFilter =
+    "Media files (*.asf;*.avi;*.mpg;*.wmv;*.mp3;*.wav;*.wma;*.ogg)|*.asf;*.avi;*.mpg;*.wmv;*.mp3;*.wav;*.wma;*.ogg|"
+    "All files (*)|*";
+
 struct ImportTexts {
   std::string caption = "Import Audio";
+  std::string stepNum = "Step %s";              // %s: "1/2" while transcoding, "2/2" after
   std::string progress = "Importing... (%s%)";  // %s: the percentage
   std::string failure = "Failed to import audio!";
-  std::string notReadable = "This file cannot be imported: only WAV, WMA and WMV files are read in this version.";
+  TranscodeTexts transcode;
 };
 
+// The caption of the import's progress: with a transcoding before it, the
+// step ("Step 2/2 - Import Audio").
+std::string StepCaption(const ImportTexts& texts, const char* step);
+
 // The duration in ms of the new audio-track file (its path in zqaPath), or
-// 0 after the failure was shown: the library failed, stopped moving for
-// stallMs, or made a file without sound.  owner stays disabled meanwhile.
+// 0 after the failure was shown: the transcoding was refused, failed or
+// cancelled, the library failed, stopped moving for stallMs, or made a file
+// without sound.  owner stays disabled meanwhile; a transcoded file is gone
+// afterwards, whatever the outcome.
 int32_t ImportAudioFile(QWidget* owner, const std::string& srcPath, const std::string& folder, std::string& zqaPath,
-                        const ImportTexts& texts, const AdvEditApi& api = AdvEdit(), int32_t stallMs = 120000);
+                        const ImportTexts& texts, const AdvEditApi& api = AdvEdit(), int32_t stallMs = 120000,
+                        const TranscodePrograms& programs = {});
 
 }  // namespace audioeditor

@@ -6,11 +6,13 @@
 set(BRV_INSTALL_DIR lib/brivanta)
 set(BRV_INSTALL_TEMPLATES ${CMAKE_CURRENT_LIST_DIR}/install)
 
-# brv_program(target [LAUNCHER] [DESKTOP NAME text COMMENT text [MIME types...]])
+# brv_program(target [LAUNCHER] [DESKTOP NAME text COMMENT text [CATEGORIES list]
+#             [MIME types...]])
 # Installs a program into the program folder.  LAUNCHER adds P/bin/<target>;
-# DESKTOP adds a desktop entry that starts the launcher (and implies it).
+# DESKTOP adds a desktop entry that starts the launcher (and implies it), in
+# the menu's categories (a recorder's unless given).
 function(brv_program target)
-  cmake_parse_arguments(P "LAUNCHER;DESKTOP" "NAME;COMMENT" "MIME" ${ARGN})
+  cmake_parse_arguments(P "LAUNCHER;DESKTOP" "NAME;COMMENT" "MIME;CATEGORIES" ${ARGN})
   install(TARGETS ${target} RUNTIME DESTINATION ${BRV_INSTALL_DIR})
   if(NOT P_LAUNCHER AND NOT P_DESKTOP)
     return()
@@ -26,6 +28,10 @@ function(brv_program target)
   set(BRV_DESKTOP_NAME "${P_NAME}")
   set(BRV_DESKTOP_COMMENT "${P_COMMENT}")
   set(BRV_DESKTOP_ICON ${id})
+  if(NOT P_CATEGORIES)
+    set(P_CATEGORIES AudioVideo Recorder)
+  endif()
+  list(JOIN P_CATEGORIES ";" BRV_DESKTOP_CATEGORIES)
   list(JOIN P_MIME ";" BRV_DESKTOP_MIME)
   if(BRV_DESKTOP_MIME)
     set(BRV_DESKTOP_MIME "MimeType=${BRV_DESKTOP_MIME};")

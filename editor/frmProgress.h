@@ -14,13 +14,20 @@ class frmProgress : public ui::Form {
   void Init(const std::string& frmCaption, const std::string& labelCaption);
   void Finish();
   bool Finished() const { return bFinished; }
+  // For a job that can stop part-way: a Cancel button, and the close box
+  // asks to cancel instead of being refused.  The poller reads CancelAsked.
+  void AllowCancel(const std::string& caption = "Cancel");
+  bool CancelAsked() const { return bCancelAsked; }
 
   ui::ProgressBar ProgBar;
   ui::Label lStatus;
+  ui::CommandButton cmdCancel;
 
  protected:
   void Form_QueryUnload(bool& cancel, ui::UnloadMode mode) override;
 
  private:
   bool bFinished = false;
+  bool bCancelable = false;
+  bool bCancelAsked = false;
 };

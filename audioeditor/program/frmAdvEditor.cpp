@@ -482,6 +482,19 @@ void frmAdvEditor::InitProject() {
   }
   std::string media = modGlobal::MediaFile;
   zqplayer->SetFile(media);
+  // A project without index items (one made from the installation's
+  // template): its recording is one slide; with nothing recorded there is
+  // nothing to edit.
+  if (project.IndexItem.empty()) {
+    const int64_t length = project.duration() > 0 ? project.duration() : zqplayer->GetDuration();
+    if (length <= 0) {
+      ui::MsgBox(Lang("msgNoRecording", "This project holds no recording yet: there is nothing to edit."));
+      EnableAudioTools(false);
+      return;
+    }
+    if (project.duration() <= 0) project.set_duration(length);
+    project.AddIndex(project.title, "0", "", "", "", std::to_string(length), false, -1);
+  }
   zqplayer->LoadCursorFile(plat::PathJoin(modGlobal::ProjectFolder, "icons/cursor.gif"));
   zqplayer->SetVideoWindowOffset(picVideo.x() - zqpHost.x(), picVideo.y() - zqpHost.y(), 160, 120);
   const QPixmap photo(QString::fromStdString(plat::PathJoin(modGlobal::ProjectFolder, project.PhotoFile)));
@@ -888,6 +901,7 @@ void frmAdvEditor::UpdateSlideLayout(int16_t segIndex) {
     const int32_t newLen = seg->posEnd - m_slides.GetPos(row);
     const int32_t oldLen = m_slides.GetLen(row);
     m_slides.SetLen(row, newLen);
+    m_grid.ShowLength(row, newLen);
     for (CWaveTrack& t : m_tracks) t.ShiftPos(row + 1, newLen - oldLen);
   }
   UpdateWaveScroll(false, -1);

@@ -368,7 +368,7 @@ void frmAdvEditor::cmdImportAudio_Click() {
   if (PlayState() == 1) ExecPlay();
   ui::FileDialogOptions o;
   o.title = "Select an audio/video file";
-  o.filter = "Media files (*.asf;*.avi;*.mpg;*.wmv;*.mp3;*.wav;*.wma)|*.asf;*.avi;*.mpg;*.wmv;*.mp3;*.wav;*.wma";
+  o.filter = audioeditor::kImportFilter;
   if (!ui::ShowOpen(o) || o.fileName.empty()) return;
   std::error_code ec;
   if (!std::filesystem::is_regular_file(o.fileName, ec)) {
@@ -379,7 +379,10 @@ void frmAdvEditor::cmdImportAudio_Click() {
   texts.caption = Lang("msgImportAudio", "Import Audio");
   texts.progress = Lang("msgImporting", "Importing... (%s%)");
   texts.failure = Lang("msgImportFailure", "Failed to import audio!");
-  texts.notReadable = Lang("msgImportNotReadable", texts.notReadable.c_str());
+  texts.stepNum = Lang("msgStepNum", "Step %s");
+  texts.transcode.progress = Lang("msgTranscoding", "Transcoding... (%s%)");
+  texts.transcode.failure = Lang("msgTranscodeFailure", "Failed to import audio because of transcoding error!");
+  texts.transcode.cancel = modLanguage::GetLangText("frmCommon", "cmdCancel", "Cancel");
   std::string zqa;
   BusyScope busy(*this);
   const int32_t duration = audioeditor::ImportAudioFile(this, o.fileName, m_advAudioFolder, zqa, texts);
@@ -445,10 +448,11 @@ void frmAdvEditor::cmdRecAudio_Click() {
   dialog.outFile = m_recFile;
   dialog.Show(true);
   if (dialog.DeviceLost())
-    ui::MsgBox(m_recPlaced ? Lang("msgRecDeviceLost",
-                                  "The microphone stopped delivering sound. What was recorded up to then is on Track 2.")
-                           : Lang("msgRecDeviceLostEmpty",
-                                  "The microphone stopped delivering sound before anything was recorded."));
+    ui::MsgBox(
+        m_recPlaced
+            ? Lang("msgRecDeviceLost",
+                   "The microphone stopped delivering sound. What was recorded up to then is on Track 2.")
+            : Lang("msgRecDeviceLostEmpty", "The microphone stopped delivering sound before anything was recorded."));
   else if (dialog.Started() && !m_recPlaced)
     ui::MsgBox(Lang("msgRecNothing", "Nothing was recorded: the microphone delivered no sound."));
 }

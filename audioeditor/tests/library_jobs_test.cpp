@@ -255,9 +255,6 @@ TEST_F(ImportTest, FailuresLeaveNoTrackFile) {
   FakeImport::next = 0;
   EXPECT_EQ(Run("/s/talk.wav", 300), 0) << "a stalled import ends";
   EXPECT_EQ(boxes.size(), 1u);
-  boxes.clear();
-  EXPECT_EQ(Run("/s/talk.mp3"), 0);
-  EXPECT_EQ(boxes, std::vector<std::string>{texts.notReadable});
 }
 
 }  // namespace

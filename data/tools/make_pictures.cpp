@@ -337,6 +337,18 @@ const std::map<std::string, std::function<void(QPainter&)>>& Icons() {
          g.setPen(Stroke(kInk, 2));
          g.drawLine(QPointF(14, 32), QPointF(17, 29));
        }},
+      // The audio editor's icon: the recorder's screen with a sound wave.
+      {"zqAdvEditor",
+       [](QPainter& g) {
+         Monitor(g);
+         g.setPen(Stroke(kGreen.darker(130), 2.5));
+         QPainterPath wave;
+         wave.moveTo(11, 21);
+         for (int i = 0; i < 13; ++i) wave.lineTo(13 + 2 * i, i % 2 ? 14 + (i % 4) : 28 - (i % 4));
+         wave.lineTo(39, 21);
+         g.setBrush(Qt::NoBrush);
+         g.drawPath(wave);
+       }},
       {"up", [](QPainter& g) { Arrow(g, 90); }},
       {"folder-new",
        [](QPainter& g) {

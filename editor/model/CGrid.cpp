@@ -312,6 +312,11 @@ void CGrid::UpdateRowLen(int row) {
   ctrl->SetCellText(row, kLen, LengthText(GetRemoveSegLen(row)));
 }
 
+void CGrid::ShowLength(int row, int32_t ms) {
+  if (!InRange(row) || !IsMediaByPos(row)) return;
+  ctrl->SetCellText(row, kLen, LengthText(ms));
+}
+
 void CGrid::ShiftPos(int row, int32_t delta) {
   if (!InRange(row) || !IsMediaByPos(row)) return;
   ctrl->SetCellText(row, kPos, Num(int64_t{CellNumber(Cell(row, kPos))} + delta));

@@ -81,6 +81,9 @@ class CGrid {
   void Update();
   void UpdateRow(int row);
   void UpdateRowLen(int row);
+  // The length column of a media row shows ms (an edited length); its
+  // position and end, which other lengths are read from, stay.
+  void ShowLength(int row, int32_t ms);
   void ShiftPos(int row, int32_t delta);
   void UpdatePos();
   // Every row's position and end texts, and their restore (the save puts

@@ -189,6 +189,17 @@ TEST_F(GridModelTest, NegativeLengthIsReportedWithTheLogAndNotPassedOn) {
   modGlobal::ProjectFolder.clear();
 }
 
+// An edited length shows in the length column; the positions, which the
+// recorded length is read from, stay.  A page row has no length to show.
+TEST_F(GridModelTest, AShownLengthLeavesThePositions) {
+  LoadThree();
+  m_.grid.ShowLength(2, 15200);
+  m_.grid.ShowLength(3, 5000);
+  EXPECT_EQ(m_.Rows(), (std::vector<std::string>{"A|00:10|0|10000|", "B|00:15|10000|20000|", "page||-1||html1/a.html",
+                                                 "C|00:10|20000|30000|"}));
+  EXPECT_EQ(m_.grid.GetLen(2), "10000");
+}
+
 TEST_F(GridModelTest, ImportShiftsTheLaterMediaRowsByItsLength) {
   LoadThree();
   m_.grid.Import(1, "imp", "10000", "d", "", "14000");

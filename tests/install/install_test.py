@@ -140,6 +140,29 @@ class InstalledLayout(unittest.TestCase):
             self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
             self.assertEqual(run.stdout.strip(), "", "warnings: " + run.stdout)
 
+    def test_each_editor_has_an_entry_among_the_editors(self):
+        """The recorder is a recorder in the menu; both editors are editors,
+        each starting its own launcher on the project."""
+        expected = {"brivanta-quorvel.desktop": ("Quorvel", "AudioVideo;Recorder;"),
+                    "brivanta-zqeditor.desktop": ("zqeditor", "AudioVideo;AudioVideoEditing;"),
+                    "brivanta-zqadveditor.desktop": ("zqAdvEditor", "AudioVideo;AudioVideoEditing;")}
+        validate = shutil.which("desktop-file-validate")
+        for name, (program, categories) in expected.items():
+            entry = os.path.join(PREFIX, "share", "applications", name)
+            self.assertTrue(os.path.isfile(entry), f"no desktop entry {name}")
+            with open(entry, encoding="utf-8") as f:
+                lines = f.read().splitlines()
+            self.assertIn("Categories=" + categories, lines, name)
+            self.assertIn('Exec="%s" %%f' % os.path.join(PREFIX, "bin", program), lines, name)
+            self.assertIn("MimeType=application/x-brivanta-project;", lines, name)
+            icon = next(line.split("=", 1)[1] for line in lines if line.startswith("Icon="))
+            self.assertTrue(os.path.isfile(os.path.join(PREFIX, "share", "icons", "hicolor", "48x48", "apps",
+                                                        icon + ".png")), f"{name}: no icon {icon}")
+            if validate:
+                run = subprocess.run([validate, entry], capture_output=True, text=True)
+                self.assertEqual(run.returncode, 0, name + ": " + run.stdout + run.stderr)
+                self.assertEqual(run.stdout.strip(), "", f"{name} warnings: {run.stdout}")
+
     def test_mime_types_of_the_suites_files(self):
         ns = "{http://www.freedesktop.org/standards/shared-mime-info}"
         path = os.path.join(PREFIX, "share", "mime", "packages", "brivanta.xml")

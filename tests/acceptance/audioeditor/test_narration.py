@@ -14,7 +14,9 @@ from harness.media import probe
 from harness.session import Session
 from harness.speakers import rms, while_playing
 
+from audioeditor.test_recording import level_at
 from audioeditor.test_segment_edits import EditorRoad, audio_records, enabled, new_folder, wait_records
+from editor import zq_sound
 
 
 def dominant_hz(session, seconds, start_playing, rate=16000):
@@ -69,6 +71,9 @@ class ImportNarration(EditorRoad, AcceptanceTest):
         s, editor = self.session, self.editor
         s.click(editor.control("Import Audio", "push button", window=self.w))
         dialog = editor.window("Select an audio/video file")
+        # Into the file name box, whatever holds the focus as it opens.
+        s.click(editor.control("File name:", "text", window=dialog))
+        s.press("a", ("Control_L",))
         s.screen.type_text(path)
         s.press("Return")
         editor.gone(dialog, timeout=WAIT)
@@ -186,3 +191,75 @@ class ImportAWmv(ImportNarration):
         s.close_by_keys(self.w)
         s.answer_box(self.editor, "No", text_re="save")
         self.assertEqual(self.editor.wait_exit(), 0)
+
+
+class ImportTranscoded(ImportNarration):
+    """An MP3 and an Ogg Vorbis file of known tones, made by ffmpeg, go
+    through the transcoding road onto Track 2; after Save the saved
+    recording's own sound (decoded with libopus) holds each tone at its
+    place for its length.  A file ffmpeg cannot read is refused with the
+    message of the import and changes nothing."""
+    test_import_save_reopen = None
+
+    def test_mp3_and_ogg_vorbis_through_ffmpeg(self):
+        s = self.session
+        tones = [(self.make("tone.mp3", ["-f", "lavfi", "-i", "sine=frequency=1000:sample_rate=44100:duration=2",
+                                         "-af", "volume=2", "-ac", "1", "-c:a", "libmp3lame", "-b:a", "128k"]),
+                  1000, 2000, 2),
+                 (self.make("tone.ogg", ["-f", "lavfi", "-i", "sine=frequency=700:sample_rate=48000:duration=3",
+                                         "-af", "volume=2", "-ac", "2", "-c:a", "libvorbis"]), 700, 3000, 7)]
+        broken = os.path.join(s.home, "broken.mp3")
+        with open(broken, "wb") as f:
+            f.write(os.urandom(20000))
+        path = self.record(12)
+        before, folder, first = self.open_editor(path)
+        end = first[0][1]
+
+        self.seek_with_dialog(1)
+        self.import_file(broken)
+        texts = s.answer_box(self.editor, "OK", text_re="Unsupported video/audio format")
+        self.assertTrue(texts)
+        time.sleep(1.0)
+        self.assertEqual(audio_records(folder), first, "a refused import changed the play list")
+        self.assertIsNone(s.a11y.find(self.w, "Track 2 segment 1"))
+        self.assertFalse(enabled(self.editor.control("Undo", "push button", window=self.w)))
+        self.assertEqual([f for f in os.listdir(s.env["TMPDIR"]) if f.startswith("_zq_")], [])
+
+        placed = []
+        for n, (source, hz, ms, at) in enumerate(tones, 1):
+            self.seek_with_dialog(at)
+            self.import_file(source)
+            self.editor.control(f"Track 2 segment {n}", window=self.w)
+            records = wait_records(folder, lambda r: any(x[2] == n for x in r), f"{source} in the play list")
+            mine = [x for x in records if x[2] == n]
+            self.assertEqual(len(mine), 1, f"records {records}")
+            start = -(-at * 1000 // 64) * 64
+            self.assertEqual(mine[0][0], start)
+            self.assertAlmostEqual(mine[0][1] - mine[0][0], ms, delta=64, msg=f"{source}: {records}")
+            placed.append((hz, start, ms))
+            self.assertEqual(s.error_boxes(self.editor), [])
+        self.assertEqual([f for f in os.listdir(s.env["TMPDIR"]) if f.startswith("_zq_")], [],
+                         "a transcoded file was left behind")
+        s.screenshot("transcoded-imports")
+
+        save = self.editor.control("Save", "push button", window=self.w)
+        s.click(save)
+        wait_for(lambda: not enabled(save), WAIT * 4, "the save to end")
+        wait_for(lambda: s.a11y.find(self.w, "Track 2 segment 1") is None, WAIT, "Track 2 empty after the save")
+        s.close_by_keys(self.w)
+        self.assertEqual(self.editor.wait_exit(), 0)
+        self.assertEqual(probe(path)["core_verify"], 1)
+
+        blocks = zq_sound.samples(path)
+        self.assertAlmostEqual(blocks[-1][0] + 64, end, delta=200, msg="the saved recording changed its length")
+        for hz, start, ms in placed:
+            levels = [(t, level_at(blk, hz)) for t, blk in blocks]
+            loud = [t for t, v in levels if v > 2000]
+            self.assertTrue(loud, f"no {hz} Hz in the saved sound")
+            first_ms, last_end = loud[0], loud[-1] + 64
+            self.assertLessEqual(abs(first_ms - start), 64, f"the {hz} Hz tone starts at {first_ms} ms, "
+                                 f"placed at {start}")
+            self.assertLessEqual(abs(last_end - (start + ms)), 64, f"the {hz} Hz tone ends at {last_end} ms, "
+                                 f"placed up to {start + ms}")
+            gaps = [t for t in range(first_ms, last_end, 64) if t not in set(loud)]
+            self.assertEqual(gaps, [], f"the {hz} Hz tone breaks off in the saved sound")

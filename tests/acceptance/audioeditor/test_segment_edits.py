@@ -155,6 +155,17 @@ class EditorRoad:
             return int(h) * 3600 + int(m) * 60 + float(x)
         return sec(elapsed), sec(length)
 
+    def slide_length(self):
+        """The length column of the first slide, in seconds ("mm:ss")."""
+        a11y = self.session.a11y
+        grid = a11y.find(self.w, role_="table")
+        cells = [a11y.name(c) for c in a11y.find_all(grid, role_="table cell")]
+        found = [c for c in cells if re.match(r"^\d+:\d\d$", c.strip())]
+        if not found:
+            raise AssertionError(f"no length in the slide list: {cells}")
+        m, sec = found[0].strip().split(":")
+        return int(m) * 60 + int(sec)
+
     def segment(self, k):
         return self.editor.control(f"Track 1 segment {k}", window=self.w)
 
@@ -214,7 +225,10 @@ class EditTheSegments(EditorRoad, AcceptanceTest):
                                  (4032, end, 0, 4032, end, 100)])
 
         # The last piece dragged 30 columns to the right: silence opens
-        # before it and the slide grows; Undo puts it back.
+        # before it and the slide grows, in the slide list too; Undo puts it
+        # back.
+        listed = self.slide_length()
+        self.assertAlmostEqual(listed, end / 1000, delta=1)
         self.drag(self.segment(3), 30)
         moved = wait_records(folder, lambda r: len(r) == 4 and r[2][2] == -1, "the gap the drag opened")
         gap_start, gap_end = moved[2][:2]
@@ -223,11 +237,14 @@ class EditTheSegments(EditorRoad, AcceptanceTest):
         self.assertEqual(moved[3][2:5], (0, 4032, 4032 + end - 4032))
         self.assertEqual(moved[3][1] - moved[3][0], end - 4032, "the moved piece changed its length")
         wait_for(lambda: self.position()[1] > (end + 1500) / 1000, WAIT, "the slide to grow with the drag")
+        wait_for(lambda: abs(self.slide_length() - self.position()[1]) <= 1, WAIT,
+                 f"the slide list to show the grown length {self.position()[1]} s")
         s.screenshot("moved")
         wait_for(lambda: enabled(undo) and enabled(save), WAIT, "Undo and Save to be enabled after the drag")
         s.click(undo)
         wait_records(folder, lambda r: r == muted, "the drag undone")
         wait_for(lambda: abs(self.position()[1] - end / 1000) < 0.15, WAIT, "the slide's length back")
+        wait_for(lambda: self.slide_length() == listed, WAIT, "the slide list to show the length back")
 
         # The middle piece removed from the menu and the removal undone with Ctrl+Z.
         self.menu_command(2, "Remove")
