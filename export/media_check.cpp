@@ -1,5 +1,6 @@
 #include "export/media_check.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -18,12 +19,15 @@ MediaDamage CheckMediaFile(const std::string& path) {
   if (core.verifyWholeZqFile && core.verifyWholeZqFile(path.c_str()) == 1) return MediaDamage::None;
   std::error_code ec;
   const auto size = std::filesystem::file_size(path, ec);
-  ZQ_Header h;
+  ZQ_Header h{};
   std::FILE* f = ec ? nullptr : std::fopen(path.c_str(), "rb");
-  const bool read = f && std::fread(&h, sizeof h, 1, f) == 1;
+  const size_t got = f ? std::fread(&h, 1, sizeof h, f) : 0;
   if (f) std::fclose(f);
-  if (!read || h.version != zq::kVersion || h.endOfData < zq::kHeaderSize || h.indexCount < 0)
+  if (got < offsetof(ZQ_Header, index) || h.version != zq::kVersion || h.endOfData < zq::kHeaderSize ||
+      h.indexCount < 0)
     return MediaDamage::Unreadable;
+  // The first entries of the index are part of the header.
+  if (got < sizeof h) return MediaDamage::IndexCut;
   if (size < h.endOfData) return MediaDamage::CutShort;
   if (size < zq::ExtendDataOffset(h)) return MediaDamage::IndexCut;
   // Without the core's check nothing more can be told: the records pass.

@@ -52,8 +52,10 @@ TEST_F(MediaCheck, EachDamageIsNamedFromTheFile) {
   } cases[] = {
       {"passes the check", HeaderBytes(4096 + 6000, 1) + records, 1, zqexport::MediaDamage::None, ""},
       {"not a recording", "GIF89a and so on", 0, zqexport::MediaDamage::Unreadable, "no readable header"},
-      {"shorter than a header", HeaderBytes(4096 + 6000, 1).substr(0, 2000), 0, zqexport::MediaDamage::Unreadable,
-       "no readable header"},
+      {"cut inside the header's fields", HeaderBytes(4096 + 6000, 1).substr(0, 40), 0,
+       zqexport::MediaDamage::Unreadable, "no readable header"},
+      {"cut inside the header's index", HeaderBytes(4096 + 6000, 1).substr(0, 2000), 0,
+       zqexport::MediaDamage::IndexCut, "index"},
       {"another version", HeaderBytes(4096 + 6000, 1, 0x0700) + records, 0, zqexport::MediaDamage::Unreadable,
        "no readable header"},
       {"cut at half", HeaderBytes(4096 + 12000, 1) + records, 0, zqexport::MediaDamage::CutShort, "cut short"},
