@@ -16,7 +16,7 @@ namespace zqexport {
 
 MediaDamage CheckMediaFile(const std::string& path) {
   const auto& core = appbase::Core();
-  if (core.verifyWholeZqFile && core.verifyWholeZqFile(path.c_str()) == 1) return MediaDamage::None;
+  const bool verified = core.verifyWholeZqFile && core.verifyWholeZqFile(path.c_str()) == 1;
   std::error_code ec;
   const auto size = std::filesystem::file_size(path, ec);
   ZQ_Header h{};
@@ -25,7 +25,10 @@ MediaDamage CheckMediaFile(const std::string& path) {
   if (f) std::fclose(f);
   if (got < offsetof(ZQ_Header, index) || h.version != zq::kVersion || h.endOfData < zq::kHeaderSize ||
       h.indexCount < 0)
-    return MediaDamage::Unreadable;
+    return verified ? MediaDamage::None : MediaDamage::Unreadable;
+  // The records may pass and the header still claim more than they hold.
+  if (!zq::PictureFitsFile(h.width, h.height, static_cast<int64_t>(size))) return MediaDamage::PictureTooLarge;
+  if (verified) return MediaDamage::None;
   // The first entries of the index are part of the header.
   if (got < sizeof h) return MediaDamage::IndexCut;
   if (size < h.endOfData) return MediaDamage::CutShort;
@@ -48,6 +51,10 @@ std::string MediaDamageText(MediaDamage damage, const std::string& path) {
       break;
     case MediaDamage::IndexCut:
       key = "msgMediaIndexCut", text = "The recording \"%s\" is damaged: the end of its index is missing.";
+      break;
+    case MediaDamage::PictureTooLarge:
+      key = "msgMediaPictureTooLarge",
+      text = "The recording \"%s\" is damaged: its header claims a picture larger than the file could hold.";
       break;
     case MediaDamage::RecordsBroken:
       key = "msgMediaRecordsBroken",

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 
@@ -24,6 +25,12 @@ std::string HeaderBytes(uint64_t endOfData, int32_t indexCount, uint16_t version
   h.endOfData = endOfData;
   h.indexCount = indexCount;
   return std::string(reinterpret_cast<const char*>(&h), sizeof h);
+}
+
+std::string Sized(std::string header, uint16_t width, uint16_t height) {
+  std::memcpy(&header[offsetof(ZQ_Header, width)], &width, 2);
+  std::memcpy(&header[offsetof(ZQ_Header, height)], &height, 2);
+  return header;
 }
 
 class MediaCheck : public testing::Test {
@@ -62,6 +69,8 @@ TEST_F(MediaCheck, EachDamageIsNamedFromTheFile) {
       // 210 entries: 10 of them behind the records, 200 bytes; 120 are there.
       {"cut inside the index", HeaderBytes(4096 + 6000, 210) + records + std::string(120, 'i'), 0,
        zqexport::MediaDamage::IndexCut, "index"},
+      {"a picture of 8192 x 8192 in 10 KB", Sized(HeaderBytes(4096 + 6000, 0), 8192, 8192) + records, 1,
+       zqexport::MediaDamage::PictureTooLarge, "claims a picture larger"},
       {"flipped bytes", HeaderBytes(4096 + 6000, 210) + records + std::string(200, 'i'), 0,
        zqexport::MediaDamage::RecordsBroken, "bytes were changed"},
   };
