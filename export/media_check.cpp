@@ -26,13 +26,13 @@ MediaDamage CheckMediaFile(const std::string& path) {
   if (got < offsetof(ZQ_Header, index) || h.version != zq::kVersion || h.endOfData < zq::kHeaderSize ||
       h.indexCount < 0)
     return verified ? MediaDamage::None : MediaDamage::Unreadable;
-  // The records may pass and the header still claim more than they hold.
-  if (!zq::PictureFitsFile(h.width, h.height, static_cast<int64_t>(size))) return MediaDamage::PictureTooLarge;
-  if (verified) return MediaDamage::None;
   // The first entries of the index are part of the header.
   if (got < sizeof h) return MediaDamage::IndexCut;
   if (size < h.endOfData) return MediaDamage::CutShort;
   if (size < zq::ExtendDataOffset(h)) return MediaDamage::IndexCut;
+  // The records may pass and the header still claim more than they hold.
+  if (!zq::PictureFitsFile(h.width, h.height, static_cast<int64_t>(size))) return MediaDamage::PictureTooLarge;
+  if (verified) return MediaDamage::None;
   // Without the core's check nothing more can be told: the records pass.
   return core.verifyWholeZqFile ? MediaDamage::RecordsBroken : MediaDamage::None;
 }
