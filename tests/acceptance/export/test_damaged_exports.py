@@ -136,6 +136,8 @@ class DamagedExports(AcceptanceTest):
                 start = time.monotonic()
                 tool, (finish, button), outputs = self.run_export(command, folder, media)
                 pattern = "is damaged" if named else finish
+                tool.window(role="alert", timeout=TIME_LIMIT)
+                s.screenshot(command + "-box-" + what.split()[0] + "-" + what.split()[-1])
                 texts = s.answer_box(tool, "OK" if named else button, text_re=pattern, timeout=TIME_LIMIT)
                 took = time.monotonic() - start
                 used = memory(tool.pid, "VmHWM") - self.held
