@@ -31,6 +31,8 @@ constexpr uint32_t kMaxSoundPacket = 64 * 1024;
 constexpr uint32_t kMaxCursorRecord = 4 * 1024 * 1024;
 constexpr uint32_t kMaxCameraRecord = 614400;
 constexpr size_t kSoundBytes = 4096;
+// The picture time line of the movie.
+constexpr int32_t kFrameMs = 1000 / plat::wmedia::kFramesPerSecond;
 
 std::atomic<int32_t> gTime{kJobEnded};
 
@@ -59,7 +61,9 @@ class WmvWorker {
   SoundDecoder sound_;
   plat::wmedia::AsfWriter writer_;
   PictureFormat format_;
-  int32_t lastEmitted_ = 0, lastAudio_ = 0;
+  int64_t lastFrame_ = -1;  // the last picture of the time line written
+  bool written_ = false;
+  int32_t lastAudio_ = 0;
   int64_t T_ = 0;
   int nextEntry_ = 0;
   bool decoderLoaded_ = false;
@@ -98,8 +102,11 @@ int32_t WmvWorker::SetUp() {
 }
 
 bool WmvWorker::Emit(int32_t t) {
+  // An unchanged picture holds on the time line by itself.
+  if (written_ && !comp_->changed) return true;
   if (comp_->changed) comp_->Compose();
   comp_->changed = false;
+  written_ = true;
   return writer_.WritePicture(t, comp_->encoderPixels());
 }
 
@@ -115,12 +122,6 @@ WmvWorker::End WmvWorker::ReadRecords() {
     const bool visual = tag == FRAME || tag == VIDEO || tag == VIDEX || tag == CURSOR || tag == CURSOR_PIC;
     if (!visual && tag != AUDIO && tag != AUDIO_MEND) continue;
     const int32_t t = info.timeMs;
-    // A picture is written when a later visual record arrives or after a
-    // second of sound.
-    if ((visual && t > lastEmitted_) || (!visual && t - lastEmitted_ > 1000)) {
-      if (!Emit(lastEmitted_)) return End::Fail;
-      lastEmitted_ = t;
-    }
     const size_t body = r.payloadSize();
     auto readBody = [&](size_t cap) {
       if (body > cap) return false;
@@ -178,6 +179,14 @@ WmvWorker::End WmvWorker::ReadRecords() {
     }
     T_ = std::max<int64_t>(T_, std::max(t, lastAudio_));
     gTime = static_cast<int32_t>(T_);
+    // Picture k is the one once the first record at or after k x 50 ms has
+    // been read, as the MP4 export and the desktop's picture at a time
+    // take it; a record further on covers the pictures it passed.
+    const int64_t frame = std::max(t, 0) / kFrameMs;
+    if (frame > lastFrame_) {
+      if (!Emit(static_cast<int32_t>((lastFrame_ + 1) * kFrameMs))) return End::Fail;
+      lastFrame_ = frame;
+    }
   }
   switch (records.Ended()) {
     case RecordsEnd::Whole: return End::Records;
@@ -201,7 +210,7 @@ int32_t WmvWorker::Run() {
       // A stopped export keeps the part written so far as a playable file.
       const uint32_t duration = index_->header().durationMs;
       const int64_t endMs = end == End::Records && duration > 0 ? duration : T_ + 50;
-      if (!Emit(lastEmitted_) || !writer_.Close(endMs)) {
+      if (!Emit(static_cast<int32_t>((lastFrame_ + 1) * kFrameMs)) || !writer_.Close(endMs)) {
         DebugLog("Windows Media writer: %s", writer_.Error().c_str());
         status = kJobFailed;
       } else {

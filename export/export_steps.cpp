@@ -91,6 +91,7 @@ CExportStepWindow::CExportStepWindow(StepWindowSetup setup)
     : Form(setup.section),
       lPath(this, "lPath", "UniLabel"),
       lNote(this, "lNote", "UniLabel"),
+      lTime(this, "lTime", "UniLabel"),
       lStep1(this, setup.stepLabels[0], "ZqLabel"),
       lStep2(this, setup.stepLabels[1], "ZqLabel"),
       lStep3(this, setup.stepLabels[2], "ZqLabel"),
@@ -100,7 +101,7 @@ CExportStepWindow::CExportStepWindow(StepWindowSetup setup)
       setup_(std::move(setup)) {
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   setProperty(ui::kOwnEscapeProperty, true);  // Escape asks to close, on its release
-  resize(460, 250);
+  resize(460, 272);
   setFixedSize(size());
   lPath.setGeometry(12, 10, 436, 34);
   lPath.setWordWrap(true);
@@ -114,9 +115,10 @@ CExportStepWindow::CExportStepWindow(StepWindowSetup setup)
   }
   ProgressBar1.setGeometry(12, 140, 436, 16);
   ProgressBar1.SetRange(0, 100);
-  lNote.setGeometry(12, 164, 436, 36);
+  lTime.setGeometry(12, 160, 436, 18);
+  lNote.setGeometry(12, 186, 436, 36);
   lNote.setWordWrap(true);
-  cmdCancel.setGeometry(360, 212, 88, 26);
+  cmdCancel.setGeometry(360, 234, 88, 26);
   cmdCancel.OnClick = [this] { cmdCancel_Click(); };
   Timer1.OnTimer = [this] {
     Timer1.SetEnabled(false);
@@ -132,6 +134,7 @@ void CExportStepWindow::Form_Load() {
   ExitText = modLanguage::GetLangText("frmCommon", "btnExit");
   FailText = modLanguage::GetLangText("frmCommon", "msgFailed", "Failed");
   modLanguage::LoadFormLang(this);
+  lTime.SetCaption("");
   lPath.SetCaption(lPath.Caption() + " " + setup_.destination);
   cmdCancel.SetCaption(modLanguage::GetLangText(setup_.section, "cmdCancel", "Cancel"));
   running_ = true;
@@ -145,11 +148,13 @@ void CExportStepWindow::StartStep(ui::Label& label) {
 
 void CExportStepWindow::ShowStepProgress(ui::Label& label, const std::string& stepText, double percent) {
   ProgressBar1.SetValue(static_cast<int>(RoundHalfEven(percent)));
-  label.SetCaption(clock_.With(ProgressText(stepText, percent), percent));
+  label.SetCaption(ProgressText(stepText, percent));
+  lTime.SetCaption(clock_.Text(percent));
 }
 
 void CExportStepWindow::EndStep(ui::Label& label, const std::string& stepText, StepEnd end) {
   ui::SetForeColor(&label, kGrey);
+  lTime.SetCaption("");
   switch (end) {
     case StepEnd::Finished: label.SetCaption(stepText + " ... " + FinishText); break;
     case StepEnd::Cancelled: label.SetCaption(stepText + " ... " + CancelText); break;

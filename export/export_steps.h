@@ -27,6 +27,7 @@ class CExportStepWindow : public ui::Form {
   explicit CExportStepWindow(StepWindowSetup setup);
 
   ui::Label lPath, lNote;
+  ui::Label lTime;                   // the running step's time taken and left
   ui::Label lStep1, lStep2, lStep3;  // ZqLabels, named by the setup
   ui::ProgressBar ProgressBar1;
   ui::CommandButton cmdCancel;

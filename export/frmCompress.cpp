@@ -60,11 +60,12 @@ frmCompress::frmCompress()
       lNote(this, "lNote", "UniLabel"),
       ProgressBar(this, "ProgressBar"),
       lStatus(this, "lStatus", "ZqLabel"),
+      lTime(this, "lTime", "UniLabel"),
       cmdCancel(this, "cmdCancel", "UniButton"),
       TmrProgress(this, "TmrProgress", 200, false) {
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   setProperty(ui::kOwnEscapeProperty, true);  // Escape asks to close, on its release
-  resize(363, 139);
+  resize(363, 158);
   setFixedSize(size());
   lNote.setGeometry(8, 8, 345, 65);
   lNote.setWordWrap(true);
@@ -74,6 +75,8 @@ frmCompress::frmCompress()
   lStatus.setGeometry(8, 104, 273, 17);
   lStatus.SetUseMnemonic(false);
   ui::SetForeColor(&lStatus, kStatusGrey);
+  lTime.setGeometry(8, 132, 273, 17);
+  lTime.SetUseMnemonic(false);
   cmdCancel.setGeometry(288, 104, 65, 25);
   cmdCancel.SetCaption("Cancel");
   cmdCancel.OnClick = [this] { cmdCancel_Click(); };
@@ -85,6 +88,7 @@ void frmCompress::Form_Load() {
   modLanguage::LoadFormLang(this);
   // "lStatus" is the stopped text, not the line's first caption.
   lStatus.SetCaption("");
+  lTime.SetCaption("");
   ExitText = modLanguage::GetLangText("frmCommon", "btnExit");
   ProgressLabel = Text("msgProgress");
   TmrProgress.SetEnabled(true);
@@ -97,7 +101,8 @@ void frmCompress::ShowProgress(int32_t position) {
   std::snprintf(figures, sizeof figures, "%05.2f%%", percent);
   lStatus.SetCaption(ProgressLabel + ": " + modGlobal::FormatSeconds(RoundHalfEven(position / 1000.0)) + " / " +
                      modGlobal::FormatSeconds(RoundHalfEven(MediaDuration / 1000.0)) + " (" + std::string(figures) +
-                     ") " + ElapsedRemainingText(clock_.ElapsedSeconds(), percent));
+                     ")");
+  lTime.SetCaption(clock_.Text(percent));
 }
 
 frmCompress::Poll frmCompress::PollJob(int32_t (*position)(), int32_t (*stop)()) {
@@ -132,6 +137,7 @@ frmCompress::Poll frmCompress::PollJob(int32_t (*position)(), int32_t (*stop)())
 }
 
 void frmCompress::EndState() {
+  lTime.SetCaption("");
   cmdCancel.setEnabled(true);
   cmdCancel.SetCaption(ExitText);
   lStatus.SetCaption(Text("lStatus"));

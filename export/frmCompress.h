@@ -26,6 +26,7 @@ class frmCompress : public ui::Form {
   ui::Label lNote;
   ui::ProgressBar ProgressBar;
   ui::Label lStatus;  // the ZqLabel of the status line
+  ui::Label lTime;    // the running pass's time taken and left
   ui::CommandButton cmdCancel;
   ui::Timer TmrProgress;
 

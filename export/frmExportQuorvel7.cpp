@@ -41,12 +41,13 @@ frmExportQuorvel7::frmExportQuorvel7()
       lPath(this, "lPath", "UniLabel"),
       txtConvert(this, "txtConvert", "ZqLabel"),
       lNote(this, "lNote", "UniLabel"),
+      lTime(this, "lTime", "UniLabel"),
       ProgressBar1(this, "ProgressBar1"),
       cmdCancel(this, "cmdCancel", "UniButton"),
       Timer1(this, "Timer1", 300, false) {
   // A fixed dialog without a close box, kept off the task bar.
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-  resize(460, 196);
+  resize(460, 218);
   setFixedSize(size());
   lPath.setGeometry(12, 10, 436, 34);
   lPath.setWordWrap(true);
@@ -55,9 +56,10 @@ frmExportQuorvel7::frmExportQuorvel7()
   ProgressBar1.SetRange(0, 100);
   txtConvert.setGeometry(12, 80, 436, 18);
   txtConvert.SetUseMnemonic(false);
-  lNote.setGeometry(12, 106, 436, 36);
+  lTime.setGeometry(12, 100, 436, 18);
+  lNote.setGeometry(12, 128, 436, 36);
   lNote.setWordWrap(true);
-  cmdCancel.setGeometry(360, 158, 88, 26);
+  cmdCancel.setGeometry(360, 180, 88, 26);
   cmdCancel.SetCaption("Cancel");
   cmdCancel.OnClick = [this] { cmdCancel_Click(); };
   Timer1.OnTimer = [this] { Timer1_Timer(); };
@@ -133,7 +135,8 @@ bool frmExportQuorvel7::Convert() {
   while (t >= 0) {
     if (const auto p = PercentOf(t, duration)) {
       ProgressBar1.SetValue(static_cast<int>(RoundHalfEven(*p)));
-      ShowStatus(clock_.With(ProgressText(txtConvertQuorvel7_, *p), *p), false);
+      ShowStatus(ProgressText(txtConvertQuorvel7_, *p), false);
+      lTime.SetCaption(clock_.Text(*p));
     }
     if (cancelRequest_ && !cancelled) {
       api.StopConvert();
@@ -145,6 +148,7 @@ bool frmExportQuorvel7::Convert() {
     t = api.GetConvertTime();
   }
   cmdCancel.SetCaption(btnExit_);
+  lTime.SetCaption("");
   if (t == kSizeLimit) {
     ShowStatus(txtConvertQuorvel7_ + " ... " + msg2GB_, true);
     return false;

@@ -14,6 +14,7 @@ class frmExportQuorvel7 : public ui::Form {
   frmExportQuorvel7();
 
   ui::Label lPath, txtConvert, lNote;
+  ui::Label lTime;  // the time taken and left
   ui::ProgressBar ProgressBar1;
   ui::CommandButton cmdCancel;
   ui::Timer Timer1;

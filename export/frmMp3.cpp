@@ -43,12 +43,13 @@ frmMp3::frmMp3()
       txtSplit(this, "txtSplit", "ZqLabel"),
       txtConvert(this, "txtConvert", "ZqLabel"),
       lNote(this, "lNote", "UniLabel"),
+      lTime(this, "lTime", "UniLabel"),
       ProgressBar1(this, "ProgressBar1"),
       cmdCancel(this, "cmdCancel", "UniButton"),
       Timer1(this, "Timer1", 300, false) {
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   setProperty(ui::kOwnEscapeProperty, true);  // Escape asks to close, on its release
-  resize(460, 224);
+  resize(460, 246);
   setFixedSize(size());
   lPath.setGeometry(12, 10, 436, 34);
   lPath.setWordWrap(true);
@@ -61,9 +62,10 @@ frmMp3::frmMp3()
   }
   ProgressBar1.setGeometry(12, 112, 436, 16);
   ProgressBar1.SetRange(0, 100);
-  lNote.setGeometry(12, 138, 436, 36);
+  lTime.setGeometry(12, 132, 436, 18);
+  lNote.setGeometry(12, 160, 436, 36);
   lNote.setWordWrap(true);
-  cmdCancel.setGeometry(360, 186, 88, 26);
+  cmdCancel.setGeometry(360, 208, 88, 26);
   cmdCancel.SetCaption("Cancel");
   cmdCancel.OnClick = [this] { cmdCancel_Click(); };
   Timer1.OnTimer = [this] { Timer1_Timer(); };
@@ -77,6 +79,7 @@ void frmMp3::Form_Load() {
   btnExit_ = modLanguage::GetLangText("frmCommon", "btnExit");
   msgFailed_ = modLanguage::GetLangText("frmCommon", "msgFailed", "Failed");
   modLanguage::LoadFormLang(this);
+  lTime.SetCaption("");
   lPath.SetCaption(lPath.Caption() + " " + outputFolder_);
   running_ = true;
   Timer1.SetEnabled(true);
@@ -86,11 +89,13 @@ void frmMp3::ShowProgress(ui::Label& label, const std::string& stepText, double 
   // A recording shorter than a tick has nothing to divide by.
   const double percent = mediaLength_ > 0 ? std::clamp(done / mediaLength_ * 100, 0.0, 100.0) : 0.0;
   ProgressBar1.SetValue(static_cast<int>(RoundHalfEven(percent)));
-  label.SetCaption(clock_.With(ProgressText(stepText, percent), percent));
+  label.SetCaption(ProgressText(stepText, percent));
+  lTime.SetCaption(clock_.Text(percent));
 }
 
 void frmMp3::EndStep(ui::Label& label, const std::string& stepText, const std::string& end) {
   ui::SetForeColor(&label, kGrey);
+  lTime.SetCaption("");
   label.SetCaption(stepText + " ... " + end);
 }
 

@@ -17,6 +17,7 @@ class frmMp3 : public ui::Form {
   frmMp3();
 
   ui::Label lPath, txtSplit, txtConvert, lNote;
+  ui::Label lTime;  // the running step's time taken and left
   ui::ProgressBar ProgressBar1;
   ui::CommandButton cmdCancel;
   ui::Timer Timer1;

@@ -34,9 +34,9 @@ std::string Filled(const char* key, const char* def, double seconds) {
 
 std::string ElapsedRemainingText(double elapsedSeconds, double percent) {
   const std::string elapsed = Filled("msgElapsed", "%s elapsed", elapsedSeconds);
-  if (percent < kMinPercent || elapsedSeconds < kMinSeconds || percent > 100) return "(" + elapsed + ")";
+  if (percent < kMinPercent || elapsedSeconds < kMinSeconds || percent > 100) return elapsed;
   const double left = elapsedSeconds * (100 - percent) / percent;
-  return "(" + elapsed + ", " + Filled("msgRemaining", "about %s left", left) + ")";
+  return elapsed + ", " + Filled("msgRemaining", "about %s left", left);
 }
 
 }  // namespace zqexport

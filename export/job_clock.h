@@ -6,7 +6,7 @@
 
 namespace zqexport {
 
-// "(0:12 elapsed, about 0:30 left)"; only the elapsed time until the share
+// "0:12 elapsed, about 0:30 left"; only the elapsed time until the share
 // done (0..100) is enough to tell the rest by.
 std::string ElapsedRemainingText(double elapsedSeconds, double percent);
 
@@ -17,10 +17,10 @@ class JobClock {
   double ElapsedSeconds() const {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
   }
-  // text + " " + the times at percent done.
-  std::string With(const std::string& text, double percent) const {
-    return text + " " + ElapsedRemainingText(ElapsedSeconds(), percent);
-  }
+  // The times at percent done.
+  std::string Text(double percent) const { return ElapsedRemainingText(ElapsedSeconds(), percent); }
+  // text + " (" + the times + ")", for a line with room for both.
+  std::string With(const std::string& text, double percent) const { return text + " (" + Text(percent) + ")"; }
 
  private:
   std::chrono::steady_clock::time_point start_;

@@ -1,5 +1,6 @@
 #include "export/media_check.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -15,17 +16,23 @@ namespace zqexport {
 
 MediaDamage CheckMediaFile(const std::string& path) {
   const auto& core = appbase::Core();
-  if (core.verifyWholeZqFile && core.verifyWholeZqFile(path.c_str()) == 1) return MediaDamage::None;
+  const bool verified = core.verifyWholeZqFile && core.verifyWholeZqFile(path.c_str()) == 1;
   std::error_code ec;
   const auto size = std::filesystem::file_size(path, ec);
-  ZQ_Header h;
+  ZQ_Header h{};
   std::FILE* f = ec ? nullptr : std::fopen(path.c_str(), "rb");
-  const bool read = f && std::fread(&h, sizeof h, 1, f) == 1;
+  const size_t got = f ? std::fread(&h, 1, sizeof h, f) : 0;
   if (f) std::fclose(f);
-  if (!read || h.version != zq::kVersion || h.endOfData < zq::kHeaderSize || h.indexCount < 0)
-    return MediaDamage::Unreadable;
+  if (got < offsetof(ZQ_Header, index) || h.version != zq::kVersion || h.endOfData < zq::kHeaderSize ||
+      h.indexCount < 0)
+    return verified ? MediaDamage::None : MediaDamage::Unreadable;
+  // The first entries of the index are part of the header.
+  if (got < sizeof h) return MediaDamage::IndexCut;
   if (size < h.endOfData) return MediaDamage::CutShort;
   if (size < zq::ExtendDataOffset(h)) return MediaDamage::IndexCut;
+  // The records may pass and the header still claim more than they hold.
+  if (!zq::PictureFitsFile(h.width, h.height, static_cast<int64_t>(size))) return MediaDamage::PictureTooLarge;
+  if (verified) return MediaDamage::None;
   // Without the core's check nothing more can be told: the records pass.
   return core.verifyWholeZqFile ? MediaDamage::RecordsBroken : MediaDamage::None;
 }
@@ -44,6 +51,10 @@ std::string MediaDamageText(MediaDamage damage, const std::string& path) {
       break;
     case MediaDamage::IndexCut:
       key = "msgMediaIndexCut", text = "The recording \"%s\" is damaged: the end of its index is missing.";
+      break;
+    case MediaDamage::PictureTooLarge:
+      key = "msgMediaPictureTooLarge",
+      text = "The recording \"%s\" is damaged: its header claims a picture larger than the file could hold.";
       break;
     case MediaDamage::RecordsBroken:
       key = "msgMediaRecordsBroken",

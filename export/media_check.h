@@ -11,6 +11,7 @@ enum class MediaDamage {
   Unreadable,    // no header of a recording
   CutShort,      // the file ends before the records its header counts
   IndexCut,      // the records are there, the index behind them is not
+  PictureTooLarge,  // the header claims a picture the file's bytes cannot hold
   RecordsBroken  // bytes inside the records were changed
 };
 

@@ -165,10 +165,10 @@ TEST_F(Compress, ProgressShowsBothTimesAndThePercent) {
   auto& lib = fakes::Lib();
   std::vector<std::string> seen;
   lib.positions = {5000, 6000};
-  lib.onOptimizePoll = [&] { seen.push_back(f.lStatus.Caption()); };
+  lib.onOptimizePoll = [&] { seen.push_back(f.lStatus.Caption() + " | " + f.lTime.Caption()); };
   Run(f);
   ASSERT_GE(seen.size(), 2u);
-  EXPECT_EQ(seen[1], "Compressing: 0:00:05 / 0:00:10 (50.00%) (0:00 elapsed)");
+  EXPECT_EQ(seen[1], "Compressing: 0:00:05 / 0:00:10 (50.00%) | 0:00 elapsed");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 
@@ -24,6 +25,12 @@ std::string HeaderBytes(uint64_t endOfData, int32_t indexCount, uint16_t version
   h.endOfData = endOfData;
   h.indexCount = indexCount;
   return std::string(reinterpret_cast<const char*>(&h), sizeof h);
+}
+
+std::string Sized(std::string header, uint16_t width, uint16_t height) {
+  std::memcpy(&header[offsetof(ZQ_Header, width)], &width, 2);
+  std::memcpy(&header[offsetof(ZQ_Header, height)], &height, 2);
+  return header;
 }
 
 class MediaCheck : public testing::Test {
@@ -52,14 +59,18 @@ TEST_F(MediaCheck, EachDamageIsNamedFromTheFile) {
   } cases[] = {
       {"passes the check", HeaderBytes(4096 + 6000, 1) + records, 1, zqexport::MediaDamage::None, ""},
       {"not a recording", "GIF89a and so on", 0, zqexport::MediaDamage::Unreadable, "no readable header"},
-      {"shorter than a header", HeaderBytes(4096 + 6000, 1).substr(0, 2000), 0, zqexport::MediaDamage::Unreadable,
-       "no readable header"},
+      {"cut inside the header's fields", HeaderBytes(4096 + 6000, 1).substr(0, 40), 0,
+       zqexport::MediaDamage::Unreadable, "no readable header"},
+      {"cut inside the header's index", HeaderBytes(4096 + 6000, 1).substr(0, 2000), 0,
+       zqexport::MediaDamage::IndexCut, "index"},
       {"another version", HeaderBytes(4096 + 6000, 1, 0x0700) + records, 0, zqexport::MediaDamage::Unreadable,
        "no readable header"},
       {"cut at half", HeaderBytes(4096 + 12000, 1) + records, 0, zqexport::MediaDamage::CutShort, "cut short"},
       // 210 entries: 10 of them behind the records, 200 bytes; 120 are there.
       {"cut inside the index", HeaderBytes(4096 + 6000, 210) + records + std::string(120, 'i'), 0,
        zqexport::MediaDamage::IndexCut, "index"},
+      {"a picture of 8192 x 8192 in 10 KB", Sized(HeaderBytes(4096 + 6000, 0), 8192, 8192) + records, 1,
+       zqexport::MediaDamage::PictureTooLarge, "claims a picture larger"},
       {"flipped bytes", HeaderBytes(4096 + 6000, 210) + records + std::string(200, 'i'), 0,
        zqexport::MediaDamage::RecordsBroken, "bytes were changed"},
   };

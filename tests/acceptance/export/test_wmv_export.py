@@ -4,6 +4,7 @@ open the page.  media.wmv is a valid Windows Media file as long as the
 recording; the page names the lecture and its chapters, says browsers do
 not play the files and offers them for download."""
 import json
+import math
 import os
 import subprocess
 
@@ -11,11 +12,28 @@ from harness import WAIT, AcceptanceTest, wait_for
 from harness.media import probe
 from harness.web import WebServer
 
-from export.recording import ffprobe, record_three_items, working_folder
+from export.recording import decoded_picture, ffprobe, record_three_items, working_folder
 from export.test_mp4_export import stand_in_opener
 
 PROGRAM = "zqTool"
 HERE = os.path.dirname(os.path.abspath(__file__))
+FRAME_MS = 50  # the movie's picture time line
+
+
+def psnr(a, b):
+    # Every 7th byte: enough to tell pictures apart, quick in Python.
+    se = sum((x - y) ** 2 for x, y in zip(a[::7], b[::7]))
+    return math.inf if se == 0 else 10 * math.log10(255 * 255 * len(a[::7]) / se)
+
+
+def movie_pictures(movie):
+    """The movie's pictures in order, RGB, top row first, with their size."""
+    info = json.loads(ffprobe("-select_streams", "v:0", "-show_entries", "stream=width,height", "-of", "json", movie))
+    w, h = info["streams"][0]["width"], info["streams"][0]["height"]
+    raw = subprocess.run(["ffmpeg", "-v", "error", "-i", movie, "-fps_mode", "passthrough", "-f", "rawvideo",
+                          "-pix_fmt", "rgb24", "-"], capture_output=True, check=True, timeout=300).stdout
+    n = w * h * 3
+    return w, h, [raw[i:i + n] for i in range(0, len(raw) - n + 1, n)]
 
 
 class WmvExport(AcceptanceTest):
@@ -55,6 +73,23 @@ class WmvExport(AcceptanceTest):
         self.assertEqual(kinds["video"]["codec_name"], "wmv2")
         self.assertEqual(kinds["audio"]["codec_name"], "wmav2")
         self.assertLess(abs(float(info["format"]["duration"]) * 1000 - facts["duration_ms"]), 500)
+
+        # Picture k of the movie is the recording's picture at k x 50 ms,
+        # not the one a picture earlier.
+        w, h, pictures = movie_pictures(os.path.join(out, "media.wmv"))
+        self.assertEqual((w, h), (facts["width"], facts["height"]))
+        checked = 0
+        for k in range(5, len(pictures) - 1, 9):
+            t = k * FRAME_MS
+            _, _, now = decoded_picture(media, t, os.path.join(s.root, f"at-{t}.ppm"))
+            _, _, before = decoded_picture(media, t - FRAME_MS, os.path.join(s.root, f"at-{t - FRAME_MS}.ppm"))
+            if now == before:
+                continue  # nothing changed between the two: nothing to tell
+            got = pictures[k]
+            self.assertGreater(psnr(got, now), 30, f"the picture at {t} ms")
+            self.assertGreaterEqual(psnr(got, now), psnr(got, before), f"the picture at {t} ms is a picture late")
+            checked += 1
+        self.assertGreater(checked, 5, "too few pictures changed to tell")
 
         web = WebServer(s, out)
         shot = os.path.join(s.out, "wmv-page.png")
