@@ -3,6 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <algorithm>
+#include <unordered_set>
 #include <vector>
 
 #include "appbase/core_api.h"
@@ -63,6 +70,47 @@ bool Fail(const std::string& description) {
   return false;
 }
 
+// The whole numbers of a key-frame list (" t1 t2 ... "), as IsKeyFrameTime
+// matches them.
+std::unordered_set<std::string> KeyFrameTimes(const std::string& list) {
+  std::unordered_set<std::string> out;
+  size_t start = 0;
+  while (start < list.size()) {
+    const size_t end = list.find(' ', start);
+    const size_t stop = end == std::string::npos ? list.size() : end;
+    if (stop > start) out.insert(list.substr(start, stop - start));
+    start = stop + 1;
+  }
+  return out;
+}
+
+// As many lines of a message box as the screen shows with room for its
+// caption, text and button.
+size_t LinesOnAScreen() {
+  constexpr size_t kWithoutScreen = 30, kAtLeast = 5;
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return kWithoutScreen;
+  const int lineHeight = std::max(1, QFontMetrics(QApplication::font()).lineSpacing());
+  const int room = screen->availableGeometry().height() - 8 * lineHeight;
+  return std::max<size_t>(kAtLeast, room > 0 ? static_cast<size_t>(room / lineHeight) : 0);
+}
+
+// The removed entries for the message: at most a screenful (one line of it
+// saying how many more there are).
+std::string RemovedList(const std::vector<std::string>& removed) {
+  const size_t fit = LinesOnAScreen();
+  const size_t shown = removed.size() <= fit ? removed.size() : fit - 1;
+  std::string text;
+  for (size_t i = 0; i < shown; ++i) text += removed[i];
+  if (shown < removed.size()) {
+    std::string more = modLanguage::GetLangText("frmCommon", "msgZqpIndexErrMore", "... and %d more");
+    const size_t at = more.find("%d");
+    if (at != std::string::npos) more.replace(at, 2, std::to_string(removed.size() - shown));
+    text += more + "\n";
+  }
+  return text;
+}
+
 }  // namespace
 
 std::optional<int32_t> GetLastKeyFrameTime() {
@@ -114,19 +162,27 @@ bool RepairProjectIndex() {
   const bool haveMedia = plat::IsFile(media);
   if (haveMedia) KeyFrameList = GetKeyFrameList(media);
   if (haveMedia && KeyFrameList != " ") {
-    std::string lines;
-    for (size_t n = items.size(); n-- > 0;) {
+    // One pass over the entries against a set of the key frames: a project
+    // of many thousand entries is repaired in moments.
+    const std::unordered_set<std::string> keyFrames = KeyFrameTimes(KeyFrameList);
+    std::vector<std::string> removed;
+    std::vector<bool> gone(items.size(), false);
+    for (size_t n = 0; n < items.size(); ++n) {
       std::optional<double> pos = ParseNumber(items[n].pos);
-      if (pos && *pos < 0) continue;
-      const bool onKeyFrame = pos && IsKeyFrameTime(static_cast<int64_t>(*pos), false, media);
-      if (onKeyFrame) continue;
-      lines = "Slide " + std::to_string(n + 1) + " :  \"" + ShortTitle(items[n].title) + "\"\n" + lines;
-      items.erase(items.begin() + static_cast<std::ptrdiff_t>(n));
-      changed = true;
+      if (pos && (*pos < 0 || keyFrames.count(std::to_string(static_cast<int64_t>(*pos))))) continue;
+      gone[n] = true;
+      removed.push_back("Slide " + std::to_string(n + 1) + " :  \"" + ShortTitle(items[n].title) + "\"\n");
     }
-    if (!lines.empty())
-      ui::MsgBox(modLanguage::GetLangText("frmCommon", "msgZqpIndexErr", "") + "\n" + lines, ui::vbOKOnly,
-                 modLanguage::kProductName);
+    if (!removed.empty()) {
+      std::vector<CIndexItem> kept;
+      kept.reserve(items.size() - removed.size());
+      for (size_t n = 0; n < items.size(); ++n)
+        if (!gone[n]) kept.push_back(std::move(items[n]));
+      items = std::move(kept);
+      changed = true;
+      ui::MsgBox(modLanguage::GetLangText("frmCommon", "msgZqpIndexErr", "") + "\n" + RemovedList(removed),
+                 ui::vbOKOnly, modLanguage::kProductName);
+    }
   }
 
   if (changed) {

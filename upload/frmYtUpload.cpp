@@ -69,7 +69,6 @@ VideoReply VideoReply::Read(const std::string& text) {
 }  // namespace upload
 
 namespace {
-constexpr char kSection[] = "configure";
 // A conversion or transfer whose position stays the same this long hangs.
 constexpr uint64_t kStallMs = 120000;
 

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <QApplication>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QScreen>
 
 #include <string>
 
@@ -153,6 +157,32 @@ TEST_F(ProjectMediaTest, ConsistentOrPagesOnlyProjectIsLeftAlone) {
     EXPECT_EQ(dir_.Read("project.zqp"), text);
     EXPECT_FALSE(Exists(dir_.File("project.zqp.__")));
   }
+}
+
+// Thousands of entries between key frames: the message lists what a screen
+// shows and says how many more were removed; the entries on key frames stay.
+TEST_F(ProjectMediaTest, ARepairOfThousandsListsAScreenfulAndCountsTheRest) {
+  constexpr int kOff = 2000;
+  std::string items = Item("A", "0");
+  for (int i = 0; i < kOff; ++i)
+    items += Item("t" + std::to_string(i), std::to_string(i < 1023 ? i + 1 : i + 2));  // 1024 is a key frame
+  items += Item("C", "2048");
+  Load(Zqp("00:03.072", items));
+  MessageCapture msgs;
+  EXPECT_TRUE(modMediaZq::RepairProjectIndex());
+  EXPECT_EQ(Titles(), (std::vector<std::string>{"A@0", "C@2048"}));
+  ASSERT_EQ(msgs.shown.size(), 1u);
+  const std::string& text = msgs.shown[0].text;
+  size_t lines = 0, listed = 0;
+  for (size_t at = 0; (at = text.find('\n', at)) != std::string::npos; ++at) ++lines;
+  for (size_t at = 0; (at = text.find("\nSlide ", at)) != std::string::npos; ++at) ++listed;
+  const int lineHeight = QFontMetrics(QApplication::font()).lineSpacing();
+  const int screen = QGuiApplication::primaryScreen()->availableGeometry().height();
+  EXPECT_LE(static_cast<int>(lines) * lineHeight, screen) << lines << " lines of " << lineHeight << " px";
+  ASSERT_GT(listed, 3u);
+  EXPECT_EQ(text.rfind("Removed:\nSlide 2 :  \"t0\"\nSlide 3 :  \"t1\"\n", 0), 0u) << text.substr(0, 80);
+  const std::string more = "... and " + std::to_string(kOff - listed) + " more\n";
+  EXPECT_EQ(text.substr(text.size() - more.size()), more);
 }
 
 TEST_F(ProjectMediaTest, DurationMismatchAsksNoChangesNothingYesRepairs) {

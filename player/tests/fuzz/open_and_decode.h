@@ -1,7 +1,7 @@
 #pragma once
 // One media file through the engine as a player sees it: open, a seek to the
 // start (pictures to the queue, cursor and sound) and one past the end (every
-// frame composed), with no host to answer anything.
+// frame composed), with no host to answer anything; then closed.
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -20,6 +20,11 @@ inline void OpenAndDecode(zqplayer::PlayerEngine& e, const std::string& path, co
   e.doSetPos(0, true, false);
   e.doSetPos(0x7FFFFF00, true, false);
   e.Terminator();
+  // The file goes with the input: its snapshot job must not go on reading
+  // it while the next input is written over it (a job that outlives its
+  // file reads another's bytes with the old index, and its buffers count
+  // against the next input).
+  e.SetFile("");
 }
 
 inline std::unique_ptr<zqplayer::PlayerEngine> MakeEngine() {
