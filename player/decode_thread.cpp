@@ -1,10 +1,9 @@
 // The decode thread: records from the stream buffer to the presentation
 // queue and the PCM ring; the fetch thread that fills the stream buffer.
-#include <zlib.h>
-
 #include <algorithm>
 #include <cstring>
 
+#include "core/format/cursor_picture.h"
 #include "core/format/header_index.h"
 #include "core/format/record_reader.h"
 #include "plat/base/ticks.h"
@@ -23,20 +22,16 @@ T LoadAt(const uint8_t* p) {
   return v;
 }
 
-constexpr uint32_t kMaxCursorSide = 256;
-
-// A recorded cursor picture is a zlib stream of a bottom-up 24-bit picture,
-// rows padded to 4 bytes; the cache holds top-down rows of 4 bytes a pixel.
-bool UnpackCursorPicture(const uint8_t* z, size_t zlen, uint32_t w, uint32_t h, std::vector<uint8_t>& out) {
-  const size_t row = (size_t{w} * 3 + 3) & ~size_t{3};
-  std::vector<uint8_t> packed(row * h);
-  uLongf len = static_cast<uLongf>(packed.size());
-  if (uncompress(packed.data(), &len, z, static_cast<uLong>(zlen)) != Z_OK || len != packed.size()) return false;
-  out.resize(size_t{w} * h * 4);
-  for (uint32_t r = 0; r < h; ++r) {
-    const uint8_t* src = packed.data() + (h - 1 - r) * row;
-    uint8_t* dst = out.data() + size_t{r} * w * 4;
-    for (uint32_t c = 0; c < w; ++c, src += 3, dst += 4) {
+// The cache holds top-down rows of 4 bytes a pixel.
+bool UnpackCursor(const uint8_t* payload, size_t n, std::vector<uint8_t>& out) {
+  zq::CursorImage image;
+  if (!zq::UnpackCursorPicture(payload, n, image)) return false;
+  const size_t w = static_cast<size_t>(image.width);
+  out.resize(w * static_cast<size_t>(image.height) * 4);
+  for (int32_t r = 0; r < image.height; ++r) {
+    const uint8_t* src = image.rows.data() + static_cast<size_t>(r) * image.rowBytes;
+    uint8_t* dst = out.data() + static_cast<size_t>(r) * w * 4;
+    for (size_t c = 0; c < w; ++c, src += 3, dst += 4) {
       dst[0] = src[0];
       dst[1] = src[1];
       dst[2] = src[2];
@@ -501,14 +496,14 @@ void PlayerEngine::HandleCursor(const uint8_t* p, size_t n, int32_t t, bool with
     if (n > 10) {
       CursorPicture pic;
       bool ok = false;
-      if (n >= 18) {
-        const uint16_t w = LoadAt<uint16_t>(p + 10), h = LoadAt<uint16_t>(p + 12);
-        pic.hotX = LoadAt<uint16_t>(p + 14);
-        pic.hotY = LoadAt<uint16_t>(p + 16);
-        if (w != zq::kHiddenCursorWidth && w >= 1 && h >= 1 && w <= kMaxCursorSide && h <= kMaxCursorSide) {
-          pic.width = w;
-          pic.height = h;
-          ok = UnpackCursorPicture(p + 18, n - 18, w, h, pic.pixels);
+      CursorPicInfo info;
+      if (zq::ReadCursorPicInfo(p + 4, n - 4, info) == zq::CursorPicForm::Full) {
+        pic.hotX = info.hotspotX;
+        pic.hotY = info.hotspotY;
+        ok = UnpackCursor(p + 4, n - 4, pic.pixels);
+        if (ok) {
+          pic.width = info.picWidth;
+          pic.height = info.picHeight;
         }
       }
       if (!ok) {

@@ -8,11 +8,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/format/header_index.h"
 #include "core/format/media_reader.h"
 #include "plat/base/ticks.h"
 #include "plat/ext/zqAudio/zqaudio_binding.h"
 #include "plat/net/http.h"
 #include "player/authorise_media.h"
+#include "player/piece_source.h"
 #include "player/player_trace.h"
 
 namespace zqplayer {
@@ -29,13 +31,6 @@ constexpr uint32_t kPendingPlayTimer = 1;
 constexpr uint32_t kPendingPlayPollMs = 20;
 // Longest a live open waits for the stream's header.
 constexpr uint64_t kLiveHeaderWaitMs = 15000;
-
-template <typename T>
-T LoadAt(const uint8_t* p) {
-  T v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
 
 }  // namespace
 
@@ -122,20 +117,7 @@ std::string PlayerEngine::OnErrorMessage(int32_t code) {
 
 // ---- open ----
 
-int32_t PlayerEngine::FetchPiece(int32_t piece, uint8_t* dst, size_t room) {
-  int64_t offset = 0, length = 0;
-  if (piece == -1) {
-    length = zq::kHeaderSize;
-  } else if (piece == -2) {
-    length = int64_t{indexCount_ - zq::kHeaderIndexEntries} * zq::kIndexEntrySize;
-    offset = static_cast<int64_t>(header_.endOfData & 0xFFFFFFFFu);
-    if (length <= 0) return static_cast<int32_t>(length);
-  } else {
-    if (piece >= indexCount_) return 0;
-    offset = index_[static_cast<size_t>(piece)].offset;
-    length = int64_t{index_[static_cast<size_t>(piece) + 1].offset} - offset;
-  }
-  if (offset < 0 || length < 0 || static_cast<uint64_t>(length) > room) return 0;
+FetchContext PlayerEngine::PlaybackFetch() {
   FetchContext c;
   c.uri = uri_;
   c.local = local_;
@@ -143,54 +125,30 @@ int32_t PlayerEngine::FetchPiece(int32_t piece, uint8_t* dst, size_t room) {
   c.cache = &cache_;
   c.running = [this] { return running_.load(); };
   c.postError = [this](int32_t code) { PostToHost(PlayerErrorMessage, static_cast<uintptr_t>(code)); };
-  const int64_t n = FetchRange(c, piece, offset, length, dst);
+  return c;
+}
+
+int32_t PlayerEngine::FetchPiece(int32_t piece, uint8_t* dst, size_t room) {
+  if (piece < 0 || piece >= indexCount_) return 0;
+  const int64_t offset = index_[static_cast<size_t>(piece)].offset;
+  const int64_t length = int64_t{index_[static_cast<size_t>(piece) + 1].offset} - offset;
+  if (offset < 0 || length < 0 || static_cast<uint64_t>(length) > room) return 0;
+  const int64_t n = FetchRange(PlaybackFetch(), piece, offset, length, dst);
   return n == length ? static_cast<int32_t>(n) : (n < 0 ? -1 : 0);
 }
 
 bool PlayerEngine::ReadHeaderAndIndex() {
-  // Entries past the header come from the continuation; a count the file
-  // cannot hold is cut to what the header holds.
-  int64_t count = header_.indexCount;
-  if (count < 0) count = 0;
-  const uint64_t maxEntries = (kStreamBufferBytes - zq::kHeaderSize) / zq::kIndexEntrySize;
-  if (static_cast<uint64_t>(count) > maxEntries + zq::kHeaderIndexEntries)
-    count = zq::kHeaderIndexEntries;
-  indexCount_ = static_cast<int32_t>(count);
-  index_.assign(static_cast<size_t>(indexCount_) + 1, zqIndex{});
-  const int32_t inHeader = std::min(indexCount_, zq::kHeaderIndexEntries);
-  std::memcpy(index_.data(), header_.index, static_cast<size_t>(inHeader) * sizeof(zqIndex));
-  if (indexCount_ > zq::kHeaderIndexEntries) {
-    std::vector<uint8_t> rest(static_cast<size_t>(indexCount_ - zq::kHeaderIndexEntries) * zq::kIndexEntrySize);
-    if (FetchPiece(-2, rest.data(), rest.size()) < 1) {
-      PlayerTrace("[CocxPlayer::InitFile] fetchZQ(-2) fail, reduce %d keys to %d\n", indexCount_,
-                  zq::kHeaderIndexEntries);
-      indexCount_ = zq::kHeaderIndexEntries;
-      header_.indexCount = indexCount_;
-    } else {
-      std::memcpy(index_.data() + zq::kHeaderIndexEntries, rest.data(), rest.size());
-    }
-  }
-  // Entries must move forward through the records, and the key frame's
-  // picture must be one its segment could hold; the index ends at the first
-  // one that does not.
-  const uint64_t end = header_.endOfData & 0xFFFFFFFFu;
-  int32_t good = 0;
-  uint32_t lastOffset = zq::kHeaderSize;
-  int64_t lastTime = -1;
-  for (; good < indexCount_; ++good) {
-    const zqIndex& e = index_[static_cast<size_t>(good)];
-    if (e.offset < lastOffset || e.offset >= end || static_cast<int64_t>(e.timeMs) < lastTime) break;
-    const uint64_t next = good + 1 < indexCount_ ? index_[static_cast<size_t>(good) + 1].offset : end;
-    if (next < e.offset || !zq::PictureFitsFile(e.width, e.height, static_cast<int64_t>(next - e.offset))) break;
-    lastOffset = e.offset;
-    lastTime = e.timeMs;
-  }
-  indexCount_ = good;
-  index_.resize(static_cast<size_t>(indexCount_) + 1);
-  zqIndex& sentinel = index_.back();
-  sentinel = zqIndex{};
+  // The index must fit the stream buffer with the header.
+  PieceSource src(PlaybackFetch(), header_.endOfData & 0xFFFFFFFFu);
+  zq::HeaderAndIndex hi;
+  hi.header = header_;
+  zq::LoadPlayableIndex(src, hi, kStreamBufferBytes - zq::kHeaderSize);
+  header_.indexCount = hi.header.indexCount;
+  indexCount_ = hi.count();
+  index_ = std::move(hi.entries);
+  zqIndex& sentinel = index_.emplace_back();
   sentinel.timeMs = header_.durationMs;
-  sentinel.offset = static_cast<uint32_t>(end);
+  sentinel.offset = static_cast<uint32_t>(header_.endOfData);
   for (int32_t i = 0; i < indexCount_; ++i) {
     const zqIndex& e = index_[static_cast<size_t>(i)];
     PlayerTrace("MAP-%d t=%d O=%d c=%d w=%d h=%d v=%d x=%d y=%d", i, e.timeMs, e.offset, e.cameraFlags, e.width,
@@ -240,11 +198,14 @@ int32_t PlayerEngine::InitFile(bool forceAbsolute) {
     baseTime_ = -1;
     return StartLive();
   }
-  if (FetchPiece(-1, stream_.data(), stream_.size()) != static_cast<int32_t>(zq::kHeaderSize)) {
-    state_ = kStateNoHeader;
-    return state_;
+  {
+    PieceSource src(PlaybackFetch(), 0);
+    if (!zq::LoadHeader(src, header_)) {
+      state_ = kStateNoHeader;
+      return state_;
+    }
   }
-  std::memcpy(&header_, stream_.data(), zq::kHeaderSize);
+  std::memcpy(stream_.data(), &header_, zq::kHeaderSize);
   read_ = zq::kHeaderSize;
   // A picture the file could not hold gets no buffer.
   const bool fits = zq::PictureFitsFile(header_.width, header_.height, static_cast<int64_t>(header_.endOfData));
@@ -410,8 +371,8 @@ int32_t PlayerEngine::StartLive() {
         std::memcpy(stream_.data() + read_, d, n);
         read_ += n;
         liveBytes_ += static_cast<int64_t>(n);
-        if (liveState_ == kLiveWaiting && read_ - decode_ >= zq::kHeaderSize) {
-          std::memcpy(&header_, stream_.data() + decode_, zq::kHeaderSize);
+        zq::MemoryByteSource arrived(stream_.data() + decode_, read_ - decode_);
+        if (liveState_ == kLiveWaiting && zq::LoadHeader(arrived, header_)) {
           frameW_ = header_.width;
           frameH_ = header_.height;
           frameBpp_ = header_.bitsPerPixel;

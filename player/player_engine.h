@@ -260,6 +260,8 @@ class PlayerEngine {
   std::atomic<int64_t> startGainBytes_{0};
 
   // ---- open helpers ----
+  // How the playback reads the source (stops with the workers).
+  FetchContext PlaybackFetch();
   int32_t FetchPiece(int32_t piece, uint8_t* dst, size_t room);
   bool ReadHeaderAndIndex();
   int32_t StartLive();
