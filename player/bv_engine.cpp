@@ -69,11 +69,7 @@ int32_t Timeline(const BvSegRecord& s, uint32_t t) {
 int32_t PlayerEngine::InitBv() {
   Terminator();
   state_ = kStateClosed;
-  {
-    plat::CsLock l(streamLock_);
-    decode_ = 0;
-    read_ = 0;
-  }
+  fetcher_.Restart(0);
   lastFrameTime_ = 0;
   running_ = true;
   uri_.clear();
@@ -187,7 +183,7 @@ void PlayerEngine::DecodeBvLoop(bool notify) {
   } else if (const int r = vorbis.Setup(res, resSize); r != 0) {
     PlayerTrace("[CocxPlayer::DecodeToFrame] vorbis header error %d\n", r);
   }
-  pcmRing_.Reset();
+  sound_.pcm().Reset();
   lastAudioTime_ = -1;
   PlayerTrace("[CocxPlayer::DecodeToFrame] W%d H%d\n", dcW_, dcH_);
   {
@@ -282,7 +278,7 @@ void PlayerEngine::DecodeBvLoop(bool notify) {
     bool audioSeen = false;
     int nonAudio = 0;
     while (!ended && running_) {
-      if (pcmRing_.Fill() >= kPcmHighWater || (cam && camera_.QueueFull())) {
+      if (sound_.pcm().Fill() >= kPcmHighWater || (cam && camera_.QueueFull())) {
         Nap(150);
         continue;
       }

@@ -50,7 +50,7 @@ void PlayerEngine::Nap(uint32_t ms) {
 }
 
 void PlayerEngine::PutPcm(const uint8_t* pcm, int32_t n) {
-  while (pcmRing_.Put(pcm, n) == 0) {
+  while (sound_.pcm().Put(pcm, n) == 0) {
     if (!running_) return;
     plat::Sleep(20);
   }
@@ -83,73 +83,6 @@ bool PlayerEngine::DecodePacket(const uint8_t* p, int32_t n, std::vector<uint8_t
   }
   pcm.resize(static_cast<size_t>(std::min(got, 16384)));
   return true;
-}
-
-bool PlayerEngine::StartFetchLocked() {
-  const size_t k = static_cast<size_t>(nextPiece_.load());
-  const size_t need = size_t{index_[k + 1].offset} - index_[k].offset + 16;
-  // A key-frame interval this long is a damaged index, not a recording.
-  if (need > kMaxPieceBytes) return false;
-  const size_t unread = read_ - decode_;
-  if (stream_.size() - read_ < need) {
-    if (stream_.size() < unread + need) stream_.resize(unread + need + 1048576);
-    std::memmove(stream_.data(), stream_.data() + decode_, unread);
-    decode_ = 0;
-    read_ = unread;
-  }
-  fetchPending_ = true;
-  fetchThread_.Join();
-  fetchThread_.Start("zqp-fetch", [this] { Fetcher(); });
-  return true;
-}
-
-void PlayerEngine::Fetcher() {
-  const uint64_t t0 = plat::GetTickCount64();
-  const int32_t piece = nextPiece_;
-  try {
-    const size_t at = read_.load();
-    const int32_t n = FetchPiece(piece, stream_.data() + at, stream_.size() - at);
-    if (n > 0) {
-      read_.store(at + static_cast<size_t>(n));
-      nextPiece_ = piece + 1;
-    } else if (n < 0) {
-      fetchFailed_ = true;
-    }
-  } catch (...) {
-    fetchFailed_ = true;
-  }
-  PlayerTrace("[CocxPlayer::fetcher] ~fetcher:%d take %d\n", piece, static_cast<int>(plat::GetTickCount64() - t0));
-  fetchPending_ = false;
-}
-
-bool PlayerEngine::TakeRecord(std::vector<uint8_t>& rec, bool& eof, bool& damaged) {
-  eof = damaged = false;
-  const size_t end = read_.load();
-  zq::RecordReader records(stream_.data(), end, decode_);
-  zq::RecordInfo info;
-  if (records.Next(info)) {
-    if (info.length > kRecordLimit) {
-      damaged = true;
-      return true;
-    }
-    const uint8_t* p = stream_.data() + info.offset;
-    rec.assign(p, p + info.length);
-    decode_ = static_cast<size_t>(records.position());
-    return true;
-  }
-  switch (records.end()) {
-    case zq::RecordReader::End::Delimiter:
-      decode_ += zq::kEofDelimiterSize;
-      eof = true;
-      return true;
-    case zq::RecordReader::End::Damaged:
-      // A sound head whose record has not all arrived yet is waited for,
-      // unless it could never fit the record buffer.
-      damaged = !records.ranPastLimit() || LoadAt<uint32_t>(stream_.data() + decode_ + 1) > kRecordLimit;
-      return damaged;
-    default:
-      return false;  // no whole head yet
-  }
 }
 
 void PlayerEngine::DecodeToFrame(bool notify) {
@@ -187,9 +120,8 @@ void PlayerEngine::DecodeLoop(bool notify) {
     opus_ = nullptr;
     return;
   }
-  pcmRing_.Reset();
-  fetchPending_ = false;
-  fetchFailed_ = false;
+  sound_.pcm().Reset();
+  fetcher_.BeginRun();
   lastAudioTime_ = -1;
   PlayerTrace("[CocxPlayer::DecodeToFrame] W%d H%d\n", dcW_, dcH_);
   {
@@ -230,36 +162,35 @@ void PlayerEngine::DecodeLoop(bool notify) {
   std::vector<uint8_t> rec;
   int counter = 0;
   // A seek in a file plans its blocks once the key frame's piece is in.
-  const int32_t seekPiece = nextPiece_.load();
+  const int32_t seekPiece = fetcher_.nextPiece();
   bool planned = live_ || list || seek_ < 0;
   size_t seekRecord = 0;
   seekPlan_.Clear();
   snapStart_ = 0;
   while (running_) {
-    if (pcmRing_.Fill() >= kPcmHighWater || (qWrite_ + 1) % kPresentSlots == qRead_ || (cam && camera_.QueueFull())) {
+    if (sound_.pcm().Fill() >= kPcmHighWater || (qWrite_ + 1) % kPresentSlots == qRead_ ||
+        (cam && camera_.QueueFull())) {
       Nap(150);
       continue;
     }
     bool got = false, eof = false, damaged = false, waitPiece = false;
     {
-      plat::CsLock l(streamLock_);
-      if (!live_ && read_ - decode_ <= kFetchLowWater && !fetchPending_ && nextPiece_ < indexCount_ && !fetchFailed_ &&
-          !StartFetchLocked())
-        damaged = true;
+      plat::CsLock l(fetcher_.lock());
+      if (!live_ && !fetcher_.FetchAheadLocked()) damaged = true;
       if (!damaged && !planned) {
-        if (nextPiece_ > seekPiece || fetchFailed_ || nextPiece_ >= indexCount_) {
+        if (fetcher_.PieceInLocked(seekPiece)) {
           // The key frame may bring the picture size of its piece.
           const zqIndex& key = index_[static_cast<size_t>(std::min(seekPiece, indexCount_))];
           const bool sized = seekPiece < indexCount_ && key.width > 0 && key.height > 0;
           const int32_t w = sized ? key.width : frameW_, h = sized ? key.height : frameH_;
           std::vector<size_t> starts;
-          if (sized) starts = snapshots_.RecordsOf(seekPiece, w, h);
-          seekPlan_.Make(stream_.data() + decode_, read_ - decode_, seek_, w, h, jpegUsable_, starts);
+          if (sized) starts = ahead_.snapshots().RecordsOf(seekPiece, w, h);
+          seekPlan_.Make(fetcher_.unreadLocked(), fetcher_.unreadBytes(), seek_, w, h, jpegUsable_, starts);
           snapStart_ = seekPlan_.start();
           if (snapStart_ > 0) {
             snapImage_.resize(static_cast<size_t>(w) * h * 3);
-            if (!snapshots_.Restore(seekPiece, snapStart_, snapImage_.data(), w, h)) {
-              seekPlan_.Make(stream_.data() + decode_, read_ - decode_, seek_, w, h, jpegUsable_);
+            if (!ahead_.snapshots().Restore(seekPiece, snapStart_, snapImage_.data(), w, h)) {
+              seekPlan_.Make(fetcher_.unreadLocked(), fetcher_.unreadBytes(), seek_, w, h, jpegUsable_);
               snapStart_ = 0;
             }
           }
@@ -268,10 +199,10 @@ void PlayerEngine::DecodeLoop(bool notify) {
           waitPiece = true;
         }
       }
-      if (!damaged && !waitPiece) got = TakeRecord(rec, eof, damaged);
+      if (!damaged && !waitPiece) got = fetcher_.TakeRecordLocked(rec, eof, damaged);
     }
     if (waitPiece) {
-      Nap(fetchPending_ ? 1 : 5);
+      Nap(fetcher_.pending() ? 1 : 5);
       continue;
     }
     if (damaged) {
@@ -288,13 +219,13 @@ void PlayerEngine::DecodeLoop(bool notify) {
         Nap(100);
         continue;
       }
-      if (fetchFailed_) break;
+      if (fetcher_.failed()) break;
       // Every piece is in and still no whole record: the file ends early.
-      if (!fetchPending_ && nextPiece_ >= indexCount_) {
-        if (read_ - decode_ > 0) PostToHost(PlayerErrorMessage, kErrFileAccess);
+      if (fetcher_.allFetched()) {
+        if (fetcher_.unreadBytes() > 0) PostToHost(PlayerErrorMessage, kErrFileAccess);
         break;
       }
-      Nap(fetchPending_ ? 5 : 100);
+      Nap(fetcher_.pending() ? 5 : 100);
       continue;
     }
     if (eof) {
@@ -413,11 +344,11 @@ void PlayerEngine::DecodeEnd() {
   decodedFrameTime_ = std::max(decodedFrameTime_.load(), lastAudioTime_.load() + 64);
   static const uint8_t silence[3 * kPcmPerRecord] = {};
   PutPcm(silence, sizeof silence);
-  pcmRing_.SetEnd(true);
+  sound_.pcm().SetEnd(true);
   if (audioLib_ && opus_) audioLib_->destroyDec(opus_);
   opus_ = nullptr;
   audioLib_.reset();
-  fetchThread_.Join();
+  fetcher_.JoinFetch();
   for (FILE*& f : trackFiles_)
     if (f) {
       std::fclose(f);
@@ -602,7 +533,7 @@ void PlayerEngine::FillFrozen(const FrameSegRecord& seg, int32_t from) {
   std::vector<uint8_t> pcm, packet;
   for (int32_t t = seg.pos; t < seg.posEnd && running_; t += 64) {
     if (t < from) continue;
-    while (pcmRing_.Fill() >= kPcmHighWater && running_) Nap(150);
+    while (sound_.pcm().Fill() >= kPcmHighWater && running_) Nap(150);
     const AudioSegRecord* a = active_.AudioAt(t);
     if (!a || a->fileIndex < 0 || a->volPercent <= 0 ||
         !ReadTrackPacket(static_cast<size_t>(a->fileIndex), t - a->pos + a->srcPos, packet)) {

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "plat/base/ticks.h"
-#include "player/bv_gain.h"
 #include "player/player_engine.h"
 #include "player/player_trace.h"
 
@@ -130,151 +129,6 @@ int32_t PlayerEngine::BltFrame(int32_t now) {
   return kEndOfTime;
 }
 
-// ---- sound output ----
-
-bool PlayerEngine::OpenAudio() {
-  plat::audio::Format f = outFormat_;
-  // The speed changes the device's rate; the clock follows the bytes played.
-  f.rate = outFormat_.rate * static_cast<uint32_t>(speed_) / 10;
-  std::string error;
-  auto s = plat::audio::PlaybackStream::Open(host_.sinkName, f, &error);
-  std::lock_guard<std::mutex> w(waveLock_);
-  wave_ = std::move(s);
-  unwritten_.clear();
-  if (!wave_) {
-    PlayerTrace("[CocxPlayer::doPlay] waveOutOpen failed: %s\n", error.c_str());
-    return false;
-  }
-  nAvgRateBps_ = static_cast<int32_t>(f.BytesPerSecond());
-  mirrorTaken_ = 0;
-  return true;
-}
-
-void PlayerEngine::StopAudioThread() {
-  audioClose_ = true;
-  {
-    std::lock_guard<std::mutex> w(waveLock_);
-    if (wave_) wave_->Cancel();
-  }
-  audioThread_.Join();
-  std::lock_guard<std::mutex> w(waveLock_);
-  wave_.reset();
-}
-
-int32_t PlayerEngine::WaverTime() {
-  std::lock_guard<std::mutex> w(waveLock_);
-  if (!wave_) return -1;
-  const int64_t bytes = wave_->PlayedBytes();
-  if (bytes < 0) return -1;
-  // Milliseconds from the whole byte rate, not a rate cut to bytes per ms.
-  return static_cast<int32_t>(bytes * 1000 / nAvgRateBps_);
-}
-
-void PlayerEngine::WaverFill(bool fromMirror) {
-  std::lock_guard<std::mutex> w(waveLock_);
-  if (!wave_) return;
-  std::vector<uint8_t> buf(kOutBufferBytes);
-  std::vector<uint8_t> replay;
-  if (fromMirror) {
-    // Audio queued before the reopen but not played is played first.
-    const int32_t n = audioRing_.Fill();
-    replay.resize(static_cast<size_t>(n));
-    audioRing_.Get(replay.data(), n);
-  }
-  audioRing_.Reset();
-  if (!fromMirror) timeAdjust_ = 0;
-  size_t replayAt = 0;
-  for (int i = 0; i < kOutBuffers; ++i) {
-    size_t have = 0;
-    if (replayAt < replay.size()) {
-      have = std::min<size_t>(kOutBufferBytes, replay.size() - replayAt);
-      std::memcpy(buf.data(), replay.data() + replayAt, have);
-      replayAt += have;
-    }
-    if (have < static_cast<size_t>(kOutBufferBytes) &&
-        pcmRing_.Get(buf.data() + have, kOutBufferBytes - static_cast<int32_t>(have)) == 0)
-      std::memset(buf.data() + have, 0, kOutBufferBytes - have);
-    audioRing_.Put(buf.data(), kOutBufferBytes);
-    PlayerTrace("[CocxPlayer::waverFill] m_pAudioRing->Put()=%d\n", audioRing_.Fill());
-    // The audio thread writes them as the output takes them.
-    unwritten_.insert(unwritten_.end(), buf.begin(), buf.end());
-  }
-}
-
-const uint8_t* PlayerEngine::Scaled(const uint8_t* pcm, size_t n) {
-  const uint32_t v = muted_ ? 0 : volume_.load();
-  if (bv()) {
-    scaled_.resize(n);
-    int64_t first = startGainBytes_.load();
-    ScaleBvOutput(pcm, scaled_.data(), n, first, v / 65535.0);
-    startGainBytes_ = first;
-    return scaled_.data();
-  }
-  if (v >= 65535) return pcm;
-  scaled_.resize(n);
-  for (size_t i = 0; i + 1 < n; i += 2) {
-    const int16_t s = static_cast<int16_t>(pcm[i] | (pcm[i + 1] << 8));
-    const auto o = static_cast<int16_t>(int32_t{s} * static_cast<int32_t>(v) / 65535);
-    scaled_[i] = static_cast<uint8_t>(o & 0xFF);
-    scaled_[i + 1] = static_cast<uint8_t>((o >> 8) & 0xFF);
-  }
-  if (n % 2) scaled_[n - 1] = pcm[n - 1];
-  return scaled_.data();
-}
-
-void PlayerEngine::WaverThread() {
-  std::vector<uint8_t> buf(kOutBufferBytes), drop(kOutBufferBytes);
-  bool endWritten = false;
-  try {
-    while (!audioClose_) {
-      std::unique_lock<std::mutex> w(waveLock_);
-      if (!wave_) break;
-      // What the device has played leaves the mirror.
-      const int64_t played = wave_->PlayedBytes();
-      while (played >= 0 && played - mirrorTaken_ >= kOutBufferBytes && audioRing_.Fill() >= kOutBufferBytes) {
-        audioRing_.Get(drop.data(), kOutBufferBytes);
-        mirrorTaken_ += kOutBufferBytes;
-      }
-      // Never a write that waits: a paused output takes nothing.
-      if (!unwritten_.empty()) {
-        const size_t n = std::min(unwritten_.size(), wave_->Writable());
-        if (n > 0 && wave_->Write(Scaled(unwritten_.data(), n), static_cast<uint32_t>(n)))
-          unwritten_.erase(unwritten_.begin(), unwritten_.begin() + static_cast<std::ptrdiff_t>(n));
-        w.unlock();
-        if (n == 0) plat::Sleep(10);
-        continue;
-      }
-      if (endWritten) {
-        w.unlock();
-        plat::Sleep(10);
-        continue;
-      }
-      if (pcmRing_.Get(buf.data(), kOutBufferBytes) == kOutBufferBytes) {
-        audioRing_.Put(buf.data(), kOutBufferBytes);
-        unwritten_.assign(buf.begin(), buf.end());
-        continue;
-      }
-      if (pcmRing_.End()) {
-        // The last part of a buffer is played too, padded with silence.
-        const int32_t rest = pcmRing_.Fill();
-        if (rest > 0) {
-          std::memset(buf.data(), 0, buf.size());
-          pcmRing_.Get(buf.data(), rest);
-          audioRing_.Put(buf.data(), kOutBufferBytes);
-          unwritten_.assign(buf.begin(), buf.end());
-        }
-        endWritten = true;
-        audioEnded_ = 1;
-        continue;
-      }
-      w.unlock();
-      plat::Sleep(running_ ? 40 : 20);
-    }
-  } catch (...) {
-  }
-  PlayerTrace("[CocxPlayer::waverThread] ~waverThread\n");
-}
-
 void PlayerEngine::ShowFrameFunc() {
   PlayerTrace("[CocxPlayer::ShowFrameFunc] begin on %d, bShowVideo=%d m_lDecodedFrameTime=%d\n",
               currentTime_.load(), 0, decodedFrameTime_.load());
@@ -311,13 +165,13 @@ void PlayerEngine::ShowFrameFunc() {
         plat::Sleep(128);
         continue;
       }
-      const int32_t t0 = WaverTime();
+      const int32_t t0 = sound_.PlayedMs();
       if (t0 < 0) {
         PlayerTrace("[CocxPlayer::ShowFrameFunc] waverTime neg\n");
         plat::Sleep(live_ ? 1 : 20);
         continue;
       }
-      const int32_t t = static_cast<int32_t>(int64_t{t0} * speed_ / 10) + timeAdjust_;
+      const int32_t t = static_cast<int32_t>(int64_t{t0} * speed_ / 10) + sound_.timeAdjust();
       int32_t now = baseTime_ + 64 + t;
       // The clock stands at the end once the sound has played out.
       if (!live_) now = std::min(now, timelineEnd());
@@ -351,8 +205,7 @@ void PlayerEngine::ShowFrameFunc() {
           if (host_.invalidate) host_.invalidate(0, 0, 0, 0);
         }
       }
-      if (audioEnded_ == 1) {
-        audioEnded_ = 2;
+      if (sound_.TakeEnded()) {
         UpdatePlayState(streamEnded_ ? PS_LIVE_ENDED : PS_END_OF_STREAM);
       }
       const int64_t wait = std::clamp<int64_t>(int64_t{next} - now, 1, 128);
