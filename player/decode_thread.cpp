@@ -56,22 +56,12 @@ void PlayerEngine::PutPcm(const uint8_t* pcm, int32_t n) {
   }
 }
 
-void PlayerEngine::QueueEntry(PresentEntry&& e) {
-  while ((qWrite_ + 1) % kPresentSlots == qRead_) {
-    if (!running_) return;
-    plat::Sleep(20);
-  }
-  const int32_t w = qWrite_.load();
-  queue_[static_cast<size_t>(w)] = std::move(e);
-  qWrite_.store((w + 1) % kPresentSlots);
-}
-
 void PlayerEngine::ComputePlacement() {
-  plat::CsLock l(canvasLock_);
+  plat::CsLock l(presenter_.lock());
   if (screen_.width() != frameW_ || screen_.height() != frameH_) screen_.SetPictureSize(frameW_, frameH_);
-  place_ = KeepRatio(frameW_, frameH_, dcW_, dcH_, false);
+  place_ = KeepRatio(frameW_, frameH_, presenter_.width(), presenter_.height(), false);
   screen_.SetPlacement(place_);
-  std::fill(surface_.begin(), surface_.end(), 0);
+  presenter_.ClearLocked();
 }
 
 bool PlayerEngine::DecodePacket(const uint8_t* p, int32_t n, std::vector<uint8_t>& pcm) {
@@ -123,17 +113,11 @@ void PlayerEngine::DecodeLoop(bool notify) {
   sound_.pcm().Reset();
   fetcher_.BeginRun();
   lastAudioTime_ = -1;
-  PlayerTrace("[CocxPlayer::DecodeToFrame] W%d H%d\n", dcW_, dcH_);
+  PlayerTrace("[CocxPlayer::DecodeToFrame] W%d H%d\n", presenter_.width(), presenter_.height());
   {
-    plat::CsLock l(canvasLock_);
-    if (dcW_ == 0 || dcH_ == 0) {
-      dcW_ = 800;
-      dcH_ = 600;
-      surface_.assign(static_cast<size_t>(dcW_) * dcH_ * 3, 0);
-    }
-    for (auto& c : cursorCache_) c = CursorPicture{};
-    cursorShown_ = -1;
-    backSaved_ = false;
+    plat::CsLock l(presenter_.lock());
+    if (presenter_.width() == 0 || presenter_.height() == 0) presenter_.ResizeLocked(800, 600);
+    presenter_.ForgetCursorsLocked();
   }
   decCursorPic_ = -1;
   placeholderPic_ = -1;
@@ -168,8 +152,7 @@ void PlayerEngine::DecodeLoop(bool notify) {
   seekPlan_.Clear();
   snapStart_ = 0;
   while (running_) {
-    if (sound_.pcm().Fill() >= kPcmHighWater || (qWrite_ + 1) % kPresentSlots == qRead_ ||
-        (cam && camera_.QueueFull())) {
+    if (sound_.pcm().Fill() >= kPcmHighWater || presenter_.QueueFull() || (cam && camera_.QueueFull())) {
       Nap(150);
       continue;
     }
@@ -234,7 +217,7 @@ void PlayerEngine::DecodeLoop(bool notify) {
     }
     if (seek_ >= 0 && snapStart_ > 0 && seekRecord == snapStart_) {
       // The snapshot is the picture every record before it made.
-      plat::CsLock l(canvasLock_);
+      plat::CsLock l(presenter_.lock());
       screen_.SwapImage(snapImage_);
       snapStart_ = 0;
     }
@@ -264,7 +247,7 @@ void PlayerEngine::DecodeLoop(bool notify) {
         if (tag == FRAME && plen >= 4 + sizeof(ScreenBlock)) {
           ScreenBlock b;
           std::memcpy(&b, payload + 4, sizeof b);
-          plat::CsLock l(canvasLock_);
+          plat::CsLock l(presenter_.lock());
           if (screen_.Compose(b, payload + 16, plen - 16)) lastComposedTime_ = t;
         }
         if (!inside || (tag != AUDIO && tag != AUDIO_MEND) || t != cs.srcPosEnd - 1) continue;
@@ -326,12 +309,12 @@ void PlayerEngine::LeaveSegment(size_t seg, bool notify) {
       if (seek_ < 0) {
         PresentEntry e;
         {
-          plat::CsLock l(canvasLock_);
+          plat::CsLock l(presenter_.lock());
           screen_.WholePicture(e.patch);
         }
         e.time = s.pos;
         e.full = true;
-        QueueEntry(std::move(e));
+        presenter_.Queue(std::move(e), running_);
       }
       break;
     case SegKind::Moving:
@@ -388,7 +371,7 @@ void PlayerEngine::HandleFrame(const uint8_t* p, size_t n, int32_t t) {
       return;
     }
     PlayerTrace("[CocxPlayer::DecodeToFrame] m_Decoder.decoder2: %d %d\n", b.left, b.top);
-    plat::CsLock l(canvasLock_);
+    plat::CsLock l(presenter_.lock());
     if (screen_.Compose(b, data, size)) lastComposedTime_ = t;
     return;
   }
@@ -396,14 +379,14 @@ void PlayerEngine::HandleFrame(const uint8_t* p, size_t n, int32_t t) {
   PresentEntry e;
   bool ok;
   {
-    plat::CsLock l(canvasLock_);
+    plat::CsLock l(presenter_.lock());
     ok = screen_.ComposeAndCut(b, data, size, e.patch);
   }
   if (!ok) return;  // the block did not decode: its rectangle stays as it was
   lastComposedTime_ = t;
   e.time = t;
   e.full = e.patch.width == place_.width && e.patch.height == place_.height;
-  QueueEntry(std::move(e));
+  presenter_.Queue(std::move(e), running_);
 }
 
 void PlayerEngine::HandleCamera(uint8_t tag, const uint8_t* payload, size_t plen, int32_t t) {
@@ -443,8 +426,8 @@ void PlayerEngine::HandleCursor(const uint8_t* p, size_t n, int32_t t, bool with
         pic.pixels.assign(4 * 4 * 4, 0xFF);
         placeholderPic_ = slot;
       }
-      plat::CsLock l(canvasLock_);
-      cursorCache_[slot] = std::move(pic);
+      plat::CsLock l(presenter_.lock());
+      presenter_.StoreCursorLocked(slot, std::move(pic));
     }
     decCursorPic_ = slot;
     newPic = slot;
@@ -454,11 +437,10 @@ void PlayerEngine::HandleCursor(const uint8_t* p, size_t n, int32_t t, bool with
   int32_t sy = static_cast<int32_t>(int64_t{y} * place_.height / frameH_) + place_.y;
   int32_t hx = 0, hy = 0;
   if (decCursorPic_ >= 0) {
-    plat::CsLock l(canvasLock_);
-    hx = cursorCache_[static_cast<size_t>(decCursorPic_)].hotX;
-    hy = cursorCache_[static_cast<size_t>(decCursorPic_)].hotY;
+    plat::CsLock l(presenter_.lock());
+    presenter_.HotSpotLocked(static_cast<size_t>(decCursorPic_), hx, hy);
   }
-  if (decCursorPic_ >= 0 && decCursorPic_ == placeholderPic_) sx = dcW_;  // the cursor leaves the picture
+  if (decCursorPic_ >= 0 && decCursorPic_ == placeholderPic_) sx = presenter_.width();  // the cursor leaves the picture
   const int32_t ax = sx - hx, ay = sy - hy;
   const bool moved = ax != lastCx_ || ay != lastCy_;
   if (seek_ < 0 && (withPicture || moved)) {
@@ -470,7 +452,7 @@ void PlayerEngine::HandleCursor(const uint8_t* p, size_t n, int32_t t, bool with
     e.cx2 = static_cast<int16_t>(sx);
     e.cy2 = static_cast<int16_t>(sy);
     e.cursorPic = newPic;
-    QueueEntry(std::move(e));
+    presenter_.Queue(std::move(e), running_);
   }
   lastCx_ = realCursor_ ? ax : sx;
   lastCy_ = realCursor_ ? ay : sy;
@@ -552,17 +534,11 @@ void PlayerEngine::FillFrozen(const FrameSegRecord& seg, int32_t from) {
 void PlayerEngine::ShowSeekedFrame(bool notify) {
   Patch whole;
   {
-    plat::CsLock l(canvasLock_);
+    plat::CsLock l(presenter_.lock());
     screen_.WholePicture(whole);
-    ClearSurface();
-    BlitPatch(whole);
-    backSaved_ = false;
-    if (showCursor_ && decCursorPic_ >= 0 && lastCx_ != 0xFF00) {
-      cursorShown_ = decCursorPic_;
-      DrawCursor(lastCx_, lastCy_);
-    }
+    presenter_.ShowWholeLocked(whole, decCursorPic_, lastCx_, lastCy_);
   }
-  if (host_.invalidate) host_.invalidate(0, 0, dcW_, dcH_);
+  if (host_.invalidate) host_.invalidate(0, 0, presenter_.width(), presenter_.height());
   if (camRun_) PostCamera(seekHasCamera_);
   lastFrameTime_ = lastComposedTime_;
   currentTime_ = active_.Active() ? baseTime_.load() : decodedFrameTime_.load();

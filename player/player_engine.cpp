@@ -36,9 +36,6 @@ constexpr uint64_t kLiveHeaderWaitMs = 15000;
 PlayerEngine::PlayerEngine(PlayerHost host)
     : host_(std::move(host)), sound_(host_.sinkName, host_.build == EngineBuild::Bv) {
   PlayerTrace("[CocxPlayer::CocxPlayer] version %s, build on %s %s\n", "6.0", __DATE__, __TIME__);
-  queue_.resize(kPresentSlots);
-  cursorCache_.resize(zq::kCursorSlots);
-  surface_.assign(static_cast<size_t>(dcW_) * dcH_ * 3, 0xFF);
   // The JPEG component is bound once, on the UI thread, so that its missing-
   // component message has a thread that may show it.
   if (jpeg_.Load(zqcore::JpegComponent::Side::Decompress) == plat::BindStatus::Ok) {
@@ -81,15 +78,14 @@ void PlayerEngine::SetDisplaySize(int32_t w, int32_t h) {
 }
 
 Placement PlayerEngine::placement() const {
-  plat::CsLock l(canvasLock_);
+  plat::CsLock l(presenter_.lock());
   return place_;
 }
 
-void PlayerEngine::CopySurface(std::vector<uint8_t>& out, int32_t& w, int32_t& h) const {
-  plat::CsLock l(canvasLock_);
-  out = surface_;
-  w = dcW_;
-  h = dcH_;
+void PlayerEngine::CopySurface(std::vector<uint8_t>& out, int32_t& w, int32_t& h) const { presenter_.Copy(out, w, h); }
+
+void PlayerEngine::SetSubstituteCursor(int32_t width, int32_t height, const uint8_t* bgra, size_t bytes) {
+  presenter_.SetSubstitute(width, height, bgra, bytes);
 }
 
 void PlayerEngine::UpdatePlayState(int32_t s) {
@@ -340,9 +336,7 @@ void PlayerEngine::Terminator() {
 }
 
 void PlayerEngine::ClearQueue() {
-  for (auto& e : queue_) e = PresentEntry{};
-  qRead_ = 0;
-  qWrite_ = 0;
+  presenter_.ClearQueue();
   decodedFrameTime_ = -1;
   lastCx_ = lastCy_ = 0xFF00;
 }
@@ -350,10 +344,8 @@ void PlayerEngine::ClearQueue() {
 // A new area size is taken once no worker draws any more.
 void PlayerEngine::ApplyPendingAreaSize() {
   if (pendingW_ > 0 && pendingH_ > 0) {
-    plat::CsLock l(canvasLock_);
-    dcW_ = pendingW_;
-    dcH_ = pendingH_;
-    surface_.assign(static_cast<size_t>(dcW_) * dcH_ * 3, 0);
+    plat::CsLock l(presenter_.lock());
+    presenter_.ResizeLocked(pendingW_, pendingH_);
     pendingW_ = pendingH_ = 0;
   }
 }
@@ -361,9 +353,9 @@ void PlayerEngine::ApplyPendingAreaSize() {
 // Nothing of the last run stays on screen or in the queues; the clock is at t.
 void PlayerEngine::ClearPicturesFrom(int32_t t) {
   {
-    plat::CsLock l(canvasLock_);
+    plat::CsLock l(presenter_.lock());
     screen_.Clear();
-    std::fill(surface_.begin(), surface_.end(), 0);
+    presenter_.ClearLocked();
   }
   ClearQueue();
   camera_.Clear();

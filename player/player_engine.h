@@ -31,6 +31,7 @@
 #include "player/piece_fetcher.h"
 #include "player/play_list.h"
 #include "player/player_types.h"
+#include "player/presenter.h"
 #include "player/screen_decoder.h"
 #include "player/seek_plan.h"
 #include "player/seek_snapshots.h"
@@ -172,19 +173,6 @@ class PlayerEngine {
   Placement placement() const;
 
  private:
-  struct PresentEntry {
-    int32_t time = kEndOfTime;
-    int16_t cx = -1, cy = -1, cx2 = -1, cy2 = -1;  // cursor point, and without hot spot
-    Patch patch;
-    bool full = false;
-    bool cursorOnly = false;
-    int32_t cursorPic = -1;  // cache slot of a new cursor picture, -1 none
-  };
-  struct CursorPicture {
-    int32_t width = 0, height = 0, hotX = 0, hotY = 0;
-    std::vector<uint8_t> pixels;  // width x height x 4, top-down rows
-  };
-
   // ---- a Play that waits for its seek (UI thread) ----
   // True once the pending start has been made or given up.
   bool TryPendingPlay();
@@ -212,18 +200,10 @@ class PlayerEngine {
   void FillFrozen(const FrameSegRecord& seg, int32_t from);
   bool ReadTrackPacket(size_t source, int32_t t, std::vector<uint8_t>& packet);
   bool DecodePacket(const uint8_t* p, int32_t n, std::vector<uint8_t>& pcm);
-  void QueueEntry(PresentEntry&& e);
   void ComputePlacement();
   void PostToHost(uint32_t msg, uintptr_t w);
   void UpdatePlayState(int32_t s);
   void NotifySeekDone(bool notify);
-
-  // ---- presentation helpers ----
-  int32_t BltFrame(int32_t now);
-  void ClearSurface();
-  void BlitPatch(const Patch& p);
-  void DrawCursor(int32_t x, int32_t y);  // saves what it covers
-  void RestoreCursorBackground();
 
   // ---- camera ----
   void PostCamera(bool show);
@@ -283,15 +263,11 @@ class PlayerEngine {
   // The fetch stage: the source's pieces into the stream buffer (zqp-fetch).
   PieceFetcher fetcher_;
 
-  // Presentation queue: one writer (decode), one reader (presentation).
-  std::vector<PresentEntry> queue_;
-  std::atomic<int32_t> qRead_{0}, qWrite_{0};
-
-  // Surface and cursor, under the canvas lock.
-  mutable plat::CriticalSection canvasLock_;
-  int32_t dcW_ = 800, dcH_ = 600;
+  // The presentation stage: the queue from the decoder, the surface, the
+  // cursor pictures and the back buffer.
+  Presenter presenter_{showCursor_, realCursor_, host_.invalidate};
+  // The area size asked for, taken at the next seek (UI thread).
   int32_t pendingW_ = 0, pendingH_ = 0;
-  std::vector<uint8_t> surface_;
   ScreenDecoder screen_;
   bool jpegUsable_ = false;
   // The blocks a seek need not decode (decode thread), and whether the
@@ -301,15 +277,9 @@ class PlayerEngine {
   // The snapshot a seek starts from, unpacked, and its record count (0 none).
   std::vector<uint8_t> snapImage_;
   size_t snapStart_ = 0;
+  // Where the picture lies on the surface (under the presenter's lock).
   Placement place_;
-  std::vector<CursorPicture> cursorCache_;
   int32_t placeholderPic_ = -1;
-  CursorPicture substitute_;
-  int32_t cursorShown_ = -1;  // cache slot drawn, -1 none
-  int32_t curX_ = 0xFF00, curY_ = 0xFF00;  // last drawn point (top-left)
-  std::vector<uint8_t> cursorBack_;
-  int32_t backX_ = 0, backY_ = 0, backW_ = 0, backH_ = 0;
-  bool backSaved_ = false;
   // Decode thread's view of the cursor.
   int32_t decCursorPic_ = -1;
   int32_t lastCx_ = 0xFF00, lastCy_ = 0xFF00;

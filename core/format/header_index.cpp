@@ -236,6 +236,18 @@ bool LoadReadableIndex(FILE* f, HeaderAndIndex& out) {
   return LoadReadableIndex(src, out) && SeekTo(f, kHeaderSize);
 }
 
+bool LoadSplitSeriesHead(ByteSource& src, HeaderAndIndex& out) {
+  out.fileSize = src.Size();
+  if (out.fileSize < static_cast<int64_t>(kHeaderSize) || !LoadHeader(src, out.header) || out.header.indexCount < 0)
+    return false;
+  const uint64_t overflow = OverflowEntries(out.header.indexCount);
+  if (overflow > (static_cast<uint64_t>(out.fileSize) - kHeaderSize) / kIndexEntrySize) return false;
+  TakeHeaderEntries(out);
+  if (!overflow) return true;
+  out.entries.resize(kHeaderIndexEntries + overflow);
+  return src.ReadAt(kHeaderSize, out.entries.data() + kHeaderIndexEntries, overflow * sizeof(zqIndex));
+}
+
 void LoadPlayableIndex(ByteSource& src, HeaderAndIndex& out, uint64_t maxOverflowBytes) {
   out.fileSize = src.Size();
   ZQ_Header& h = out.header;

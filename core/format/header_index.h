@@ -101,6 +101,10 @@ BRV_EXPORT void LoadPlayableIndex(ByteSource& src, HeaderAndIndex& out, uint64_t
 // size (none when it does not know its size).  Gives the count of entries then
 // loaded.
 BRV_EXPORT size_t AddOverflowEntries(ByteSource& src, HeaderAndIndex& out);
+// The head piece of a split series ("0.bin"): the header, then the overflow
+// entries right behind it.  False when the source is shorter than the
+// header, indexCount is negative or the entries do not fit in it.
+BRV_EXPORT bool LoadSplitSeriesHead(ByteSource& src, HeaderAndIndex& out);
 // Only the first 4096 bytes; false when the source is shorter.
 BRV_EXPORT bool LoadHeader(ByteSource& src, ZQ_Header& out);
 BRV_EXPORT bool LoadHeader(FILE* f, ZQ_Header& out);

@@ -138,6 +138,24 @@ TEST(HeaderIndexLoader, PlayableIndexEndsAtTheFirstEntryItCannotPlay) {
   }
 }
 
+TEST(HeaderIndexLoader, SplitSeriesHeadHoldsTheEntriesBehindItsHeader) {
+  const std::string bytes = LongRecording();
+  const uint64_t end = HeaderOf(bytes).endOfData;
+  // "0.bin": the header, the overflow entries, then what followed them.
+  const std::string head = bytes.substr(0, zq::kHeaderSize) + bytes.substr(end);
+  zq::MemoryByteSource whole(bytes.data(), bytes.size());
+  zq::HeaderAndIndex file;
+  ASSERT_TRUE(zq::LoadHeaderAndIndex(whole, file));
+  zq::MemoryByteSource src(head.data(), head.size());
+  zq::HeaderAndIndex series;
+  ASSERT_TRUE(zq::LoadSplitSeriesHead(src, series));
+  EXPECT_TRUE(SameEntries(series.entries, file.entries));
+  // One entry short: refused rather than read past the piece.
+  const std::string cut = head.substr(0, zq::kHeaderSize + 2 * sizeof(zqIndex) + 7);
+  zq::MemoryByteSource cutSrc(cut.data(), cut.size());
+  EXPECT_FALSE(zq::LoadSplitSeriesHead(cutSrc, series));
+}
+
 TEST(HeaderIndexWriter, LaysOutWhatTheLoaderReads) {
   for (size_t count : {size_t{0}, size_t{3}, size_t{200}, size_t{201}, size_t{450}}) {
     SCOPED_TRACE(count);
