@@ -462,12 +462,9 @@ bool AdvSaveWorker::Run(FILE* track, FILE* source, FILE* out) {
   progress_.SetPhase(1, 100);
   if (!Write(zq::kEofDelimiter, zq::kEofDelimiterSize)) return false;
   outHeader.endOfData = outPos_;
-  for (size_t i = zq::kHeaderIndexEntries; i < outIndex_.size(); ++i)
-    if (!Write(&outIndex_[i], sizeof(zqIndex))) return false;
-  outHeader.indexCount = static_cast<int32_t>(outIndex_.size());
-  std::memset(outHeader.index, 0, sizeof outHeader.index);
-  for (size_t i = 0; i < outIndex_.size() && i < zq::kHeaderIndexEntries; ++i)
-    outHeader.index[i] = outIndex_[i];
+  const zq::IndexTail tail = zq::OverflowBytes(outIndex_);
+  if (!Write(tail.data, tail.size)) return false;
+  zq::PlaceIndex(outHeader, outIndex_);
   codec_.CloseBlockCodec();
   return zq::SeekTo(out_, 0) && zq::WriteExact(out_, &outHeader, sizeof outHeader);
 }

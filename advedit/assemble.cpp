@@ -276,9 +276,9 @@ class Assembler {
     zq::HeaderAndIndex hi;
     hi.header = header_;
     hi.entries = index_;
-    hi.header.indexCount = static_cast<int32_t>(index_.size());
-    hi.SyncHeaderIndex();
-    if (index_.size() > 200 && !Write(index_.data() + 200, (index_.size() - 200) * sizeof(zqIndex))) return false;
+    zq::PlaceIndex(hi.header, index_);
+    const zq::IndexTail tail = zq::OverflowBytes(index_);
+    if (tail.size && !Write(tail.data, tail.size)) return false;
     return zq::SeekTo(out_, 0) && zq::WriteExact(out_, &hi.header, sizeof hi.header);
   }
 

@@ -84,8 +84,8 @@ bool ReEncode(FILE* in, FILE* out, int16_t kbps, std::atomic<int32_t>& state) {
   }
   if (!write(zq::kEofDelimiter, zq::kEofDelimiterSize)) return false;
   h.endOfData = outPos;
-  for (size_t i = zq::kHeaderIndexEntries; i < hi.entries.size(); ++i)
-    if (!write(&hi.entries[i], sizeof(zqIndex))) return false;
+  const zq::IndexTail tail = zq::OverflowBytes(hi.entries);
+  if (tail.size && !write(tail.data, tail.size)) return false;
   h.codec.audioKbps = static_cast<uint16_t>(kbps);
   // What follows the delimiter in the source is not carried over.
   h.extendCount = 0;

@@ -188,14 +188,9 @@ class ClipWorker {
     h.endOfData = pos_;
     // Only the entries whose key block was written: others would point into
     // the source's layout.
-    hi_.entries = index_;
-    hi_.header.indexCount = static_cast<int32_t>(index_.size());
-    if (index_.size() > 200 &&
-        !Write(index_.data() + 200, (index_.size() - 200) * sizeof(zqIndex)))
-      return false;
-    hi_.SyncHeaderIndex();
-    std::memcpy(h.index, hi_.header.index, sizeof h.index);
-    h.indexCount = static_cast<int32_t>(index_.size());
+    const zq::IndexTail tail = zq::OverflowBytes(index_);
+    if (tail.size && !Write(tail.data, tail.size)) return false;
+    zq::PlaceIndex(h, index_);
     h.attributes &= static_cast<uint16_t>(~(zq::kAttrCarried | zq::kAttrRecompressed));
     h.width = static_cast<uint16_t>(newW_);
     h.height = static_cast<uint16_t>(newH_);

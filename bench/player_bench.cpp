@@ -13,10 +13,13 @@
 //            worker held back, so that no seek finds a snapshot) and warm
 //            (the worker has been through the file), in turn; 20 of each
 //            hour from lighttpd on this machine once its pieces are cached;
-//            median and worst; target every seek under 50 ms.
-// Run: bash -c 'source scripts/services.sh; start_pulse; build/bin/player_bench [all|decode|present|seek] [folder] [name part]'
-// (starts its own X server for the recording; the recordings stay in the
-// folder, default $TMPDIR/zqp_player_bench, and are reused once verified).
+//            median and worst; target every seek under 50 ms;
+//   play:    the 1-minute recording played in real time for 20 s: the CPU
+//            the playback takes.
+// Run: bash -c 'source scripts/services.sh; start_pulse; build/bin/player_bench MODE [folder] [name part]'
+// with MODE all, decode, present, play or seek (starts its own X server for
+// the recording; the recordings stay in the folder, default
+// $TMPDIR/zqp_player_bench, and are reused once verified).
 #include <time.h>
 
 #include <algorithm>
@@ -177,6 +180,35 @@ bool PresentCase(const std::string& path) {
   return true;
 }
 
+// The control's engine playing in real time, as a user watches it: the CPU
+// the playback takes (decode, presentation and sound threads together).
+bool PlayCase(const std::string& path) {
+  zqplayer::PlayerHost host;
+  host.invalidate = [](int32_t, int32_t, int32_t, int32_t) {};
+  zqplayer::PlayerEngine e(host);
+  e.SetDisplaySize(kAreaW, kAreaH);
+  if (e.SetFile(path) != zqplayer::kStateOpen) return false;
+  // The snapshot worker's CPU is not the playback's.
+  for (const double t0 = WallMs(); !e.snapshotsComplete() && WallMs() - t0 < 120000;) plat::Sleep(20);
+  e.doSetPos(0, true, false);
+  if (e.Play() != 1) {
+    std::printf("play %s: the playback did not start (sound server?)\n", Name(path).c_str());
+    return false;
+  }
+  constexpr double kPlayMs = 20000;
+  const double c0 = CpuSeconds(), w0 = WallMs();
+  while (WallMs() - w0 < kPlayMs) {
+    plat::PumpMessages();
+    plat::Sleep(20);
+  }
+  const double cpu = CpuSeconds() - c0, wall = (WallMs() - w0) / 1000;
+  const int32_t clock = e.currentTime();
+  e.Terminator();
+  std::printf("play %s at 1x: clock at %.1f s after %.1f s wall, %.2f s CPU: %.1f %% of one core\n", Name(path).c_str(),
+              clock / 1000.0, wall, cpu, 100 * cpu / wall);
+  return clock > 0;
+}
+
 // A seek to t and its wall and CPU time; false when it ended before t.
 bool TimedSeek(zqplayer::PlayerEngine& e, const std::string& path, int32_t t, std::vector<double>& ms,
                std::vector<double>& cpu) {
@@ -314,7 +346,7 @@ int main(int argc, char** argv) {
   const std::string which = argc > 1 ? argv[1] : "all";
   const std::string folder =
       argc > 2 ? argv[2] : (std::filesystem::temp_directory_path() / "zqp_player_bench").string();
-  const std::string only = argc > 3 ? argv[3] : "";  // seeks in the recordings so named only
+  const std::string only = argc > 3 ? argv[3] : "";  // decodes and seeks of the recordings so named only
   const benchrec::Recordings rec = benchrec::MakeRecordings(folder, 1920, 1080, true);
   if (rec.oneMinute.empty() || rec.sixtyMinutes.empty() || rec.lectureOneMinute.empty()) {
     std::printf("player_bench: no recordings (Xvfb? the test sound server's \"Sine microphone\"?)\n");
@@ -326,8 +358,10 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   bool ok = true;
   if (which == "all" || which == "decode")
-    for (const std::string& p : {rec.oneMinute, rec.sixtyMinutes}) ok = DecodeCase(p) && ok;
+    for (const std::string& p : {rec.oneMinute, rec.sixtyMinutes})
+      if (Name(p).find(only) != std::string::npos) ok = DecodeCase(p) && ok;
   if (which == "all" || which == "present") ok = PresentCase(rec.oneMinute) && ok;
+  if (which == "all" || which == "play") ok = PlayCase(rec.oneMinute) && ok;
   if (which == "all" || which == "seek") {
     for (const std::string& p : all)
       if (Name(p).find(only) != std::string::npos) ok = SeekCase(p) && ok;

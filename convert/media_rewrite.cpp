@@ -50,11 +50,9 @@ bool MediaRewrite::Write(const void* data, size_t n) {
 bool MediaRewrite::Finish(ZQ_Header header, const std::vector<zqIndex>& entries) {
   if (!f_) return false;
   header.endOfData = pos_;
-  header.indexCount = static_cast<int32_t>(entries.size());
-  for (size_t i = zq::kHeaderIndexEntries; i < entries.size(); ++i)
-    if (!Write(&entries[i], sizeof(zqIndex))) return false;
-  std::memset(header.index, 0, sizeof header.index);
-  for (size_t i = 0; i < entries.size() && i < zq::kHeaderIndexEntries; ++i) header.index[i] = entries[i];
+  const zq::IndexTail tail = zq::OverflowBytes(entries);
+  if (!Write(tail.data, tail.size)) return false;
+  zq::PlaceIndex(header, entries);
   const bool written = zq::SeekTo(f_, 0) && zq::WriteExact(f_, &header, sizeof header) &&
                        std::fflush(f_) == 0 && fsync(fileno(f_)) == 0;
   const bool closed = std::fclose(f_) == 0;

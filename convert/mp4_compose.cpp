@@ -1,7 +1,5 @@
 #include "convert/mp4_compose.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cstring>
 #include <mutex>
@@ -10,6 +8,7 @@
 #include "convert/media_index.h"
 #include "convert/optimize_exports.h"
 #include "convert/picture_ops.h"
+#include "core/format/cursor_picture.h"
 #include "core/format/record_reader.h"
 #include "core/picture/picture_convert.h"
 
@@ -20,7 +19,7 @@ std::mutex gAreaLock;
 VideoAreaSetting gArea;
 
 constexpr size_t kCameraBuffer = 614400;
-constexpr int kMaxCursorSide = 1024;
+constexpr uint32_t kMaxCursorSide = 1024;
 constexpr int32_t kLookAheadMs = 500;
 
 template <typename T>
@@ -226,35 +225,23 @@ void Mp4Composer::OnCursorPicture(const uint8_t* p, size_t length, int32_t timeM
       hidden_ = number;
     } else {
       CursorPicture& e = table_[number];
-      const uint16_t w = Get<uint16_t>(p + 6), h = Get<uint16_t>(p + 8);
-      e.hotX = Get<int16_t>(p + 10);
-      e.hotY = Get<int16_t>(p + 12);
-      if (w == zq::kHiddenCursorWidth) {
+      CursorPicInfo info;
+      zq::ReadCursorPicInfo(p, length, info);
+      e.hotX = static_cast<int16_t>(info.hotspotX);
+      e.hotY = static_cast<int16_t>(info.hotspotY);
+      zq::CursorImage image;
+      if (info.picWidth == zq::kHiddenCursorWidth) {
+        hidden_ = number;
+        e.pixels.clear();
+      } else if (!zq::UnpackCursorPicture(p, length, image, kMaxCursorSide)) {
+        DebugLog("decode curpic error!");
         hidden_ = number;
         e.pixels.clear();
       } else {
-        const int row = (w * 3 + 3) & ~3;
-        uLongf got = static_cast<uLongf>(row) * h;
-        const size_t want = got;
-        // Sized only once the record's own bytes could stand for the picture.
-        const size_t packed = length - sizeof(CursorPicInfo);
-        const bool fits = w != 0 && h != 0 && w <= kMaxCursorSide && h <= kMaxCursorSide &&
-                          zq::PictureFitsFile(w, h, static_cast<int64_t>(packed));
-        std::vector<uint8_t> px(fits ? want : 0);
-        if (!fits ||
-            uncompress(px.data(), &got, p + sizeof(CursorPicInfo),
-                       static_cast<uLong>(length - sizeof(CursorPicInfo))) != Z_OK ||
-            got != want) {
-          DebugLog("decode curpic error!");
-          hidden_ = number;
-          e.pixels.clear();
-        } else {
-          FlipRows(px.data(), h, row);  // stored bottom row first
-          e.width = w;
-          e.height = h;
-          e.rowBytes = row;
-          e.pixels = std::move(px);
-        }
+        e.width = image.width;
+        e.height = image.height;
+        e.rowBytes = static_cast<int>(image.rowBytes);
+        e.pixels = std::move(image.rows);
       }
     }
   }

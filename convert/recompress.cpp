@@ -257,9 +257,8 @@ extern "C" int32_t GetOptimizeLevel(const char* path) {
   if (!path) return -1;
   zq::StdFile f(path, "rb");
   if (!f) return -1;
-  uint8_t head[28];
-  if (std::fread(head, 1, sizeof head, f.get()) != sizeof head) return 0;
-  uint16_t level;
-  std::memcpy(&level, head + offsetof(ZQ_Header, optimizeLevel), 2);
-  return level;
+  // Only as far as the field: short files that hold it answer too.
+  ZQ_Header h{};
+  const size_t got = std::fread(&h, 1, sizeof h, f.get());
+  return got >= offsetof(ZQ_Header, optimizeLevel) + sizeof h.optimizeLevel ? h.optimizeLevel : 0;
 }

@@ -100,11 +100,11 @@ bool RunAppend(AppendJob& job) {
   if (!out.Write(kEofDelimiter, kEofDelimiterSize)) return false;
 
   merged.header.endOfData = out.position();
-  if (merged.overflow()) {
+  if (const IndexTail tail = OverflowBytes(merged.entries); tail.size) {
     const int32_t extra = merged.count() - kHeaderIndexEntries;
     EditorTrace("CEditor::DoAppend zlen=%d ftell=%d zqSize=%d", extra, static_cast<int32_t>(out.position()),
                 static_cast<int32_t>(merged.header.endOfData));
-    if (!out.Write(merged.overflow(), static_cast<size_t>(extra) * sizeof(zqIndex))) return false;
+    if (!out.Write(tail.data, tail.size)) return false;
     for (int i = 0; i < merged.count(); ++i)
       EditorTrace("CEditor::DoAppend n=%d ts=%d O=%d", i, static_cast<int32_t>(merged.entries[i].timeMs),
                   static_cast<int32_t>(merged.entries[i].offset));

@@ -614,9 +614,9 @@ void Splitter::FinishPiece() {
   header_.endOfData = piecePos_;
   EditorTrace("CEditor::DoSplit zqSize=%d", static_cast<int32_t>(header_.endOfData));
   const int32_t count = static_cast<int32_t>(entries_.size());
-  if (count > kHeaderIndexEntries) {
+  if (const IndexTail tail = OverflowBytes(entries_); tail.size) {
     EditorTrace("CEditor::DoSplit zlen=%d", count - kHeaderIndexEntries);
-    Write(entries_.data() + kHeaderIndexEntries, (entries_.size() - kHeaderIndexEntries) * sizeof(zqIndex));
+    Write(tail.data, tail.size);
   }
   uint16_t attr = static_cast<uint16_t>(src_.header.attributes & kAttrKeptBySplit);
   if (optimised_) attr |= kAttrRecompressed;
@@ -631,10 +631,7 @@ void Splitter::FinishPiece() {
   header_.lockWord = LockWordFor(src_.header, duration_);
   header_.extendCount = 0;
   header_.extendSize = 0;
-  header_.indexCount = count;
-  std::memset(header_.index, 0, sizeof header_.index);
-  // A piece without key frames has no entries (and no data pointer to copy from).
-  std::copy_n(entries_.begin(), std::min<size_t>(entries_.size(), kHeaderIndexEntries), header_.index);
+  PlaceIndex(header_, entries_);
   if (joined) JoinFinishedPiece();
   if (!pieceOpen_) return;
   pieceOpen_ = false;
@@ -664,9 +661,12 @@ void Splitter::Piece(const SplitCommand& cmd) {
   Snap(begin_, end_, freeBegin_, freeEnd_);
   EditorTrace("name=%s TS (%d, %d) => (%d, %d)", cmd.name.c_str(), begin_, end_, freeBegin_, freeEnd_);
 
-  std::memset(&header_, 0, sizeof header_);
-  std::memcpy(&header_, &src_.header, kIndexOffsetInHeader);
-  std::memset(reinterpret_cast<uint8_t*>(&header_) + 2, 0, 22);
+  // The source's header without its picture, times, extent and index.
+  header_ = src_.header;
+  header_.bitsPerPixel = header_.width = header_.height = 0;
+  header_.durationMs = 0;
+  header_.endOfData = 0;
+  PlaceIndex(header_, nullptr, 0);
   entries_.clear();
   if (pieceOpen_) Write(&header_, sizeof header_);
   else piecePos_ = sizeof header_;
@@ -750,8 +750,7 @@ bool Splitter::FinishJoin() {
   if (!merged_ || joinBroken_ || piecesJoined_ != job_.joinPieces.size()) return false;
   HeaderAndIndex& m = *merged_;
   if (!joined_.Write(kEofDelimiter, kEofDelimiterSize)) return false;
-  if (m.overflow() && !joined_.Write(m.overflow(), (m.entries.size() - kHeaderIndexEntries) * sizeof(zqIndex)))
-    return false;
+  if (const IndexTail tail = OverflowBytes(m.entries); tail.size && !joined_.Write(tail.data, tail.size)) return false;
   EditorTrace("CEditor::SplitJoin zqSize=%d count=%d", static_cast<int32_t>(m.header.endOfData), m.count());
   // The join is the save's new media: the save syncs it whole before it
   // takes the project's place, and checks it meanwhile.

@@ -69,11 +69,7 @@ int32_t Timeline(const BvSegRecord& s, uint32_t t) {
 int32_t PlayerEngine::InitBv() {
   Terminator();
   state_ = kStateClosed;
-  {
-    plat::CsLock l(streamLock_);
-    decode_ = 0;
-    read_ = 0;
-  }
+  fetcher_.Restart(0);
   lastFrameTime_ = 0;
   running_ = true;
   uri_.clear();
@@ -132,7 +128,7 @@ int32_t PlayerEngine::doSetPosBv(int32_t t, bool wait, bool notify) {
   if (state_ < kStateOpen) return 0;
   Terminator();
   ApplyPendingAreaSize();
-  if (host_.invalidate) host_.invalidate(0, 0, dcW_, dcH_);
+  if (host_.invalidate) host_.invalidate(0, 0, presenter_.width(), presenter_.height());
   if (bvRefreshPending_) {
     bvActive_ = std::move(bvPending_);
     bvPending_ = BvPlayList{};
@@ -156,7 +152,7 @@ int32_t PlayerEngine::doSetPosBv(int32_t t, bool wait, bool notify) {
 }
 
 void PlayerEngine::BvShowSeekedFrame(bool decodeVideo, bool haveVideo, bool notify) {
-  if (host_.invalidate) host_.invalidate(0, 0, dcW_, dcH_);
+  if (host_.invalidate) host_.invalidate(0, 0, presenter_.width(), presenter_.height());
   if (decodeVideo) PostCamera(haveVideo);
   lastFrameTime_ = seek_.load();
   seek_ = -1;
@@ -167,7 +163,7 @@ void PlayerEngine::BvShowSeekedFrame(bool decodeVideo, bool haveVideo, bool noti
 
 void PlayerEngine::BvSeekDone(bool notify) {
   if (seek_ < 0) return;
-  if (host_.invalidate) host_.invalidate(0, 0, dcW_, dcH_);
+  if (host_.invalidate) host_.invalidate(0, 0, presenter_.width(), presenter_.height());
   if (camRun_) PostCamera(seekHasCamera_);
   lastFrameTime_ = baseTime_.load();
   currentTime_ = baseTime_.load();
@@ -187,16 +183,12 @@ void PlayerEngine::DecodeBvLoop(bool notify) {
   } else if (const int r = vorbis.Setup(res, resSize); r != 0) {
     PlayerTrace("[CocxPlayer::DecodeToFrame] vorbis header error %d\n", r);
   }
-  pcmRing_.Reset();
+  sound_.pcm().Reset();
   lastAudioTime_ = -1;
-  PlayerTrace("[CocxPlayer::DecodeToFrame] W%d H%d\n", dcW_, dcH_);
+  PlayerTrace("[CocxPlayer::DecodeToFrame] W%d H%d\n", presenter_.width(), presenter_.height());
   {
-    plat::CsLock l(canvasLock_);
-    if (dcW_ == 0 || dcH_ == 0) {
-      dcW_ = 800;
-      dcH_ = 600;
-      surface_.assign(static_cast<size_t>(dcW_) * dcH_ * 3, 0);
-    }
+    plat::CsLock l(presenter_.lock());
+    if (presenter_.width() == 0 || presenter_.height() == 0) presenter_.ResizeLocked(800, 600);
   }
 
   // The series files; a file that does not open closes those opened before.
@@ -282,7 +274,7 @@ void PlayerEngine::DecodeBvLoop(bool notify) {
     bool audioSeen = false;
     int nonAudio = 0;
     while (!ended && running_) {
-      if (pcmRing_.Fill() >= kPcmHighWater || (cam && camera_.QueueFull())) {
+      if (sound_.pcm().Fill() >= kPcmHighWater || (cam && camera_.QueueFull())) {
         Nap(150);
         continue;
       }

@@ -1,10 +1,9 @@
 // The decode thread: records from the stream buffer to the presentation
 // queue and the PCM ring; the fetch thread that fills the stream buffer.
-#include <zlib.h>
-
 #include <algorithm>
 #include <cstring>
 
+#include "core/format/cursor_picture.h"
 #include "core/format/header_index.h"
 #include "core/format/record_reader.h"
 #include "plat/base/ticks.h"
@@ -23,20 +22,16 @@ T LoadAt(const uint8_t* p) {
   return v;
 }
 
-constexpr uint32_t kMaxCursorSide = 256;
-
-// A recorded cursor picture is a zlib stream of a bottom-up 24-bit picture,
-// rows padded to 4 bytes; the cache holds top-down rows of 4 bytes a pixel.
-bool UnpackCursorPicture(const uint8_t* z, size_t zlen, uint32_t w, uint32_t h, std::vector<uint8_t>& out) {
-  const size_t row = (size_t{w} * 3 + 3) & ~size_t{3};
-  std::vector<uint8_t> packed(row * h);
-  uLongf len = static_cast<uLongf>(packed.size());
-  if (uncompress(packed.data(), &len, z, static_cast<uLong>(zlen)) != Z_OK || len != packed.size()) return false;
-  out.resize(size_t{w} * h * 4);
-  for (uint32_t r = 0; r < h; ++r) {
-    const uint8_t* src = packed.data() + (h - 1 - r) * row;
-    uint8_t* dst = out.data() + size_t{r} * w * 4;
-    for (uint32_t c = 0; c < w; ++c, src += 3, dst += 4) {
+// The cache holds top-down rows of 4 bytes a pixel.
+bool UnpackCursor(const uint8_t* payload, size_t n, std::vector<uint8_t>& out) {
+  zq::CursorImage image;
+  if (!zq::UnpackCursorPicture(payload, n, image)) return false;
+  const size_t w = static_cast<size_t>(image.width);
+  out.resize(w * static_cast<size_t>(image.height) * 4);
+  for (int32_t r = 0; r < image.height; ++r) {
+    const uint8_t* src = image.rows.data() + static_cast<size_t>(r) * image.rowBytes;
+    uint8_t* dst = out.data() + static_cast<size_t>(r) * w * 4;
+    for (size_t c = 0; c < w; ++c, src += 3, dst += 4) {
       dst[0] = src[0];
       dst[1] = src[1];
       dst[2] = src[2];
@@ -55,28 +50,18 @@ void PlayerEngine::Nap(uint32_t ms) {
 }
 
 void PlayerEngine::PutPcm(const uint8_t* pcm, int32_t n) {
-  while (pcmRing_.Put(pcm, n) == 0) {
+  while (sound_.pcm().Put(pcm, n) == 0) {
     if (!running_) return;
     plat::Sleep(20);
   }
-}
-
-void PlayerEngine::QueueEntry(PresentEntry&& e) {
-  while ((qWrite_ + 1) % kPresentSlots == qRead_) {
-    if (!running_) return;
-    plat::Sleep(20);
-  }
-  const int32_t w = qWrite_.load();
-  queue_[static_cast<size_t>(w)] = std::move(e);
-  qWrite_.store((w + 1) % kPresentSlots);
 }
 
 void PlayerEngine::ComputePlacement() {
-  plat::CsLock l(canvasLock_);
+  plat::CsLock l(presenter_.lock());
   if (screen_.width() != frameW_ || screen_.height() != frameH_) screen_.SetPictureSize(frameW_, frameH_);
-  place_ = KeepRatio(frameW_, frameH_, dcW_, dcH_, false);
+  place_ = KeepRatio(frameW_, frameH_, presenter_.width(), presenter_.height(), false);
   screen_.SetPlacement(place_);
-  std::fill(surface_.begin(), surface_.end(), 0);
+  presenter_.ClearLocked();
 }
 
 bool PlayerEngine::DecodePacket(const uint8_t* p, int32_t n, std::vector<uint8_t>& pcm) {
@@ -88,73 +73,6 @@ bool PlayerEngine::DecodePacket(const uint8_t* p, int32_t n, std::vector<uint8_t
   }
   pcm.resize(static_cast<size_t>(std::min(got, 16384)));
   return true;
-}
-
-bool PlayerEngine::StartFetchLocked() {
-  const size_t k = static_cast<size_t>(nextPiece_.load());
-  const size_t need = size_t{index_[k + 1].offset} - index_[k].offset + 16;
-  // A key-frame interval this long is a damaged index, not a recording.
-  if (need > kMaxPieceBytes) return false;
-  const size_t unread = read_ - decode_;
-  if (stream_.size() - read_ < need) {
-    if (stream_.size() < unread + need) stream_.resize(unread + need + 1048576);
-    std::memmove(stream_.data(), stream_.data() + decode_, unread);
-    decode_ = 0;
-    read_ = unread;
-  }
-  fetchPending_ = true;
-  fetchThread_.Join();
-  fetchThread_.Start("zqp-fetch", [this] { Fetcher(); });
-  return true;
-}
-
-void PlayerEngine::Fetcher() {
-  const uint64_t t0 = plat::GetTickCount64();
-  const int32_t piece = nextPiece_;
-  try {
-    const size_t at = read_.load();
-    const int32_t n = FetchPiece(piece, stream_.data() + at, stream_.size() - at);
-    if (n > 0) {
-      read_.store(at + static_cast<size_t>(n));
-      nextPiece_ = piece + 1;
-    } else if (n < 0) {
-      fetchFailed_ = true;
-    }
-  } catch (...) {
-    fetchFailed_ = true;
-  }
-  PlayerTrace("[CocxPlayer::fetcher] ~fetcher:%d take %d\n", piece, static_cast<int>(plat::GetTickCount64() - t0));
-  fetchPending_ = false;
-}
-
-bool PlayerEngine::TakeRecord(std::vector<uint8_t>& rec, bool& eof, bool& damaged) {
-  eof = damaged = false;
-  const size_t end = read_.load();
-  zq::RecordReader records(stream_.data(), end, decode_);
-  zq::RecordInfo info;
-  if (records.Next(info)) {
-    if (info.length > kRecordLimit) {
-      damaged = true;
-      return true;
-    }
-    const uint8_t* p = stream_.data() + info.offset;
-    rec.assign(p, p + info.length);
-    decode_ = static_cast<size_t>(records.position());
-    return true;
-  }
-  switch (records.end()) {
-    case zq::RecordReader::End::Delimiter:
-      decode_ += zq::kEofDelimiterSize;
-      eof = true;
-      return true;
-    case zq::RecordReader::End::Damaged:
-      // A sound head whose record has not all arrived yet is waited for,
-      // unless it could never fit the record buffer.
-      damaged = !records.ranPastLimit() || LoadAt<uint32_t>(stream_.data() + decode_ + 1) > kRecordLimit;
-      return damaged;
-    default:
-      return false;  // no whole head yet
-  }
 }
 
 void PlayerEngine::DecodeToFrame(bool notify) {
@@ -192,21 +110,14 @@ void PlayerEngine::DecodeLoop(bool notify) {
     opus_ = nullptr;
     return;
   }
-  pcmRing_.Reset();
-  fetchPending_ = false;
-  fetchFailed_ = false;
+  sound_.pcm().Reset();
+  fetcher_.BeginRun();
   lastAudioTime_ = -1;
-  PlayerTrace("[CocxPlayer::DecodeToFrame] W%d H%d\n", dcW_, dcH_);
+  PlayerTrace("[CocxPlayer::DecodeToFrame] W%d H%d\n", presenter_.width(), presenter_.height());
   {
-    plat::CsLock l(canvasLock_);
-    if (dcW_ == 0 || dcH_ == 0) {
-      dcW_ = 800;
-      dcH_ = 600;
-      surface_.assign(static_cast<size_t>(dcW_) * dcH_ * 3, 0);
-    }
-    for (auto& c : cursorCache_) c = CursorPicture{};
-    cursorShown_ = -1;
-    backSaved_ = false;
+    plat::CsLock l(presenter_.lock());
+    if (presenter_.width() == 0 || presenter_.height() == 0) presenter_.ResizeLocked(800, 600);
+    presenter_.ForgetCursorsLocked();
   }
   decCursorPic_ = -1;
   placeholderPic_ = -1;
@@ -235,36 +146,34 @@ void PlayerEngine::DecodeLoop(bool notify) {
   std::vector<uint8_t> rec;
   int counter = 0;
   // A seek in a file plans its blocks once the key frame's piece is in.
-  const int32_t seekPiece = nextPiece_.load();
+  const int32_t seekPiece = fetcher_.nextPiece();
   bool planned = live_ || list || seek_ < 0;
   size_t seekRecord = 0;
   seekPlan_.Clear();
   snapStart_ = 0;
   while (running_) {
-    if (pcmRing_.Fill() >= kPcmHighWater || (qWrite_ + 1) % kPresentSlots == qRead_ || (cam && camera_.QueueFull())) {
+    if (sound_.pcm().Fill() >= kPcmHighWater || presenter_.QueueFull() || (cam && camera_.QueueFull())) {
       Nap(150);
       continue;
     }
     bool got = false, eof = false, damaged = false, waitPiece = false;
     {
-      plat::CsLock l(streamLock_);
-      if (!live_ && read_ - decode_ <= kFetchLowWater && !fetchPending_ && nextPiece_ < indexCount_ && !fetchFailed_ &&
-          !StartFetchLocked())
-        damaged = true;
+      plat::CsLock l(fetcher_.lock());
+      if (!live_ && !fetcher_.FetchAheadLocked()) damaged = true;
       if (!damaged && !planned) {
-        if (nextPiece_ > seekPiece || fetchFailed_ || nextPiece_ >= indexCount_) {
+        if (fetcher_.PieceInLocked(seekPiece)) {
           // The key frame may bring the picture size of its piece.
           const zqIndex& key = index_[static_cast<size_t>(std::min(seekPiece, indexCount_))];
           const bool sized = seekPiece < indexCount_ && key.width > 0 && key.height > 0;
           const int32_t w = sized ? key.width : frameW_, h = sized ? key.height : frameH_;
           std::vector<size_t> starts;
-          if (sized) starts = snapshots_.RecordsOf(seekPiece, w, h);
-          seekPlan_.Make(stream_.data() + decode_, read_ - decode_, seek_, w, h, jpegUsable_, starts);
+          if (sized) starts = ahead_.snapshots().RecordsOf(seekPiece, w, h);
+          seekPlan_.Make(fetcher_.unreadLocked(), fetcher_.unreadBytes(), seek_, w, h, jpegUsable_, starts);
           snapStart_ = seekPlan_.start();
           if (snapStart_ > 0) {
             snapImage_.resize(static_cast<size_t>(w) * h * 3);
-            if (!snapshots_.Restore(seekPiece, snapStart_, snapImage_.data(), w, h)) {
-              seekPlan_.Make(stream_.data() + decode_, read_ - decode_, seek_, w, h, jpegUsable_);
+            if (!ahead_.snapshots().Restore(seekPiece, snapStart_, snapImage_.data(), w, h)) {
+              seekPlan_.Make(fetcher_.unreadLocked(), fetcher_.unreadBytes(), seek_, w, h, jpegUsable_);
               snapStart_ = 0;
             }
           }
@@ -273,10 +182,10 @@ void PlayerEngine::DecodeLoop(bool notify) {
           waitPiece = true;
         }
       }
-      if (!damaged && !waitPiece) got = TakeRecord(rec, eof, damaged);
+      if (!damaged && !waitPiece) got = fetcher_.TakeRecordLocked(rec, eof, damaged);
     }
     if (waitPiece) {
-      Nap(fetchPending_ ? 1 : 5);
+      Nap(fetcher_.pending() ? 1 : 5);
       continue;
     }
     if (damaged) {
@@ -293,13 +202,13 @@ void PlayerEngine::DecodeLoop(bool notify) {
         Nap(100);
         continue;
       }
-      if (fetchFailed_) break;
+      if (fetcher_.failed()) break;
       // Every piece is in and still no whole record: the file ends early.
-      if (!fetchPending_ && nextPiece_ >= indexCount_) {
-        if (read_ - decode_ > 0) PostToHost(PlayerErrorMessage, kErrFileAccess);
+      if (fetcher_.allFetched()) {
+        if (fetcher_.unreadBytes() > 0) PostToHost(PlayerErrorMessage, kErrFileAccess);
         break;
       }
-      Nap(fetchPending_ ? 5 : 100);
+      Nap(fetcher_.pending() ? 5 : 100);
       continue;
     }
     if (eof) {
@@ -308,7 +217,7 @@ void PlayerEngine::DecodeLoop(bool notify) {
     }
     if (seek_ >= 0 && snapStart_ > 0 && seekRecord == snapStart_) {
       // The snapshot is the picture every record before it made.
-      plat::CsLock l(canvasLock_);
+      plat::CsLock l(presenter_.lock());
       screen_.SwapImage(snapImage_);
       snapStart_ = 0;
     }
@@ -338,7 +247,7 @@ void PlayerEngine::DecodeLoop(bool notify) {
         if (tag == FRAME && plen >= 4 + sizeof(ScreenBlock)) {
           ScreenBlock b;
           std::memcpy(&b, payload + 4, sizeof b);
-          plat::CsLock l(canvasLock_);
+          plat::CsLock l(presenter_.lock());
           if (screen_.Compose(b, payload + 16, plen - 16)) lastComposedTime_ = t;
         }
         if (!inside || (tag != AUDIO && tag != AUDIO_MEND) || t != cs.srcPosEnd - 1) continue;
@@ -400,12 +309,12 @@ void PlayerEngine::LeaveSegment(size_t seg, bool notify) {
       if (seek_ < 0) {
         PresentEntry e;
         {
-          plat::CsLock l(canvasLock_);
+          plat::CsLock l(presenter_.lock());
           screen_.WholePicture(e.patch);
         }
         e.time = s.pos;
         e.full = true;
-        QueueEntry(std::move(e));
+        presenter_.Queue(std::move(e), running_);
       }
       break;
     case SegKind::Moving:
@@ -418,11 +327,11 @@ void PlayerEngine::DecodeEnd() {
   decodedFrameTime_ = std::max(decodedFrameTime_.load(), lastAudioTime_.load() + 64);
   static const uint8_t silence[3 * kPcmPerRecord] = {};
   PutPcm(silence, sizeof silence);
-  pcmRing_.SetEnd(true);
+  sound_.pcm().SetEnd(true);
   if (audioLib_ && opus_) audioLib_->destroyDec(opus_);
   opus_ = nullptr;
   audioLib_.reset();
-  fetchThread_.Join();
+  fetcher_.JoinFetch();
   for (FILE*& f : trackFiles_)
     if (f) {
       std::fclose(f);
@@ -462,7 +371,7 @@ void PlayerEngine::HandleFrame(const uint8_t* p, size_t n, int32_t t) {
       return;
     }
     PlayerTrace("[CocxPlayer::DecodeToFrame] m_Decoder.decoder2: %d %d\n", b.left, b.top);
-    plat::CsLock l(canvasLock_);
+    plat::CsLock l(presenter_.lock());
     if (screen_.Compose(b, data, size)) lastComposedTime_ = t;
     return;
   }
@@ -470,14 +379,14 @@ void PlayerEngine::HandleFrame(const uint8_t* p, size_t n, int32_t t) {
   PresentEntry e;
   bool ok;
   {
-    plat::CsLock l(canvasLock_);
+    plat::CsLock l(presenter_.lock());
     ok = screen_.ComposeAndCut(b, data, size, e.patch);
   }
   if (!ok) return;  // the block did not decode: its rectangle stays as it was
   lastComposedTime_ = t;
   e.time = t;
   e.full = e.patch.width == place_.width && e.patch.height == place_.height;
-  QueueEntry(std::move(e));
+  presenter_.Queue(std::move(e), running_);
 }
 
 void PlayerEngine::HandleCamera(uint8_t tag, const uint8_t* payload, size_t plen, int32_t t) {
@@ -501,14 +410,14 @@ void PlayerEngine::HandleCursor(const uint8_t* p, size_t n, int32_t t, bool with
     if (n > 10) {
       CursorPicture pic;
       bool ok = false;
-      if (n >= 18) {
-        const uint16_t w = LoadAt<uint16_t>(p + 10), h = LoadAt<uint16_t>(p + 12);
-        pic.hotX = LoadAt<uint16_t>(p + 14);
-        pic.hotY = LoadAt<uint16_t>(p + 16);
-        if (w != zq::kHiddenCursorWidth && w >= 1 && h >= 1 && w <= kMaxCursorSide && h <= kMaxCursorSide) {
-          pic.width = w;
-          pic.height = h;
-          ok = UnpackCursorPicture(p + 18, n - 18, w, h, pic.pixels);
+      CursorPicInfo info;
+      if (zq::ReadCursorPicInfo(p + 4, n - 4, info) == zq::CursorPicForm::Full) {
+        pic.hotX = info.hotspotX;
+        pic.hotY = info.hotspotY;
+        ok = UnpackCursor(p + 4, n - 4, pic.pixels);
+        if (ok) {
+          pic.width = info.picWidth;
+          pic.height = info.picHeight;
         }
       }
       if (!ok) {
@@ -517,8 +426,8 @@ void PlayerEngine::HandleCursor(const uint8_t* p, size_t n, int32_t t, bool with
         pic.pixels.assign(4 * 4 * 4, 0xFF);
         placeholderPic_ = slot;
       }
-      plat::CsLock l(canvasLock_);
-      cursorCache_[slot] = std::move(pic);
+      plat::CsLock l(presenter_.lock());
+      presenter_.StoreCursorLocked(slot, std::move(pic));
     }
     decCursorPic_ = slot;
     newPic = slot;
@@ -528,11 +437,10 @@ void PlayerEngine::HandleCursor(const uint8_t* p, size_t n, int32_t t, bool with
   int32_t sy = static_cast<int32_t>(int64_t{y} * place_.height / frameH_) + place_.y;
   int32_t hx = 0, hy = 0;
   if (decCursorPic_ >= 0) {
-    plat::CsLock l(canvasLock_);
-    hx = cursorCache_[static_cast<size_t>(decCursorPic_)].hotX;
-    hy = cursorCache_[static_cast<size_t>(decCursorPic_)].hotY;
+    plat::CsLock l(presenter_.lock());
+    presenter_.HotSpotLocked(static_cast<size_t>(decCursorPic_), hx, hy);
   }
-  if (decCursorPic_ >= 0 && decCursorPic_ == placeholderPic_) sx = dcW_;  // the cursor leaves the picture
+  if (decCursorPic_ >= 0 && decCursorPic_ == placeholderPic_) sx = presenter_.width();  // the cursor leaves the picture
   const int32_t ax = sx - hx, ay = sy - hy;
   const bool moved = ax != lastCx_ || ay != lastCy_;
   if (seek_ < 0 && (withPicture || moved)) {
@@ -544,7 +452,7 @@ void PlayerEngine::HandleCursor(const uint8_t* p, size_t n, int32_t t, bool with
     e.cx2 = static_cast<int16_t>(sx);
     e.cy2 = static_cast<int16_t>(sy);
     e.cursorPic = newPic;
-    QueueEntry(std::move(e));
+    presenter_.Queue(std::move(e), running_);
   }
   lastCx_ = realCursor_ ? ax : sx;
   lastCy_ = realCursor_ ? ay : sy;
@@ -607,7 +515,7 @@ void PlayerEngine::FillFrozen(const FrameSegRecord& seg, int32_t from) {
   std::vector<uint8_t> pcm, packet;
   for (int32_t t = seg.pos; t < seg.posEnd && running_; t += 64) {
     if (t < from) continue;
-    while (pcmRing_.Fill() >= kPcmHighWater && running_) Nap(150);
+    while (sound_.pcm().Fill() >= kPcmHighWater && running_) Nap(150);
     const AudioSegRecord* a = active_.AudioAt(t);
     if (!a || a->fileIndex < 0 || a->volPercent <= 0 ||
         !ReadTrackPacket(static_cast<size_t>(a->fileIndex), t - a->pos + a->srcPos, packet)) {
@@ -626,17 +534,11 @@ void PlayerEngine::FillFrozen(const FrameSegRecord& seg, int32_t from) {
 void PlayerEngine::ShowSeekedFrame(bool notify) {
   Patch whole;
   {
-    plat::CsLock l(canvasLock_);
+    plat::CsLock l(presenter_.lock());
     screen_.WholePicture(whole);
-    ClearSurface();
-    BlitPatch(whole);
-    backSaved_ = false;
-    if (showCursor_ && decCursorPic_ >= 0 && lastCx_ != 0xFF00) {
-      cursorShown_ = decCursorPic_;
-      DrawCursor(lastCx_, lastCy_);
-    }
+    presenter_.ShowWholeLocked(whole, decCursorPic_, lastCx_, lastCy_);
   }
-  if (host_.invalidate) host_.invalidate(0, 0, dcW_, dcH_);
+  if (host_.invalidate) host_.invalidate(0, 0, presenter_.width(), presenter_.height());
   if (camRun_) PostCamera(seekHasCamera_);
   lastFrameTime_ = lastComposedTime_;
   currentTime_ = active_.Active() ? baseTime_.load() : decodedFrameTime_.load();

@@ -2,17 +2,18 @@
 // play lists and the error handler.
 #include "player/player_engine.h"
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
 
+#include "core/format/header_index.h"
 #include "core/format/media_reader.h"
 #include "plat/base/ticks.h"
 #include "plat/ext/zqAudio/zqaudio_binding.h"
 #include "plat/net/http.h"
 #include "player/authorise_media.h"
+#include "player/piece_source.h"
 #include "player/player_trace.h"
 
 namespace zqplayer {
@@ -30,21 +31,11 @@ constexpr uint32_t kPendingPlayPollMs = 20;
 // Longest a live open waits for the stream's header.
 constexpr uint64_t kLiveHeaderWaitMs = 15000;
 
-template <typename T>
-T LoadAt(const uint8_t* p) {
-  T v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
 }  // namespace
 
-PlayerEngine::PlayerEngine(PlayerHost host) : host_(std::move(host)) {
+PlayerEngine::PlayerEngine(PlayerHost host)
+    : host_(std::move(host)), sound_(host_.sinkName, host_.build == EngineBuild::Bv) {
   PlayerTrace("[CocxPlayer::CocxPlayer] version %s, build on %s %s\n", "6.0", __DATE__, __TIME__);
-  stream_.resize(kStreamBufferBytes);
-  queue_.resize(kPresentSlots);
-  cursorCache_.resize(zq::kCursorSlots);
-  surface_.assign(static_cast<size_t>(dcW_) * dcH_ * 3, 0xFF);
   // The JPEG component is bound once, on the UI thread, so that its missing-
   // component message has a thread that may show it.
   if (jpeg_.Load(zqcore::JpegComponent::Side::Decompress) == plat::BindStatus::Ok) {
@@ -61,7 +52,7 @@ PlayerEngine::PlayerEngine(PlayerHost host) : host_(std::move(host)) {
 }
 
 PlayerEngine::~PlayerEngine() {
-  StopSnapshots();
+  ahead_.Stop();
   StopLive();
   Terminator();
   if (uiWindow_) plat::DestroyWindow(uiWindow_);
@@ -87,15 +78,14 @@ void PlayerEngine::SetDisplaySize(int32_t w, int32_t h) {
 }
 
 Placement PlayerEngine::placement() const {
-  plat::CsLock l(canvasLock_);
+  plat::CsLock l(presenter_.lock());
   return place_;
 }
 
-void PlayerEngine::CopySurface(std::vector<uint8_t>& out, int32_t& w, int32_t& h) const {
-  plat::CsLock l(canvasLock_);
-  out = surface_;
-  w = dcW_;
-  h = dcH_;
+void PlayerEngine::CopySurface(std::vector<uint8_t>& out, int32_t& w, int32_t& h) const { presenter_.Copy(out, w, h); }
+
+void PlayerEngine::SetSubstituteCursor(int32_t width, int32_t height, const uint8_t* bgra, size_t bytes) {
+  presenter_.SetSubstitute(width, height, bgra, bytes);
 }
 
 void PlayerEngine::UpdatePlayState(int32_t s) {
@@ -122,20 +112,7 @@ std::string PlayerEngine::OnErrorMessage(int32_t code) {
 
 // ---- open ----
 
-int32_t PlayerEngine::FetchPiece(int32_t piece, uint8_t* dst, size_t room) {
-  int64_t offset = 0, length = 0;
-  if (piece == -1) {
-    length = zq::kHeaderSize;
-  } else if (piece == -2) {
-    length = int64_t{indexCount_ - zq::kHeaderIndexEntries} * zq::kIndexEntrySize;
-    offset = static_cast<int64_t>(header_.endOfData & 0xFFFFFFFFu);
-    if (length <= 0) return static_cast<int32_t>(length);
-  } else {
-    if (piece >= indexCount_) return 0;
-    offset = index_[static_cast<size_t>(piece)].offset;
-    length = int64_t{index_[static_cast<size_t>(piece) + 1].offset} - offset;
-  }
-  if (offset < 0 || length < 0 || static_cast<uint64_t>(length) > room) return 0;
+FetchContext PlayerEngine::PlaybackFetch() {
   FetchContext c;
   c.uri = uri_;
   c.local = local_;
@@ -143,54 +120,22 @@ int32_t PlayerEngine::FetchPiece(int32_t piece, uint8_t* dst, size_t room) {
   c.cache = &cache_;
   c.running = [this] { return running_.load(); };
   c.postError = [this](int32_t code) { PostToHost(PlayerErrorMessage, static_cast<uintptr_t>(code)); };
-  const int64_t n = FetchRange(c, piece, offset, length, dst);
-  return n == length ? static_cast<int32_t>(n) : (n < 0 ? -1 : 0);
+  return c;
 }
 
 bool PlayerEngine::ReadHeaderAndIndex() {
-  // Entries past the header come from the continuation; a count the file
-  // cannot hold is cut to what the header holds.
-  int64_t count = header_.indexCount;
-  if (count < 0) count = 0;
-  const uint64_t maxEntries = (kStreamBufferBytes - zq::kHeaderSize) / zq::kIndexEntrySize;
-  if (static_cast<uint64_t>(count) > maxEntries + zq::kHeaderIndexEntries)
-    count = zq::kHeaderIndexEntries;
-  indexCount_ = static_cast<int32_t>(count);
-  index_.assign(static_cast<size_t>(indexCount_) + 1, zqIndex{});
-  const int32_t inHeader = std::min(indexCount_, zq::kHeaderIndexEntries);
-  std::memcpy(index_.data(), header_.index, static_cast<size_t>(inHeader) * sizeof(zqIndex));
-  if (indexCount_ > zq::kHeaderIndexEntries) {
-    std::vector<uint8_t> rest(static_cast<size_t>(indexCount_ - zq::kHeaderIndexEntries) * zq::kIndexEntrySize);
-    if (FetchPiece(-2, rest.data(), rest.size()) < 1) {
-      PlayerTrace("[CocxPlayer::InitFile] fetchZQ(-2) fail, reduce %d keys to %d\n", indexCount_,
-                  zq::kHeaderIndexEntries);
-      indexCount_ = zq::kHeaderIndexEntries;
-      header_.indexCount = indexCount_;
-    } else {
-      std::memcpy(index_.data() + zq::kHeaderIndexEntries, rest.data(), rest.size());
-    }
-  }
-  // Entries must move forward through the records, and the key frame's
-  // picture must be one its segment could hold; the index ends at the first
-  // one that does not.
-  const uint64_t end = header_.endOfData & 0xFFFFFFFFu;
-  int32_t good = 0;
-  uint32_t lastOffset = zq::kHeaderSize;
-  int64_t lastTime = -1;
-  for (; good < indexCount_; ++good) {
-    const zqIndex& e = index_[static_cast<size_t>(good)];
-    if (e.offset < lastOffset || e.offset >= end || static_cast<int64_t>(e.timeMs) < lastTime) break;
-    const uint64_t next = good + 1 < indexCount_ ? index_[static_cast<size_t>(good) + 1].offset : end;
-    if (next < e.offset || !zq::PictureFitsFile(e.width, e.height, static_cast<int64_t>(next - e.offset))) break;
-    lastOffset = e.offset;
-    lastTime = e.timeMs;
-  }
-  indexCount_ = good;
-  index_.resize(static_cast<size_t>(indexCount_) + 1);
-  zqIndex& sentinel = index_.back();
-  sentinel = zqIndex{};
+  // The index must fit the stream buffer with the header.
+  PieceSource src(PlaybackFetch(), header_.endOfData & 0xFFFFFFFFu);
+  zq::HeaderAndIndex hi;
+  hi.header = header_;
+  zq::LoadPlayableIndex(src, hi, kStreamBufferBytes - zq::kHeaderSize);
+  header_.indexCount = hi.header.indexCount;
+  indexCount_ = hi.count();
+  index_ = std::move(hi.entries);
+  zqIndex& sentinel = index_.emplace_back();
   sentinel.timeMs = header_.durationMs;
-  sentinel.offset = static_cast<uint32_t>(end);
+  sentinel.offset = static_cast<uint32_t>(header_.endOfData);
+  fetcher_.SetSource(index_, indexCount_, PlaybackFetch());
   for (int32_t i = 0; i < indexCount_; ++i) {
     const zqIndex& e = index_[static_cast<size_t>(i)];
     PlayerTrace("MAP-%d t=%d O=%d c=%d w=%d h=%d v=%d x=%d y=%d", i, e.timeMs, e.offset, e.cameraFlags, e.width,
@@ -206,19 +151,15 @@ int32_t PlayerEngine::SetFile(const std::string& name) {
 
 int32_t PlayerEngine::InitFile(bool forceAbsolute) {
   if (bv()) return InitBv();
-  StopSnapshots();
-  snapshots_.Clear();
+  ahead_.Clear();
   StopLive();
   Terminator();
   state_ = kStateClosed;
   lastFrameTime_ = 0;
   openErrorText_.clear();
   running_ = true;
-  {
-    plat::CsLock l(streamLock_);
-    decode_ = 0;
-    read_ = 0;
-  }
+  fetcher_.Restart(0);
+  fetcher_.SetSource({}, 0, {});
   PlayerTrace("[CocxPlayer::InitFile] %s\n", fileName_.c_str());
   uri_ = ResolveSource(fileName_, forceAbsolute, host_.containerName);
   if (uri_.empty()) return state_;
@@ -240,12 +181,14 @@ int32_t PlayerEngine::InitFile(bool forceAbsolute) {
     baseTime_ = -1;
     return StartLive();
   }
-  if (FetchPiece(-1, stream_.data(), stream_.size()) != static_cast<int32_t>(zq::kHeaderSize)) {
-    state_ = kStateNoHeader;
-    return state_;
+  {
+    PieceSource src(PlaybackFetch(), 0);
+    if (!zq::LoadHeader(src, header_)) {
+      state_ = kStateNoHeader;
+      return state_;
+    }
   }
-  std::memcpy(&header_, stream_.data(), zq::kHeaderSize);
-  read_ = zq::kHeaderSize;
+  fetcher_.PutHeader(header_);
   // A picture the file could not hold gets no buffer.
   const bool fits = zq::PictureFitsFile(header_.width, header_.height, static_cast<int64_t>(header_.endOfData));
   frameW_ = fits ? header_.width : 0;
@@ -301,68 +244,15 @@ int32_t PlayerEngine::InitFile(bool forceAbsolute) {
 // ---- seek snapshots ----
 
 void PlayerEngine::StartSnapshots() {
-  snapshots_.Clear();
-  snapshotsDone_ = false;
-  if (live_ || indexCount_ < 1) return;
-  FetchContext c;
-  c.uri = uri_;
-  c.local = local_;
-  c.byteRange = byteRange_;
-  c.running = [this] { return !aheadThread_.StopRequested(); };
-  c.postError = [](int32_t) {};
-  aheadThread_.Start("zqp-ahead", [this, c] { SnapshotWorker(c); });
-}
-
-void PlayerEngine::StopSnapshots() { aheadThread_.Stop(); }
-
-// A local file's pieces are read in order; a remote one's only once they
-// are in the cache (nothing is downloaded for the snapshots), so the worker
-// comes back for the pieces the playback fetches later.
-void PlayerEngine::SnapshotWorker(const FetchContext& c) {
-  // Below the threads that play.
-  setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
-  ScreenDecoder decoder;
-  zqcore::JpegComponent jpeg;
-  if (jpegUsable_) {
-    if (jpeg.Load(zqcore::JpegComponent::Side::Decompress) != plat::BindStatus::Ok) return;
-    decoder.SetJpeg(&jpeg);
+  if (live_) {
+    ahead_.Clear();
+    return;
   }
-  const auto stop = [this] { return aheadThread_.StopRequested(); };
-  const bool local = c.local;
-  std::vector<uint8_t> done(static_cast<size_t>(indexCount_), 0), piece;
-  int32_t left = indexCount_;
-  while (left > 0 && !stop()) {
-    for (int32_t k = 0; k < indexCount_ && !stop(); ++k) {
-      while (snapshotsHeld_ && !stop()) plat::Sleep(20);
-      if (done[static_cast<size_t>(k)] || stop()) continue;
-      const zqIndex& key = index_[static_cast<size_t>(k)];
-      const int64_t length = int64_t{index_[static_cast<size_t>(k) + 1].offset} - key.offset;
-      const bool usable = key.width > 0 && key.height > 0 && length > 0 &&
-                          static_cast<uint64_t>(length) <= kMaxPieceBytes;
-      if (usable) {
-        piece.resize(static_cast<size_t>(length));
-        const bool read = local ? FetchRange(c, k, key.offset, length, piece.data()) == length
-                                : cache_.Read(c.uri, key.offset, length, piece.data());
-        if (!read && !local) continue;  // not fetched yet
-        if (read && !SnapshotPiece(piece.data(), piece.size(), k, key.width, key.height, decoder, snapshots_, stop))
-          return;  // stopped, or the budget is used up
-      }
-      done[static_cast<size_t>(k)] = 1;
-      --left;
-      snapshots_.SetPiecesDone(indexCount_ - left);
-    }
-    for (int i = 0; i < 25 && left > 0 && !stop(); ++i) plat::Sleep(20);
-  }
-  snapshotsDone_ = !stop();
+  ahead_.Start(index_, indexCount_, uri_, local_, byteRange_, jpegUsable_);
 }
 
 int32_t PlayerEngine::StartLive() {
-  {
-    plat::CsLock l(streamLock_);
-    decode_ = 0;
-    read_ = 0;
-    liveBytes_ = 0;
-  }
+  fetcher_.Restart(0);
   liveAbort_ = false;
   liveHeaderLate_ = false;
   const std::string url = fileName_ + "," + ".zqdcs";
@@ -389,29 +279,9 @@ int32_t PlayerEngine::StartLive() {
       };
       q.onData = [this](long status, const uint8_t* d, size_t n) {
         if (status != 200 && status != 206) return false;
-        if (n > kLiveUnreadLimit) return false;
-        std::unique_lock<plat::CriticalSection> l(streamLock_);
-        while (read_ - decode_ + n > kLiveUnreadLimit) {
-          l.unlock();
-          if (liveAbort_.load()) return false;
-          plat::Sleep(10);
-          l.lock();
-        }
-        const size_t unread = read_ - decode_;
-        if (stream_.size() < read_ + 16 + n) {
-          std::memmove(stream_.data(), stream_.data() + decode_, unread);
-          decode_ = 0;
-          read_ = unread;
-          if (stream_.size() < unread + 24 + n) {
-            PlayerTrace("[CocxPlayer::OnZqdData] resize m_pStreamBuffer to %d\n", static_cast<int>(unread + 24 + n));
-            stream_.resize(unread + 24 + n);
-          }
-        }
-        std::memcpy(stream_.data() + read_, d, n);
-        read_ += n;
-        liveBytes_ += static_cast<int64_t>(n);
-        if (liveState_ == kLiveWaiting && read_ - decode_ >= zq::kHeaderSize) {
-          std::memcpy(&header_, stream_.data() + decode_, zq::kHeaderSize);
+        return fetcher_.AppendLive(d, n, liveAbort_, [this](const uint8_t* unread, size_t have) -> size_t {
+          zq::MemoryByteSource arrived(unread, have);
+          if (liveState_ != kLiveWaiting || !zq::LoadHeader(arrived, header_)) return 0;
           frameW_ = header_.width;
           frameH_ = header_.height;
           frameBpp_ = header_.bitsPerPixel;
@@ -425,12 +295,11 @@ int32_t PlayerEngine::StartLive() {
           }
           index_.assign(1, zqIndex{});
           indexCount_ = 0;
-          decode_ += zq::kHeaderSize;
           liveState_ = kLiveHeader;
           liveHeader_.Set();
           PostToHost(LoadingFinishMessage, 0);
-        }
-        return true;
+          return zq::kHeaderSize;
+        });
       };
       const plat::net::Response r = plat::net::Perform(q);
       if (liveState_ == kLiveWaiting && !liveAbort_.load()) {
@@ -460,16 +329,14 @@ void PlayerEngine::Terminator() {
   PlayerTrace("[CocxPlayer::Terminator] Terminator\n");
   CancelPendingPlay();
   running_ = false;
-  StopAudioThread();
+  sound_.Stop();
   decodeThread_.Join();
   showThread_.Join();
   PlayerTrace("[CocxPlayer::Terminator] ~Terminator\n");
 }
 
 void PlayerEngine::ClearQueue() {
-  for (auto& e : queue_) e = PresentEntry{};
-  qRead_ = 0;
-  qWrite_ = 0;
+  presenter_.ClearQueue();
   decodedFrameTime_ = -1;
   lastCx_ = lastCy_ = 0xFF00;
 }
@@ -477,10 +344,8 @@ void PlayerEngine::ClearQueue() {
 // A new area size is taken once no worker draws any more.
 void PlayerEngine::ApplyPendingAreaSize() {
   if (pendingW_ > 0 && pendingH_ > 0) {
-    plat::CsLock l(canvasLock_);
-    dcW_ = pendingW_;
-    dcH_ = pendingH_;
-    surface_.assign(static_cast<size_t>(dcW_) * dcH_ * 3, 0);
+    plat::CsLock l(presenter_.lock());
+    presenter_.ResizeLocked(pendingW_, pendingH_);
     pendingW_ = pendingH_ = 0;
   }
 }
@@ -488,9 +353,9 @@ void PlayerEngine::ApplyPendingAreaSize() {
 // Nothing of the last run stays on screen or in the queues; the clock is at t.
 void PlayerEngine::ClearPicturesFrom(int32_t t) {
   {
-    plat::CsLock l(canvasLock_);
+    plat::CsLock l(presenter_.lock());
     screen_.Clear();
-    std::fill(surface_.begin(), surface_.end(), 0);
+    presenter_.ClearLocked();
   }
   ClearQueue();
   camera_.Clear();
@@ -500,7 +365,7 @@ void PlayerEngine::ClearPicturesFrom(int32_t t) {
 int32_t PlayerEngine::doSetPos(int32_t t, bool wait, bool notify) {
   {
     // A live header may be arriving on the download thread.
-    plat::CsLock l(streamLock_);
+    plat::CsLock l(fetcher_.lock());
     PlayerTrace("[CocxPlayer::doSetPos] m_FrameInfo.width=%d, m_FrameInfo.height=%d", frameW_, frameH_);
   }
   if (bv()) return doSetPosBv(t, wait, notify);
@@ -515,11 +380,6 @@ int32_t PlayerEngine::doSetPos(int32_t t, bool wait, bool notify) {
   ClearPicturesFrom(t);
   seekInFrozen_ = false;
   if (!live_) {
-    {
-      plat::CsLock l(streamLock_);
-      decode_ = 0;
-      read_ = 0;
-    }
     const int32_t tt = t < 1 ? 0 : (t + 63) / 64 * 64;
     baseTime_ = tt;
     seek_ = tt;
@@ -534,7 +394,7 @@ int32_t PlayerEngine::doSetPos(int32_t t, bool wait, bool notify) {
     }
     int32_t k = 0;
     while (k + 1 < indexCount_ && static_cast<int64_t>(index_[static_cast<size_t>(k) + 1].timeMs) <= s) ++k;
-    nextPiece_ = k;
+    fetcher_.Restart(k);
   }
   ready_.Reset();
   running_ = true;
@@ -619,7 +479,7 @@ bool PlayerEngine::TryPendingPlay() {
 
 int32_t PlayerEngine::StartPlayback() {
   if (!running_) return 0;
-  if (playState_ == PS_PAUSE && wave_) {
+  if (playState_ == PS_PAUSE && sound_.IsOpen()) {
     ResumePlayback();
     return 1;
   }
@@ -627,18 +487,14 @@ int32_t PlayerEngine::StartPlayback() {
     PlayerTrace("[CocxPlayer::doPlay] re-enter Play\n");
     return 1;
   }
-  if (!OpenAudio()) {
+  if (!sound_.Open(outFormat_, speed_)) {
     PostToHost(PlayerErrorMessage, kErrNoAudioDevice);
     state_ = kStateNoAudio;
     return 1;
   }
-  audioEnded_ = 0;
-  timeAdjust_ = 0;
-  // The second build plays its first buffers a little louder.
-  startGainBytes_ = bv() ? int64_t{kOutBuffers} * kOutBufferBytes : 0;
-  WaverFill(false);
-  audioClose_ = false;
-  audioThread_.Start("zqp-audio", [this] { WaverThread(); });
+  sound_.BeginRun();
+  sound_.Fill(false);
+  sound_.Start(running_);
   showRunning_ = true;
   showThread_.Start("zqp-present", [this] { ShowFrameFunc(); });
   UpdatePlayState(PS_PLAY);
@@ -663,10 +519,7 @@ int32_t PlayerEngine::PausePlayback() {
     return 1;
   }
   if (state_ < kStatePlayed) return 0;
-  {
-    std::lock_guard<std::mutex> w(waveLock_);
-    if (wave_) wave_->Pause(true);
-  }
+  sound_.Pause(true);
   UpdatePlayState(PS_PAUSE);
   return 1;
 }
@@ -674,10 +527,7 @@ int32_t PlayerEngine::PausePlayback() {
 int32_t PlayerEngine::ResumePlayback() {
   plat::CsLock l(controlLock_);
   if (state_ < kStatePlayed) return 0;
-  {
-    std::lock_guard<std::mutex> w(waveLock_);
-    if (wave_) wave_->Pause(false);
-  }
+  sound_.Pause(false);
   UpdatePlayState(PS_PLAY);
   return 1;
 }
@@ -699,21 +549,17 @@ int32_t PlayerEngine::SetPlaybackSpeed(double factor) {
   }
   if (n == speed_) return 0;
   const bool playing = playState_ == PS_PLAY;
-  const bool hadDevice = audioThread_.Joinable();
+  const bool hadDevice = sound_.ThreadStarted();
   if (playing) PausePlayback();
-  StopAudioThread();
+  sound_.Stop();
   speed_ = n;
   if (hadDevice) {
-    if (OpenAudio()) {
-      if (!playing) {
-        std::lock_guard<std::mutex> w(waveLock_);
-        wave_->Pause(true);
-      }
+    if (sound_.Open(outFormat_, speed_)) {
+      if (!playing) sound_.Pause(true);
       const int32_t elapsed = currentTime_ - baseTime_ - 64;
-      timeAdjust_ = elapsed / 512 * 512;
-      WaverFill(true);
-      audioClose_ = false;
-      audioThread_.Start("zqp-audio", [this] { WaverThread(); });
+      sound_.SetTimeAdjust(elapsed / 512 * 512);
+      sound_.Fill(true);
+      sound_.Start(running_);
     }
     if (playing) ResumePlayback();
   }

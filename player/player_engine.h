@@ -19,20 +19,24 @@
 #include <thread>
 #include <vector>
 
-#include "plat/base/job_thread.h"
-#include "core/format/media_format.h"
 #include "core/format/jpeg_component.h"
+#include "core/format/media_format.h"
 #include "plat/audio/audio.h"
+#include "plat/base/job_thread.h"
 #include "plat/base/sync.h"
 #include "plat/ext/zqAudio/zqaudio_binding.h"
 #include "plat/msg/msg.h"
 #include "player/camera_track.h"
 #include "player/media_source.h"
+#include "player/piece_fetcher.h"
 #include "player/play_list.h"
 #include "player/player_types.h"
+#include "player/presenter.h"
 #include "player/screen_decoder.h"
 #include "player/seek_plan.h"
 #include "player/seek_snapshots.h"
+#include "player/snapshot_maker.h"
+#include "player/sound_output.h"
 #include "player/vring_buffer.h"
 
 namespace zqplayer {
@@ -109,13 +113,13 @@ class PlayerEngine {
   void SetRealCursor(bool on) { realCursor_ = on; }
   // Volume of the control's own sound (0 .. 65535) and its mute switch;
   // the system's volume is never touched.  Any thread.
-  void SetStreamVolume(uint32_t v) { volume_ = std::min<uint32_t>(v, 65535); }
-  uint32_t streamVolume() const { return volume_.load(); }
-  void SetMuted(bool on) { muted_ = on; }
+  void SetStreamVolume(uint32_t v) { sound_.SetVolume(v); }
+  uint32_t streamVolume() const { return sound_.volume(); }
+  void SetMuted(bool on) { sound_.SetMuted(on); }
   // The picture drawn for the cursor while RealCursor is off: width x height
   // B, G, R, A pixels, top-down (transparent where alpha is low).
   void SetSubstituteCursor(int32_t width, int32_t height, const uint8_t* bgra, size_t bytes);
-  bool muted() const { return muted_.load(); }
+  bool muted() const { return sound_.muted(); }
   // Size of the drawing area; takes effect at the next seek.
   void SetDisplaySize(int32_t w, int32_t h);
   // Whether the camera track is decoded and shown (a camera window or the
@@ -157,31 +161,18 @@ class PlayerEngine {
   const std::string& cacheFolder() const { return cache_.folder(); }
   int32_t liveState() const { return liveState_.load(); }
   // The seek pictures the worker made ahead of the user (any thread).
-  const SeekSnapshots& snapshots() const { return snapshots_; }
+  const SeekSnapshots& snapshots() const { return ahead_.snapshots(); }
   // Whether the worker has been through every piece of the open file.
-  bool snapshotsComplete() const { return snapshotsDone_.load(); }
+  bool snapshotsComplete() const { return ahead_.complete(); }
   // While held the worker starts no piece (benchmarks time the seeks it
   // has not prepared).
-  void HoldSnapshots(bool hold) { snapshotsHeld_ = hold; }
+  void HoldSnapshots(bool hold) { ahead_.Hold(hold); }
 
   // A copy of the drawing surface (bottom-up B, G, R rows) and its size.
   void CopySurface(std::vector<uint8_t>& out, int32_t& w, int32_t& h) const;
   Placement placement() const;
 
  private:
-  struct PresentEntry {
-    int32_t time = kEndOfTime;
-    int16_t cx = -1, cy = -1, cx2 = -1, cy2 = -1;  // cursor point, and without hot spot
-    Patch patch;
-    bool full = false;
-    bool cursorOnly = false;
-    int32_t cursorPic = -1;  // cache slot of a new cursor picture, -1 none
-  };
-  struct CursorPicture {
-    int32_t width = 0, height = 0, hotX = 0, hotY = 0;
-    std::vector<uint8_t> pixels;  // width x height x 4, top-down rows
-  };
-
   // ---- a Play that waits for its seek (UI thread) ----
   // True once the pending start has been made or given up.
   bool TryPendingPlay();
@@ -196,12 +187,8 @@ class PlayerEngine {
   void DecodeLoop(bool notify);
   void DecodeEnd();
   void ShowFrameFunc();
-  void WaverThread();
-  void Fetcher();
 
   // ---- decode helpers ----
-  bool TakeRecord(std::vector<uint8_t>& rec, bool& eof, bool& damaged);
-  bool StartFetchLocked();  // false for a piece too long to be one
   void HandleFrame(const uint8_t* p, size_t n, int32_t t);
   void HandleCursor(const uint8_t* p, size_t n, int32_t t, bool withPicture);
   // True when this record completes a pending seek.
@@ -213,24 +200,10 @@ class PlayerEngine {
   void FillFrozen(const FrameSegRecord& seg, int32_t from);
   bool ReadTrackPacket(size_t source, int32_t t, std::vector<uint8_t>& packet);
   bool DecodePacket(const uint8_t* p, int32_t n, std::vector<uint8_t>& pcm);
-  void QueueEntry(PresentEntry&& e);
   void ComputePlacement();
   void PostToHost(uint32_t msg, uintptr_t w);
   void UpdatePlayState(int32_t s);
   void NotifySeekDone(bool notify);
-
-  // ---- presentation helpers ----
-  int32_t BltFrame(int32_t now);
-  void ClearSurface();
-  void BlitPatch(const Patch& p);
-  void DrawCursor(int32_t x, int32_t y);  // saves what it covers
-  void RestoreCursorBackground();
-  int32_t WaverTime();
-  bool OpenAudio();
-  void StopAudioThread();
-  void WaverFill(bool fromMirror);
-  // The output's bytes at the control's volume (16-bit little-endian).
-  const uint8_t* Scaled(const uint8_t* pcm, size_t n);
 
   // ---- camera ----
   void PostCamera(bool show);
@@ -256,17 +229,14 @@ class PlayerEngine {
   int32_t bvQuality_ = 1;
   BvPlayList bvPending_, bvActive_;
   bool bvRefreshPending_ = false;
-  // Output bytes still to be played at the start gain.
-  std::atomic<int64_t> startGainBytes_{0};
 
   // ---- open helpers ----
-  int32_t FetchPiece(int32_t piece, uint8_t* dst, size_t room);
+  // How the playback reads the source (stops with the workers).
+  FetchContext PlaybackFetch();
   bool ReadHeaderAndIndex();
   int32_t StartLive();
   void StopLive();
   void StartSnapshots();
-  void StopSnapshots();
-  void SnapshotWorker(const FetchContext& c);
   void ClearQueue();
 
   PlayerHost host_;
@@ -290,25 +260,14 @@ class PlayerEngine {
   uint16_t frameW_ = 0, frameH_ = 0, frameBpp_ = 0;
   plat::audio::Format outFormat_;
 
-  // Stream buffer: [decode_, read_) is unread; the fetcher writes behind read_.
-  mutable plat::CriticalSection streamLock_;
-  std::vector<uint8_t> stream_;
-  size_t decode_ = 0;
-  std::atomic<size_t> read_{0};
-  std::atomic<int32_t> nextPiece_{0};
-  std::atomic<bool> fetchPending_{false};
-  plat::JobThread fetchThread_;
-  int64_t liveBytes_ = 0;
+  // The fetch stage: the source's pieces into the stream buffer (zqp-fetch).
+  PieceFetcher fetcher_;
 
-  // Presentation queue: one writer (decode), one reader (presentation).
-  std::vector<PresentEntry> queue_;
-  std::atomic<int32_t> qRead_{0}, qWrite_{0};
-
-  // Surface and cursor, under the canvas lock.
-  mutable plat::CriticalSection canvasLock_;
-  int32_t dcW_ = 800, dcH_ = 600;
+  // The presentation stage: the queue from the decoder, the surface, the
+  // cursor pictures and the back buffer.
+  Presenter presenter_{showCursor_, realCursor_, host_.invalidate};
+  // The area size asked for, taken at the next seek (UI thread).
   int32_t pendingW_ = 0, pendingH_ = 0;
-  std::vector<uint8_t> surface_;
   ScreenDecoder screen_;
   bool jpegUsable_ = false;
   // The blocks a seek need not decode (decode thread), and whether the
@@ -318,47 +277,20 @@ class PlayerEngine {
   // The snapshot a seek starts from, unpacked, and its record count (0 none).
   std::vector<uint8_t> snapImage_;
   size_t snapStart_ = 0;
-  // Snapshots of a local file's pieces, made by their worker (zqp-ahead)
-  // from the open on; it lives until the next open or the end.
-  SeekSnapshots snapshots_;
-  plat::JobThread aheadThread_;
-  std::atomic<bool> snapshotsDone_{false};
-  std::atomic<bool> snapshotsHeld_{false};
+  // Where the picture lies on the surface (under the presenter's lock).
   Placement place_;
-  std::vector<CursorPicture> cursorCache_;
   int32_t placeholderPic_ = -1;
-  CursorPicture substitute_;
-  int32_t cursorShown_ = -1;  // cache slot drawn, -1 none
-  int32_t curX_ = 0xFF00, curY_ = 0xFF00;  // last drawn point (top-left)
-  std::vector<uint8_t> cursorBack_;
-  int32_t backX_ = 0, backY_ = 0, backW_ = 0, backH_ = 0;
-  bool backSaved_ = false;
   // Decode thread's view of the cursor.
   int32_t decCursorPic_ = -1;
   int32_t lastCx_ = 0xFF00, lastCy_ = 0xFF00;
 
   // Audio.
   zqcore::JpegComponent jpeg_;
-  VRingBuffe pcmRing_{kPcmRingBytes};
-  VRingBuffe audioRing_{kPcmRingBytes};
-  std::mutex waveLock_;
-  std::unique_ptr<plat::audio::PlaybackStream> wave_;
-  plat::JobThread audioThread_;
-  std::atomic<bool> audioClose_{false};
-  std::atomic<int64_t> mirrorTaken_{0};
-  // Handed to the output and not yet written to it (the first buffers, a
-  // buffer the output could not take whole).
-  std::vector<uint8_t> unwritten_;
-  int32_t nAvgRateBps_ = 64000;  // bytes per second of the open device
+  // The sound stage: the decoder's PCM in, the device out (zqp-audio).
+  SoundOutput sound_;
   std::atomic<int32_t> speed_{10};
-  std::atomic<uint32_t> volume_{65535};
-  std::atomic<bool> muted_{false};
-  std::vector<uint8_t> scaled_;
-  std::atomic<int32_t> timeAdjust_{0};
-  std::atomic<int32_t> audioEnded_{0};
   std::atomic<bool> showRunning_{false};
   std::atomic<bool> decodeDone_{false};
-  std::atomic<bool> fetchFailed_{false};
   int32_t lastComposedTime_ = 0;
   int32_t cutSegment_ = -1;
 
@@ -394,6 +326,9 @@ class PlayerEngine {
   std::unique_ptr<zqaudio::ZqAudioBinding> audioLib_;
 
   PieceCache cache_;
+  // Snapshots of the open file's pieces, made from the open on (zqp-ahead);
+  // after the cache it reads, so that it is stopped before the cache goes.
+  SnapshotMaker ahead_{cache_};
 };
 
 }  // namespace zqplayer

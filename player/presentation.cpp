@@ -1,279 +1,14 @@
-// The presentation thread (the clock and the drawing of due entries) and the
-// audio thread that keeps the sound output fed from the PCM ring.
+// The presentation thread (zqp-present): the clock from the sound output's
+// played bytes, the presenter's due entries drawn by it, the camera window
+// and the end of the stream.
 #include <algorithm>
 #include <cstring>
 
 #include "plat/base/ticks.h"
-#include "player/bv_gain.h"
 #include "player/player_engine.h"
 #include "player/player_trace.h"
 
 namespace zqplayer {
-
-// ---- drawing (canvas lock held) ----
-
-void PlayerEngine::ClearSurface() { std::fill(surface_.begin(), surface_.end(), 0); }
-
-void PlayerEngine::BlitPatch(const Patch& p) {
-  const int32_t x0 = std::max(p.x, 0), y0 = std::max(p.y, 0);
-  const int32_t x1 = std::min(p.x + p.width, dcW_), y1 = std::min(p.y + p.height, dcH_);
-  if (x0 >= x1 || y0 >= y1 || p.pixels.size() < static_cast<size_t>(p.width) * p.height * 3) return;
-  for (int32_t y = y0; y < y1; ++y)
-    std::memcpy(surface_.data() + (static_cast<size_t>(y) * dcW_ + x0) * 3,
-                p.pixels.data() + (static_cast<size_t>(y - p.y) * p.width + (x0 - p.x)) * 3,
-                static_cast<size_t>(x1 - x0) * 3);
-}
-
-// Cursor points are top-down like the screen; the surface's rows are
-// bottom-up, so row r of the cursor lands on surface row dcH - 1 - (y + r).
-void PlayerEngine::RestoreCursorBackground() {
-  if (!backSaved_) return;
-  for (int32_t r = 0; r < backH_; ++r) {
-    const int32_t sy = dcH_ - 1 - (backY_ + r);
-    std::memcpy(surface_.data() + (static_cast<size_t>(sy) * dcW_ + backX_) * 3,
-                cursorBack_.data() + static_cast<size_t>(r) * backW_ * 3, static_cast<size_t>(backW_) * 3);
-  }
-  backSaved_ = false;
-}
-
-void PlayerEngine::DrawCursor(int32_t x, int32_t y) {
-  curX_ = x;
-  curY_ = y;
-  if (cursorShown_ < 0) return;
-  const CursorPicture& pic =
-      !realCursor_ && !substitute_.pixels.empty() ? substitute_ : cursorCache_[static_cast<size_t>(cursorShown_)];
-  if (pic.width <= 0 || pic.pixels.empty()) return;
-  const int32_t x0 = std::max(x, 0), y0 = std::max(y, 0);
-  const int32_t x1 = std::min(x + pic.width, dcW_), y1 = std::min(y + pic.height, dcH_);
-  if (x0 >= x1 || y0 >= y1) return;
-  backX_ = x0;
-  backY_ = y0;
-  backW_ = x1 - x0;
-  backH_ = y1 - y0;
-  cursorBack_.resize(static_cast<size_t>(backW_) * backH_ * 3);
-  for (int32_t r = 0; r < backH_; ++r) {
-    const int32_t sy = dcH_ - 1 - (y0 + r);
-    uint8_t* row = surface_.data() + (static_cast<size_t>(sy) * dcW_ + x0) * 3;
-    std::memcpy(cursorBack_.data() + static_cast<size_t>(r) * backW_ * 3, row, static_cast<size_t>(backW_) * 3);
-    const uint8_t* src = pic.pixels.data() + (static_cast<size_t>(y0 - y + r) * pic.width + (x0 - x)) * 4;
-    for (int32_t c = 0; c < backW_; ++c, src += 4) {
-      // White is the transparent colour of cursor pictures.
-      if (src[0] == 0xFF && src[1] == 0xFF && src[2] == 0xFF) continue;
-      row[c * 3] = src[0];
-      row[c * 3 + 1] = src[1];
-      row[c * 3 + 2] = src[2];
-    }
-  }
-  backSaved_ = true;
-}
-
-void PlayerEngine::SetSubstituteCursor(int32_t width, int32_t height, const uint8_t* bgra, size_t bytes) {
-  if (width < 1 || height < 1 || width > 256 || height > 256 || !bgra ||
-      bytes < static_cast<size_t>(width) * height * 4)
-    return;
-  CursorPicture pic;
-  pic.width = width;
-  pic.height = height;
-  pic.pixels.assign(bgra, bgra + static_cast<size_t>(width) * height * 4);
-  for (size_t i = 0; i < pic.pixels.size(); i += 4)
-    if (pic.pixels[i + 3] < 128) pic.pixels[i] = pic.pixels[i + 1] = pic.pixels[i + 2] = 0xFF;
-  plat::CsLock l(canvasLock_);
-  substitute_ = std::move(pic);
-}
-
-int32_t PlayerEngine::BltFrame(int32_t now) {
-  while (running_) {
-    const int32_t r = qRead_.load();
-    if (r == qWrite_.load()) return kEndOfTime;
-    PresentEntry& e = queue_[static_cast<size_t>(r)];
-    if (e.time > now) return e.time;
-    int32_t ix = 0, iy = 0, iw = 0, ih = 0;
-    bool changed = false;
-    {
-      plat::CsLock l(canvasLock_);
-      if (!e.cursorOnly) {
-        RestoreCursorBackground();
-        if (e.full) ClearSurface();
-        BlitPatch(e.patch);
-        if (showCursor_ && cursorShown_ >= 0 && curX_ != 0xFF00) DrawCursor(curX_, curY_);
-        ix = e.patch.x;
-        iy = dcH_ - e.patch.y - e.patch.height;
-        iw = e.patch.width;
-        ih = e.patch.height;
-        changed = true;
-        lastFrameTime_ = e.time;
-      } else if (showCursor_) {
-        const int32_t ox = backX_, oy = backY_, ow = backSaved_ ? backW_ : 0, oh = backSaved_ ? backH_ : 0;
-        if (e.cursorPic >= 0) cursorShown_ = e.cursorPic;
-        const int32_t x = realCursor_ || e.cx2 < 0 ? e.cx : e.cx2;
-        const int32_t y = realCursor_ || e.cy2 < 0 ? e.cy : e.cy2;
-        RestoreCursorBackground();
-        DrawCursor(x, y);
-        // The union of the old and the new cursor rectangles (top-down).
-        const int32_t nx = backSaved_ ? backX_ : ox, ny = backSaved_ ? backY_ : oy;
-        const int32_t nw = backSaved_ ? backW_ : 0, nh = backSaved_ ? backH_ : 0;
-        if (ow + nw > 0) {
-          const int32_t ax = ow ? std::min(ox, nx) : nx, ay = oh ? std::min(oy, ny) : ny;
-          const int32_t bx = std::max(ox + ow, nx + nw), by = std::max(oy + oh, ny + nh);
-          ix = ax;
-          iy = ay;
-          iw = bx - ax;
-          ih = by - ay;
-          changed = true;
-        }
-      }
-    }
-    e.patch.pixels = std::vector<uint8_t>();
-    qRead_.store((r + 1) % kPresentSlots);
-    if (changed && host_.invalidate) host_.invalidate(ix, iy, iw, ih);
-  }
-  return kEndOfTime;
-}
-
-// ---- sound output ----
-
-bool PlayerEngine::OpenAudio() {
-  plat::audio::Format f = outFormat_;
-  // The speed changes the device's rate; the clock follows the bytes played.
-  f.rate = outFormat_.rate * static_cast<uint32_t>(speed_) / 10;
-  std::string error;
-  auto s = plat::audio::PlaybackStream::Open(host_.sinkName, f, &error);
-  std::lock_guard<std::mutex> w(waveLock_);
-  wave_ = std::move(s);
-  unwritten_.clear();
-  if (!wave_) {
-    PlayerTrace("[CocxPlayer::doPlay] waveOutOpen failed: %s\n", error.c_str());
-    return false;
-  }
-  nAvgRateBps_ = static_cast<int32_t>(f.BytesPerSecond());
-  mirrorTaken_ = 0;
-  return true;
-}
-
-void PlayerEngine::StopAudioThread() {
-  audioClose_ = true;
-  {
-    std::lock_guard<std::mutex> w(waveLock_);
-    if (wave_) wave_->Cancel();
-  }
-  audioThread_.Join();
-  std::lock_guard<std::mutex> w(waveLock_);
-  wave_.reset();
-}
-
-int32_t PlayerEngine::WaverTime() {
-  std::lock_guard<std::mutex> w(waveLock_);
-  if (!wave_) return -1;
-  const int64_t bytes = wave_->PlayedBytes();
-  if (bytes < 0) return -1;
-  // Milliseconds from the whole byte rate, not a rate cut to bytes per ms.
-  return static_cast<int32_t>(bytes * 1000 / nAvgRateBps_);
-}
-
-void PlayerEngine::WaverFill(bool fromMirror) {
-  std::lock_guard<std::mutex> w(waveLock_);
-  if (!wave_) return;
-  std::vector<uint8_t> buf(kOutBufferBytes);
-  std::vector<uint8_t> replay;
-  if (fromMirror) {
-    // Audio queued before the reopen but not played is played first.
-    const int32_t n = audioRing_.Fill();
-    replay.resize(static_cast<size_t>(n));
-    audioRing_.Get(replay.data(), n);
-  }
-  audioRing_.Reset();
-  if (!fromMirror) timeAdjust_ = 0;
-  size_t replayAt = 0;
-  for (int i = 0; i < kOutBuffers; ++i) {
-    size_t have = 0;
-    if (replayAt < replay.size()) {
-      have = std::min<size_t>(kOutBufferBytes, replay.size() - replayAt);
-      std::memcpy(buf.data(), replay.data() + replayAt, have);
-      replayAt += have;
-    }
-    if (have < static_cast<size_t>(kOutBufferBytes) &&
-        pcmRing_.Get(buf.data() + have, kOutBufferBytes - static_cast<int32_t>(have)) == 0)
-      std::memset(buf.data() + have, 0, kOutBufferBytes - have);
-    audioRing_.Put(buf.data(), kOutBufferBytes);
-    PlayerTrace("[CocxPlayer::waverFill] m_pAudioRing->Put()=%d\n", audioRing_.Fill());
-    // The audio thread writes them as the output takes them.
-    unwritten_.insert(unwritten_.end(), buf.begin(), buf.end());
-  }
-}
-
-const uint8_t* PlayerEngine::Scaled(const uint8_t* pcm, size_t n) {
-  const uint32_t v = muted_ ? 0 : volume_.load();
-  if (bv()) {
-    scaled_.resize(n);
-    int64_t first = startGainBytes_.load();
-    ScaleBvOutput(pcm, scaled_.data(), n, first, v / 65535.0);
-    startGainBytes_ = first;
-    return scaled_.data();
-  }
-  if (v >= 65535) return pcm;
-  scaled_.resize(n);
-  for (size_t i = 0; i + 1 < n; i += 2) {
-    const int16_t s = static_cast<int16_t>(pcm[i] | (pcm[i + 1] << 8));
-    const auto o = static_cast<int16_t>(int32_t{s} * static_cast<int32_t>(v) / 65535);
-    scaled_[i] = static_cast<uint8_t>(o & 0xFF);
-    scaled_[i + 1] = static_cast<uint8_t>((o >> 8) & 0xFF);
-  }
-  if (n % 2) scaled_[n - 1] = pcm[n - 1];
-  return scaled_.data();
-}
-
-void PlayerEngine::WaverThread() {
-  std::vector<uint8_t> buf(kOutBufferBytes), drop(kOutBufferBytes);
-  bool endWritten = false;
-  try {
-    while (!audioClose_) {
-      std::unique_lock<std::mutex> w(waveLock_);
-      if (!wave_) break;
-      // What the device has played leaves the mirror.
-      const int64_t played = wave_->PlayedBytes();
-      while (played >= 0 && played - mirrorTaken_ >= kOutBufferBytes && audioRing_.Fill() >= kOutBufferBytes) {
-        audioRing_.Get(drop.data(), kOutBufferBytes);
-        mirrorTaken_ += kOutBufferBytes;
-      }
-      // Never a write that waits: a paused output takes nothing.
-      if (!unwritten_.empty()) {
-        const size_t n = std::min(unwritten_.size(), wave_->Writable());
-        if (n > 0 && wave_->Write(Scaled(unwritten_.data(), n), static_cast<uint32_t>(n)))
-          unwritten_.erase(unwritten_.begin(), unwritten_.begin() + static_cast<std::ptrdiff_t>(n));
-        w.unlock();
-        if (n == 0) plat::Sleep(10);
-        continue;
-      }
-      if (endWritten) {
-        w.unlock();
-        plat::Sleep(10);
-        continue;
-      }
-      if (pcmRing_.Get(buf.data(), kOutBufferBytes) == kOutBufferBytes) {
-        audioRing_.Put(buf.data(), kOutBufferBytes);
-        unwritten_.assign(buf.begin(), buf.end());
-        continue;
-      }
-      if (pcmRing_.End()) {
-        // The last part of a buffer is played too, padded with silence.
-        const int32_t rest = pcmRing_.Fill();
-        if (rest > 0) {
-          std::memset(buf.data(), 0, buf.size());
-          pcmRing_.Get(buf.data(), rest);
-          audioRing_.Put(buf.data(), kOutBufferBytes);
-          unwritten_.assign(buf.begin(), buf.end());
-        }
-        endWritten = true;
-        audioEnded_ = 1;
-        continue;
-      }
-      w.unlock();
-      plat::Sleep(running_ ? 40 : 20);
-    }
-  } catch (...) {
-  }
-  PlayerTrace("[CocxPlayer::waverThread] ~waverThread\n");
-}
 
 void PlayerEngine::ShowFrameFunc() {
   PlayerTrace("[CocxPlayer::ShowFrameFunc] begin on %d, bShowVideo=%d m_lDecodedFrameTime=%d\n",
@@ -311,18 +46,18 @@ void PlayerEngine::ShowFrameFunc() {
         plat::Sleep(128);
         continue;
       }
-      const int32_t t0 = WaverTime();
+      const int32_t t0 = sound_.PlayedMs();
       if (t0 < 0) {
         PlayerTrace("[CocxPlayer::ShowFrameFunc] waverTime neg\n");
         plat::Sleep(live_ ? 1 : 20);
         continue;
       }
-      const int32_t t = static_cast<int32_t>(int64_t{t0} * speed_ / 10) + timeAdjust_;
+      const int32_t t = static_cast<int32_t>(int64_t{t0} * speed_ / 10) + sound_.timeAdjust();
       int32_t now = baseTime_ + 64 + t;
       // The clock stands at the end once the sound has played out.
       if (!live_) now = std::min(now, timelineEnd());
       currentTime_ = now;
-      int32_t next = BltFrame(now + 8);
+      int32_t next = presenter_.DrawDue(now + 8, running_, lastFrameTime_);
       if (cam) {
         if (track && !camStarted) {
           camStarted = true;
@@ -351,8 +86,7 @@ void PlayerEngine::ShowFrameFunc() {
           if (host_.invalidate) host_.invalidate(0, 0, 0, 0);
         }
       }
-      if (audioEnded_ == 1) {
-        audioEnded_ = 2;
+      if (sound_.TakeEnded()) {
         UpdatePlayState(streamEnded_ ? PS_LIVE_ENDED : PS_END_OF_STREAM);
       }
       const int64_t wait = std::clamp<int64_t>(int64_t{next} - now, 1, 128);

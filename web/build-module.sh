@@ -15,7 +15,8 @@ INC=(-I"$ROOT" -I"$D/include" -I"$D/include/jxrlib" -D__ANSI__ -DDISABLE_PERF_ME
 emcc -O2 "${INC[@]}" -c "$ROOT/core/format/jxr_glue.c" -o "$TMP/jxr_glue.o"
 em++ -O2 -std=c++20 -Wall -Wextra -Werror "${INC[@]}" \
   "$ROOT/core/core_trace.cpp" \
-  "$ROOT/core/format/block_decoder.cpp" "$ROOT/core/format/component_message.cpp" \
+  "$ROOT/core/format/block_decoder.cpp" "$ROOT/core/format/byte_source.cpp" \
+  "$ROOT/core/format/component_message.cpp" "$ROOT/core/format/cursor_picture.cpp" \
   "$ROOT/core/format/frame_decoder.cpp" "$ROOT/core/format/header_index.cpp" \
   "$ROOT/core/format/jpeg_component.cpp" "$ROOT/core/format/lzma_unpack.cpp" \
   "$ROOT/core/format/media_format.cpp" "$ROOT/core/format/pixel_convert.cpp" \

@@ -7,7 +7,6 @@
 //
 // One player per page; every call runs on the page's thread.
 #include <emscripten/emscripten.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -15,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/format/cursor_picture.h"
 #include "core/format/frame_decoder.h"
 #include "core/format/header_index.h"
 #include "core/format/media_format.h"
@@ -24,7 +24,6 @@
 
 namespace {
 
-constexpr uint32_t kMaxCursorSide = 256;
 // The most sound one key-frame interval yields (intervals are seconds long).
 constexpr int32_t kMaxIntervalSoundMs = 120000;
 
@@ -63,60 +62,49 @@ Player& P() {
   return p;
 }
 
-template <class T>
-T LoadAt(const uint8_t* p) {
-  T v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-// A recorded cursor picture is a zlib stream of a bottom-up 24-bit picture
-// with rows padded to 4 bytes.
-bool UnpackCursor(const uint8_t* z, size_t zlen, uint32_t w, uint32_t h, Cursor& out) {
-  const size_t row = (size_t{w} * 3 + 3) & ~size_t{3};
-  std::vector<uint8_t> packed(row * h);
-  uLongf len = static_cast<uLongf>(packed.size());
-  if (uncompress(packed.data(), &len, z, static_cast<uLong>(zlen)) != Z_OK || len != packed.size()) return false;
-  out.width = static_cast<int32_t>(w);
-  out.height = static_cast<int32_t>(h);
-  out.rgba.resize(size_t{w} * h * 4);
-  for (uint32_t r = 0; r < h; ++r) {
-    const uint8_t* src = packed.data() + (h - 1 - r) * row;
-    uint8_t* dst = out.rgba.data() + size_t{r} * w * 4;
-    for (uint32_t c = 0; c < w; ++c, src += 3, dst += 4) {
+// The canvas takes RGBA rows; white recorded pixels are transparent.
+void ToCanvasCursor(const zq::CursorImage& image, Cursor& out) {
+  const size_t w = static_cast<size_t>(image.width);
+  out.width = image.width;
+  out.height = image.height;
+  out.rgba.resize(w * static_cast<size_t>(image.height) * 4);
+  for (int32_t r = 0; r < image.height; ++r) {
+    const uint8_t* src = image.rows.data() + static_cast<size_t>(r) * image.rowBytes;
+    uint8_t* dst = out.rgba.data() + static_cast<size_t>(r) * w * 4;
+    for (size_t c = 0; c < w; ++c, src += 3, dst += 4) {
       dst[0] = src[2];
       dst[1] = src[1];
       dst[2] = src[0];
       dst[3] = src[0] == 0xFF && src[1] == 0xFF && src[2] == 0xFF ? 0 : 0xFF;
     }
   }
-  return true;
 }
 
 void ApplyCursor(Player& p, const uint8_t* payload, size_t n, bool withPicture) {
-  if (n < 4) return;
-  p.cursorX = LoadAt<int16_t>(payload);
-  p.cursorY = LoadAt<int16_t>(payload + 2);
-  if (!withPicture || n < 6) return;
-  const uint16_t slot = LoadAt<uint16_t>(payload + 4);
-  if (slot >= zq::kCursorSlots) return;
-  if (n >= sizeof(CursorPicInfo)) {
-    const uint16_t w = LoadAt<uint16_t>(payload + 6), h = LoadAt<uint16_t>(payload + 8);
-    if (w == zq::kHiddenCursorWidth) {
+  if (n < sizeof(CursorPos)) return;
+  CursorPos at;
+  std::memcpy(&at, payload, sizeof at);
+  p.cursorX = at.x;
+  p.cursorY = at.y;
+  if (!withPicture) return;
+  CursorPicInfo info;
+  const zq::CursorPicForm form = zq::ReadCursorPicInfo(payload, n, info);
+  if (form == zq::CursorPicForm::Short || info.slot >= zq::kCursorSlots) return;
+  if (form == zq::CursorPicForm::Full) {
+    if (info.picWidth == zq::kHiddenCursorWidth) {
       p.cursorSlot = -1;
       return;
     }
+    zq::CursorImage image;
+    if (!zq::UnpackCursorPicture(payload, n, image)) return;
     Cursor c;
-    c.hotX = LoadAt<uint16_t>(payload + 10);
-    c.hotY = LoadAt<uint16_t>(payload + 12);
-    if (w < 1 || h < 1 || w > kMaxCursorSide || h > kMaxCursorSide ||
-        !zq::PictureFitsFile(w, h, static_cast<int64_t>(n - sizeof(CursorPicInfo))) ||
-        !UnpackCursor(payload + sizeof(CursorPicInfo), n - sizeof(CursorPicInfo), w, h, c))
-      return;
-    p.cursors[slot] = std::move(c);
+    c.hotX = info.hotspotX;
+    c.hotY = info.hotspotY;
+    ToCanvasCursor(image, c);
+    p.cursors[info.slot] = std::move(c);
     ++p.cursorSerial;
   }
-  p.cursorSlot = p.cursors[slot].width > 0 ? slot : -1;
+  p.cursorSlot = p.cursors[info.slot].width > 0 ? info.slot : -1;
 }
 
 bool ApplyFrame(Player& p, const zq::RecordInfo& r) {
@@ -139,7 +127,10 @@ EMSCRIPTEN_KEEPALIVE int32_t zqw_open(const uint8_t* header, uint32_t size, doub
   Player& p = P();
   p.open = false;
   if (!header || size < zq::kHeaderSize) return -1;
-  std::memcpy(&p.hi.header, header, sizeof p.hi.header);
+  // The page fetches the index behind the records later (zqw_add_index).
+  zq::MemoryByteSource src(header, zq::kHeaderSize);
+  if (!zq::LoadReadableIndex(src, p.hi)) return -1;
+  p.hi.fileSize = static_cast<int64_t>(fileSize);
   const ZQ_Header& h = p.hi.header;
   if (h.version == zq::kEmptyProjectVersion) return -2;
   if (h.version != zq::kVersion || h.indexCount < 0 || h.endOfData < zq::kHeaderSize + 5) return -1;
@@ -147,10 +138,9 @@ EMSCRIPTEN_KEEPALIVE int32_t zqw_open(const uint8_t* header, uint32_t size, doub
   // The picture buffers are sized from the header: only once the file's
   // bytes could stand for a picture that large.
   const double bytes = fileSize > 0 ? fileSize : static_cast<double>(h.endOfData);
-  if (h.width < 1 || h.height < 1 || !zq::PictureFitsFile(h.width, h.height, static_cast<int64_t>(bytes))) return -3;
-  p.hi.fileSize = static_cast<int64_t>(fileSize);
-  const int32_t inHeader = std::min<int32_t>(h.indexCount, 200);
-  p.hi.entries.assign(h.index, h.index + inHeader);
+  if (h.width < 1 || h.height < 1 || h.width > zq::kMaxPictureSide || h.height > zq::kMaxPictureSide ||
+      !zq::PictureFitsFile(h.width, h.height, static_cast<int64_t>(bytes)))
+    return -3;
   p.frames = std::make_unique<zq::FrameBuffers>(h.width, h.height);
   p.format = {h.version, 24, h.width, h.height};
   p.rgba.assign(static_cast<size_t>(h.width) * h.height * 4, 0xFF);
@@ -168,13 +158,8 @@ EMSCRIPTEN_KEEPALIVE int32_t zqw_open(const uint8_t* header, uint32_t size, doub
 EMSCRIPTEN_KEEPALIVE int32_t zqw_add_index(const uint8_t* entries, uint32_t bytes) {
   Player& p = P();
   if (!p.open) return 0;
-  const size_t want = static_cast<size_t>(p.hi.header.indexCount) - p.hi.entries.size();
-  const size_t n = std::min<size_t>(bytes / sizeof(zqIndex), want);
-  for (size_t i = 0; i < n; ++i) {
-    zqIndex e;
-    std::memcpy(&e, entries + i * sizeof e, sizeof e);
-    p.hi.entries.push_back(e);
-  }
+  zq::MemoryByteSource src(entries, bytes, p.hi.header.endOfData);
+  zq::AddOverflowEntries(src, p.hi);
   return static_cast<int32_t>(p.hi.entries.size());
 }
 

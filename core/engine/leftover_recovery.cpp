@@ -91,9 +91,7 @@ bool MoveIndex(const std::string& path, uint64_t landsAt) {
   for (zqIndex& e : hi.entries) e.offset = static_cast<uint32_t>(e.offset + (landsAt - kHeaderSize));
   hi.SyncHeaderIndex();
   bool ok = true;
-  if (hi.overflow())
-    ok = SeekTo(f.get(), hi.header.endOfData) &&
-         WriteExact(f.get(), hi.overflow(), OverflowEntries(hi.header.indexCount) * sizeof(zqIndex));
+  if (hi.overflow()) ok = SeekTo(f.get(), hi.header.endOfData) && WriteOverflowEntries(f.get(), hi.entries);
   ok = ok && SeekTo(f.get(), 0) && WriteExact(f.get(), &hi.header, sizeof hi.header) &&
        std::fflush(f.get()) == 0 && ::fsync(fileno(f.get())) == 0;
   return f.Close() && ok;
@@ -167,17 +165,13 @@ bool FinishUnfinishedPiece(const std::string& path, uint64_t landsAt) {
   h.attributes = static_cast<uint16_t>(h.attributes | code);
   h.durationMs = static_cast<uint32_t>(duration);
   h.endOfData = cut + kEofDelimiterSize;
-  h.indexCount = static_cast<int32_t>(keys.size());
   h.lockWord = UnlockedWord(h.durationMs);
   h.extendCount = 3;
   h.extendSize = 0;
-  std::memset(h.index, 0, sizeof h.index);
-  std::copy_n(keys.begin(), std::min<size_t>(keys.size(), kHeaderIndexEntries), h.index);
+  PlaceIndex(h, keys);
 
   bool ok = SeekTo(f.get(), cut) && WriteExact(f.get(), kEofDelimiter, kEofDelimiterSize);
-  if (ok && keys.size() > static_cast<size_t>(kHeaderIndexEntries))
-    ok = WriteExact(f.get(), keys.data() + kHeaderIndexEntries,
-                    (keys.size() - kHeaderIndexEntries) * sizeof(zqIndex));
+  ok = ok && WriteOverflowEntries(f.get(), keys);
   const int64_t end = Tell(f.get());
   ok = ok && end > 0 && std::fflush(f.get()) == 0 && ::ftruncate(fileno(f.get()), end) == 0;
   // The header goes last: until it is there the piece stays unfinished.

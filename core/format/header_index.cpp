@@ -138,56 +138,137 @@ bool FileReader::Read(void* dst, size_t n) {
   return true;
 }
 
-void HeaderAndIndex::SyncHeaderIndex() {
-  std::memset(header.index, 0, sizeof header.index);
-  size_t inHeader = std::min<size_t>(entries.size(), kHeaderIndexEntries);
-  if (inHeader) std::memcpy(header.index, entries.data(), inHeader * sizeof(zqIndex));
+namespace {
+
+void PlaceHeaderEntries(ZQ_Header& h, const zqIndex* entries, size_t count) {
+  std::memset(h.index, 0, sizeof h.index);
+  const size_t inHeader = std::min<size_t>(count, kHeaderIndexEntries);
+  if (inHeader) std::memcpy(h.index, entries, inHeader * sizeof(zqIndex));
 }
+
+// Entries 1..n of the header up to its count (none when it is negative).
+void TakeHeaderEntries(HeaderAndIndex& out) {
+  const int32_t count = std::max(out.header.indexCount, 0);
+  out.entries.assign(out.header.index, out.header.index + std::min(count, kHeaderIndexEntries));
+}
+
+// The `add` entries behind those loaded (all at least the header's 200),
+// whole or not at all.
+bool ReadOverflow(ByteSource& src, HeaderAndIndex& out, uint64_t add) {
+  const size_t have = out.entries.size();
+  const uint64_t at = out.header.endOfData + uint64_t{have - kHeaderIndexEntries} * kIndexEntrySize;
+  out.entries.resize(have + add);
+  if (src.ReadAt(at, out.entries.data() + have, add * sizeof(zqIndex))) return true;
+  out.entries.resize(have);
+  return false;
+}
+
+}  // namespace
+
+void HeaderAndIndex::SyncHeaderIndex() { PlaceHeaderEntries(header, entries.data(), entries.size()); }
+
+void PlaceIndex(ZQ_Header& h, const zqIndex* entries, size_t count) {
+  PlaceHeaderEntries(h, entries, count);
+  h.indexCount = static_cast<int32_t>(count);
+}
+
+bool WriteOverflowEntries(FILE* f, const zqIndex* entries, size_t count) {
+  const IndexTail tail = OverflowBytes(entries, count);
+  return WriteExact(f, tail.data, tail.size);
+}
+
+bool WriteHeaderAndIndex(FILE* f, HeaderAndIndex& hi) {
+  PlaceIndex(hi.header, hi.entries);
+  return SeekTo(f, hi.header.endOfData) && WriteOverflowEntries(f, hi.entries) && SeekTo(f, 0) &&
+         WriteExact(f, &hi.header, sizeof hi.header);
+}
+
+bool LoadHeader(ByteSource& src, ZQ_Header& out) { return src.ReadAt(0, &out, sizeof out); }
 
 bool LoadHeader(FILE* f, ZQ_Header& out) {
   return f && SeekTo(f, 0) && ReadExact(f, &out, sizeof out);
 }
 
-bool LoadHeaderAndIndex(FILE* f, HeaderAndIndex& out) {
-  if (!f) return false;
-  out.fileSize = FileSize(f);
+bool LoadHeaderAndIndex(ByteSource& src, HeaderAndIndex& out) {
+  out.fileSize = src.Size();
   if (out.fileSize < static_cast<int64_t>(kHeaderSize)) return false;
-  if (!LoadHeader(f, out.header)) return false;
+  if (!LoadHeader(src, out.header)) return false;
   const ZQ_Header& h = out.header;
   const uint64_t size = static_cast<uint64_t>(out.fileSize);
   if (h.indexCount < 0 || h.endOfData < kHeaderSize || h.endOfData > size) return false;
   const uint64_t overflow = OverflowEntries(h.indexCount);
   if (overflow > (size - h.endOfData) / kIndexEntrySize) return false;
+  TakeHeaderEntries(out);
+  return !overflow || ReadOverflow(src, out, overflow);
+}
 
-  out.entries.assign(static_cast<size_t>(h.indexCount), zqIndex{});
-  size_t inHeader = std::min<size_t>(out.entries.size(), kHeaderIndexEntries);
-  if (inHeader) std::memcpy(out.entries.data(), h.index, inHeader * sizeof(zqIndex));
-  if (overflow) {
-    if (!SeekTo(f, h.endOfData) ||
-        !ReadExact(f, out.entries.data() + kHeaderIndexEntries, overflow * sizeof(zqIndex)))
-      return false;
-  }
-  return SeekTo(f, kHeaderSize);
+bool LoadHeaderAndIndex(FILE* f, HeaderAndIndex& out) {
+  if (!f) return false;
+  FileByteSource src(f);
+  return LoadHeaderAndIndex(src, out) && SeekTo(f, kHeaderSize);
+}
+
+size_t AddOverflowEntries(ByteSource& src, HeaderAndIndex& out) {
+  const ZQ_Header& h = out.header;
+  const uint64_t count = static_cast<uint64_t>(std::max(h.indexCount, 0));
+  if (count <= kHeaderIndexEntries || out.entries.size() < kHeaderIndexEntries || out.entries.size() >= count)
+    return out.entries.size();
+  const int64_t size = src.Size();
+  const uint64_t at = h.endOfData + uint64_t{out.entries.size() - kHeaderIndexEntries} * kIndexEntrySize;
+  if (size < 0 || at >= static_cast<uint64_t>(size)) return out.entries.size();
+  const uint64_t add = std::min(count - out.entries.size(), (static_cast<uint64_t>(size) - at) / kIndexEntrySize);
+  if (add) ReadOverflow(src, out, add);
+  return out.entries.size();
+}
+
+bool LoadReadableIndex(ByteSource& src, HeaderAndIndex& out) {
+  out.fileSize = src.Size();
+  if ((out.fileSize >= 0 && out.fileSize < static_cast<int64_t>(kHeaderSize)) || !LoadHeader(src, out.header))
+    return false;
+  TakeHeaderEntries(out);
+  AddOverflowEntries(src, out);
+  return true;
 }
 
 bool LoadReadableIndex(FILE* f, HeaderAndIndex& out) {
   if (!f) return false;
-  out.fileSize = FileSize(f);
-  if (out.fileSize < static_cast<int64_t>(kHeaderSize) || !LoadHeader(f, out.header)) return false;
-  const ZQ_Header& h = out.header;
-  const int32_t count = std::max(h.indexCount, 0);
-  const size_t inHeader = static_cast<size_t>(std::min(count, kHeaderIndexEntries));
-  out.entries.assign(h.index, h.index + inHeader);
-  const uint64_t size = static_cast<uint64_t>(out.fileSize);
-  uint64_t overflow = OverflowEntries(count);
-  overflow = h.endOfData < size ? std::min(overflow, (size - h.endOfData) / kIndexEntrySize) : 0;
-  if (overflow) {
-    out.entries.resize(inHeader + overflow);
-    if (!SeekTo(f, h.endOfData) ||
-        !ReadExact(f, out.entries.data() + inHeader, overflow * sizeof(zqIndex)))
-      out.entries.resize(inHeader);
+  FileByteSource src(f);
+  return LoadReadableIndex(src, out) && SeekTo(f, kHeaderSize);
+}
+
+bool LoadSplitSeriesHead(ByteSource& src, HeaderAndIndex& out) {
+  out.fileSize = src.Size();
+  if (out.fileSize < static_cast<int64_t>(kHeaderSize) || !LoadHeader(src, out.header) || out.header.indexCount < 0)
+    return false;
+  const uint64_t overflow = OverflowEntries(out.header.indexCount);
+  if (overflow > (static_cast<uint64_t>(out.fileSize) - kHeaderSize) / kIndexEntrySize) return false;
+  TakeHeaderEntries(out);
+  if (!overflow) return true;
+  out.entries.resize(kHeaderIndexEntries + overflow);
+  return src.ReadAt(kHeaderSize, out.entries.data() + kHeaderIndexEntries, overflow * sizeof(zqIndex));
+}
+
+void LoadPlayableIndex(ByteSource& src, HeaderAndIndex& out, uint64_t maxOverflowBytes) {
+  out.fileSize = src.Size();
+  ZQ_Header& h = out.header;
+  TakeHeaderEntries(out);
+  uint64_t overflow = OverflowEntries(std::max(h.indexCount, 0));
+  if (overflow * kIndexEntrySize > maxOverflowBytes) overflow = 0;  // a count no file of the kind holds
+  if (overflow && !ReadOverflow(src, out, overflow)) h.indexCount = kHeaderIndexEntries;
+  // Offsets are 32 bits wide: so is the end of the records they point into.
+  const uint64_t end = h.endOfData & 0xFFFFFFFFu;
+  size_t good = 0;
+  uint32_t lastOffset = kHeaderSize;
+  int64_t lastTime = -1;
+  for (; good < out.entries.size(); ++good) {
+    const zqIndex& e = out.entries[good];
+    if (e.offset < lastOffset || e.offset >= end || static_cast<int64_t>(e.timeMs) < lastTime) break;
+    const uint64_t next = good + 1 < out.entries.size() ? out.entries[good + 1].offset : end;
+    if (next < e.offset || !PictureFitsFile(e.width, e.height, static_cast<int64_t>(next - e.offset))) break;
+    lastOffset = e.offset;
+    lastTime = e.timeMs;
   }
-  return SeekTo(f, kHeaderSize);
+  out.entries.resize(good);
 }
 
 const zqIndex* FindIndexEntry(const HeaderAndIndex& h, int32_t timeMs) {

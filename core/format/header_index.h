@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "core/format/byte_source.h"
 #include "core/format/media_format.h"
 
 #include "plat/base/export.h"
@@ -71,21 +72,71 @@ struct BRV_EXPORT HeaderAndIndex {
   int32_t count() const { return static_cast<int32_t>(entries.size()); }
   // Entries 201..n as stored after endOfData.
   const zqIndex* overflow() const { return entries.size() > 200 ? entries.data() + 200 : nullptr; }
-  // Puts entries 1..200 back into the header (zero past the count).
+  // Puts entries 1..200 back into the header (zero past the count); the
+  // header's indexCount stays as it is.
   void SyncHeaderIndex();
 };
 
 // Reads the header and, when indexCount exceeds 200, the overflow entries at
-// endOfData.  False when the file is shorter than the header, indexCount is
-// negative, endOfData lies outside the file or the overflow entries do not
-// fit in it.  Leaves the file at offset 4096 on success.
+// endOfData.  False when the source is shorter than the header, indexCount is
+// negative, endOfData lies outside the source or the overflow entries do not
+// fit in it.
+BRV_EXPORT bool LoadHeaderAndIndex(ByteSource& src, HeaderAndIndex& out);
+// The same for a file, which is then left at offset 4096.
 BRV_EXPORT bool LoadHeaderAndIndex(FILE* f, HeaderAndIndex& out);
 // For the queries, which trust the header: the entries in the header (up
 // to indexCount; none when it is negative) and the overflow entries that lie
-// inside the file.  False only when the header cannot be read.
+// inside the source.  False only when the header cannot be read.
+BRV_EXPORT bool LoadReadableIndex(ByteSource& src, HeaderAndIndex& out);
 BRV_EXPORT bool LoadReadableIndex(FILE* f, HeaderAndIndex& out);
-// Only the first 4096 bytes; false when the file is shorter.
+// For playing a file that arrives in pieces, over a header already in
+// out.header: the overflow entries when the source gives them all and they
+// take at most maxOverflowBytes, else only the header's 200 (indexCount is
+// cut to 200 when the source failed to give them).  The entries kept then end at the first one that does not
+// move forward through the records or whose key picture its interval could
+// not hold.
+BRV_EXPORT void LoadPlayableIndex(ByteSource& src, HeaderAndIndex& out, uint64_t maxOverflowBytes);
+// The overflow entries not yet in out.entries (up to indexCount) that the
+// source holds at their places behind endOfData: as many as fit in its
+// size (none when it does not know its size).  Gives the count of entries then
+// loaded.
+BRV_EXPORT size_t AddOverflowEntries(ByteSource& src, HeaderAndIndex& out);
+// The head piece of a split series ("0.bin"): the header, then the overflow
+// entries right behind it.  False when the source is shorter than the
+// header, indexCount is negative or the entries do not fit in it.
+BRV_EXPORT bool LoadSplitSeriesHead(ByteSource& src, HeaderAndIndex& out);
+// Only the first 4096 bytes; false when the source is shorter.
+BRV_EXPORT bool LoadHeader(ByteSource& src, ZQ_Header& out);
 BRV_EXPORT bool LoadHeader(FILE* f, ZQ_Header& out);
+
+// The index's layout on disk: entries 1..200 and indexCount into the header,
+// the rest as the bytes that follow endOfData.  Every writer of a header
+// goes through these.
+BRV_EXPORT void PlaceIndex(ZQ_Header& h, const zqIndex* entries, size_t count);
+inline void PlaceIndex(ZQ_Header& h, const std::vector<zqIndex>& entries) {
+  PlaceIndex(h, entries.data(), entries.size());
+}
+// The bytes of the overflow entries (201..n) as they follow endOfData; none
+// for 200 entries or fewer.
+struct IndexTail {
+  const void* data = nullptr;
+  size_t size = 0;
+};
+inline IndexTail OverflowBytes(const zqIndex* entries, size_t count) {
+  if (count <= static_cast<size_t>(kHeaderIndexEntries)) return {};
+  return {entries + kHeaderIndexEntries, (count - kHeaderIndexEntries) * sizeof(zqIndex)};
+}
+inline IndexTail OverflowBytes(const std::vector<zqIndex>& entries) {
+  return OverflowBytes(entries.data(), entries.size());
+}
+// Writes them at the file's current position (endOfData in a finished file).
+BRV_EXPORT bool WriteOverflowEntries(FILE* f, const zqIndex* entries, size_t count);
+inline bool WriteOverflowEntries(FILE* f, const std::vector<zqIndex>& entries) {
+  return WriteOverflowEntries(f, entries.data(), entries.size());
+}
+// Places the entries into the header, writes the header at 0 and the
+// overflow entries at endOfData.
+BRV_EXPORT bool WriteHeaderAndIndex(FILE* f, HeaderAndIndex& hi);
 
 // First entry whose time is at least timeMs (times compare signed); null if
 // none.

@@ -119,8 +119,7 @@ static int32_t AppendRecording(const char* destination, const char* source) {
   const uint64_t head = std::min<uint64_t>(kEofDelimiterSize, srcData);
   ok = ok && SeekTo(src.get(), kHeaderSize + head) && SeekTo(dst.get(), writeAt + head) &&
        CopyBytesWritingBack(src.get(), dst.get(), srcData - head);
-  if (ok && joined.overflow())
-    ok = WriteExact(dst.get(), joined.overflow(), OverflowEntries(out.indexCount) * sizeof(zqIndex));
+  ok = ok && WriteOverflowEntries(dst.get(), joined.entries);
   ok = ok && std::fflush(dst.get()) == 0;
   if (ok) {
     int64_t end = Tell(dst.get());

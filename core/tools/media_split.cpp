@@ -276,27 +276,16 @@ static int32_t MergeChunks(const char* mediaPath) {
     TraceMessage("Open header file error !!");
     return 0;
   }
-  ZQ_Header h;
-  const int64_t headSize = FileSize(head.get());
-  if (headSize < static_cast<int64_t>(kHeaderSize) || !LoadHeader(head.get(), h) || h.indexCount <= 0) {
+  // The index, for checking each chunk as it is copied.
+  FileByteSource headBytes(head.get());
+  HeaderAndIndex headIndex;
+  if (!LoadSplitSeriesHead(headBytes, headIndex) || headIndex.header.indexCount <= 0) {
     TraceMessage("zqHeader : read bytes error");
     return 0;
   }
-  // The index, for checking each chunk as it is copied: the overflow
-  // entries open what the header file holds after the header.
-  const uint64_t rest = static_cast<uint64_t>(headSize) - kHeaderSize;
-  const uint32_t overflow = OverflowEntries(h.indexCount);
-  if (uint64_t{overflow} * kIndexEntrySize > rest) {
-    TraceMessage("zqIndex : read Index error");
-    return 0;
-  }
-  std::vector<zqIndex> entries(h.index, h.index + std::min(h.indexCount, kHeaderIndexEntries));
-  entries.resize(static_cast<size_t>(h.indexCount));
-  if (overflow && (!SeekTo(head.get(), kHeaderSize) ||
-                   !ReadExact(head.get(), entries.data() + kHeaderIndexEntries, overflow * sizeof(zqIndex)))) {
-    TraceMessage("zqIndex : read Index error");
-    return 0;
-  }
+  const ZQ_Header& h = headIndex.header;
+  const std::vector<zqIndex>& entries = headIndex.entries;
+  const uint64_t rest = static_cast<uint64_t>(headIndex.fileSize) - kHeaderSize;
   // Built under a temporary name; the chunks go only once it is complete.
   const std::string tmp = media + ".merge.tmp";
   StdFile out(tmp.c_str(), "wb");

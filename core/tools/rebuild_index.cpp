@@ -109,9 +109,7 @@ static int32_t RebuildIndexOf(const char* mediaPath) {
     TraceMessage("put EOF_DELIMITER at %d", static_cast<int32_t>(delimiterAt));
     ok = SeekTo(f.get(), delimiterAt) && WriteExact(f.get(), kEofDelimiter, kEofDelimiterSize);
   }
-  if (ok && hi.overflow())
-    ok = SeekTo(f.get(), hi.header.endOfData) &&
-         WriteExact(f.get(), hi.overflow(), OverflowEntries(hi.header.indexCount) * sizeof(zqIndex));
+  if (ok && hi.overflow()) ok = SeekTo(f.get(), hi.header.endOfData) && WriteOverflowEntries(f.get(), hi.entries);
   for (int32_t i = 0; i < hi.count(); ++i)
     TraceMessage("NDX-%03d %d %d", i + 1, hi.entries[i].timeMs, hi.entries[i].offset);
   ok = ok && SeekTo(f.get(), 0) && WriteExact(f.get(), &hi.header, sizeof hi.header) && f.Close();

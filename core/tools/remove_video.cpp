@@ -86,8 +86,7 @@ static int32_t CopyWithoutVideo(const char* source, const char* destination) {
     hi.header.attributes = static_cast<uint16_t>(hi.header.attributes & ~kAttrCameraMask);
     hi.header.extendSize = 0;  // embedded data is not copied
     hi.SyncHeaderIndex();
-    if (hi.overflow())
-      ok = WriteExact(out.get(), hi.overflow(), OverflowEntries(hi.header.indexCount) * sizeof(zqIndex));
+    ok = WriteOverflowEntries(out.get(), hi.entries);
     ok = ok && SeekTo(out.get(), 0) && WriteExact(out.get(), &hi.header, sizeof hi.header) &&
          std::fflush(out.get()) == 0 && fsync(fileno(out.get())) == 0 && out.Close();
   }

@@ -11,6 +11,7 @@
 
 #include "core/core_trace.h"
 #include "core/engine/recorder_context.h"
+#include "core/format/header_index.h"
 #include "core/writer/file_handle.h"
 #include "plat/base/paths.h"
 
@@ -23,32 +24,22 @@ constexpr size_t kCopyBlock = 1 << 20;
 // embedded data) that a merge keeps for putting back.
 constexpr uint64_t kMaxTail = uint64_t{512} << 20;
 
-// Header and all index entries of one file.
-struct LoadedHeader {
-  ZQ_Header header{};
-  std::vector<zqIndex> entries;  // 1..n
+// The target may come from outside (a recording being continued): the
+// format's loader checks every count and offset against the file's size.
+class HandleSource final : public zq::ByteSource {
+ public:
+  HandleSource(const FileHandle& f, int64_t size) : f_(f), size_(size) {}
+  int64_t Size() override { return size_; }
+  bool ReadAt(uint64_t offset, void* dst, size_t n) override { return f_.ReadAt(dst, n, offset); }
+
+ private:
+  const FileHandle& f_;
+  int64_t size_;
 };
 
-// The target may come from outside (a recording being continued): every
-// count and offset is checked against the file's size before it is used.
-bool LoadHeader(const FileHandle& f, int64_t fileSize, LoadedHeader& out) {
-  if (fileSize < static_cast<int64_t>(zq::kHeaderSize) || !f.ReadAt(&out.header, sizeof out.header, 0))
-    return false;
-  const int32_t n = out.header.indexCount;
-  const uint64_t size = static_cast<uint64_t>(fileSize);
-  if (n < 0 || out.header.endOfData > size ||
-      uint64_t{zq::OverflowEntries(n)} * sizeof(zqIndex) > size - out.header.endOfData)
-    return false;
-  const int32_t inHeader = std::min(n, zq::kHeaderIndexEntries);
-  out.entries.assign(out.header.index, out.header.index + inHeader);
-  const uint32_t extra = zq::OverflowEntries(n);
-  if (extra > 0) {
-    out.entries.resize(static_cast<size_t>(n));
-    if (!f.ReadAt(out.entries.data() + zq::kHeaderIndexEntries, size_t{extra} * sizeof(zqIndex),
-                  out.header.endOfData))
-      return false;
-  }
-  return true;
+bool LoadHeader(const FileHandle& f, int64_t fileSize, zq::HeaderAndIndex& out) {
+  HandleSource src(f, fileSize);
+  return zq::LoadHeaderAndIndex(src, out);
 }
 
 bool CopyRange(const FileHandle& from, uint64_t fromOffset, uint64_t length, const FileHandle& to,
@@ -111,7 +102,7 @@ bool MergePieceFile(const std::string& piecePath, const std::string& targetPath,
     TraceMessage("CreateFile(%s) failed!!", piecePath.c_str());
     return fail(nullptr);
   }
-  LoadedHeader ph;
+  zq::HeaderAndIndex ph;
   const int64_t pieceSize = piece.Size();
   if (!LoadHeader(piece, pieceSize, ph) || ph.header.endOfData < zq::kHeaderSize + zq::kEofDelimiterSize)
     return fail("CFileStore::zqLoadHeader() failed");
@@ -121,7 +112,7 @@ bool MergePieceFile(const std::string& piecePath, const std::string& targetPath,
     TraceMessage("CreateFile(%s) failed!!", targetPath.c_str());
     return fail(nullptr);
   }
-  LoadedHeader th;
+  zq::HeaderAndIndex th;
   const int64_t targetSize = target.Size();
   if (!LoadHeader(target, targetSize, th)) return fail("CFileStore::zqLoadHeader() failed");
 
@@ -158,7 +149,6 @@ bool MergePieceFile(const std::string& piecePath, const std::string& targetPath,
   ZQ_Header nh = CombineHeaders(th.header, ph.header);
   std::vector<zqIndex> entries = std::move(th.entries);
   entries.insert(entries.end(), ph.entries.begin(), ph.entries.end());
-  nh.indexCount = static_cast<int32_t>(entries.size());
 
   // The piece's records and delimiter, without its own overflow entries; the
   // first bytes (over the old delimiter) go last, so that the old file stays
@@ -172,16 +162,14 @@ bool MergePieceFile(const std::string& piecePath, const std::string& targetPath,
   }
   nh.endOfData = dataPos + recordBytes;
 
-  std::memset(nh.index, 0, sizeof nh.index);
-  std::copy_n(entries.begin(), std::min<size_t>(entries.size(), zq::kHeaderIndexEntries), nh.index);
+  zq::PlaceIndex(nh, entries);
   uint64_t end = nh.endOfData;
-  if (entries.size() > static_cast<size_t>(zq::kHeaderIndexEntries)) {
-    const size_t extra = entries.size() - zq::kHeaderIndexEntries;
-    if (!target.WriteAt(entries.data() + zq::kHeaderIndexEntries, extra * sizeof(zqIndex), end)) {
+  if (const zq::IndexTail tail = zq::OverflowBytes(entries); tail.size) {
+    if (!target.WriteAt(tail.data, tail.size, end)) {
       restore();
       return fail("CFileStore::UpdateHeader() write header index failed");
     }
-    end += extra * sizeof(zqIndex);
+    end += tail.size;
   }
   if (carryExtend) {
     nh.extendCount = th.header.extendCount;

@@ -166,8 +166,7 @@ class Writer {
     if (!zq::WriteExact(out_, zq::kEofDelimiter, zq::kEofDelimiterSize)) return false;
     written_ += zq::kEofDelimiterSize;
     if (written_ > UINT32_MAX) return false;
-    for (size_t i = zq::kHeaderIndexEntries; i < index_.size(); ++i)
-      if (!zq::WriteExact(out_, &index_[i], sizeof index_[i])) return false;
+    if (!zq::WriteOverflowEntries(out_, index_)) return false;
 
     ZQ_Header h{};
     h.version = zq::kVersion;
@@ -176,7 +175,6 @@ class Writer {
     h.height = old_.height;
     h.durationMs = old_.durationMs;
     h.endOfData = written_;
-    h.indexCount = static_cast<int32_t>(index_.size());
     h.attributes = static_cast<uint16_t>(camera_ | (anyCmd_ ? zq::kAttrHasCmd : 0));
     std::memcpy(h.codec.audioCodec, old_.audioCodec, 4);
     h.codec.audioKbps = 32;
@@ -191,7 +189,7 @@ class Writer {
     h.codec.cameraFps = zq::kCameraFps;
     h.lockWord = zq::UnlockedWord(h.durationMs);
     h.extendCount = 3;
-    for (size_t i = 0; i < index_.size() && i < zq::kHeaderIndexEntries; ++i) h.index[i] = index_[i];
+    zq::PlaceIndex(h, index_);
     return zq::SeekTo(out_, 0) && zq::WriteExact(out_, &h, sizeof h);
   }
 
