@@ -39,6 +39,7 @@ void Bind(plat::DynLib& lib, CoreLibrary& t) {
   BIND(zqResetAVDevice);
   BIND(CheckAVDevice);
   BIND(CloseAVDevice);
+  BIND(zqVideoDeviceLost);
   BIND(GetVolumeScale);
   BIND(SetVolumeScale);
   BIND(GetAudioVolume);

@@ -51,6 +51,7 @@ struct CoreLibrary {
   int32_t (*zqResetAVDevice)() = nullptr;
   int32_t (*CheckAVDevice)(uint32_t previewWindow, int32_t width, int32_t height, char* sourceNames) = nullptr;
   int32_t (*CloseAVDevice)() = nullptr;
+  int32_t (*zqVideoDeviceLost)() = nullptr;
   int32_t (*GetVolumeScale)() = nullptr;
   int32_t (*SetVolumeScale)(int32_t level) = nullptr;
   int32_t (*GetAudioVolume)() = nullptr;

@@ -117,6 +117,8 @@ void CAVDevice::Reset() {
 
 bool CAVDevice::Lost(uint32_t stallMs) const { return running && capture_ && capture_->Lost(stallMs); }
 
+bool CAVDevice::CameraLost() const { return running && capture_ && capture_->CameraLost(); }
+
 void CAVDevice::Close() {
   Stop();
   capture_.reset();

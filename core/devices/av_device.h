@@ -42,6 +42,8 @@ class CAVDevice {
   // Started, and a device has ended for good or delivered nothing for
   // stallMs (0: no bound).  The thread that starts and stops it.
   bool Lost(uint32_t stallMs) const;
+  // Started, and the camera has stopped delivering for good (unplugged).
+  bool CameraLost() const;
 
   bool audioBound() const { return audioDevice_.has_value(); }
   bool videoBound() const { return videoDevice_ != nullptr; }

@@ -219,8 +219,11 @@ int CVideoCapture::BuildGraph() {
   m_pDumpVideo = std::make_unique<CDumpVideo>(user_, m_pVideoCB, &ColourSpaceOfSubtype);
   SetParameter();
   if (!CheckVideoFormat()) return 0;
-  // A window of another kind shows no preview.
-  if (previewWindow_) preview_ = plat::camera::PreviewWindow::Find(previewWindow_);
+  if (previewWindow_) {
+    // A window we cannot draw into costs the preview, not the capture.
+    preview_ = plat::camera::WindowPreview::Attach(previewWindow_);
+    if (!preview_) TraceMessage("CVideoCapture::BuildPreviewGraph() : no preview in window %u", previewWindow_);
+  }
   return CAudioCapture::BuildGraph();
 }
 
@@ -234,7 +237,7 @@ int CVideoCapture::Run() {
     s.data = data;
     s.length = static_cast<int32_t>(bytes);
     m_pDumpVideo->Receive(s);
-    if (preview_) preview_->Show(format_.fourcc, format_.width, format_.height, data, bytes);
+    if (preview_) preview_->Offer(format_.fourcc, format_.width, format_.height, data, bytes);
   };
   plat::camera::Camera::SoundCallback sound;
   if (dvCamera_) sound = [this](const uint8_t* pcm, uint32_t bytes) { OnCameraSound(pcm, bytes); };

@@ -15,7 +15,7 @@
 #include "core/audio/dump_video.h"
 #include "plat/audio/audio.h"
 #include "plat/camera/camera.h"
-#include "plat/camera/preview_window.h"
+#include "plat/camera/window_preview.h"
 
 class CBaseCapture {
  public:
@@ -29,6 +29,8 @@ class CBaseCapture {
   // source gone, the camera unplugged) or has delivered nothing for stallMs
   // (0: no bound).  Any thread.
   virtual bool Lost(uint32_t stallMs) const = 0;
+  // While running: the camera has stopped delivering for good.  Any thread.
+  virtual bool CameraLost() const { return false; }
 
  protected:
   virtual int BuildGraph() = 0;
@@ -91,6 +93,7 @@ class CVideoCapture : public CAudioCapture {
   int Run() override;
   int Stop() override;
   bool Lost(uint32_t stallMs) const override;
+  bool CameraLost() const override { return running_.load() && camera_->Lost(); }
 
   int32_t width = 0, height = 0;
   double m_dFrameRate = 0;
@@ -106,7 +109,8 @@ class CVideoCapture : public CAudioCapture {
 
   plat::camera::Camera* camera_;
   uint32_t previewWindow_;
-  plat::camera::PreviewWindow* preview_ = nullptr;  // the window of previewWindow_, when it is ours
+  // Draws into previewWindow_; it outlives the camera's run.
+  std::unique_ptr<plat::camera::WindowPreview> preview_;
   plat::camera::Capability format_;
   std::atomic<bool> running_{false};
   std::atomic<uint32_t> lastPictureTick_{0};

@@ -187,6 +187,11 @@ extern "C" int32_t CloseAVDevice() {
   return 0;
 }
 
+extern "C" int32_t zqVideoDeviceLost() {
+  const AudioDeviceState& s = State();
+  return s.device && s.device->CameraLost() ? 1 : 0;
+}
+
 extern "C" int32_t CreateAudioMixer(char* sourceNames) {
   ClearNames(sourceNames);
   if (OpenRecordingMixer(32000, "CheckAVDevice open default device")) WriteNames(sourceNames);

@@ -14,6 +14,9 @@ BRV_EXPORT int32_t OpenVolume();
 BRV_EXPORT int32_t CloseVolume();
 BRV_EXPORT int32_t CheckAVDevice(uint32_t previewWindow, int32_t width, int32_t height, char* sourceNames);
 BRV_EXPORT int32_t CloseAVDevice();
+// 1 when the camera CheckAVDevice opened has stopped delivering for good
+// (unplugged), else 0; the dialogs poll it while their preview shows.
+BRV_EXPORT int32_t zqVideoDeviceLost();
 BRV_EXPORT int32_t CreateAudioMixer(char* sourceNames);
 BRV_EXPORT int32_t DeleteAudioMixer();
 BRV_EXPORT int32_t MixerGet(int32_t control);

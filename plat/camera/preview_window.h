@@ -1,7 +1,7 @@
 #pragma once
-// A small topmost window of our own that shows camera pictures, scaled to
-// its size.  It lives on an X connection of its own, so the camera's thread
-// may draw into it while the opener's thread owns it.
+// A small topmost window of our own for the recording's camera preview.
+// The pictures reach it as they reach any window a caller names
+// (window_preview.h); this is only the window, on an X connection of its own.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -13,16 +13,12 @@ class PreviewWindow {
   // Null when there is no display.  display null: $DISPLAY.
   static std::unique_ptr<PreviewWindow> Create(const std::string& title, int x, int y, int width, int height,
                                                const char* display = nullptr);
-  // The window registered under this id, or null (ids are the X windows').
-  static PreviewWindow* Find(uint32_t id);
   ~PreviewWindow();
   PreviewWindow(const PreviewWindow&) = delete;
   PreviewWindow& operator=(const PreviewWindow&) = delete;
 
+  // The X window's id.
   uint32_t id() const { return window_; }
-  // One picture in the camera's layout (see camera.h); false when it cannot
-  // be shown.  Any thread.
-  bool Show(uint32_t fourcc, int32_t width, int32_t height, const uint8_t* data, uint32_t bytes);
 
  private:
   PreviewWindow() = default;

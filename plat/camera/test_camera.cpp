@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -256,10 +257,17 @@ class TestCamera final : public Camera {
 }  // namespace
 
 std::vector<CameraInfo> TestCameras() {
-  return {{"Test pattern camera", kPattern, false},
-          {"Test UYVY camera", kUyvyOnly, false},
-          {"Test DV camera", kDv, true},
-          {"Test camera (unplugs)", kUnplugs, false}};
+  std::vector<CameraInfo> all{{"Test pattern camera", kPattern, false},
+                              {"Test UYVY camera", kUyvyOnly, false},
+                              {"Test DV camera", kDv, true},
+                              {"Test camera (unplugs)", kUnplugs, false}};
+  const char* only = std::getenv("BRIVANTA_TEST_CAMERAS");
+  if (!only) return all;
+  const std::string kinds = std::string(",") + only + ",";
+  std::vector<CameraInfo> out;
+  for (CameraInfo& c : all)
+    if (kinds.find("," + c.path.substr(std::strlen("test:")) + ",") != std::string::npos) out.push_back(c);
+  return out;
 }
 
 std::unique_ptr<Camera> OpenTestCamera(const CameraInfo& info) {

@@ -22,6 +22,7 @@
 #include "plat/ui/dialogs.h"
 #include "recorder/options/composition_switch.h"
 #include "recorder/options/options_core.h"
+#include "recorder/options/preview_target.h"
 #include "recorder/options/volume_panel.h"
 
 namespace recorder {
@@ -187,6 +188,7 @@ frmConfig::frmConfig() : ui::Form("frmConfig") {
   Timer1 = new ui::Timer(this, "Timer1", 200, false);
   tmrGetRecTime = new ui::Timer(this, "tmrGetRecTime", 100, false);
   tmrGetPlayTime = new ui::Timer(this, "tmrGetPlayTime", 100, false);
+  tmrVideoLost = new ui::Timer(this, "tmrVideoLost", 500, false);
 
   test_ = std::make_unique<AudioTest>(
       AudioTest::Controls{cmdRecord, cmdStopRecord, cmdPlay, cmdStop, lTimeString, tmrGetRecTime, tmrGetPlayTime},
@@ -194,6 +196,7 @@ frmConfig::frmConfig() : ui::Form("frmConfig") {
 
   tmrInitDevice->OnTimer = [this] { tmrInitDevice_Timer(); };
   Timer1->OnTimer = [this] { Timer1_Timer(); };
+  tmrVideoLost->OnTimer = [this] { tmrVideoLost_Timer(); };
   cmdSave->OnClick = [this] { cmdSave_Click(); };
   cmdCancel->OnClick = [this] { cmdCancel_Click(); };
   chkHideTool->OnClick = [this] { chkShowToolBarIndicator->setEnabled(chkHideTool->Value() == 1); };
@@ -446,6 +449,7 @@ void frmConfig::Form_Unload(bool& cancel) {
   }
   tmrInitDevice->SetEnabled(false);
   Timer1->SetEnabled(false);
+  tmrVideoLost->SetEnabled(false);
   if (Core().CloseAVDevice) Core().CloseAVDevice();
   test_->DeleteTestFile();
 }
@@ -480,6 +484,7 @@ void frmConfig::InitConfigDevices(bool& bResult) {
   Slider1->setEnabled(true);
   chkVideo->setEnabled(true);
   Timer1->SetEnabled(false);
+  tmrVideoLost->SetEnabled(false);
   ShowPhotoBox(chkVideo->Value() != 1);
   const appbase::CoreApi& core = appbase::Core();
   if (!core.zqResetAVDevice || core.zqResetAVDevice() == 0) {
@@ -504,8 +509,7 @@ void frmConfig::InitConfigDevices(bool& bResult) {
   }
   modConfig::SelectAVDevice(audioOnly, false, VideoSelection, AudioSelection, videoList, audioList);
   std::string names(1024, ' ');
-  const int mode = modConfig::CheckAndResetAVDevice(static_cast<uint32_t>(picVideo->winId()), 160, 120, names,
-                                                    AudioSelection.name);
+  const int mode = modConfig::CheckAndResetAVDevice(PreviewTarget(picVideo), 160, 120, names, AudioSelection.name);
   if (mode == DEVICE_FAILED) {
     Picture1->hide();
     ui::DoEvents();
@@ -513,6 +517,7 @@ void frmConfig::InitConfigDevices(bool& bResult) {
     bResult = false;
     return;
   }
+  if (mode == DEVICE_DV || mode == DEVICE_SOUND_AND_WEBCAM) tmrVideoLost->SetEnabled(true);
   if (mode == DEVICE_DV) {
     Slider1->setEnabled(false);
     Slider1->SetValue(0);
@@ -559,6 +564,19 @@ void frmConfig::TestVolumeControl(int level, bool& bResult) {
   if (core.GetVolumeScale() != probe) return;
   core.SetVolumeScale(level);
   bResult = true;
+}
+
+void frmConfig::tmrVideoLost_Timer() {
+  if (Picture1->isVisible() || !Core().zqVideoDeviceLost || Core().zqVideoDeviceLost() != 1) return;
+  tmrVideoLost->SetEnabled(false);
+  ui::MsgBox(modLanguage::GetLangText("frmDevice", "msgFailToOpenVideoDevice", "Fail to open video device"));
+  const bool wasLoading = Loading;
+  Loading = true;  // not the user's click
+  chkVideo->SetValue(0);
+  Loading = wasLoading;
+  chkVideo->setEnabled(false);
+  ShowPhotoBox(true);
+  UpdatePreviewOption();
 }
 
 void frmConfig::Timer1_Timer() { InputLevel->SetLevel(Core().GetAudioVolume ? Core().GetAudioVolume() : 0); }

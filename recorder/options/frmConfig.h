@@ -45,7 +45,7 @@ class frmConfig : public ui::Form {
   ui::Slider* Slider1;
   LevelMeter* InputLevel;
   ui::CommandButton *cmdRecord, *cmdStopRecord, *cmdPlay, *cmdStop, *cmdSave, *cmdCancel;
-  ui::Timer *tmrInitDevice, *Timer1, *tmrGetRecTime, *tmrGetPlayTime;
+  ui::Timer *tmrInitDevice, *Timer1, *tmrGetRecTime, *tmrGetPlayTime, *tmrVideoLost;
 
   modConfig::DeviceEntry AudioSelection, VideoSelection;
   bool Loading = false;
@@ -67,6 +67,9 @@ class frmConfig : public ui::Form {
   void LoadThemeSwitches();
   void ShowPhotoBox(bool show);
   void Timer1_Timer();
+  // While a camera is open: a camera pulled out is told as one that cannot
+  // be opened, and the photo takes the preview's place.
+  void tmrVideoLost_Timer();
   void chkVideo_Click();
   bool audioLocked_ = false;
   std::unique_ptr<AudioTest> test_;

@@ -21,6 +21,7 @@
 #include "plat/ui/app.h"
 #include "plat/ui/dialogs.h"
 #include "recorder/options/options_core.h"
+#include "recorder/options/preview_target.h"
 #include "recorder/options/volume_panel.h"
 
 namespace recorder {
@@ -140,11 +141,13 @@ frmDevice::frmDevice() : ui::Form("frmDevice") {
   tmrGetVol = new ui::Timer(this, "tmrGetVol", 200, false);
   tmrGetRecTime = new ui::Timer(this, "tmrGetRecTime", 100, false);
   tmrGetPlayTime = new ui::Timer(this, "tmrGetPlayTime", 100, false);
+  tmrVideoLost = new ui::Timer(this, "tmrVideoLost", 500, false);
   test_ = std::make_unique<AudioTest>(
       AudioTest::Controls{cmdRecord, cmdStopRecord, cmdPlay, cmdStop, lTimeString, tmrGetRecTime, tmrGetPlayTime},
       [this](bool on) { EnableDeviceControls(on); });
 
   tmrInitDevice->OnTimer = [this] { tmrInitDevice_Timer(); };
+  tmrVideoLost->OnTimer = [this] { tmrVideoLost_Timer(); };
   tmrGetVol->OnTimer = [this] {
     volLevel->SetLevel(Core().GetAudioVolume ? Core().GetAudioVolume() : 0);
     MainBar().UpdateWaveInTest();
@@ -304,6 +307,7 @@ bool frmDevice::CheckDevices() {
   SldVolLevel->setEnabled(false);
   lVideoMsg->hide();
   tmrGetVol->SetEnabled(false);
+  tmrVideoLost->SetEnabled(false);
   Check1[0]->hide();
   Check1[1]->hide();
   for (QWidget* w : std::initializer_list<QWidget*>{lVolumeLevel, cmdSave, cmbAudioDevice, chkVideo})
@@ -365,7 +369,7 @@ bool frmDevice::CheckDevices() {
   }
   std::string names(1024, ' ');
   int mode;
-  const uint32_t preview = static_cast<uint32_t>(picVideo->winId());
+  const uint32_t preview = PreviewTarget(picVideo);
   if (AudioChangedByUser) {
     std::vector<char> buffer(names.begin(), names.end());
     buffer.push_back('\0');
@@ -407,6 +411,7 @@ bool frmDevice::CheckDevices() {
     }
     lVideoMsg->show();
   } else if (mode == DEVICE_DV) {
+    tmrVideoLost->SetEnabled(true);
     SldVolLevel->blockSignals(true);
     SldVolLevel->SetValue(10);
     SldVolLevel->blockSignals(false);
@@ -421,6 +426,7 @@ bool frmDevice::CheckDevices() {
     }
     return true;
   } else if (mode == DEVICE_SOUND_AND_WEBCAM) {
+    tmrVideoLost->SetEnabled(true);
     SldVolLevel->setEnabled(true);
     if (chkVideo->Value() != 1) ShowVideoMsg("msgVideoDeviceNotEnabled", "Video device not enabled");
   } else {
@@ -524,6 +530,17 @@ void frmDevice::chkVideo_Click() {
   }
 }
 
+void frmDevice::tmrVideoLost_Timer() {
+  if (Guarded() || !Core().zqVideoDeviceLost || Core().zqVideoDeviceLost() != 1) return;
+  tmrVideoLost->SetEnabled(false);
+  picVideo->hide();
+  Busy = true;  // the box changes by itself, not by a click
+  chkVideo->SetValue(0);
+  Busy = false;
+  chkVideo->setEnabled(false);
+  ShowVideoMsg("msgFailToOpenVideoDevice", "Fail to open video device");
+}
+
 void frmDevice::EnableDeviceControls(bool enable) {
   for (QWidget* w : std::initializer_list<QWidget*>{cmdSave, cmdCancel, cmdRefresh, chkLowVolDetect, cmbAudioDevice,
                                                     chkDunwick, Check1[0], Check1[1]})
@@ -579,6 +596,7 @@ void frmDevice::Form_Unload(bool& cancel) {
   }
   tmrInitDevice->SetEnabled(false);
   tmrGetVol->SetEnabled(false);
+  tmrVideoLost->SetEnabled(false);
   if (Core().CloseAVDevice) Core().CloseAVDevice();
   test_->DeleteTestFile();
 }

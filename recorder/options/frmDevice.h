@@ -38,6 +38,9 @@ class frmDevice : public ui::Form {
   void cmbAudioDevice_Click();
   void cmbVideoDevice_Click();
   void chkVideo_Click();
+  // While a camera is open: a camera pulled out ends its preview as a
+  // camera that cannot be opened does.
+  void tmrVideoLost_Timer();
   AudioTest& Test() { return *test_; }
 
   modConfig::DeviceEntry AudioSelection, VideoSelection;
@@ -54,7 +57,7 @@ class frmDevice : public ui::Form {
   ui::Slider* SldVolLevel;
   LevelMeter* volLevel;
   ui::CommandButton *cmdRecord, *cmdStopRecord, *cmdPlay, *cmdStop, *cmdRefresh, *cmdSave, *cmdCancel;
-  ui::Timer *tmrInitDevice, *tmrGetVol, *tmrGetRecTime, *tmrGetPlayTime;
+  ui::Timer *tmrInitDevice, *tmrGetVol, *tmrGetRecTime, *tmrGetPlayTime, *tmrVideoLost;
 
  protected:
   void Form_Load() override;

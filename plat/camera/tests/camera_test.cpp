@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "plat/base/ticks.h"
@@ -50,6 +51,29 @@ TEST(CameraList, TestCamerasOnlyWhenAsked) {
   EXPECT_FALSE(Find("Test UYVY camera").interleaved);
   EXPECT_TRUE(Find("Test DV camera").interleaved);
   EXPECT_TRUE(Find("Test pattern").path.empty());
+}
+
+TEST(CameraList, ATestCanListOnlySomeKinds) {
+  TestDevices env("1");
+  const struct {
+    const char* only;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"pattern,unplugs", {"Test pattern camera", "Test camera (unplugs)"}},
+      {"unplugs", {"Test camera (unplugs)"}},
+      {"dv,pattern", {"Test pattern camera", "Test DV camera"}},
+      {"", {}},
+      {"pat", {}},
+  };
+  for (const auto& c : cases) {
+    setenv("BRIVANTA_TEST_CAMERAS", c.only, 1);
+    std::vector<std::string> names;
+    for (const CameraInfo& info : ListCameras())
+      if (info.path.rfind("test:", 0) == 0) names.push_back(info.name);
+    EXPECT_EQ(names, c.names) << c.only;
+  }
+  unsetenv("BRIVANTA_TEST_CAMERAS");
+  EXPECT_EQ(Find("Test DV camera").path, "test:dv") << "all of them without the list";
 }
 
 struct Pictures {

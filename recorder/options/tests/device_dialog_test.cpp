@@ -1,6 +1,7 @@
 // The device dialog against the core library, the test sound server and the
 // test cameras: its three forms, the lists, a microphone picked and saved.
 #include <gtest/gtest.h>
+#include <QCoreApplication>
 #include <unistd.h>
 
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "appbase/project_file.h"
 #include "message_capture.h"
 #include "plat/audio/audio.h"
+#include "plat/base/ticks.h"
 #include "plat/settings/settings_store.h"
 #include "plat/settings/tests/settings_env.h"
 #include "qt_app.h"
@@ -171,6 +173,38 @@ TEST(frmDevice, TestCamerasAreListedAndTheDvCameraWins) {
   std::vector<std::string> names;
   for (auto& e : video) names.push_back(e.name);
   EXPECT_NE(std::find(names.begin(), names.end(), "Test pattern camera"), names.end());
+}
+
+// A camera pulled out while the preview shows: its message over the preview,
+// the preview and the camera box off, the microphone still metered, and the
+// dialog closes as usual.
+TEST(frmDevice, ACameraPulledOutEndsThePreviewWithItsMessage) {
+  if (!HasServer()) GTEST_SKIP() << "no PulseAudio server with a sine source";
+  setenv("BRIVANTA_TEST_DEVICES", "1", 1);
+  setenv("BRIVANTA_TEST_CAMERAS", "unplugs", 1);
+  DialogFixture f;
+  modGlobal::CurrentProject().videoSize = "160x120";
+  auto d = f.Open(1);
+  EXPECT_EQ(Items(d->cmbVideoDevice), std::vector<std::string>{"Test camera (unplugs)"});
+  EXPECT_EQ(d->chkVideo->Value(), 1);
+  EXPECT_FALSE(d->picVideo->isHidden());
+  EXPECT_TRUE(d->lVideoMsg->isHidden());
+  // The test camera is pulled out 3 s into its start.
+  const uint32_t t0 = plat::GetTickCount();
+  while (d->lVideoMsg->isHidden() && plat::GetTickCount() - t0 < 8000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    plat::Sleep(20);
+  }
+  EXPECT_FALSE(d->lVideoMsg->isHidden());
+  EXPECT_EQ(d->lVideoMsg->Caption(), "Fail to open video device");
+  EXPECT_TRUE(d->picVideo->isHidden());
+  EXPECT_EQ(d->chkVideo->Value(), 0);
+  EXPECT_FALSE(d->chkVideo->isEnabled());
+  EXPECT_TRUE(d->cmbVideoDevice->isEnabled()) << "another camera can still be chosen";
+  EXPECT_TRUE(f.boxes.shown.empty()) << "told over the preview, not in a box";
+  EXPECT_TRUE(d->Unload());
+  unsetenv("BRIVANTA_TEST_CAMERAS");
+  unsetenv("BRIVANTA_TEST_DEVICES");
 }
 
 }  // namespace

@@ -9,7 +9,8 @@ BLOCK_NAMES = {1: "project", 2: "cursor", 3: "photo", 4: "points"}
 
 def probe(path, extract=True):
     """A dict of the file's facts (see tools/zq_probe.cpp); with extract,
-    "blocks" maps the ExtendData block names to their bytes."""
+    "blocks" maps the ExtendData block names to their bytes and "camera" holds
+    the webcam track as an MPEG-4 elementary stream (b"" without one)."""
     tool = os.environ.get("BRV_ZQ_PROBE")
     if not tool:
         raise RuntimeError("BRV_ZQ_PROBE must name the zq_probe tool")
@@ -20,6 +21,10 @@ def probe(path, extract=True):
             raise AssertionError(f"zq_probe {path} failed: {r.stderr}")
         facts = json.loads(r.stdout)
         facts["blocks"] = {}
+        facts["camera"] = b""
+        if os.path.exists(os.path.join(out, "camera.m4v")):
+            with open(os.path.join(out, "camera.m4v"), "rb") as f:
+                facts["camera"] = f.read()
         for n, label in BLOCK_NAMES.items():
             p = os.path.join(out, f"block{n}")
             if os.path.exists(p):

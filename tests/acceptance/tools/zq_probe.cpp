@@ -2,7 +2,8 @@
 // media file, as one JSON object on stdout.  Two independent verdicts: the
 // core library's verifyWholeZqFile and the test reader's FirstBrokenRule.
 // With OUTDIR, the embedded ExtendData blocks are written there as block1..4
-// (project file, cursor, photo, index points).
+// (project file, cursor, photo, index points), and the webcam track's
+// pictures as one MPEG-4 elementary stream, camera.m4v, for ffmpeg to decode.
 // zq_probe --embed MEDIA PROJECT CURSOR PHOTO POINTS: puts those four files
 // in as the media's ExtendData through the core library (a test's own
 // project file, e.g. one with a page row no program of the suite makes).
@@ -80,15 +81,19 @@ int main(int argc, char** argv) {
     uint64_t pos = zq::kHeaderSize;
     const uint64_t end = h.endOfData - zq::kEofDelimiterSize;
     RecordHead r;
+    std::string camera;
     while (pos < end && ReadAt(b, pos, r) && r.length >= zq::kRecordHeadSize && r.length <= end - pos) {
       ++counts[TagName(r.tag)];
       lastTime = r.timeMs;
+      if ((r.tag == VIDEO || r.tag == VIDEX) && r.length > zq::kRecordHeadSize)
+        camera += b.substr(pos + zq::kRecordHeadSize, r.length - zq::kRecordHeadSize);
       if (r.tag == AUDIO) {
         if (firstAudio < 0) firstAudio = r.timeMs;
         lastAudio = r.timeMs;
       }
       pos += r.length;
     }
+    if (argc > 2 && !camera.empty()) zqtest::WriteFileBytes(std::string(argv[2]) + "/camera.m4v", camera);
   }
   if (hasHeader && h.extendSize > 0) {
     uint64_t p = zq::ExtendDataOffset(h);
