@@ -83,15 +83,21 @@ function(brv_test)
   endif()
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} brv_test_support)
   brv_warnings(${T_NAME})
-  # Tests that play into or listen to the shared speakers take a lock, so
-  # that one test's tone is never heard by another.
+  # Tests that play into or listen to the shared speakers, or add devices to
+  # the shared sound server, take a lock, so that one test's tone is never
+  # heard by another and a device list is never read while another test
+  # changes it.
   set(locks)
   if(T_LOCKS)
     set(locks RESOURCE_LOCK "${T_LOCKS}")
   endif()
+  # The discovered tests' properties pass through a generated script as one
+  # flat list: a list value must keep its separators escaped, or a second
+  # label becomes a property name and the timeout and environment are lost.
+  string(REPLACE ";" "\\\\\\\\\\\\\\\\;" labels "${T_LABELS}")
   gtest_discover_tests(${T_NAME}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
+    PROPERTIES LABELS "${labels}" TIMEOUT ${T_TIMEOUT}
                ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${locks})
 endfunction()
 
