@@ -51,17 +51,21 @@ bool PressCancel(Form* form) {
   return true;
 }
 
-void SetOwnerWindow(Form* form) {
-  if (form->parentWidget()) return;  // Qt puts an owned window over its owner
-  QWidget* owner = QApplication::activeWindow();
-  if (!owner || owner == form) {
-    owner = nullptr;
-    for (Form* f : Forms())
-      if (f != form && f->isVisible()) owner = f;
-  }
-  if (!owner || owner == form) return;
-  form->winId();  // makes the window handle
-  if (QWindow* w = form->windowHandle()) w->setTransientParent(owner->window()->windowHandle());
+QWidget* DialogOwner(const QWidget* except) {
+  for (QWidget* w : {QApplication::activeModalWidget(), QApplication::activeWindow()})
+    if (w && w != except && w->isVisible()) return w->window();
+  QWidget* newest = nullptr;
+  for (Form* f : Forms())
+    if (f != except && f->isVisible()) newest = f;
+  return newest;
+}
+
+void SetOwnerWindow(QWidget* window) {
+  if (window->parentWidget()) return;  // Qt puts an owned window over its owner
+  QWidget* owner = DialogOwner(window);
+  if (!owner) return;
+  window->winId();  // makes the window handle
+  if (QWindow* w = window->windowHandle()) w->setTransientParent(owner->windowHandle());
 }
 
 }  // namespace ui

@@ -1,6 +1,8 @@
 #pragma once
-// What a dialog does with Escape and Enter, and whom a modal form stands
-// over, for every form alike.
+// What a dialog does with Escape and Enter, and whom a modal form or a
+// message box stands over, for every form alike.
+class QWidget;
+
 namespace ui {
 
 class Form;
@@ -16,8 +18,12 @@ bool PressDefaultButton(Form* form);
 // closed as by its close button.  False for a window that is no dialog.
 bool PressCancel(Form* form);
 
-// A form without an owner stands over the program's active window (or its
-// newest showing form), so that the window manager keeps it in front.
-void SetOwnerWindow(Form* form);
+// The window a new dialog stands over: the modal one showing, else the
+// active window, else the newest showing form; nullptr when none shows.
+QWidget* DialogOwner(const QWidget* except = nullptr);
+
+// A window without an owner stands over DialogOwner(), so that the window
+// manager keeps it in front of the window it interrupts.
+void SetOwnerWindow(QWidget* window);
 
 }  // namespace ui

@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include "plat/ui/app.h"
+#include "plat/ui/dialog_keys.h"
 #include "plat/ui/form.h"
 
 namespace ui {
@@ -55,9 +56,9 @@ bool RunFileDialog(FileDialogOptions& opts, bool save) {
                                                       : start + "/" + QString::fromStdString(opts.fileName);
   QFileDialog::Options o;
   if (!opts.overwritePrompt) o |= QFileDialog::DontConfirmOverwrite;
-  QString path = save ? QFileDialog::getSaveFileName(nullptr, QString::fromStdString(opts.title), start, filters,
+  QString path = save ? QFileDialog::getSaveFileName(DialogOwner(), QString::fromStdString(opts.title), start, filters,
                                                      &selected, o)
-                      : QFileDialog::getOpenFileName(nullptr, QString::fromStdString(opts.title), start, filters,
+                      : QFileDialog::getOpenFileName(DialogOwner(), QString::fromStdString(opts.title), start, filters,
                                                      &selected, o);
   if (path.isEmpty()) return false;
   if (save && !opts.defaultExt.empty() && QFileInfo(path).suffix().isEmpty())
@@ -108,6 +109,7 @@ int MsgBox(const std::string& givenPrompt, int buttons, const std::string& given
     case vbInformation: box.setIcon(QMessageBox::Information); break;
     default: break;
   }
+  SetOwnerWindow(&box);
   box.exec();
   switch (box.standardButton(box.clickedButton())) {
     case B::Ok: return vbOK;
@@ -131,8 +133,8 @@ std::string InputBox(const std::string& prompt, const std::string& title) {
   }
   EnsureApplication();
   bool ok = false;
-  const QString text = QInputDialog::getText(nullptr, QString::fromStdString(title), QString::fromStdString(prompt),
-                                             QLineEdit::Normal, QString(), &ok);
+  const QString text = QInputDialog::getText(DialogOwner(), QString::fromStdString(title),
+                                             QString::fromStdString(prompt), QLineEdit::Normal, QString(), &ok);
   return ok ? text.toStdString() : std::string();
 }
 
@@ -150,7 +152,8 @@ bool BrowseForFolder(const std::string& prompt, std::string& folder) {
     return true;
   }
   EnsureApplication();
-  QString path = QFileDialog::getExistingDirectory(nullptr, QString::fromStdString(prompt), QString::fromStdString(folder));
+  QString path =
+      QFileDialog::getExistingDirectory(DialogOwner(), QString::fromStdString(prompt), QString::fromStdString(folder));
   if (path.isEmpty()) return false;
   folder = path.toStdString();
   return true;

@@ -2,6 +2,7 @@
 // the status shown whole, every button on the bar without an overflow
 // arrow, tooltips while another window is active, and the texts of each
 // dialog the menu opens whole, not blank, without "&" marks or design names.
+#include <QAccessible>
 #include <QTest>
 #include <QToolButton>
 #include <QToolTip>
@@ -160,3 +161,32 @@ TEST_F(BarTexts, TheBarAndTheDialogsOfItsMenuShowTheirTextsWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+// "key: name" of each button the bar shows, as a screen reader reads it.
+std::vector<std::string> ButtonNames(recorder::frmMainBar& bar) {
+  std::vector<std::string> out;
+  for (QAction* a : bar.Toolbar1.Buttons()) {
+    // The status panel lies over its placeholder and is read instead.
+    if (!a->isVisible() || ui::Toolbar::KeyOf(a) == "txtStatus") continue;
+    QAccessibleInterface* i = QAccessible::queryAccessibleInterface(bar.Toolbar1.widgetForAction(a));
+    out.push_back(ui::Toolbar::KeyOf(a) + ": " + (i ? i->text(QAccessible::Name).toStdString() : "(none)"));
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST_F(BarTexts, EveryButtonOfTheBarHasAName) {
+  Open(dir_.File("lesson.qvm"));
+  Pump(50);
+  EXPECT_EQ(ButtonNames(*bar_),
+            (std::vector<std::string>{"record: Start recording", "audio: Sound recording", "webcam: Camera recording",
+                                      "selection: Select the recording area", "dropdown: Menu"}));
+  bar_->ShowLayout(true);
+  Pump(50);
+  EXPECT_EQ(ButtonNames(*bar_), (std::vector<std::string>{"record: Start recording", "whiteboard: Whiteboard",
+                                                          "pen: Pen", "cut: Delete the last recording"}));
+  bar_->ShowLayout(false);
+}

@@ -143,21 +143,35 @@ def wiggle_pointer(session, box):
     return step
 
 
+MENU_TIP = "Menu"
+
+
+def _menu_button(session, bar_window):
+    """The drop-down button by its name, else the overflow arrow (the
+    rightmost button without a name) that hides it."""
+    a11y = session.a11y
+    shown = [b for b in a11y.find_all(bar_window, role_="push button") if a11y.extents(b)[2] > 0]
+    named = [b for b in shown if a11y.name(b) == MENU_TIP or a11y.description(b) == MENU_TIP]
+    if named:
+        return named[0], False
+    unnamed = [b for b in shown if not a11y.name(b) and not a11y.description(b)]
+    if not unnamed:
+        raise AssertionError("the bar shows no drop-down button")
+    return max(unnamed, key=lambda b: a11y.extents(b)[0]), True
+
+
 def open_menu(session, program, bar_window):
     """Opens the bar's menu with its drop-down button; returns the menu.
     A button hidden behind the tool bar's overflow arrow is reached through
     the overflow popup (a second click)."""
     a11y = session.a11y
     before = a11y.popup_menus()
-    buttons = [b for b in a11y.find_all(bar_window, role_="push button")
-               if not a11y.name(b) and not a11y.description(b) and a11y.extents(b)[2] > 0]
-    if not buttons:
-        raise AssertionError("the bar shows no drop-down button")
-    rightmost = max(buttons, key=lambda b: a11y.extents(b)[0])
-    session.click(rightmost)
+    button, overflow = _menu_button(session, bar_window)
+    session.click(button)
     menu = session.popup_menu(program, newer_than=before)
-    if a11y.find(menu, "Exit", "menu item") is None:
-        hidden = [i for i in a11y.find_all(menu, role_="menu item") if not a11y.name(i)]
+    if overflow or a11y.find(menu, "Exit", "menu item") is None:
+        hidden = [i for i in a11y.find_all(menu, role_="menu item") if a11y.name(i) == MENU_TIP] or \
+            [i for i in a11y.find_all(menu, role_="menu item") if not a11y.name(i)]
         if not hidden:
             raise AssertionError("the drop-down button opened no menu with Exit")
         session.click(hidden[-1])
@@ -169,10 +183,10 @@ def menu_reachable_in_one_click(session, program, bar_window):
     """Whether one click on the bar opens the menu (no overflow arrow)."""
     a11y = session.a11y
     before = a11y.popup_menus()
-    buttons = [b for b in a11y.find_all(bar_window, role_="push button")
-               if not a11y.name(b) and not a11y.description(b) and a11y.extents(b)[2] > 0]
-    rightmost = max(buttons, key=lambda b: a11y.extents(b)[0])
-    session.click(rightmost)
+    button, overflow = _menu_button(session, bar_window)
+    if overflow:
+        return False
+    session.click(button)
     menu = session.popup_menu(program, newer_than=before)
     one_click = a11y.find(menu, "Exit", "menu item") is not None
     session.press("Escape")

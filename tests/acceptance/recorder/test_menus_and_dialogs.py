@@ -1,5 +1,5 @@
 """Every entry of the bar's menu, and the options, device, area and volume
-dialogs, opened and closed as a user closes them (Esc, else Cancel): the
+dialogs, opened and closed as a user closes them (Esc, as its Cancel): the
 recorder keeps running, no box reports an error, and the entries that hand
 over to programs not built yet say which program is missing; Edit
 Presentation and Advanced Editor open the project in the editor and the
@@ -25,7 +25,8 @@ EDITORS = {("Edit Presentation",): EDITOR_TITLE, ("Advanced", "Advanced Editor")
 NOT_BUILT = []
 # Windows that start their job at once: the user stops it with Cancel (Esc
 # would only be told to cancel first).
-RUNS_AT_ONCE = {("Publish", "Windows Media Video (wmv)"), ("Publish", "MP3 Audio"), ("Advanced Compress",)}
+RUNS_AT_ONCE = {("Publish", "Windows Media Video (wmv)"), ("Publish", "MP3 Audio"), ("Advanced Compress",),
+                ("Publish", "Quorvel 7")}
 # New and Open Project come last: they ask about the unsaved project.
 ENTRIES = [
     ("File", "Save Project"),
@@ -223,7 +224,10 @@ class MenusAndDialogs(AcceptanceTest):
             try:
                 program.gone(window, timeout=5)
             except AssertionError:
-                # Not every dialog takes Esc; its Cancel must close it then.
+                # A dialog closes with Escape as its Cancel does; one that
+                # ignores it is a fault, and its Cancel must close it then.
+                if tuple(path) not in RUNS_AT_ONCE:
+                    problems.append(f"{label}: Escape leaves {a11y.name(window)!r} open")
                 button = next((a11y.find(window, n, "push button") for n in ("Cancel", "Close", "OK")
                                if a11y.find(window, n, "push button")), None)
                 if button is None:
