@@ -112,8 +112,7 @@ TEST_F(ProjectMenus, SaveAsLeavesAProjectOpenInAnotherProgramAlone) {
   testsupport::Child other;
   ASSERT_TRUE(other.Start("save_as_target_holder", {theirs}));
   const std::string named = std::to_string(other.pid()) + "\n";
-  for (int i = 0; i < 500 && FileText(modProjectLock::LockFileOf(theirs)).rfind(named, 0) != 0; ++i)
-    ::usleep(10000);
+  for (int i = 0; i < 500 && FileText(modProjectLock::LockFileOf(theirs)).rfind(named, 0) != 0; ++i) ::usleep(10000);
   Calls().clear();
   savePath = theirs;
   bar_->mnuSaveAs_Click();
