@@ -99,7 +99,8 @@ bool ReplaceFileRetry(const std::string& source, const std::string& target, int 
       return false;
     }
     // The copy has the bits of the temporary file: the user's file keeps its own.
-    ok = ok && plat::KeepModeOf(target, copy) && SyncFile(copy);
+    if (ok) plat::KeepModeOf(target, copy);
+    ok = ok && SyncFile(copy);
     if (ok) {
       fs::rename(copy, target, ec);
       ok = !ec;

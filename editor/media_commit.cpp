@@ -55,7 +55,7 @@ std::string ReplaceMedia(const std::string& newMedia, const std::string& target,
   if (!verify || verify(temp.c_str()) != 1) return fail("the new project file does not verify");
   if (beforeRename && !beforeRename()) return fail("the project's pages cannot be written");
   // The user's file keeps who may read it.
-  if (!plat::KeepModeOf(target, temp)) return fail("the new project file cannot be given the old one's permissions");
+  plat::KeepModeOf(target, temp);
   if (std::rename(temp.c_str(), target.c_str()) != 0) return fail("the new project file cannot take the old one's place");
   SyncPath(folder, true);
   return "";

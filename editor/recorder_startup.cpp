@@ -1,5 +1,7 @@
 #include "editor/recorder_startup.h"
 
+#include <filesystem>
+
 #include "appbase/bindings/hook_library.h"
 #include "appbase/common_text.h"
 #include "appbase/globals.h"
@@ -57,6 +59,11 @@ bool GetCommandLineProject(frmNewProject& form) {
   modGlobal::CmdLineChecked = kChecked;
   std::string arg = modGlobal::GetCommandArg(1);
   if (arg == "-d") arg = modGlobal::GetCommandArg(2);
+  // A name from a shell is a file of its current folder; the dialogs may
+  // change the working directory later.
+  std::error_code ec;
+  const std::filesystem::path full = std::filesystem::absolute(arg, ec);
+  if (!arg.empty() && !ec) arg = full.lexically_normal().string();
   const size_t dot = arg.rfind('.');
   const std::string ext = dot == std::string::npos ? "" : arg.substr(dot + 1);
   if (ext == "qvm") {

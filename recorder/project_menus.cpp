@@ -9,6 +9,7 @@
 #include "appbase/frmStatus.h"
 #include "appbase/globals.h"
 #include "appbase/language.h"
+#include "appbase/project_lock.h"
 #include "appbase/recent_projects.h"
 #include "editor/editor_globals.h"
 #include "editor/frmNewProject.h"
@@ -66,11 +67,14 @@ bool frmMainBar::SaveProjectAs(const std::string& NewPath) {
     Tell("Save Project As: " + NewPath + " cannot be replaced.");
     return false;
   }
+  const std::string old = MediaFile;
+  // Not over a project another program has open; the lock goes with the project.
+  if (!modProjectLock::TakeOrSay(NewPath)) return false;
   StatusForm().lStatus.SetCaption(modLanguage::GetLangText("frmStatus", "lStatus"));
   StatusForm().Show(false);
   ui::DoEvents();
-  const std::string old = MediaFile;
   if (!CopyFileTo(old, NewPath)) {
+    modProjectLock::Take(old);
     StatusForm().Unload();
     Tell("Save Project As: " + old + " could not be copied to " + NewPath + ".");
     return false;

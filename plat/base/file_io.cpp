@@ -62,12 +62,9 @@ bool WriteFileAtomic(std::string_view path, std::string_view data) {
   std::string tmp = target + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(GetTickCount());
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) return false;
-  // Not readable by others before it has the bits it is to keep.
-  if (::fchmod(fd, ReplacementMode(target)) != 0) {
-    ::close(fd);
-    ::unlink(tmp.c_str());
-    return false;
-  }
+  // Private until it has the bits it is to keep; a file system without
+  // permissions (a FAT stick) keeps its own, and the save goes on.
+  (void)::fchmod(fd, ReplacementMode(target));
   const char* p = data.data();
   size_t left = data.size();
   bool ok = true;

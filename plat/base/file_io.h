@@ -17,7 +17,8 @@ BRV_EXPORT bool WriteFileAtomic(std::string_view path, std::string_view data);
 // mkstemp).
 BRV_EXPORT unsigned ReplacementMode(std::string_view target);
 // Gives replacement the bits ReplacementMode(target) names, just before it is
-// renamed over target; false when they cannot be set.
+// renamed over target; false when they cannot be set (a file system without
+// permissions), which need not stop the save.
 BRV_EXPORT bool KeepModeOf(std::string_view target, std::string_view replacement);
 
 }  // namespace plat

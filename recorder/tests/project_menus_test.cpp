@@ -1,12 +1,20 @@
 // The File menu and the save question: new and open through the start
-// screen, Save As with its extension, its refusal of the open file, the move
-// of an empty project and the copy of one with recordings.
+// screen, Save As with its extension, its refusal of the open file and of a
+// project open in another program, the move of an empty project and the
+// copy of one with recordings.
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include "appbase/encoded_settings.h"
+#include "appbase/project_lock.h"
+#include "plat/base/file_io.h"
 #include "recorder/bar_menu_tree.h"
 #include "recorder/options/frmProjectPath.h"
 #include "recorder/tests/bar_fixture.h"
+#include "tests/support/child_process.h"
 
 namespace {
 
@@ -80,6 +88,41 @@ TEST_F(ProjectMenus, SaveAsAppendsTheExtensionAndCopiesAProjectWithRecordings) {
   ASSERT_TRUE(bar_->Unload());
   EXPECT_FALSE(Shown("Save?"));
   EXPECT_TRUE(Exists(first));
+}
+
+std::string FileText(const std::string& path) {
+  std::string text;
+  plat::ReadWholeFile(path, text);
+  return text;
+}
+
+// Another program that has a project open until it is ended.
+TEST_CHILD(save_as_target_holder) {
+  ui::SetProgramTitle("Other Editor");
+  if (modProjectLock::Take(args.at(0))) return 2;
+  for (int i = 0; i < 600; ++i) ::usleep(100000);
+  return 0;
+}
+
+TEST_F(ProjectMenus, SaveAsLeavesAProjectOpenInAnotherProgramAlone) {
+  const std::string first = dir_.File("first.qvm");
+  Open(first);
+  Record();
+  const std::string theirs = dir_.Write("theirs.qvm", "their project");
+  testsupport::Child other;
+  ASSERT_TRUE(other.Start("save_as_target_holder", {theirs}));
+  const std::string named = std::to_string(other.pid()) + "\n";
+  for (int i = 0; i < 500 && FileText(modProjectLock::LockFileOf(theirs)).rfind(named, 0) != 0; ++i) ::usleep(10000);
+  Calls().clear();
+  savePath = theirs;
+  bar_->mnuSaveAs_Click();
+  const bool named_holder = std::any_of(Calls().begin(), Calls().end(), [](const std::string& c) {
+    return c.rfind("msg ", 0) == 0 && c.find("Other Editor (process ") != std::string::npos;
+  });
+  EXPECT_TRUE(named_holder);
+  EXPECT_EQ(modGlobal::MediaFile, first);
+  EXPECT_EQ(FileText(theirs), "their project");
+  ::kill(other.pid(), SIGKILL);
 }
 
 TEST_F(ProjectMenus, SaveAsRefusesTheOpenProjectsOwnFile) {

@@ -11,8 +11,8 @@ START_TIP = "Start recording"
 STOP_TIP = "Stop recording"
 
 
-def start(session, *args):
-    return session.start(PROGRAM, *args)
+def start(session, *args, cwd=None):
+    return session.start(PROGRAM, *args, cwd=cwd)
 
 
 def start_screen(program):

@@ -1,5 +1,5 @@
-"""The recorder's command line from a shell: a project path opens that
-project's bar at once; -regpath enters a path in the desktop's recent
+"""The recorder's command line from a shell: a project path (or the name of
+a project in the shell's folder) opens that project's bar at once; -regpath enters a path in the desktop's recent
 documents and ends."""
 import os
 import urllib.parse
@@ -23,13 +23,13 @@ class OpenProjectFromCommandLine(AcceptanceTest):
         second = rec.start(s, path)
         a11y = s.a11y
 
-        def bar_or_start_screen():
-            for w in second.windows():
+        def bar_of(program):
+            for w in program.windows():
                 if a11y.find(w, "New Project", "label"):
                     raise AssertionError("the start screen shows instead of the project's bar")
-            return rec.bar(second, timeout=0.5)
+            return rec.bar(program, timeout=0.5)
 
-        b2 = wait_for(bar_or_start_screen, 60, "the bar of the project on the command line",
+        b2 = wait_for(lambda: bar_of(second), 60, "the bar of the project on the command line",
                       fail_fast=AssertionError)
         self.assertEqual(rec.project_path(second, b2), path)
         # The bar shows the project's length: "<marks> / 0:00:0N".
@@ -37,6 +37,13 @@ class OpenProjectFromCommandLine(AcceptanceTest):
         self.assertTrue(any(f"0:00:{n:02d}" in shown for n in {length // 1000, round(length / 1000)}),
                         f"the bar shows {shown!r} for a project of {length} ms")
         self.assertTrue(second.running())
+        self.assertEqual(rec.exit_program(s, second, b2), 0)
+
+        # From a shell in the project's folder, by its name alone.
+        third = rec.start(s, os.path.basename(path), cwd=os.path.dirname(path))
+        b3 = wait_for(lambda: bar_of(third), 60, "the bar of the project named in the current folder",
+                      fail_fast=AssertionError)
+        self.assertEqual(rec.project_path(third, b3), path)
 
 
 class RegisterRecentDocument(AcceptanceTest):

@@ -9,6 +9,7 @@ clear anywhere under the account."""
 import hashlib
 import os
 import re
+import stat
 import time
 import xml.etree.ElementTree as ET
 
@@ -135,6 +136,8 @@ class ContentServerUpload(AcceptanceTest):
         media = record(s)
         folder = working_folder(s, media)
         original = open(media, "rb").read()
+        # Shared with the group only: the re-compressed recording keeps that.
+        os.chmod(media, 0o640)
         site = content_site(s)
 
         tool = s.start(PROGRAM, "upload", folder, media)
@@ -168,6 +171,7 @@ class ContentServerUpload(AcceptanceTest):
         facts, before = probe(sent, extract=False), probe(media, extract=False)
         self.assertEqual(facts["core_verify"], 1)
         self.assertNotEqual(site.upload(1), original, "the recording was not re-compressed")
+        self.assertEqual(oct(stat.S_IMODE(os.stat(media).st_mode)), oct(0o640), "the compression changed the permissions")
         self.assertLess(abs(facts["duration_ms"] - before["duration_ms"]), 100)
         self.assertEqual(server_ids(folder), (site.host, "14", "100"))
         self.assertFalse(os.path.exists(os.path.join(folder, "norvfile.zip")))
