@@ -3,6 +3,7 @@
 // windows and runs the commands, until Impress ends.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QIcon>
 #include <QImage>
 #include <QMetaObject>
@@ -41,6 +42,7 @@
 #include "export/optimize_api.h"
 #include "plat/base/paths.h"
 #include "plat/office/addin_pipe.h"
+#include "plat/office/show_window_x11.h"
 #include "plat/office/uno_office.h"
 #include "plat/proc/process.h"
 #include "plat/ui/app.h"
@@ -168,6 +170,27 @@ void ShowStatus(const std::string& text) {
   st.Show(false);
   st.repaint();
 }
+
+// A question that opens while a slide show fills the screen would stand
+// behind the show from its first click on: it becomes the show's transient,
+// which the window manager keeps above it.
+class QuestionsAboveTheShow : public QObject {
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() != QEvent::Show) return false;
+    auto* w = qobject_cast<QWidget*>(o);
+    // The windows round the show (masks, badge, status) keep out of it.
+    if (!w || !w->isWindow() || w->testAttribute(Qt::WA_ShowWithoutActivating)) return false;
+    if (w->windowType() != Qt::Window && w->windowType() != Qt::Dialog) return false;
+    // After Qt's own show, which sets the window's transient as it maps it.
+    QTimer::singleShot(0, w, [w] {
+      if (!w->isVisible()) return;
+      if (const uint32_t show = office::FindShowWindow())
+        office::KeepAboveShow(static_cast<uint32_t>(w->winId()), show);
+    });
+    return false;
+  }
+};
 
 bool WaitForPresentationWindow(office::UnoOffice& office) {
   QElapsedTimer waited;
@@ -326,6 +349,8 @@ int main(int argc, char** argv) {
       addin::RecStatusForm().Unload();
   };
   addin::frmViewer viewer(addinObject, viewerServices);
+  QuestionsAboveTheShow questionsAboveTheShow;
+  app.installEventFilter(&questionsAboveTheShow);
   // The windows round the show never take the presenter's keys from it.
   Mask1Form().setAttribute(Qt::WA_ShowWithoutActivating, true);
   Mask2Form().setAttribute(Qt::WA_ShowWithoutActivating, true);

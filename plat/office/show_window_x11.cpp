@@ -42,6 +42,15 @@ struct Display {
 
 uint32_t FindShowWindow() { return plat::hooks::FindSlideShowWindow(); }
 
+bool KeepAboveShow(uint32_t window, uint32_t show) {
+  if (!window || !show) return false;
+  Display d;
+  if (!d.ok()) return false;
+  xcb_change_property(d.c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &show);
+  xcb_flush(d.c);
+  return ActivateX11Window(window);
+}
+
 bool ActivateX11Window(uint32_t window) {
   if (!window) return false;
   Display d;

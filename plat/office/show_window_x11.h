@@ -10,5 +10,8 @@ namespace office {
 uint32_t FindShowWindow();
 // Asks the window manager to activate the window and gives it the focus.
 bool ActivateX11Window(uint32_t window);
+// Makes window a transient of the show's window, so that the window
+// manager keeps it above the full-screen show (and raises it there).
+bool KeepAboveShow(uint32_t window, uint32_t show);
 
 }  // namespace office

@@ -1,7 +1,9 @@
 """A new user's first recording in Impress on a 1920x1080 screen: every
 question the recording start asks (the older project's upgrade, the capture
 resolution, the volume) comes while Impress's window is in front, before
-the full-screen show starts; once answered, the show is recorded."""
+the full-screen show starts; once answered, the show is recorded.  A show
+that Impress starts by itself (auto recording) asks under the show: the
+question stays above it when the presenter clicks the show."""
 import os
 import time
 
@@ -11,15 +13,19 @@ from harness import WAIT, AcceptanceTest, Session, wait_for
 from harness.media import probe
 
 from addin.impress import open_impress, write_presentation
-from addin.recording import wait_recording
+from addin.recording import wait_recording, write_setting
 from recorder import bar as rec
 
 
-class FirstRecording(AcceptanceTest):
+class FullHdScreen(AcceptanceTest):
+    """A fresh account on a 1920x1080 screen (no scenario of its own)."""
+
     def setUp(self):
         self.session = Session(self.id().split(".", 1)[-1].replace(".", "-"), screen_size="1920x1080")
         self.addCleanup(self._finish)
 
+
+class FirstRecording(FullHdScreen):
     def click_record(self, client, frame):
         frame.getContainerWindow().toFront()
         x, y, w, h = wait_for(lambda: client.toolbar_button_on_screen(frame, "Quorvel Record"), WAIT,
@@ -82,3 +88,51 @@ class FirstRecording(AcceptanceTest):
         self.assertEqual(m["core_verify"], 1)
         titles = [t for t, _ in rec.project_items(m["blocks"]["project"])]
         self.assertEqual(titles[:2], ["Intro", "Method"], titles)
+
+
+class QuestionUnderTheShow(FullHdScreen):
+    def test_a_question_under_a_running_show_stays_above_it(self):
+        # "Auto recording after starting presentation": the show is Impress's
+        # own, so the capture question can only come while it runs.
+        s = self.session
+        write_setting(s.env, "configure", "chkAutoRecord", "1")
+        talk = os.path.join(s.home, "Documents", "auto.odp")
+        write_presentation(talk, ["Intro", "Method"])
+        addin, client, frame = open_impress(s, talk)
+        frame.getController().getModel().getPresentation().start()
+        wait_for(lambda: client.show_running(frame), WAIT, "the slide show to start")
+        box = addin.window(name="Capture Resolution", timeout=WAIT * 2)
+        # The presenter clicks the show (outside the box): the box stays on top.
+        s.screen.click(60, 1000)
+        time.sleep(1)
+        order = stacking(s.screen)
+        names = [n for _, n, _ in order]
+        shows = [i for i, (_, _, full) in enumerate(order) if full]
+        boxes = [i for i, n in enumerate(names) if n == "Capture Resolution"]
+        s.screenshot("question-over-the-show")
+        self.assertTrue(shows and boxes, order)
+        self.assertGreater(boxes[-1], shows[-1], f"the question stands behind the show: {order}")
+        s.click(addin.control("Continue", "push button", window=box))
+        addin.gone(box)
+        wait_recording(s.env, True)
+        frame.getController().getModel().getPresentation().end()
+        wait_recording(s.env, False)
+
+
+def stacking(screen):
+    """The managed windows from bottom to top: (id, name, full-screen)."""
+    d = screen.d
+    ids = screen.root.get_full_property(d.intern_atom("_NET_CLIENT_LIST_STACKING"), 0).value
+    state, full = d.intern_atom("_NET_WM_STATE"), d.intern_atom("_NET_WM_STATE_FULLSCREEN")
+    name = d.intern_atom("_NET_WM_NAME")
+    out = []
+    for i in ids:
+        w = d.create_resource_object("window", i)
+        try:
+            n = w.get_full_property(name, 0)
+            st = w.get_full_property(state, 0)
+        except Exception:
+            continue
+        title = n.value.decode("utf-8", "replace") if n and isinstance(n.value, bytes) else ""
+        out.append((i, title, bool(st) and full in st.value))
+    return out
