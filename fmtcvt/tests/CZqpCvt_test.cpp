@@ -192,7 +192,7 @@ TEST_F(ZqpCvt, EditionFiveRefusesAnotherVersionAndAMissingFileIsSilent) {
   p.version = "6.1";
   EXPECT_FALSE(Load(p));
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, "Version unmatched!\r\nThis project's version is \"6.1\"");
+  EXPECT_EQ(boxes[0].text, "Version unmatched!\nThis project's version is \"6.1\"");
   boxes.clear();
   EXPECT_FALSE(cvt.Load_Q7(dir.File("none.zqp")));
   EXPECT_TRUE(boxes.empty());
