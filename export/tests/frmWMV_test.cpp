@@ -9,6 +9,7 @@
 
 #include "appbase/globals.h"
 #include "appbase/project_file.h"
+#include "export/job_clock.h"
 #include "export/wmv_package.h"
 #include "fakes.h"
 #include "plat/base/file_io.h"
@@ -147,6 +148,29 @@ TEST_F(Wmv, CameraStepCanBeCancelled) {
   EXPECT_EQ(lib.calls, (std::vector<std::string>{"Zq2WMV", "ZqVideo2WMV", "StopZqVideo2WMV"}));
   EXPECT_FALSE(fs::exists(Out()));
   EXPECT_TRUE(f.Ended());
+}
+
+// The step's text and its times each fit their line while it runs.
+TEST_F(Wmv, ProgressTextsFitTheirLines) {
+  auto& lib = fakes::Lib();
+  lib.wmvTimes = {2500, 5000, 7500};
+  std::vector<std::string> overflow, times;
+  frmWMV f;
+  lib.onWmvPoll = [&] {
+    for (const ui::Label* l : {&f.lStep2, &f.lTime}) {
+      if (l == &f.lTime) times.push_back(l->Caption());
+      if (l->fontMetrics().horizontalAdvance(QString::fromStdString(l->Caption())) > l->width())
+        overflow.push_back(l->Caption());
+    }
+  };
+  f.Load();
+  f.Timer1.OnTimer();
+  ASSERT_GE(times.size(), 2u);
+  EXPECT_EQ(times[1], "0:00 elapsed");
+  EXPECT_TRUE(overflow.empty()) << overflow[0];
+  // The longest the times get.
+  const std::string longest = zqexport::ElapsedRemainingText(35999, 50);
+  EXPECT_LE(f.lTime.fontMetrics().horizontalAdvance(QString::fromStdString(longest)), f.lTime.width()) << longest;
 }
 
 TEST_F(Wmv, ProgressPastTheEndShowsAsTheEnd) {

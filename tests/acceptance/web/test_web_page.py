@@ -11,8 +11,12 @@ import json
 import os
 import re
 import shutil
+import socket
 import struct
 import subprocess
+import time
+import urllib.error
+import urllib.request
 import xml.etree.ElementTree as ET
 
 from harness import WAIT, AcceptanceTest, wait_for
@@ -206,11 +210,23 @@ class WebPage(AcceptanceTest):
         wait_for(lambda: os.path.exists(self.opened), WAIT, "the previewer to open the page")
         url = open(self.opened).read().split()[0]
         self.assertRegex(url, r"^http://127\.0\.0\.1:\d+/[0-9a-f]{32}/index\.html\?zqpreview$")
+        port = int(re.match(r"^http://127\.0\.0\.1:(\d+)/", url).group(1))
+        # A browser's pre-connect: a connection that never sends a request
+        # stays open all through the page's visit.
+        idle = socket.create_connection(("127.0.0.1", port))
         try:
+            started = time.monotonic()
             seen = page_check(s, "preview", url, s.out)
+            self.assertLess(time.monotonic() - started, 30, "the page was held up by the idle connection")
+            # Without the page's token nothing of the folder is served.
+            bare = urllib.request.Request(f"http://127.0.0.1:{port}/index.html")
+            with self.assertRaises(urllib.error.HTTPError) as refused:
+                urllib.request.urlopen(bare, timeout=10)
+            self.assertEqual(refused.exception.code, 404)
             # The browser has closed the page: the previewer ends by itself.
             wait_for(lambda: not previewers(media), WAIT, "the previewer to end after its page has gone")
         finally:
+            idle.close()
             for pid in previewers(media):
                 os.kill(pid, 15)
         self.assertEqual(seen["errors"], [])

@@ -294,8 +294,9 @@ void Server::ServeUntilIdle(int idleSeconds, int goneSeconds) {
       alive.insert(alive.end(), handedOver_.begin(), handedOver_.end());
       handedOver_.clear();
       running = running_;
-      // A request still being answered keeps the server; its end counts as activity.
-      if (running_ > 0 || lastAnswer_ > last) last = running_ > 0 ? Clock::now() : lastAnswer_;
+      // An answer's end counts as activity; a connection that sends nothing
+      // (a pre-connect) does not keep the server.
+      if (lastAnswer_ > last) last = lastAnswer_;
     }
     if (r < 0 && errno != EINTR) break;
     if (r <= 0) continue;
