@@ -212,7 +212,7 @@ TEST_F(StartScreenTest, OpenDialogOpensABuiltProjectAndAFailureKeepsThePrevious)
   EXPECT_TRUE(Exists(plat::PathJoin(goodFolder, "project.zqp")));
   size_t working = 0;
   for (const auto& e : fs::directory_iterator(plat::TempFolder()))
-    working += e.path().filename().string().rfind("_zqproj_", 0) == 0;
+    working += e.is_directory() && e.path().filename().string().rfind("_zqproj_", 0) == 0;
   EXPECT_EQ(working, 1u) << "the failed opening's folder is gone";
 }
 
