@@ -20,7 +20,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kOwnerSuffix = ".brv-owner";
+// "<parent>/.brv-owner.<folder name>": hidden, and apart from the names
+// others look for by their start.
+constexpr std::string_view kOwnerPrefix = ".brv-owner.";
 constexpr std::string_view kSaveSuffix = ".save.tmp";
 // An owner file still being written is read as alive for this long.
 constexpr time_t kYoungOwnerSeconds = 60;
@@ -63,8 +65,12 @@ bool OwnerAlive(const std::string& ownerFile, const struct stat& st) {
   return StartOf(static_cast<pid_t>(pid)) == start;
 }
 
+std::string OwnerFileOf(const std::string& folder) {
+  return PathJoin(FolderOf(folder), std::string(kOwnerPrefix) + FileNameOf(folder));
+}
+
 bool WriteOwner(const std::string& folder) {
-  const std::string owner = folder + std::string(kOwnerSuffix);
+  const std::string owner = OwnerFileOf(folder);
   const int fd = ::open(owner.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return false;
   const std::string line = OwnerLine(::getpid());
@@ -80,10 +86,12 @@ bool OursAndNoLink(const std::string& path, struct stat& st) {
 
 std::mutex g_ownMutex;
 std::string g_ownFolder;
+pid_t g_ownPid = 0;
 
 void RemoveOwnFolder() {
   std::lock_guard<std::mutex> lock(g_ownMutex);
-  if (g_ownFolder.empty()) return;
+  // A forked child that exits leaves its parent's folder alone.
+  if (g_ownFolder.empty() || g_ownPid != ::getpid()) return;
   std::error_code ec;
   fs::remove_all(g_ownFolder, ec);
   DisownFolder(g_ownFolder);
@@ -108,18 +116,19 @@ void DisownFolder(std::string_view folder) {
   const std::string path = StripTrailingSeparator(folder);
   struct stat st {};
   if (::lstat(path.c_str(), &st) == 0) return;  // still there: its owner file stays with it
-  ::unlink((path + std::string(kOwnerSuffix)).c_str());
+  ::unlink(OwnerFileOf(path).c_str());
 }
 
 std::string OwnWorkingFolder() {
   std::lock_guard<std::mutex> lock(g_ownMutex);
-  if (!g_ownFolder.empty() && IsFolder(g_ownFolder)) return g_ownFolder;
+  if (!g_ownFolder.empty() && g_ownPid == ::getpid() && IsFolder(g_ownFolder)) return g_ownFolder;
   const bool first = g_ownFolder.empty();
   std::string name = "_brv_";
   const std::string exe = FileNameOf(ExecutablePath());
   for (char c : exe)
     if (std::isalnum(static_cast<unsigned char>(c))) name += c;
   g_ownFolder = MakeOwnedFolder(TempFolder(), name + "_");
+  g_ownPid = ::getpid();
   if (first && !g_ownFolder.empty()) std::atexit(RemoveOwnFolder);
   return g_ownFolder;
 }
@@ -146,14 +155,13 @@ int RemoveOrphanedFolders(std::string_view parentView) {
   int removed = 0;
   std::error_code ec;
   for (fs::directory_iterator it(parent, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() <= kOwnerPrefix.size() || name.compare(0, kOwnerPrefix.size(), kOwnerPrefix) != 0) continue;
     const std::string ownerFile = it->path().string();
-    if (ownerFile.size() <= kOwnerSuffix.size() ||
-        ownerFile.compare(ownerFile.size() - kOwnerSuffix.size(), kOwnerSuffix.size(), kOwnerSuffix) != 0)
-      continue;
     struct stat ownerStat {};
     if (!OursAndNoLink(ownerFile, ownerStat) || !S_ISREG(ownerStat.st_mode) || OwnerAlive(ownerFile, ownerStat))
       continue;
-    const std::string folder = ownerFile.substr(0, ownerFile.size() - kOwnerSuffix.size());
+    const std::string folder = PathJoin(parent, name.substr(kOwnerPrefix.size()));
     struct stat folderStat {};
     std::error_code rec;
     if (OursAndNoLink(folder, folderStat) && S_ISDIR(folderStat.st_mode)) {

@@ -1,8 +1,8 @@
 #pragma once
 // Working folders in the temporary folder that a killed program cannot leave
 // behind for good.  Each folder made here has an owner file beside it
-// ("<folder>.brv-owner", never inside, since folders are packed whole) that
-// names the process and its start; a program of the suite that starts
+// (".brv-owner.<folder name>", never inside, since folders are packed whole)
+// that names the process and its start; a program of the suite that starts
 // removes the folders whose owner has ended.
 #include <string>
 #include <string_view>

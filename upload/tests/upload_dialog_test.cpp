@@ -364,7 +364,9 @@ class Q7UploadDialog : public UploadDialog {
     const std::string own = plat::OwnWorkingFolder();
     for (const auto& e : fs::directory_iterator(tmp.path())) {
       const std::string path = e.path().string();
-      if (e.path().filename().string().rfind("brivanta-runtime", 0) == 0 || path == own + ".brv-owner") continue;
+      if (e.path().filename().string().rfind("brivanta-runtime", 0) == 0 ||
+          e.path().filename().string() == ".brv-owner." + plat::FileNameOf(own))
+        continue;
       if (path != own) left.push_back(path);
     }
     for (const auto& e : fs::directory_iterator(own)) left.push_back(e.path().string());

@@ -81,7 +81,7 @@ TEST(WorkingFolders, AFolderOfAKilledProgramGoesAndOneOfARunningProgramStays) {
   KillNine(killed);
   EXPECT_EQ(plat::RemoveOrphanedFolders(dir.path()), 1);
   EXPECT_FALSE(Exists(gone));
-  EXPECT_FALSE(Exists(gone + ".brv-owner"));
+  EXPECT_FALSE(Exists(plat::PathJoin(dir.path(), ".brv-owner." + plat::FileNameOf(gone))));
   EXPECT_TRUE(plat::IsFile(kept + "/media.zq")) << "the running program's folder stays";
   EXPECT_TRUE(plat::IsFolder(mine)) << "this process's own folder stays";
   EXPECT_TRUE(plat::IsFolder(dir.File("_zqFmtCvt_.unclaimed")));
@@ -97,8 +97,9 @@ TEST(WorkingFolders, AnOwnerWhosePidNowNamesAnotherProcessIsGone) {
   const std::string folder = plat::MakeOwnedFolder(dir.path(), "_zq1.");
   ASSERT_FALSE(folder.empty());
   // This process's pid, but another start: the pid was reused.
-  std::ofstream(folder + ".brv-owner", std::ios::trunc) << ::getpid() << " 1 "
-                                                        << "another-boot\n";
+  std::ofstream(plat::PathJoin(dir.path(), ".brv-owner." + plat::FileNameOf(folder)), std::ios::trunc)
+      << ::getpid() << " 1 "
+      << "another-boot\n";
   EXPECT_EQ(plat::RemoveOrphanedFolders(dir.path()), 1);
   EXPECT_FALSE(Exists(folder));
 }

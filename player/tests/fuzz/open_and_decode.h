@@ -11,12 +11,13 @@
 
 namespace playerfuzz {
 
-inline void OpenAndDecode(zqplayer::PlayerEngine& e, const std::string& path, const uint8_t* data, size_t size) {
+// True when the file opened.
+inline bool OpenAndDecode(zqplayer::PlayerEngine& e, const std::string& path, const uint8_t* data, size_t size) {
   FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return;
+  if (!f) return false;
   std::fwrite(data, 1, size, f);
   std::fclose(f);
-  if (e.SetFile(path) < zqplayer::kStateOpen) return;
+  if (e.SetFile(path) < zqplayer::kStateOpen) return false;
   e.doSetPos(0, true, false);
   e.doSetPos(0x7FFFFF00, true, false);
   e.Terminator();
@@ -25,6 +26,7 @@ inline void OpenAndDecode(zqplayer::PlayerEngine& e, const std::string& path, co
   // file reads another's bytes with the old index, and its buffers count
   // against the next input).
   e.SetFile("");
+  return true;
 }
 
 inline std::unique_ptr<zqplayer::PlayerEngine> MakeEngine() {

@@ -28,8 +28,7 @@ TEST(PlayerMutation, DamagedFilesOpenAndDecodeWithoutHarm) {
       bytes[at] = static_cast<char>(rng() % 3 == 0 ? 0xFF : rng());
     }
     if (round % 10 == 9) bytes.resize(rng() % bytes.size());
-    playerfuzz::OpenAndDecode(*engine, path, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-    opened += engine->state() >= zqplayer::kStateOpen;
+    opened += playerfuzz::OpenAndDecode(*engine, path, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   }
   EXPECT_GT(opened, 10);  // the mutations reached the decoder, not only the header checks
 }
