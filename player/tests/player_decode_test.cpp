@@ -2,12 +2,16 @@
 // decoded with the real codecs; no sound output is needed.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <thread>
 
 #include "core/format/header_index.h"
 #include "core/format/record_reader.h"
 #include "player/seek_plan.h"
+#include "player/snapshot_maker.h"
 #include "player_rig.h"
 #include "real_recording.h"
 #include "temp_dir.h"
@@ -441,4 +445,41 @@ TEST(SeekSnapshots, SeeksWithoutSnapshotsShowWhatTheWholeDecodeShows) {
   ASSERT_EQ(e.SetFile(path), zqplayer::kStateOpen);
   ExpectSeeksShowTheWholeDecode(rig, rec, shape.durationMs);
   EXPECT_EQ(e.snapshots().count(), 0u) << "the held worker made snapshots";
+}
+
+// The snapshot worker works on its own copy of the index: the caller's may
+// change or go while it runs, and a maker that goes stops its worker first.
+TEST(SeekSnapshots, WorkerKeepsItsOwnIndexAndStopsBeforeItGoes) {
+  const RecordingShape shape = WanderShape();
+  Recording rec;
+  ASSERT_TRUE(BuildRecording(shape, rec)) << "libzqAudio.so is missing";
+  testsupport::TempDir dir;
+  const std::string path = dir.Write("wander.zq", rec.bytes);
+  zq::HeaderAndIndex h;
+  {
+    zq::StdFile f(path.c_str(), "rb");
+    ASSERT_TRUE(f && zq::LoadHeaderAndIndex(f.get(), h) && h.count() >= 2);
+  }
+  zqIndex sentinel{};
+  sentinel.timeMs = h.header.durationMs;
+  sentinel.offset = static_cast<uint32_t>(h.header.endOfData);
+  zqplayer::PieceCache cache;
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    auto maker = std::make_unique<zqplayer::SnapshotMaker>(cache);
+    {
+      std::vector<zqIndex> index = h.entries;
+      index.push_back(sentinel);
+      maker->Start(index, h.count(), path, true, true, true);
+      // A second start while the first runs begins again.
+      maker->Start(index, h.count(), path, true, true, true);
+      std::fill(index.begin(), index.end(), zqIndex{0xFFFFFFFFu, 0xFFFFFFFFu, 0, 0, 0, 24, 0xFFFF, 0xFFFF, 0, 0});
+    }
+    if (round == 2) {
+      for (int i = 0; i < 1000 && !maker->complete(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      ASSERT_TRUE(maker->complete());
+      EXPECT_GE(maker->snapshots().count(), 4u);
+    }
+    // Rounds 0 and 1 end while the worker is still at work.
+  }
 }
