@@ -569,7 +569,9 @@ void frmConfig::TestVolumeControl(int level, bool& bResult) {
 void frmConfig::tmrVideoLost_Timer() {
   if (Picture1->isVisible() || !Core().zqVideoDeviceLost || Core().zqVideoDeviceLost() != 1) return;
   tmrVideoLost->SetEnabled(false);
-  ui::MsgBox(modLanguage::GetLangText("frmDevice", "msgFailToOpenVideoDevice", "Fail to open video device"));
+  // Told only while the camera is shown; unticked it just cannot come back.
+  if (chkVideo->Value() == 1)
+    ui::MsgBox(modLanguage::GetLangText("frmDevice", "msgFailToOpenVideoDevice", "Fail to open video device"));
   const bool wasLoading = Loading;
   Loading = true;  // not the user's click
   chkVideo->SetValue(0);

@@ -92,25 +92,34 @@ TEST(DevicePreview, TheCameraMovesInTheCallersWindowUntilTheDevicesClose) {
   ASSERT_TRUE(Server().ok());
   Display display;
   TestDevices env;
-  DeviceChoice choice(sine.description, "Test pattern camera");
+  // A webcam beside the microphone, and a DV camera that is its own sound.
+  const struct {
+    std::string audio, video;
+    int mode;
+  } cases[] = {{sine.description, "Test pattern camera", 3}, {"", "Test DV camera", 2}};
+  for (const auto& c : cases) {
+    DeviceChoice choice(c.audio, c.video);
+    Box box(240, 180);
+    char names[kSourceNamesBytes] = {};
+    ASSERT_EQ(CheckAVDevice(box.id, 240, 180, names), c.mode) << c.video;
+    EXPECT_EQ(box.Children(), 1) << c.video << ": the preview's own window inside the box";
+    std::vector<uint8_t> first;
+    // The first pictures are black, as a camera's are.
+    ASSERT_TRUE(WaitFor(3000, [&] {
+      first = box.Pixels(240, 180);
+      return !first.empty() && first[(90 * 240 + 120) * 3 + 2] > 60;
+    })) << c.video;
+    ExpectPattern(first, 240, 180);
+    plat::Sleep(500);
+    EXPECT_NE(box.Pixels(240, 180), first) << c.video << ": the square moves";
+    EXPECT_EQ(zqVideoDeviceLost(), 0);
+    CloseAVDevice();
+    EXPECT_EQ(box.Children(), 0) << c.video << ": nothing of the preview is left";
+  }
+  // Opened again without a camera: no preview comes back.
+  DeviceChoice soundOnly(sine.description, "");
   Box box(240, 180);
   char names[kSourceNamesBytes] = {};
-  ASSERT_EQ(CheckAVDevice(box.id, 240, 180, names), 3);
-  EXPECT_EQ(box.Children(), 1) << "the preview's own window inside the box";
-  std::vector<uint8_t> first;
-  // The first pictures are black, as a camera's are.
-  ASSERT_TRUE(WaitFor(3000, [&] {
-    first = box.Pixels(240, 180);
-    return !first.empty() && first[(90 * 240 + 120) * 3 + 2] > 60;
-  }));
-  ExpectPattern(first, 240, 180);
-  plat::Sleep(500);
-  EXPECT_NE(box.Pixels(240, 180), first) << "the square moves";
-  EXPECT_EQ(zqVideoDeviceLost(), 0);
-  CloseAVDevice();
-  EXPECT_EQ(box.Children(), 0) << "nothing of the preview is left";
-  // Opened again without the camera: no preview comes back.
-  DeviceChoice soundOnly(sine.description, "");
   ASSERT_EQ(CheckAVDevice(box.id, 240, 180, names), 1);
   EXPECT_EQ(box.Children(), 0);
   CloseAVDevice();

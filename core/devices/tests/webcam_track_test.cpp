@@ -1,6 +1,7 @@
 // The webcam track with the test cameras: pictures of each format coded by
 // xvidcore into VIDEO and VIDEX records that ffmpeg decodes.
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 #include <cstdio>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "plat/base/file_io.h"
 #include "plat/base/ticks.h"
 #include "plat/camera/camera.h"
+#include "plat/camera/preview_window.h"
 #include "pulse_fixture.h"
 #include "temp_dir.h"
 
@@ -284,7 +286,21 @@ TEST(DeviceOpen, PreviewWindowWhenTheProfileAsksForOne) {
   ctx.writer.codecBlock.cameraHeight = 120;
   ctx.writer.codecBlock.cameraPreview = 1;
   ASSERT_EQ(eyeOpen(ctx), 3);
-  EXPECT_NE(RecordingPreview(), nullptr);
+  ASSERT_NE(RecordingPreview(), nullptr);
+  // The camera shows in it at once, the pattern's steady red included.
+  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+  ASSERT_FALSE(xcb_connection_has_error(c));
+  const uint32_t window = RecordingPreview()->id();
+  int red = -1;
+  for (int i = 0; i < 200 && !(red > 80 && red < 112); ++i) {
+    plat::Sleep(10);
+    auto* r = xcb_get_image_reply(c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 60, 45, 1, 1, ~0u), nullptr);
+    if (r && xcb_get_image_data_length(r) >= 3) red = xcb_get_image_data(r)[2];
+    free(r);
+  }
+  xcb_disconnect(c);
+  EXPECT_GT(red, 80);
+  EXPECT_LT(red, 112);
   eyeClose(ctx);
   EXPECT_EQ(RecordingPreview(), nullptr);
 }
