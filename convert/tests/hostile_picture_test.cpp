@@ -34,8 +34,8 @@ namespace fs = std::filesystem;
 
 constexpr int kAllocationFailed = 3;
 
-// The recording as written, then its picture sizes patched to 65535.
-bool WriteHugeClaim(const std::string& path) {
+// A small healthy recording written to path; its bytes.
+bool WriteSmallRecording(const std::string& path, std::string& bytes) {
   RecordingShape shape;
   shape.width = 64;
   shape.height = 48;
@@ -46,7 +46,14 @@ bool WriteHugeClaim(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream ss;
   ss << in.rdbuf();
-  std::string bytes = ss.str();
+  bytes = ss.str();
+  return true;
+}
+
+// The recording as written, then its picture sizes patched to 65535.
+bool WriteHugeClaim(const std::string& path) {
+  std::string bytes;
+  if (!WriteSmallRecording(path, bytes)) return false;
   if (bytes.size() < zq::kHeaderSize) return false;
   ZQ_Header h;
   std::memcpy(&h, bytes.data(), sizeof h);
@@ -60,17 +67,8 @@ bool WriteHugeClaim(const std::string& path) {
 // The recording as written, then the size of every cursor picture patched
 // to 65535 x 65535 (a few kilobytes of pixels standing for 12 GB).
 bool WriteHugeCursor(const std::string& path) {
-  RecordingShape shape;
-  shape.width = 64;
-  shape.height = 48;
-  shape.durationMs = 1000;
-  shape.camera = false;
-  shape.keyEveryMs = 500;
-  if (!WriteRecording(path, shape)) return false;
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  std::string bytes = ss.str();
+  std::string bytes;
+  if (!WriteSmallRecording(path, bytes)) return false;
   zq::RecordReader r(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), zq::kHeaderSize);
   int patched = 0;
   for (zq::RecordInfo info; r.Next(info);) {
