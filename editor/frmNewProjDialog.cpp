@@ -20,6 +20,7 @@
 #include "plat/base/text.h"
 #include "plat/settings/settings_store.h"
 #include "plat/ui/dialogs.h"
+#include "plat/ui/stock_icons.h"
 
 namespace fs = std::filesystem;
 
@@ -72,10 +73,14 @@ frmNewProjDialog::frmNewProjDialog()
   cmbPath.setEditable(true);
   cmbPath.setInsertPolicy(QComboBox::NoInsert);
   ui::MoveTw(&toolbarTop, 6840, 255, 1695, 330);
-  toolbarTop.AddButton("Back", "Back");
-  toolbarTop.AddButton("Up", "Up");
-  toolbarTop.AddButton("New", "New");
-  QAction* view = toolbarTop.AddButton("View", "View");
+  // Picture buttons, named by their tool tips: four captions do not fit.
+  toolbarTop.setToolButtonStyle(Qt::ToolButtonIconOnly);
+  toolbarTop.setIconSize(QSize(16, 16));
+  toolbarTop.AddButton("Back", "")->setIcon(ui::StockIcon({"go-previous", "back"}));
+  toolbarTop.AddButton("Up", "")->setIcon(ui::StockIcon({"go-up", "up"}));
+  toolbarTop.AddButton("New", "")->setIcon(ui::StockIcon({"folder-new", "folder-new"}));
+  QAction* view = toolbarTop.AddButton("View", "");
+  view->setIcon(ui::StockIcon({"view-list", "view"}));
   auto* viewMenu = new QMenu(this);
   QAction* icon = viewMenu->addAction("Icon");
   icon->setObjectName("Icon");
