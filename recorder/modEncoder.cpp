@@ -227,6 +227,11 @@ std::string StateText(int32_t code) {
 
 std::string MarkerFile() { return modGlobal::MediaFile + "._tmp/media.rec.tmp"; }
 
+void RemoveRecordingMarker() {
+  modGlobal::RemoveFile(MarkerFile());
+  modGlobal::RemoveFolder(modGlobal::MediaFile + "._tmp");
+}
+
 bool SaveRecordingMarker() {
   CProjectFile& project = modGlobal::CurrentProject();
   const bool check = project.CheckIndexPos;
@@ -278,9 +283,10 @@ bool StopEncoder() {
       ShowMessageIE("write file error!");
       result = false;
     } else {
+      // The marker stays until the project data is in the media file
+      // (RemoveRecordingMarker): a kill before that leaves a recording that
+      // the next opening recovers instead of one it cannot open.
       result = true;
-      RemoveFile(MarkerFile());
-      RemoveFolder(MediaFile + "._tmp");
     }
     g_fileFailureSeen = false;
     plat::SettingsStore::Write(HeartbeatSection(), "recording", "0");

@@ -35,6 +35,9 @@ int32_t FrameRateOf(const std::string& level);
 std::string StateText(int32_t code);
 // "<MediaFile>._tmp/media.rec.tmp".
 std::string MarkerFile();
+// Removes the marker and its folder: once a stopped recording's project data
+// is in its media file.
+void RemoveRecordingMarker();
 // Saves the project to the marker, with every index item (the duration is
 // not known before the stop).
 bool SaveRecordingMarker();

@@ -75,7 +75,9 @@ void frmMainBar::StopWinRecord() {
     project.MaxScreenSize = std::to_string(w) + "x" + std::to_string(h);
     // After a write failure, already shown, the embed into the media file
     // is expected to fail too; the copy beside it keeps the project.
-    if (!SaveProject() && ok) failure = "SaveProject";
+    const bool saved = SaveProject();
+    if (!saved && ok) failure = "SaveProject";
+    if (saved && ok) modEncoder::RemoveRecordingMarker();
     if (!ok && !CopyOver(ProjectFolder + "/project.zqp", MediaFile + ".zqp.tmp")) failure = "copy project.zqp";
   } catch (const std::exception& e) {
     failure = e.what();
