@@ -7,6 +7,8 @@
 
 namespace zq {
 
+ByteSource::~ByteSource() = default;
+
 int64_t FileByteSource::Size() {
   if (!f_) return -1;
   // Buffered writes of the same stream count too.

@@ -13,7 +13,9 @@ namespace zq {
 
 class BRV_EXPORT ByteSource {
  public:
-  virtual ~ByteSource() = default;
+  // Out of line, so that the class's type information lives in this library
+  // alone and not in every library that uses the class.
+  virtual ~ByteSource();
   // Bytes in the source; -1 when it does not know (a stream still arriving).
   virtual int64_t Size() = 0;
   // Exactly n bytes at the offset; false when they are not all there.
