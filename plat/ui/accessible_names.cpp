@@ -55,8 +55,18 @@ QString LabelBefore(const QWidget* input) {
   return text.trimmed();
 }
 
+// A label whose buddy is the input: Qt names the input after it already
+// (the file dialogs' "File name:").
+bool HasBuddyLabel(const QWidget* input) {
+  const QWidget* top = input->window();
+  for (const QLabel* l : top->findChildren<const QLabel*>())
+    if (l->buddy() == input) return true;
+  return false;
+}
+
 QString NameFor(const QWidget* w) {
   if (auto* b = qobject_cast<const QAbstractButton*>(w); b && !Plain(b->text()).isEmpty()) return {};  // Qt reads it
+  if (IsInput(w) && w->toolTip().isEmpty() && HasBuddyLabel(w)) return {};
   if (!w->toolTip().isEmpty()) return Plain(w->toolTip());
   return IsInput(w) ? LabelBefore(w) : QString();
 }
