@@ -141,6 +141,7 @@ class RecordNarration(EditorRoad, AcceptanceTest):
         tone = tone_into_microphone(s, TONE_HZ)
         try:
             s.click(editor.control("Rec", "push button", window=dialog))
+            started_at = time.monotonic()
             stop = editor.control("Stop", "push button", window=dialog)
             time.sleep(2.0)
             # The user's click on the main window while recording.
@@ -173,7 +174,10 @@ class RecordNarration(EditorRoad, AcceptanceTest):
         start, end = mine[0][:2]
         play_line = math.ceil(at_seconds * 1000 / 64) * 64
         self.assertEqual(start, play_line, f"take {number} is not at the play line: {records}")
-        self.assertAlmostEqual(end - start, 4000, delta=900, msg=f"take {number}: {records}")
+        # About 4 s: as long as the user held it, whatever the machine's load
+        # made of the steps between Rec and Stop.
+        held = (stopped_at - started_at) * 1000
+        self.assertAlmostEqual(end - start, held, delta=700, msg=f"take {number} held {held:.0f} ms: {records}")
         self.assertEqual(s.error_boxes(editor), [])
         return start, end
 
