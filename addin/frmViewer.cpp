@@ -455,7 +455,8 @@ void frmViewer::DoSlideShowEnd() {
   stopping_ = true;
   tmrLowVolTest.SetEnabled(false);
   StopMessageHook();
-  if (EncoderStarted && s_.StopEncoding) s_.StopEncoding();
+  bool stopped = true;
+  if (EncoderStarted && s_.StopEncoding) stopped = s_.StopEncoding();
   EncoderStarted = false;
   CallOr(RecCore().SetVolumeMeter, 0, 0);
   CProjectFile& project = CurrentProject();
@@ -463,13 +464,13 @@ void frmViewer::DoSlideShowEnd() {
   int32_t w = 0, h = 0;
   CallOr(RecCore().GetFileHeaderDim, -1, MediaFile.c_str(), &w, &h);
   project.MaxScreenSize = std::to_string(w) + "x" + std::to_string(h);
-  if (hostGone_) {
-    // The presentation's properties cannot be read any more: the abstract
-    // stays as it was, and the project is saved.
-    SaveProject();
-  } else {
-    modSlide::WriteAbstract(*App());
-  }
+  // The presentation's properties cannot be read once its host is gone: the
+  // abstract then stays as it was, and the project is saved.
+  const bool saved = hostGone_ ? SaveProject() : modSlide::WriteAbstract(*App());
+  // The recording's marker stays until the project data is in the media
+  // file, so that a kill before then leaves a recording the next opening
+  // recovers.
+  if (saved && stopped) modEncoder::RemoveRecordingMarker();
   CleanUpAfterRecording();
   addin_.PptRecording = false;
   stopping_ = false;

@@ -49,7 +49,7 @@ std::string GetDocumentProperty(office::Application& app, const std::string& nam
   return v.substr(b, e - b);
 }
 
-void WriteAbstract(office::Application& app) {
+bool WriteAbstract(office::Application& app) {
   try {
     CProjectFile& p = modGlobal::CurrentProject();
     p.title = GetDocumentProperty(app, "title");
@@ -59,10 +59,12 @@ void WriteAbstract(office::Application& app) {
     p.Category = GetDocumentProperty(app, "category");
     p.Comments = GetDocumentProperty(app, "comments");
     p.Keywords = GetDocumentProperty(app, "keywords");
-    if (!modGlobal::SaveProject()) modDebug::ShowDebugMsg("the project could not be saved", "WriteAbstract");
+    if (modGlobal::SaveProject()) return true;
+    modDebug::ShowDebugMsg("the project could not be saved", "WriteAbstract");
   } catch (const std::exception& e) {
     modDebug::ShowDebugMsg(e.what(), "WriteAbstract");
   }
+  return false;
 }
 
 bool IsPresentationInShow(office::Application& app) {

@@ -17,7 +17,7 @@ std::string GetSlideTitle(office::Application& app, int slideIndex, const std::s
 std::string GetDocumentProperty(office::Application& app, const std::string& name);
 // The presentation's properties into the open project's abstract, and the
 // project saved into its media file.
-void WriteAbstract(office::Application& app);
+bool WriteAbstract(office::Application& app);
 bool IsPresentationInShow(office::Application& app);
 // The pen colours in turn (0xRRGGBB): red, green, blue, yellow; any other
 // colour gives red.
