@@ -267,3 +267,17 @@ def exit_program(session, program, bar_window):
     if state != "ended":
         session.click(a11y.find(state, "No", "push button"))
     return program.wait_exit()
+
+
+DEVICE_LOST_TEXT = r"(?i)device|sound|microphone"
+
+
+def device_lost_message(session, program, bar):
+    """The recorder's own message (not a system alert) that says its sound
+    device is gone, or None."""
+    a11y = session.a11y
+    for w in program.windows():
+        if w != bar and a11y.find(w, "OK", "push button") and \
+                any(re.search(DEVICE_LOST_TEXT, t) for t in session.texts(w)):
+            return w
+    return None

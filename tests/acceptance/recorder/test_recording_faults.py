@@ -104,15 +104,8 @@ class SoundServerLost(AcceptanceTest):
         # the message that says why.
         a11y = s.a11y
 
-        device_text = r"(?i)device|sound|microphone"
-
         def device_message():
-            # The recorder's own message window, not a system alert.
-            for w in program.windows():
-                if w != b and a11y.find(w, "OK", "push button") and \
-                        any(re.search(device_text, t) for t in s.texts(w)):
-                    return w
-            return None
+            return rec.device_lost_message(s, program, b)
 
         def title_or_message():
             for w in program.windows():
@@ -126,7 +119,7 @@ class SoundServerLost(AcceptanceTest):
         box = wait_for(device_message, WAIT, "the device message")
         texts = s.texts(box)
         s.screenshot("device-lost")
-        self.assertTrue(any(re.search(device_text, t) for t in texts), texts)
+        self.assertTrue(any(re.search(rec.DEVICE_LOST_TEXT, t) for t in texts), texts)
         wait_for(lambda: rec.recorded_seconds(program, b) is None, WAIT, "the bar to leave the recording state")
         s.click(next(s.a11y.find(box, n, "push button") for n in ("OK", "Close")
                      if s.a11y.find(box, n, "push button")))

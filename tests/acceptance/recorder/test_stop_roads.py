@@ -5,7 +5,6 @@ ends in a project that verifies and holds the take that was running, and
 no "._tmp" folder is left beside it.  The bar's menu has no stop entry: its
 button is hidden while a recording runs."""
 import os
-import re
 import time
 
 import pyatspi
@@ -173,14 +172,9 @@ class StopBySoundDeviceLost(StopRoad, AcceptanceTest):
     def stop(self, s, program, b):
         s.sound.kill_server()
         a11y = s.a11y
-        device_text = r"(?i)device|sound|microphone"
 
         def device_message():
-            for w in program.windows():
-                if w != b and a11y.find(w, "OK", "push button") and \
-                        any(re.search(device_text, t) for t in s.texts(w)):
-                    return w
-            return None
+            return rec.device_lost_message(s, program, b)
 
         first = wait_for(lambda: title_question(program) or device_message(), WAIT * 2, "the recording to end")
         if a11y.find(first, "Presentation Title", "label"):
