@@ -235,7 +235,7 @@ TEST(CursorPicture, RefusesWhatTheRecordCannotHold) {
       {"data cut short",
        [&] {
          std::vector<uint8_t> p = CursorPayload(4, 4, square);
-         p.resize(p.size() - 3);
+         p.erase(p.end() - 3, p.end());
          return p;
        }(),
        256},
