@@ -126,6 +126,11 @@ class ClipWorker {
     const int32_t ot = std::max<int32_t>(sb.top, ftop_), ob = std::min<int32_t>(sb.bottom, fbottom_);
     if (ol > orr || ot > ob || sb.right < sb.left || sb.bottom < sb.top) return true;  // outside: dropped
     const int32_t w = zq::BlockWidth(sb), hgt = zq::BlockHeight(sb);
+    // Buffers are sized only from a block its record's bytes can stand for.
+    if (!zq::PictureFitsFile(w, hgt, static_cast<int64_t>(rec_.size() - zq::kFrameMinLength))) {
+      LogMessage("ZqClipFrame: block at %u larger than its record", time);
+      return true;
+    }
     const size_t pixels = size_t(w) * hgt * 3;
     // The payload unpacks at the block's own depth (32-bit in real
     // recordings) before it becomes 24-bit.

@@ -3,8 +3,12 @@
 // entries follow their key block.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,6 +18,8 @@
 #include "core/format/media_exports.h"
 #include "core/format/media_format.h"
 #include "plat/base/file_io.h"
+#include "child_process.h"
+#include "resident_memory.h"
 #include "temp_dir.h"
 
 namespace {
@@ -207,6 +213,51 @@ TEST_P(ClipFrameDepth, FullHdTo720) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, ClipFrameDepth, ::testing::Values(24, 32));
+
+// The healthy source with one more screen block that claims 65535 x 65535
+// pixels from a few bytes.
+std::string WithHugeBlock(const Source& src) {
+  std::string bytes = src.bytes;
+  const size_t end = bytes.size() - zq::kEofDelimiterSize;
+  std::string rec;
+  const std::string payload(16, '\x78');
+  RecordHead rh{FRAME, static_cast<uint32_t>(zq::kFrameMinLength + payload.size()), 160};
+  const ScreenBlock head{24, 0, 0, 0, 0, 0, 65534, 65534};
+  Put(rec, &rh, sizeof rh);
+  Put(rec, &head, sizeof head);
+  rec += payload;
+  bytes.insert(end, rec);
+  ZQ_Header h;
+  std::memcpy(&h, bytes.data(), sizeof h);
+  h.endOfData += static_cast<uint32_t>(rec.size());
+  std::memcpy(bytes.data(), &h, sizeof h);
+  return bytes;
+}
+
+TEST_CHILD(clip_huge_block) {
+  if (args.size() != 2) return 2;
+  if (!testsupport::LimitAddressSpace(1ull << 30)) return 2;
+  std::set_new_handler([] {
+    std::fputs("an allocation failed\n", stdout);
+    std::fflush(stdout);
+    ::_exit(3);
+  });
+  if (ZqClipFrame(args[0].c_str(), args[1].c_str(), 320, 100, 1599, 819) != 0) return 4;
+  const int32_t end = Poll();
+  ZqClipFrameEnd();
+  std::printf("end=%d\n", end);
+  return end == -1 ? 0 : 1;
+}
+
+TEST(ClipFrame, ABlockItsRecordCannotHoldIsDroppedUnallocated) {
+  testsupport::TempDir dir;
+  Source src;
+  ASSERT_NO_FATAL_FAILURE(MakeSource(src, 24));
+  const std::string in = dir.Write("huge.zqm", WithHugeBlock(src)), out = dir.File("out.zqm");
+  std::string said;
+  EXPECT_EQ(testsupport::RunChild("clip_huge_block", {in, out}, &said), 0) << said;
+  EXPECT_EQ(verifyWholeZqFile(out.c_str()), 1);
+}
 
 TEST(ClipFrame, RefusalsAndBadSources) {
   testsupport::TempDir dir;

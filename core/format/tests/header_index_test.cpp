@@ -42,7 +42,7 @@ class PiecesSource final : public zq::ByteSource {
 };
 
 bool SameEntries(const std::vector<zqIndex>& a, const std::vector<zqIndex>& b) {
-  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(zqIndex)) == 0;
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(zqIndex)) == 0);
 }
 
 TEST(HeaderIndexLoader, EverySourceGivesTheSameIndex) {
