@@ -250,6 +250,9 @@ TEST_CHILD(clip_huge_block) {
 }
 
 TEST(ClipFrame, ABlockItsRecordCannotHoldIsDroppedUnallocated) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the child's capped address space leaves no room for the sanitizer's shadow memory";
+#endif
   testsupport::TempDir dir;
   Source src;
   ASSERT_NO_FATAL_FAILURE(MakeSource(src, 24));
