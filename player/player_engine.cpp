@@ -13,7 +13,7 @@
 #include "plat/ext/zqAudio/zqaudio_binding.h"
 #include "plat/net/http.h"
 #include "player/authorise_media.h"
-#include "player/piece_source.h"
+#include "player/interval_source.h"
 #include "player/player_trace.h"
 
 namespace zqplayer {
@@ -125,7 +125,7 @@ FetchContext PlayerEngine::PlaybackFetch() {
 
 bool PlayerEngine::ReadHeaderAndIndex() {
   // The index must fit the stream buffer with the header.
-  PieceSource src(PlaybackFetch(), header_.endOfData & 0xFFFFFFFFu);
+  IntervalSource src(PlaybackFetch(), header_.endOfData & 0xFFFFFFFFu);
   zq::HeaderAndIndex hi;
   hi.header = header_;
   zq::LoadPlayableIndex(src, hi, kStreamBufferBytes - zq::kHeaderSize);
@@ -182,7 +182,7 @@ int32_t PlayerEngine::InitFile(bool forceAbsolute) {
     return StartLive();
   }
   {
-    PieceSource src(PlaybackFetch(), 0);
+    IntervalSource src(PlaybackFetch(), 0);
     if (!zq::LoadHeader(src, header_)) {
       state_ = kStateNoHeader;
       return state_;

@@ -27,8 +27,8 @@
 #include "plat/ext/zqAudio/zqaudio_binding.h"
 #include "plat/msg/msg.h"
 #include "player/camera_track.h"
+#include "player/interval_fetcher.h"
 #include "player/media_source.h"
-#include "player/piece_fetcher.h"
 #include "player/play_list.h"
 #include "player/player_types.h"
 #include "player/presenter.h"
@@ -261,7 +261,7 @@ class PlayerEngine {
   plat::audio::Format outFormat_;
 
   // The fetch stage: the source's pieces into the stream buffer (zqp-fetch).
-  PieceFetcher fetcher_;
+  IntervalFetcher fetcher_;
 
   // The presentation stage: the queue from the decoder, the surface, the
   // cursor pictures and the back buffer.

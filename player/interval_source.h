@@ -10,10 +10,10 @@
 
 namespace zqplayer {
 
-class PieceSource final : public zq::ByteSource {
+class IntervalSource final : public zq::ByteSource {
  public:
   // endOfData 0: only the header can be read yet.
-  PieceSource(FetchContext c, uint64_t endOfData) : c_(std::move(c)), endOfData_(endOfData) {}
+  IntervalSource(FetchContext c, uint64_t endOfData) : c_(std::move(c)), endOfData_(endOfData) {}
   int64_t Size() override { return -1; }
   bool ReadAt(uint64_t offset, void* dst, size_t n) override;
 

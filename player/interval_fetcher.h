@@ -1,5 +1,5 @@
 #pragma once
-// The piece fetcher: the open source's key-frame pieces, or a live stream's
+// The interval fetcher: the open source's key-frame pieces, or a live stream's
 // bytes, into the stream buffer, which is its one queue out, to the record
 // decoder.  [decode, read) of the buffer is unread: the fetch thread
 // (zqp-fetch, one piece at a time) and the live download write behind read,
@@ -21,12 +21,12 @@
 
 namespace zqplayer {
 
-class PieceFetcher {
+class IntervalFetcher {
  public:
-  PieceFetcher();
-  ~PieceFetcher() { thread_.Join(); }
-  PieceFetcher(const PieceFetcher&) = delete;
-  PieceFetcher& operator=(const PieceFetcher&) = delete;
+  IntervalFetcher();
+  ~IntervalFetcher() { thread_.Join(); }
+  IntervalFetcher(const IntervalFetcher&) = delete;
+  IntervalFetcher& operator=(const IntervalFetcher&) = delete;
 
   // ---- UI thread, no decoding running ----
   // The pieces of an open file (its entries and the sentinel behind them)

@@ -1,10 +1,10 @@
-#include "player/piece_source.h"
+#include "player/interval_source.h"
 
 #include "core/format/media_format.h"
 
 namespace zqplayer {
 
-bool PieceSource::ReadAt(uint64_t offset, void* dst, size_t n) {
+bool IntervalSource::ReadAt(uint64_t offset, void* dst, size_t n) {
   int32_t piece = 0;
   if (offset == 0 && n <= zq::kHeaderSize) {
     piece = -1;

@@ -1,4 +1,4 @@
-#include "player/piece_fetcher.h"
+#include "player/interval_fetcher.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,40 +10,40 @@
 
 namespace zqplayer {
 
-PieceFetcher::PieceFetcher() { stream_.resize(kStreamBufferBytes); }
+IntervalFetcher::IntervalFetcher() { stream_.resize(kStreamBufferBytes); }
 
-void PieceFetcher::SetSource(const std::vector<zqIndex>& index, int32_t count, FetchContext fetch) {
+void IntervalFetcher::SetSource(const std::vector<zqIndex>& index, int32_t count, FetchContext fetch) {
   count = std::clamp<int32_t>(count, 0, index.empty() ? 0 : static_cast<int32_t>(index.size()) - 1);
   index_.assign(index.begin(), index.begin() + (index.empty() ? 0 : count + 1));
   count_ = count;
   fetch_ = std::move(fetch);
 }
 
-void PieceFetcher::Restart(int32_t piece) {
+void IntervalFetcher::Restart(int32_t piece) {
   plat::CsLock l(lock_);
   decode_ = 0;
   read_ = 0;
   next_ = piece;
 }
 
-void PieceFetcher::PutHeader(const ZQ_Header& h) {
+void IntervalFetcher::PutHeader(const ZQ_Header& h) {
   plat::CsLock l(lock_);
   std::memcpy(stream_.data(), &h, sizeof h);
   decode_ = 0;
   read_ = sizeof h;
 }
 
-void PieceFetcher::BeginRun() {
+void IntervalFetcher::BeginRun() {
   pending_ = false;
   failed_ = false;
 }
 
-bool PieceFetcher::FetchAheadLocked() {
+bool IntervalFetcher::FetchAheadLocked() {
   if (read_ - decode_ > kFetchLowWater || pending_ || next_ >= count_ || failed_) return true;
   return StartFetchLocked();
 }
 
-bool PieceFetcher::StartFetchLocked() {
+bool IntervalFetcher::StartFetchLocked() {
   const size_t k = static_cast<size_t>(next_.load());
   const size_t need = size_t{index_[k + 1].offset} - index_[k].offset + 16;
   // A key-frame interval this long is a damaged index, not a recording.
@@ -61,7 +61,7 @@ bool PieceFetcher::StartFetchLocked() {
   return true;
 }
 
-void PieceFetcher::Fetch() {
+void IntervalFetcher::Fetch() {
   const uint64_t t0 = plat::GetTickCount64();
   const int32_t piece = next_;
   try {
@@ -84,7 +84,7 @@ void PieceFetcher::Fetch() {
   pending_ = false;
 }
 
-bool PieceFetcher::TakeRecordLocked(std::vector<uint8_t>& rec, bool& eof, bool& damaged) {
+bool IntervalFetcher::TakeRecordLocked(std::vector<uint8_t>& rec, bool& eof, bool& damaged) {
   eof = damaged = false;
   const size_t end = read_.load();
   zq::RecordReader records(stream_.data(), end, decode_);
@@ -117,8 +117,8 @@ bool PieceFetcher::TakeRecordLocked(std::vector<uint8_t>& rec, bool& eof, bool& 
   }
 }
 
-bool PieceFetcher::AppendLive(const uint8_t* d, size_t n, const std::atomic<bool>& abort,
-                              const std::function<size_t(const uint8_t*, size_t)>& arrived) {
+bool IntervalFetcher::AppendLive(const uint8_t* d, size_t n, const std::atomic<bool>& abort,
+                                 const std::function<size_t(const uint8_t*, size_t)>& arrived) {
   if (n > kLiveUnreadLimit) return false;
   std::unique_lock<plat::CriticalSection> l(lock_);
   while (read_ - decode_ + n > kLiveUnreadLimit) {
