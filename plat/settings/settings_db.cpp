@@ -6,8 +6,11 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <mutex>
+#include <random>
+#include <thread>
 
 #include "plat/base/install_files.h"
 #include "plat/base/paths.h"
@@ -23,6 +26,22 @@ const char* kSchema =
     "CREATE TABLE IF NOT EXISTS settings_secrets("
     " section TEXT NOT NULL COLLATE NOCASE, key TEXT NOT NULL COLLATE NOCASE,"
     " value BLOB NOT NULL, PRIMARY KEY(section, key));";
+
+// How long a statement waits for another process's write.  SQLite's own
+// timeout backs off to 100 ms naps, so a program writing settings in a
+// burst starved a second one until its write was refused; short, jittered
+// naps take turns with it.
+constexpr auto kBusyLimit = std::chrono::seconds(30);
+
+int WaitWhileBusy(void*, int attempt) {
+  using Clock = std::chrono::steady_clock;
+  thread_local Clock::time_point since;
+  thread_local std::minstd_rand jitter{std::random_device{}()};
+  if (attempt == 0) since = Clock::now();
+  if (Clock::now() - since >= kBusyLimit) return 0;
+  std::this_thread::sleep_for(std::chrono::microseconds(200 + jitter() % 1800));
+  return 1;
+}
 
 std::mutex g_mutex;
 sqlite3* g_db = nullptr;
@@ -53,7 +72,7 @@ sqlite3* OpenDatabase(const std::string& path, bool* damaged) {
     return nullptr;
   }
   ::chmod(path.c_str(), 0600);
-  sqlite3_busy_timeout(db, 10000);
+  sqlite3_busy_handler(db, WaitWhileBusy, nullptr);
   int rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL;", nullptr, nullptr, nullptr);
   if (rc == SQLITE_OK) rc = sqlite3_exec(db, "PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
   if (rc == SQLITE_OK) rc = sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr);
