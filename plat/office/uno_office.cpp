@@ -52,6 +52,19 @@ Reference<frame::XModel> UnoOffice::Impl::ActiveModel() {
     model = frame->getController()->getModel();
     if (model.is() && IsPresentation(model)) return model;
   }
+  // Before the window manager has activated Impress's first window no frame
+  // is active: a presentation that is the only one open stands for it.
+  Reference<container::XIndexAccess> frames(desktop->getFrames(), uno::UNO_QUERY);
+  Reference<frame::XModel> only;
+  for (sal_Int32 i = 0; frames.is() && i < frames->getCount(); ++i) {
+    Reference<frame::XFrame> f(frames->getByIndex(i), uno::UNO_QUERY);
+    if (!f.is() || !f->getController().is()) continue;
+    Reference<frame::XModel> m = f->getController()->getModel();
+    if (!m.is() || !IsPresentation(m)) continue;
+    if (only.is() && only != m) throw Error("no presentation is active");
+    only = m;
+  }
+  if (only.is()) return only;
   throw Error("no presentation is open");
 }
 
