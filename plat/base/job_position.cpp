@@ -9,7 +9,7 @@ bool JobPosition::Start(Body body) {
   return Start([&body] { return std::move(body); }, JobFamily::IfRunning::Stop);
 }
 
-bool JobPosition::Start(const Maker& make, JobFamily::IfRunning ifRunning) {
+bool JobPosition::Start(const Maker& make, JobFamily::IfRunning ifRunning, const char* name) {
   auto slot = std::make_shared<Body>();
   const JobFamily::Launched launched = family_.Launch(
       ifRunning,
@@ -25,7 +25,7 @@ bool JobPosition::Start(const Maker& make, JobFamily::IfRunning ifRunning) {
         body = nullptr;
         family_.Finish([&] { word_.store(end); });
       },
-      [this] { word_.store(failed_); }, name_);
+      [this] { word_.store(failed_); }, name ? name : name_);
   return launched == JobFamily::Launched::Started;
 }
 

@@ -32,8 +32,9 @@ class BRV_EXPORT JobPosition {
   bool Start(Body body);
   // As Start, with the body made under the family's turn, and a running job
   // refused (false, nothing touched) when ifRunning says so.  False, with
-  // the failure code read, when make declines.
-  bool Start(const Maker& make, JobFamily::IfRunning ifRunning);
+  // the failure code read, when make declines.  name, when given, names the
+  // thread instead of the position's name.
+  bool Start(const Maker& make, JobFamily::IfRunning ifRunning, const char* name = nullptr);
 
   int32_t Read() const { return word_.load(); }
   // For the job while it runs, and for a stop that leaves a value of its own.
