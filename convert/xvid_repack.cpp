@@ -326,4 +326,4 @@ extern "C" int32_t XvidStart(const char* source, const char* target) {
 
 extern "C" int32_t XvidTime() { return gTime.Read(); }
 
-extern "C" int32_t XvidStop() { return gJob.Stop() ? 1 : 0; }
+extern "C" int32_t XvidStop() { return gJob.Stop() != plat::JobFamily::Stopped::Idle ? 1 : 0; }

@@ -60,15 +60,19 @@ void JobFamily::Finish(const std::function<void()>& publish) {
   running_.store(false);
 }
 
-bool JobFamily::Stop(const std::function<void()>& publish) {
+JobFamily::Stopped JobFamily::Stop(const std::function<void()>& publish) {
   std::lock_guard turn(turn_);
+  const bool wasRunning = [&] {
+    std::lock_guard hold(state_);
+    return running_.load();
+  }();
   worker_.Stop();
   std::lock_guard hold(state_);
   running_.store(false);
   if (publish) publish();
-  const bool started = started_;
+  const Stopped found = wasRunning ? Stopped::Running : started_ ? Stopped::Ended : Stopped::Idle;
   started_ = false;
-  return started;
+  return found;
 }
 
 }  // namespace plat

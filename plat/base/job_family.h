@@ -20,6 +20,9 @@ class BRV_EXPORT JobFamily {
  public:
   enum class IfRunning { Refuse, Stop };
   enum class Launched { Started, Busy, Declined, NoThread };
+  // What a stop found: no job started since the last stop, one that had
+  // ended by itself, or a running one it stopped.
+  enum class Stopped { Idle, Ended, Running };
 
   // The name of the family's thread.
   explicit JobFamily(const char* name) : name_(name) {}
@@ -41,9 +44,8 @@ class BRV_EXPORT JobFamily {
   // state may start the next job at once.
   void Finish(const std::function<void()>& publish);
   // Clears the run flag and waits for the job; then publish, when given,
-  // runs before any other start.  True when a job was started since the
-  // last Stop.
-  bool Stop(const std::function<void()>& publish = nullptr);
+  // runs before any other start.
+  Stopped Stop(const std::function<void()>& publish = nullptr);
   bool Running() const { return running_.load(); }
   bool StopRequested() const { return worker_.StopRequested(); }
 

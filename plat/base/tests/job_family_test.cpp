@@ -124,30 +124,31 @@ TEST(JobPosition, ASecondStartWhileOneRunsIsRefusedOrStopsTheFirst) {
   }
 }
 
-TEST(JobFamily, StopWaitsForTheJobPublishesAndSaysWhetherOneWasStarted) {
+TEST(JobFamily, StopWaitsForTheJobPublishesAndSaysWhatItFound) {
+  using Stopped = plat::JobFamily::Stopped;
   plat::JobFamily family{"stop"};
   plat::JobPosition pos{family, "stop", kIdle, kFailed};
-  EXPECT_FALSE(family.Stop());  // nothing started yet
+  EXPECT_EQ(family.Stop(), Stopped::Idle);  // nothing started yet
   std::atomic<bool> left{false};
   ASSERT_TRUE(pos.Start([&]() -> int32_t {
     while (!family.StopRequested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     left = true;
     return -1;
   }));
-  EXPECT_TRUE(family.Stop([&] { pos.Report(0); }));
+  EXPECT_EQ(family.Stop([&] { pos.Report(0); }), Stopped::Running);
   EXPECT_TRUE(left.load());
   EXPECT_FALSE(family.Running());
   EXPECT_EQ(pos.Read(), 0);  // what the stop publishes comes after the job's end
-  EXPECT_FALSE(family.Stop());
+  EXPECT_EQ(family.Stop(), Stopped::Idle);
 
-  // A job that ended by itself still counts until the next stop, also when
-  // a later start found nothing to run.
+  // A job that ended by itself counts until the next stop, also when a
+  // later start found nothing to run.
   ASSERT_TRUE(pos.Start([] { return int32_t{-1}; }));
   ASSERT_TRUE(Eventually([&] { return !family.Running(); }));
   EXPECT_FALSE(pos.Start([]() -> Body { return {}; }, IfRunning::Refuse));
   EXPECT_EQ(pos.Read(), kFailed);
-  EXPECT_TRUE(family.Stop());
-  EXPECT_FALSE(family.Stop());
+  EXPECT_EQ(family.Stop(), Stopped::Ended);
+  EXPECT_EQ(family.Stop(), Stopped::Idle);
 }
 
 TEST(JobFamily, TwoPositionsShareOneRun) {
