@@ -59,7 +59,7 @@ sanitized_unit_tests() {
 # The libraries whose code runs threads of its own: the platform layer's
 # messages, processes, hooks and devices, the core, the jobs of the editing,
 # export and upload libraries and the player.
-THREADED_TESTS='^(JobThread|Event|CriticalSection|Queue|Remote|HostilePeer|Process|TestCamera|PulseCapture|Form|ScreenThread|ScreenCoder|Multiplexer|EngineX11|ControlSurface|Thumbnails|AudioTrack|WebcamRecording|TestSound|JobFamilyTest|ClipFrame|RecompressTest|XvidRepack|Mp|SwfExportTest|WmvExportTest|ContentUpload|Queries|HostileServer|PlayLocal|PlayHttp|PlayLive|VRingBuffe|PieceCache)[.]'
+THREADED_TESTS='^(JobThread|Event|CriticalSection|Queue|Remote|HostilePeer|Process|TestCamera|PulseCapture|Form|ScreenThread|ScreenCoder|Multiplexer|EngineX11|ControlSurface|Thumbnails|AudioTrack|WebcamRecording|TestSound|JobFamilyTest|JobFamily|JobPosition|ClipFrame|RecompressTest|XvidRepack|Mp|SwfExportTest|WmvExportTest|ContentUpload|Queries|HostileServer|PlayLocal|PlayHttp|PlayLive|VRingBuffe|PieceCache)[.]'
 
 case "${1:-}" in
   test)

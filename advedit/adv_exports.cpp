@@ -8,9 +8,10 @@
 #include "advedit/adv_save.h"
 #include "advedit/adv_trace.h"
 #include "advedit/audio_reencode.h"
-#include "advedit/job_progress.h"
 #include "advedit/wave_sampling.h"
 #include "core/format/header_index.h"
+#include "plat/base/job_family.h"
+#include "plat/base/job_progress.h"
 
 namespace advedit {
 namespace {
@@ -20,27 +21,27 @@ std::atomic<int16_t> g_bitrate{0};
 // Each family is destroyed before the progress its job writes, so a job
 // still running at exit ends before its words go.
 struct JobState {
-  JobProgress saveProgress;
-  JobFamily saves{"adv save"};
-  JobProgress importProgress;
-  JobFamily imports{"adv import"};
+  plat::JobProgress saveProgress;
+  plat::JobFamily saves{"adv save"};
+  plat::JobProgress importProgress;
+  plat::JobFamily imports{"adv import"};
   std::atomic<int32_t> reencodeState{0};
-  JobFamily reencodes{"adv reencode"};
+  plat::JobFamily reencodes{"adv reencode"};
   std::atomic<int32_t> waveProgress{0};
-  JobFamily waves{"adv waves"};
+  plat::JobFamily waves{"adv waves"};
 };
 JobState& State() {
   static JobState s;
   return s;
 }
-JobProgress& g_saveProgress = State().saveProgress;
-JobFamily& g_saves = State().saves;
-JobProgress& g_importProgress = State().importProgress;
-JobFamily& g_imports = State().imports;
+plat::JobProgress& g_saveProgress = State().saveProgress;
+plat::JobFamily& g_saves = State().saves;
+plat::JobProgress& g_importProgress = State().importProgress;
+plat::JobFamily& g_imports = State().imports;
 std::atomic<int32_t>& g_reencodeState = State().reencodeState;
-JobFamily& g_reencodes = State().reencodes;
+plat::JobFamily& g_reencodes = State().reencodes;
 std::atomic<int32_t>& g_waveProgress = State().waveProgress;
-JobFamily& g_waves = State().waves;
+plat::JobFamily& g_waves = State().waves;
 
 // A path argument that fits the library's path buffers.
 bool TakePath(const char* p, std::string& out) {
@@ -62,8 +63,8 @@ bool ReadTrackHeader(const char* path, AudioTrackHeader& h) {
 
 int16_t AudioBitrate() { return g_bitrate.load(); }
 void SetAudioBitrateSetting(int16_t kbps) { g_bitrate.store(kbps); }
-JobProgress& ImportProgress() { return g_importProgress; }
-JobFamily& ImportJobs() { return g_imports; }
+plat::JobProgress& ImportProgress() { return g_importProgress; }
+plat::JobFamily& ImportJobs() { return g_imports; }
 
 }  // namespace advedit
 

@@ -38,10 +38,13 @@ BRV_EXPORT int32_t zqaVideoExists(const char* path);
 
 }
 
-namespace advedit {
-class JobProgress;
+namespace plat {
 class JobFamily;
+class JobProgress;
+}  // namespace plat
+
+namespace advedit {
 // The import jobs' shared progress and family.
-JobProgress& ImportProgress();
-JobFamily& ImportJobs();
+plat::JobProgress& ImportProgress();
+plat::JobFamily& ImportJobs();
 }  // namespace advedit

@@ -11,9 +11,9 @@
 #include "advedit/adv_trace.h"
 #include "advedit/audio_track_encoder.h"
 #include "advedit/block_codec.h"
-#include "advedit/job_progress.h"
 #include "advedit/record_stream.h"
 #include "core/format/header_index.h"
+#include "plat/base/job_progress.h"
 
 namespace advedit {
 
@@ -65,8 +65,7 @@ struct Area {
 
 class AdvSaveWorker {
  public:
-  AdvSaveWorker(JobProgress& p, const std::vector<FrameSegRecord>& frames)
-      : progress_(p), frames_(frames) {}
+  AdvSaveWorker(plat::JobProgress& p, const std::vector<FrameSegRecord>& frames) : progress_(p), frames_(frames) {}
   bool Run(FILE* track, FILE* source, FILE* out);
 
  private:
@@ -97,7 +96,7 @@ class AdvSaveWorker {
       progress_.SetPhase(1, static_cast<int32_t>(std::min<int64_t>(expected_ * 100 / duration_, 100)));
   }
 
-  JobProgress& progress_;
+  plat::JobProgress& progress_;
   const std::vector<FrameSegRecord>& frames_;
   FILE* out_ = nullptr;
   uint64_t outPos_ = 0;
@@ -471,9 +470,8 @@ bool AdvSaveWorker::Run(FILE* track, FILE* source, FILE* out) {
 
 }  // namespace
 
-bool RunAdvSave(JobProgress& progress, const std::string& projectDir,
-                const std::vector<std::string>& sources, const std::vector<AudioSegRecord>& audio,
-                const std::vector<FrameSegRecord>& frames) {
+bool RunAdvSave(plat::JobProgress& progress, const std::string& projectDir, const std::vector<std::string>& sources,
+                const std::vector<AudioSegRecord>& audio, const std::vector<FrameSegRecord>& frames) {
   if (sources.empty() || frames.empty()) return false;
   const std::string trackPath = MakeTempFile(projectDir, "zqa");
   if (trackPath.empty()) return false;

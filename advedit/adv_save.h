@@ -8,16 +8,17 @@
 
 #include "advedit/adv_types.h"
 
-namespace advedit {
-
+namespace plat {
 class JobProgress;
+}  // namespace plat
+
+namespace advedit {
 
 // Runs the whole save on the calling thread; phases 0..2 of progress follow
 // it.  True when media.zq was written completely.  The output is written to
 // a temporary file and renamed over media.zq only when it is complete.
-bool RunAdvSave(JobProgress& progress, const std::string& projectDir,
-                const std::vector<std::string>& sources, const std::vector<AudioSegRecord>& audio,
-                const std::vector<FrameSegRecord>& frames);
+bool RunAdvSave(plat::JobProgress& progress, const std::string& projectDir, const std::vector<std::string>& sources,
+                const std::vector<AudioSegRecord>& audio, const std::vector<FrameSegRecord>& frames);
 
 // "?"-joined list into exactly count entries; false when the text or an
 // entry is too long.

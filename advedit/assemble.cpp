@@ -8,11 +8,11 @@
 #include "advedit/adv_trace.h"
 #include "advedit/block_codec.h"
 #include "advedit/camera_fixup.h"
-#include "advedit/job_progress.h"
 #include "advedit/picture_file.h"
 #include "core/format/header_index.h"
 #include "core/format/media_format.h"
 #include "core/format/record_reader.h"
+#include "plat/base/job_family.h"
 
 namespace advedit {
 namespace {
@@ -304,14 +304,14 @@ class Assembler {
 // at exit ends first.
 struct AssembleState {
   std::atomic<int32_t> percent{-1};
-  JobFamily family{"bv export"};
+  plat::JobFamily family{"bv export"};
 };
 AssembleState& State() {
   static AssembleState s;
   return s;
 }
 std::atomic<int32_t>& g_percent = State().percent;
-JobFamily& g_assembles = State().family;
+plat::JobFamily& g_assembles = State().family;
 
 }  // namespace
 

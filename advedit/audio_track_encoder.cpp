@@ -1,11 +1,12 @@
 #include "advedit/audio_track_encoder.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "advedit/adv_trace.h"
-#include "advedit/job_progress.h"
 #include "advedit/record_stream.h"
 #include "core/format/header_index.h"
+#include "plat/base/job_progress.h"
 
 namespace advedit {
 namespace {

@@ -14,9 +14,11 @@
 #include "core/audio/vorbis_coder.h"
 #include "core/writer/stream_buffer.h"
 
-namespace advedit {
-
+namespace plat {
 class JobProgress;
+}  // namespace plat
+
+namespace advedit {
 
 // Per 16-bit sample: scaled by volPercent / 100 toward zero, clipped to
 // +-32767 at the threshold 3276700 / volPercent.
@@ -25,7 +27,7 @@ BRV_EXPORT void ScaleVolume(const int16_t* in, int16_t* out, size_t bytes, int32
 class CAdvEditorAudioEnc {
  public:
   // progress phase 0 follows the encoding when given.
-  explicit CAdvEditorAudioEnc(JobProgress* progress = nullptr) : progress_(progress) {}
+  explicit CAdvEditorAudioEnc(plat::JobProgress* progress = nullptr) : progress_(progress) {}
 
   // Writes the track to trackPath from the sources (0: a media file, the
   // others audio-track files).  True when every segment was written.
@@ -38,7 +40,7 @@ class CAdvEditorAudioEnc {
   bool EncodeOne(FILE* out);
   void SetProgress(int64_t t);
 
-  JobProgress* progress_;
+  plat::JobProgress* progress_;
   std::unique_ptr<VorbisCOder> encoder_;
   std::unique_ptr<CSyncBuffer> m_pWavBuf;
   int32_t start_ = 0;

@@ -7,9 +7,10 @@
 #include "advedit/adv_trace.h"
 #include "advedit/adv_types.h"
 #include "advedit/import_exports.h"
-#include "advedit/job_progress.h"
 #include "advedit/wave_import.h"
 #include "advedit/wmv_import.h"
+#include "plat/base/job_family.h"
+#include "plat/base/job_progress.h"
 
 namespace advedit {
 namespace {

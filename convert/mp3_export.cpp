@@ -1,11 +1,10 @@
 // The MP3 export: the Opus packets of the AUDIO records through the MP3
 // encoder component, 32000 Hz mono in, 22050 Hz at 128 kbit/s out.
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <mutex>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -18,7 +17,8 @@
 #include "core/format/component_message.h"
 #include "core/format/record_reader.h"
 #include "plat/base/dynlib.h"
-#include "plat/base/job_thread.h"
+#include "plat/base/job_family.h"
+#include "plat/base/job_position.h"
 #include "plat/ext/zqMP3/zqMP3.h"
 
 namespace convert {
@@ -31,9 +31,8 @@ constexpr int32_t kOutBytes = 8192;
 constexpr uint32_t kMaxRecord = 64 * 1024;
 constexpr char kMp3MissingText[] = "Library component `libzqMP3.so` missing";
 
-std::atomic<int32_t> gTime{kMp3NotStarted};
-std::mutex gJobLock;
-plat::JobThread gJob;  // its run flag is the job's
+plat::JobFamily gJob{"zq2mp3"};  // its run flag is the job's
+plat::JobPosition gTime{gJob, "zq2mp3", kMp3NotStarted, kJobFailed};
 
 struct Mp3Job {
   zq::StdFile source;
@@ -107,19 +106,32 @@ int32_t Convert(Mp3Job& job) {
   return ec ? kJobFailed : kJobEnded;
 }
 
-void WorkerMain(std::unique_ptr<Mp3Job> job) {
-  const int32_t end = zqcore::NoThrow("Zq2Mp3", kJobFailed, [&] { return Convert(*job); });
+int32_t WorkerMain(Mp3Job& job) {
+  const int32_t end = zqcore::NoThrow("Zq2Mp3", kJobFailed, [&] { return Convert(job); });
   if (end != kJobEnded) {
-    job->out.Close();
+    job.out.Close();
     std::error_code ec;
-    std::filesystem::remove(job->partPath, ec);
+    std::filesystem::remove(job.partPath, ec);
   }
-  gJob.run = 0;
-  gTime = end;
   DebugLog("~zq2mp3Proc");
+  return end;
 }
 
-void StopWorker() { gJob.Stop(); }
+// The files of the job, opened once the previous job has left; nothing when
+// one cannot be.
+std::shared_ptr<Mp3Job> OpenJob(const char* source, const char* destination) {
+  if (!source || !destination) return nullptr;
+  DebugLog("Zq2Mp3(%s, %s)", source, destination);
+  auto job = std::make_shared<Mp3Job>();
+  job->source = zq::StdFile(source, "rb");
+  if (!job->source) return nullptr;
+  // Written beside the destination and renamed over it at the end.
+  job->destination = destination;
+  job->partPath = job->destination + ".part";
+  job->out = zq::StdFile(job->partPath.c_str(), "wb");
+  if (!job->out) return nullptr;
+  return job;
+}
 
 }  // namespace
 }  // namespace convert
@@ -128,38 +140,22 @@ using namespace convert;
 
 extern "C" int32_t Zq2Mp3(const char* source, const char* destination) {
   return zqcore::NoThrow("Zq2Mp3", 0, [&] {
-    std::lock_guard<std::mutex> g(gJobLock);
-    StopWorker();
-    gTime = kMp3NotStarted;
-    if (!source || !destination) return 0;
-    DebugLog("Zq2Mp3(%s, %s)", source, destination);
-    auto job = std::make_unique<Mp3Job>();
-    job->source = zq::StdFile(source, "rb");
-    if (!job->source) return 0;
-    // Written beside the destination and renamed over it at the end.
-    job->destination = destination;
-    job->partPath = job->destination + ".part";
-    job->out = zq::StdFile(job->partPath.c_str(), "wb");
-    if (!job->out) return 0;
-    gTime = 0;
-    if (!gJob.Start(
-            "zq2mp3", [job = std::move(job)]() mutable { WorkerMain(std::move(job)); },
-            [] {
-              gJob.run = 0;
-              gTime = kJobFailed;
-            })) {
-      gTime = kJobFailed;
-      return 0;
-    }
-    return 1;
+    const bool started = gTime.Start(
+        [&]() -> plat::JobPosition::Body {
+          gTime.Report(kMp3NotStarted);
+          auto job = OpenJob(source, destination);
+          if (!job) return {};
+          return [job] { return WorkerMain(*job); };
+        },
+        plat::JobFamily::IfRunning::Stop);
+    return started ? 1 : 0;
   });
 }
 
-extern "C" int32_t Zq2Mp3FrameTime() { return gTime.load(); }
+extern "C" int32_t Zq2Mp3FrameTime() { return gTime.Read(); }
 
+// The state is cleared as well: the time reads 0 afterwards.
 extern "C" int32_t StopZq2Mp3() {
-  std::lock_guard<std::mutex> g(gJobLock);
-  StopWorker();
-  gTime = 0;
+  gJob.Stop([] { gTime.Report(0); });
   return 1;
 }

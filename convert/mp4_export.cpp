@@ -8,7 +8,6 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 
@@ -23,7 +22,8 @@
 #include "core/core_guard.h"
 #include "core/format/component_message.h"
 #include "plat/base/dynlib.h"
-#include "plat/base/job_thread.h"
+#include "plat/base/job_family.h"
+#include "plat/base/job_position.h"
 #include "plat/base/paths.h"
 #include "plat/base/text.h"
 #include "plat/ext/x264_dll/x264_dll.h"
@@ -41,10 +41,9 @@ constexpr uint32_t kMaxCameraRecord = 614400;
 constexpr int kMaxOutputSide = 8192;
 constexpr char kX264MissingText[] = "Library component `libx264_dll.so` missing";
 
-std::atomic<int32_t> gStatus{kJobEnded};
 std::atomic<int32_t> gCustomBitrate{0};
-std::mutex gJobLock;  // start and stop
-plat::JobThread gJob;  // its run flag is the job's
+plat::JobFamily gJob{"zq2mp4"};  // its run flag is the job's
+plat::JobPosition gStatus{gJob, "zq2mp4", kJobEnded, kJobFailed};
 
 struct Mp4Job {
   std::string source, icons, out, program;
@@ -489,7 +488,7 @@ int32_t RunMiddle(const Mp4Job& job, const std::string& a, const std::string& v)
   return kJobEnded;
 }
 
-void WorkerMain(Mp4Job job) {
+int32_t WorkerMain(const Mp4Job& job) {
   const int32_t status = zqcore::NoThrow("zq2mp4", kJobFailed, [&] {
     const std::string stem = plat::StripExtension(job.source);
     const std::string a = stem + ".a", v = stem + ".v";
@@ -498,11 +497,8 @@ void WorkerMain(Mp4Job job) {
     return Mp4Worker(job).Run();
   });
   if (status == kJobFailed) FreeFrameDecoder();
-  gJob.run = 0;
-  gStatus = status;
+  return status;
 }
-
-void StopWorker() { gJob.Stop(); }
 
 std::string AbsolutePath(const char* path) {
   std::error_code ec;
@@ -519,37 +515,35 @@ extern "C" int32_t zq2mp4(const char* source, const char* iconsFolder, const cha
                           const char* programFolder, const int32_t* width, const int32_t* height,
                           const int32_t* profile, int32_t realCursor, int32_t endTimeMs) {
   return zqcore::NoThrow("zq2mp4", 0, [&] {
-    std::lock_guard<std::mutex> g(gJobLock);
-    StopWorker();  // one export at a time shares the frame decoder
-    if (!source || !iconsFolder || !outFolder || !width || !height || !profile || *width < 2 || *height < 2 ||
-        *width > kMaxOutputSide || *height > kMaxOutputSide) {
-      gStatus = kJobFailed;
-      return 0;
-    }
-    // The muxer runs in the program folder: paths relative to the caller's
-    // current folder are made whole while that folder is still the caller's.
-    Mp4Job job{AbsolutePath(source), AbsolutePath(iconsFolder), AbsolutePath(outFolder),
-               programFolder && *programFolder ? AbsolutePath(programFolder) : "", *width, *height, *profile,
-               realCursor, endTimeMs};
-    gStatus = 0;
-    if (!gJob.Start(
-            "zq2mp4", [job = std::move(job)]() mutable { WorkerMain(std::move(job)); },
-            [] {
-              gJob.run = 0;
-              gStatus = kJobFailed;
-            })) {
-      gStatus = kJobFailed;
-      return 0;
-    }
-    return 1;
+    // One export at a time shares the frame decoder: a running one stops.
+    const bool started = gStatus.Start(
+        [&]() -> plat::JobPosition::Body {
+          if (!source || !iconsFolder || !outFolder || !width || !height || !profile || *width < 2 || *height < 2 ||
+              *width > kMaxOutputSide || *height > kMaxOutputSide)
+            return {};
+          // The muxer runs in the program folder: paths relative to the
+          // caller's current folder are made whole while that folder is
+          // still the caller's.
+          Mp4Job job{AbsolutePath(source),
+                     AbsolutePath(iconsFolder),
+                     AbsolutePath(outFolder),
+                     programFolder && *programFolder ? AbsolutePath(programFolder) : "",
+                     *width,
+                     *height,
+                     *profile,
+                     realCursor,
+                     endTimeMs};
+          return [job = std::move(job)] { return WorkerMain(job); };
+        },
+        plat::JobFamily::IfRunning::Stop);
+    return started ? 1 : 0;
   });
 }
 
-extern "C" int32_t getZq2mp4Status() { return gStatus.load(); }
+extern "C" int32_t getZq2mp4Status() { return gStatus.Read(); }
 
 extern "C" int32_t stopZq2mp4() {
-  std::lock_guard<std::mutex> g(gJobLock);
-  StopWorker();
+  gJob.Stop();
   return 1;
 }
 

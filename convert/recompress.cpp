@@ -2,10 +2,8 @@
 // yet re-compressed is replaced by what the block codec's re-encoder makes
 // of it; all other records are copied, with times raised to the sound's.
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "advedit/block_codec.h"
@@ -14,7 +12,8 @@
 #include "convert/recompress_exports.h"
 #include "core/core_guard.h"
 #include "core/format/record_reader.h"
-#include "plat/base/job_thread.h"
+#include "plat/base/job_family.h"
+#include "plat/base/job_position.h"
 
 namespace convert {
 namespace {
@@ -24,9 +23,8 @@ constexpr uint32_t kMaxRecord = kRecordBuffer + zq::kFrameMinLength;
 // No FRAME of a segment is its key frame yet.
 constexpr uint32_t kNoKeyTime = 99999;
 
-std::mutex gLock;
-plat::JobThread gJob;
-std::atomic<int32_t> gTime{kJobEnded};
+plat::JobFamily gJob{"zqoptimize"};
+plat::JobPosition gTime{gJob, "zqoptimize", kJobEnded, kJobFailed};
 
 class Recompressor {
  public:
@@ -210,11 +208,8 @@ int32_t Recompressor::Run() {
   return kJobEnded;
 }
 
-void WorkerMain(std::string source, std::string target) {
-  const int32_t status =
-      zqcore::NoThrow("Optimize", kJobFailed, [&] { return Recompressor(source, target).Run(); });
-  gJob.run = 0;
-  gTime = status;
+int32_t WorkerMain(const std::string& source, const std::string& target) {
+  return zqcore::NoThrow("Optimize", kJobFailed, [&] { return Recompressor(source, target).Run(); });
 }
 
 }  // namespace
@@ -224,31 +219,19 @@ using namespace convert;
 
 extern "C" int32_t Optimize(const char* source, const char* target) {
   return zqcore::NoThrow("Optimize", 0, [&] {
-    std::lock_guard<std::mutex> g(gLock);
-    gJob.Stop();
-    if (!source || !target) {
-      gTime = kJobFailed;
-      return 0;
-    }
-    gTime = 0;
-    if (!gJob.Start(
-            "zqoptimize",
-            [s = std::string(source), t = std::string(target)]() mutable { WorkerMain(std::move(s), std::move(t)); },
-            [] {
-              gJob.run = 0;
-              gTime = kJobFailed;
-            })) {
-      gTime = kJobFailed;
-      return 0;
-    }
-    return 1;
+    const bool started = gTime.Start(
+        [&]() -> plat::JobPosition::Body {
+          if (!source || !target) return {};
+          return [s = std::string(source), t = std::string(target)] { return WorkerMain(s, t); };
+        },
+        plat::JobFamily::IfRunning::Stop);
+    return started ? 1 : 0;
   });
 }
 
-extern "C" int32_t OptimizedFrameTime() { return gTime.load(); }
+extern "C" int32_t OptimizedFrameTime() { return gTime.Read(); }
 
 extern "C" int32_t StopOptimize() {
-  std::lock_guard<std::mutex> g(gLock);
   gJob.Stop();
   return 1;
 }

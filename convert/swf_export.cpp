@@ -10,7 +10,6 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "convert/export_records.h"
@@ -25,7 +24,8 @@
 #include "core/format/record_reader.h"
 #include "core/picture/jpeg_memory.h"
 #include "plat/base/dynlib.h"
-#include "plat/base/job_thread.h"
+#include "plat/base/job_family.h"
+#include "plat/base/job_position.h"
 #include "plat/base/paths.h"
 #include "plat/ext/zq2swf/zq2swf.h"
 
@@ -44,10 +44,9 @@ constexpr int kPictureIds = 65534 - 3 - 9;
 constexpr char kSwfMissingText[] = "Library component `libzq2swf.so` missing";
 constexpr char kMp3MissingText[] = "Library component `libzqMP3.so` missing";
 
-std::atomic<int32_t> gFrameTime{kJobEnded};
+plat::JobFamily gJob{"zq2swf"};
+plat::JobPosition gFrameTime{gJob, "zq2swf", kJobEnded, kJobFailed};
 std::atomic<int32_t> gAudioTime{0};
-std::mutex gJobLock;
-plat::JobThread gJob;
 
 struct SwfJob {
   std::string source, target, cursor;
@@ -414,34 +413,22 @@ int32_t SwfWorker::Run() {
   return r;
 }
 
-void WorkerMain(SwfJob job) {
+int32_t WorkerMain(const SwfJob& job) {
   const int32_t status = zqcore::NoThrow("zq2swf", kJobFailed, [&] { return SwfWorker(job).Run(); });
   DebugLog("~DoZq2Swf");
-  gJob.run = 0;
-  gFrameTime = status;
+  return status;
 }
 
 int32_t Start(const char* source, const char* target, const char* cursor, int32_t maxW, int32_t maxH) {
   return zqcore::NoThrow("zq2swf", 0, [&] {
-    std::lock_guard<std::mutex> g(gJobLock);
-    gJob.Stop();
-    if (!source || !target || !cursor || (maxW != -1 && (maxW < 4 || maxH < 2))) {
-      gFrameTime = kJobFailed;
-      return 0;
-    }
-    SwfJob job{source, target, cursor, maxW, maxH};
-    gFrameTime = 0;
-    gAudioTime = 0;
-    if (!gJob.Start(
-            "zq2swf", [job = std::move(job)]() mutable { WorkerMain(std::move(job)); },
-            [] {
-              gJob.run = 0;
-              gFrameTime = kJobFailed;
-            })) {
-      gFrameTime = kJobFailed;
-      return 0;
-    }
-    return 1;
+    const bool started = gFrameTime.Start(
+        [&]() -> plat::JobPosition::Body {
+          if (!source || !target || !cursor || (maxW != -1 && (maxW < 4 || maxH < 2))) return {};
+          gAudioTime = 0;
+          return [job = SwfJob{source, target, cursor, maxW, maxH}] { return WorkerMain(job); };
+        },
+        plat::JobFamily::IfRunning::Stop);
+    return started ? 1 : 0;
   });
 }
 
@@ -457,11 +444,10 @@ extern "C" int32_t Zq2SwfEx(const char* source, const char* target, const char* 
   return convert::Start(source, target, cursorPicture, maxWidth, maxHeight);
 }
 
-extern "C" int32_t Zq2SwfFrameTime() { return convert::gFrameTime.load(); }
+extern "C" int32_t Zq2SwfFrameTime() { return convert::gFrameTime.Read(); }
 extern "C" int32_t Zq2SwfAudioTime() { return convert::gAudioTime.load(); }
 
 extern "C" int32_t StopZq2Swf() {
-  std::lock_guard<std::mutex> g(convert::gJobLock);
   convert::gJob.Stop();
   return 1;
 }

@@ -1,26 +1,21 @@
 // The camera track alone as a Windows Media movie, with a silent sound
 // track that keeps the time line of the recording's sound.
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "core/devices/xvid_decoder.h"
 #include "convert/export_records.h"
 #include "convert/media_index.h"
 #include "convert/wmv_exports.h"
+#include "convert/wmv_jobs.h"
 #include "convert/wmv_profile.h"
 #include "core/core_guard.h"
-#include "plat/base/job_thread.h"
+#include "plat/base/job_position.h"
 #include "plat/wmedia/asf_writer.h"
 
 namespace convert {
-
-extern std::mutex gWmvLock;
-extern plat::JobThread gWmvJob;
-
 namespace {
 
 constexpr uint32_t kMaxCameraRecord = 614400;
@@ -28,7 +23,8 @@ constexpr uint32_t kMaxCameraRecord = 614400;
 constexpr int kCameraAudioBitRate = 24000;
 constexpr size_t kSilentSamples = 2048;  // one AUDIO record
 
-std::atomic<int32_t> gTime{kJobEnded};
+plat::JobFamily& gWmvJob = WmvJobs();  // one of the two runs at a time
+plat::JobPosition gTime{gWmvJob, "zqvideo2wmv", kJobEnded, kJobFailed};
 
 struct CameraJob {
   std::string source, target;
@@ -141,10 +137,8 @@ int32_t RunCamera(const CameraJob& job) {
   return kJobEnded;
 }
 
-void WorkerMain(CameraJob job) {
-  const int32_t status = zqcore::NoThrow("zqvideo2wmv", kJobFailed, [&] { return RunCamera(job); });
-  gWmvJob.run = 0;
-  gTime = status;
+int32_t WorkerMain(const CameraJob& job) {
+  return zqcore::NoThrow("zqvideo2wmv", kJobFailed, [&] { return RunCamera(job); });
 }
 
 }  // namespace
@@ -154,31 +148,19 @@ using namespace convert;
 
 extern "C" int32_t ZqVideo2WMV(const char* source, const char* target) {
   return zqcore::NoThrow("zqvideo2wmv", 0, [&] {
-    std::lock_guard<std::mutex> g(gWmvLock);
-    gWmvJob.Stop();
-    if (!source || !target) {
-      gTime = kJobFailed;
-      return 0;
-    }
-    CameraJob job{source, target};
-    gTime = 0;
-    if (!gWmvJob.Start(
-            "zqvideo2wmv", [job = std::move(job)]() mutable { WorkerMain(std::move(job)); },
-            [] {
-              gWmvJob.run = 0;
-              gTime = kJobFailed;
-            })) {
-      gTime = kJobFailed;
-      return 0;
-    }
-    return 1;
+    const bool started = gTime.Start(
+        [&]() -> plat::JobPosition::Body {
+          if (!source || !target) return {};
+          return [job = CameraJob{source, target}] { return WorkerMain(job); };
+        },
+        plat::JobFamily::IfRunning::Stop);
+    return started ? 1 : 0;
   });
 }
 
-extern "C" int32_t ZqVideo2WMVTime() { return gTime.load(); }
+extern "C" int32_t ZqVideo2WMVTime() { return gTime.Read(); }
 
 extern "C" int32_t StopZqVideo2WMV() {
-  std::lock_guard<std::mutex> g(gWmvLock);
   gWmvJob.Stop();
   return 1;
 }

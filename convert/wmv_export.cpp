@@ -2,10 +2,8 @@
 // size, each segment centred in it, with the cursor and the camera area,
 // written whenever something visible changed, with the decoded sound.
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "convert/export_records.h"
@@ -14,16 +12,13 @@
 #include "convert/mp4_compose.h"
 #include "convert/sound_decoder.h"
 #include "convert/wmv_exports.h"
+#include "convert/wmv_jobs.h"
 #include "convert/wmv_profile.h"
 #include "core/core_guard.h"
-#include "plat/base/job_thread.h"
+#include "plat/base/job_position.h"
 #include "plat/wmedia/asf_writer.h"
 
 namespace convert {
-
-std::mutex gWmvLock;  // start and stop of both Windows Media exports
-plat::JobThread gWmvJob;  // one of the two runs at a time
-
 namespace {
 
 constexpr size_t kMaxPayload = 10u * 1024 * 1024;
@@ -34,7 +29,8 @@ constexpr size_t kSoundBytes = 4096;
 // The picture time line of the movie.
 constexpr int32_t kFrameMs = 1000 / plat::wmedia::kFramesPerSecond;
 
-std::atomic<int32_t> gTime{kJobEnded};
+plat::JobFamily& gWmvJob = WmvJobs();  // one of the two runs at a time
+plat::JobPosition gTime{gWmvJob, "zq2wmv", kJobEnded, kJobFailed};
 
 struct WmvJob {
   std::string source, icons, target;
@@ -226,10 +222,8 @@ int32_t WmvWorker::Run() {
   return status;
 }
 
-void WorkerMain(WmvJob job) {
-  const int32_t status = zqcore::NoThrow("zq2wmv", kJobFailed, [&] { return WmvWorker(job).Run(); });
-  gWmvJob.run = 0;
-  gTime = status;
+int32_t WorkerMain(const WmvJob& job) {
+  return zqcore::NoThrow("zq2wmv", kJobFailed, [&] { return WmvWorker(job).Run(); });
 }
 
 }  // namespace
@@ -239,31 +233,19 @@ using namespace convert;
 
 extern "C" int32_t Zq2WMV(const char* source, const char* iconsFolder, const char* target, int32_t cursorMode) {
   return zqcore::NoThrow("zq2wmv", 0, [&] {
-    std::lock_guard<std::mutex> g(gWmvLock);
-    gWmvJob.Stop();
-    if (!source || !iconsFolder || !target) {
-      gTime = kJobFailed;
-      return 0;
-    }
-    WmvJob job{source, iconsFolder, target, cursorMode};
-    gTime = 0;
-    if (!gWmvJob.Start(
-            "zq2wmv", [job = std::move(job)]() mutable { WorkerMain(std::move(job)); },
-            [] {
-              gWmvJob.run = 0;
-              gTime = kJobFailed;
-            })) {
-      gTime = kJobFailed;
-      return 0;
-    }
-    return 1;
+    const bool started = gTime.Start(
+        [&]() -> plat::JobPosition::Body {
+          if (!source || !iconsFolder || !target) return {};
+          return [job = WmvJob{source, iconsFolder, target, cursorMode}] { return WorkerMain(job); };
+        },
+        plat::JobFamily::IfRunning::Stop);
+    return started ? 1 : 0;
   });
 }
 
-extern "C" int32_t Zq2WMVTime() { return gTime.load(); }
+extern "C" int32_t Zq2WMVTime() { return gTime.Read(); }
 
 extern "C" int32_t StopZq2WMV() {
-  std::lock_guard<std::mutex> g(gWmvLock);
   gWmvJob.Stop();
   return 1;
 }

@@ -2,10 +2,8 @@
 // keep covering one rectangle are replaced by Xvid blocks of the run's area;
 // every other record is copied, cursor times raised to the sound's.
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "convert/frame_decoder.h"
@@ -18,7 +16,8 @@
 #include "core/core_guard.h"
 #include "core/devices/capture_formats.h"
 #include "core/devices/xvid_encoder.h"
-#include "plat/base/job_thread.h"
+#include "plat/base/job_family.h"
+#include "plat/base/job_position.h"
 
 namespace convert {
 namespace {
@@ -28,10 +27,8 @@ constexpr uint32_t kMaxRecord = kRecordBuffer + zq::kFrameMinLength;
 // The largest picture side a media file may have.
 constexpr int32_t kMaxSide = 8192;
 
-std::mutex gLock;  // XvidStart and XvidStop; guards gStarted
-plat::JobThread gJob;
-bool gStarted = false;
-std::atomic<int32_t> gTime{kJobEnded};
+plat::JobFamily gJob{"zqxvidrepack"};
+plat::JobPosition gTime{gJob, "zqxvidrepack", kJobEnded, kJobFailed};
 
 class XvidRepacker {
  public:
@@ -287,14 +284,23 @@ int32_t XvidRepacker::Run() {
   return kJobEnded;
 }
 
-void WorkerMain(std::unique_ptr<XvidRepacker> job) {
+int32_t WorkerMain(std::shared_ptr<XvidRepacker>& job) {
   const int32_t status = zqcore::NoThrow("XvidStart", kJobFailed, [&] { return job->Run(); });
   // The files are closed (an unfinished target removed) before the end shows.
   job.reset();
   DebugLog("~zqXvidFunc");
-  // Cleared first, so that a caller who sees the end may start again at once.
-  gJob.run = 0;
-  gTime = status;
+  return status;
+}
+
+// The job over both files, made once the previous job has left; nothing
+// when the source cannot be opened or the target created.
+std::unique_ptr<XvidRepacker> OpenJob(const char* source, const char* target) {
+  if (!source || !target) return nullptr;
+  zq::StdFile src(source, "rb");
+  if (!src) return nullptr;
+  auto out = std::make_unique<MediaRewrite>();
+  if (!out->Create(target)) return nullptr;
+  return std::make_unique<XvidRepacker>(std::move(src), std::move(out));
 }
 
 }  // namespace
@@ -304,39 +310,20 @@ using namespace convert;
 
 extern "C" int32_t XvidStart(const char* source, const char* target) {
   return zqcore::NoThrow("XvidStart", 0, [&] {
-    std::lock_guard<std::mutex> g(gLock);
-    if (gJob.run.load() != 0) return 0;
-    // A worker that ended has still to leave before the position is ours.
-    gJob.Stop();
-    gTime = kJobFailed;
-    if (!source || !target) return 0;
-    zq::StdFile src(source, "rb");
-    if (!src) return 0;
-    auto out = std::make_unique<MediaRewrite>();
-    if (!out->Create(target)) return 0;
-    auto job = std::make_unique<XvidRepacker>(std::move(src), std::move(out));
-    gTime = 0;
-    if (!gJob.Start(
-            "zqxvidrepack", [job = std::move(job)]() mutable { WorkerMain(std::move(job)); },
-            [] {
-              gJob.run = 0;
-              gTime = kJobFailed;
-            })) {
-      // No thread: nothing runs, and the poll must not wait for one.
-      gTime = kJobFailed;
-      return 0;
-    }
-    gStarted = true;
-    return 1;
+    // A running job is refused; one that ended has still to leave before
+    // the position is ours.
+    const bool started = gTime.Start(
+        [&]() -> plat::JobPosition::Body {
+          gTime.Report(kJobFailed);
+          std::shared_ptr<XvidRepacker> job = OpenJob(source, target);
+          if (!job) return {};
+          return [job]() mutable { return WorkerMain(job); };
+        },
+        plat::JobFamily::IfRunning::Refuse);
+    return started ? 1 : 0;
   });
 }
 
-extern "C" int32_t XvidTime() { return gTime.load(); }
+extern "C" int32_t XvidTime() { return gTime.Read(); }
 
-extern "C" int32_t XvidStop() {
-  std::lock_guard<std::mutex> g(gLock);
-  if (!gStarted) return 0;
-  gJob.Stop();
-  gStarted = false;
-  return 1;
-}
+extern "C" int32_t XvidStop() { return gJob.Stop() != plat::JobFamily::Stopped::Idle ? 1 : 0; }

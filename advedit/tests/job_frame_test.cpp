@@ -13,10 +13,11 @@
 
 #include "advedit/adv_exports.h"
 #include "advedit/adv_save.h"
-#include "advedit/job_progress.h"
 #include "advedit/lzma_pack.h"
 #include "core/format/lzma_unpack.h"
 #include "core/picture/key_frame_picture.h"
+#include "plat/base/job_family.h"
+#include "plat/base/job_progress.h"
 #include "temp_dir.h"
 
 namespace {
@@ -24,7 +25,7 @@ namespace {
 using namespace advedit;
 
 TEST(JobProgressTest, WeightedSumTruncatesEachTerm) {
-  JobProgress p;
+  plat::JobProgress p;
   p.Start({45, 50, 5});
   p.SetPhase(0, 100);
   p.SetPhase(1, 99);
@@ -35,7 +36,7 @@ TEST(JobProgressTest, WeightedSumTruncatesEachTerm) {
 }
 
 TEST(JobProgressTest, FinishFailsWhenAWeightedPhaseIsShort) {
-  JobProgress p;
+  plat::JobProgress p;
   p.Start({45, 50, 0, 5});
   p.SetPhase(0, 100);
   p.SetPhase(1, 100);
@@ -49,8 +50,8 @@ TEST(JobProgressTest, FinishFailsWhenAWeightedPhaseIsShort) {
 }
 
 TEST(JobFamilyTest, SecondStartWhileOneRunsIsRefused) {
-  static JobFamily family{"test family"};
-  static JobProgress progress;
+  static plat::JobFamily family{"test family"};
+  static plat::JobProgress progress;
   std::atomic<bool> release{false};
   std::atomic<int> runs{0};
   auto body = [&] {
@@ -74,8 +75,8 @@ TEST(JobFamilyTest, SecondStartWhileOneRunsIsRefused) {
 }
 
 TEST(JobFamilyTest, AnExceptionInTheWorkerEndsAsFailure) {
-  static JobFamily family{"test family"};
-  static JobProgress progress;
+  static plat::JobFamily family{"test family"};
+  static plat::JobProgress progress;
   ASSERT_TRUE(family.Start([&] { progress.Start({100}); },
                            [] { throw std::runtime_error("boom"); }, [&] { progress.Fail(); }));
   for (int i = 0; i < 5000 && family.Running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -88,7 +89,7 @@ TEST(JobFamilyTest, DestroyingTheFamilyWaitsForItsJob) {
   // before the family and the words it writes go.
   std::atomic<bool> finished{false};
   {
-    JobFamily family{"test family"};
+    plat::JobFamily family{"test family"};
     ASSERT_TRUE(family.Start([] {},
                              [&] {
                                std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -5,10 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,7 +16,8 @@
 #include "core/format/header_index.h"
 #include "core/tools/media_tools.h"
 #include "plat/base/file_io.h"
-#include "plat/base/job_thread.h"
+#include "plat/base/job_family.h"
+#include "plat/base/job_position.h"
 #include "plat/base/paths.h"
 
 using namespace zq;
@@ -83,32 +82,22 @@ class Splitter {
  public:
   ~Splitter() { Wait(); }
 
+  // A split reads no run flag: the previous one is waited for.
   void Start(std::string media) {
-    std::lock_guard lock(mutex_);
-    thread_.Join();
-    status_ = 0;
-    const bool started = thread_.Start(
-        "zqSplit",
-        [this, media = std::move(media)] {
-          status_ = zqcore::NoThrow("zqSplit thread", false, [&] { return Run(media); }) ? -1 : -2;
-        },
-        [this] { status_ = -2; });
-    if (!started) status_ = -2;
+    status_.Start([this, media = std::move(media)] {
+      return zqcore::NoThrow("zqSplit thread", false, [&] { return Run(media); }) ? -1 : -2;
+    });
   }
-  void Wait() {
-    std::lock_guard lock(mutex_);
-    thread_.Join();
-  }
-  int32_t status() const { return status_; }
+  void Wait() { family_.Stop(); }
+  int32_t status() const { return status_.Read(); }
 
  private:
   bool Run(const std::string& media);
   bool WriteChunks(FILE* in, const HeaderAndIndex& hi, const std::vector<uint64_t>& starts,
                    const std::string& folder, int64_t& written);
 
-  std::mutex mutex_;  // guards thread_
-  std::atomic<int32_t> status_{0};
-  plat::JobThread thread_;
+  plat::JobFamily family_{"zqSplit"};
+  plat::JobPosition status_{family_, "zqSplit", 0, -2};  // 0 to 99 while it runs, then -1 or -2
 };
 
 Splitter& TheSplitter() {

@@ -14,8 +14,8 @@
 #include "advedit/adv_types.h"
 #include "advedit/audio_reencode.h"
 #include "advedit/block_codec.h"
-#include "advedit/job_progress.h"
 #include "advedit/wave_sampling.h"
+#include "plat/base/job_progress.h"
 
 namespace {
 
@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::fclose(f);
   advedit::SetAudioBitrateSetting(48);
   if (mode == 1) {
-    advedit::JobProgress p;
+    plat::JobProgress p;
     p.Start({45, 50, 5});
     const std::vector<AudioSegRecord> a = {{0, 640, 0, 0, 640, 60}};
     const std::vector<FrameSegRecord> fr = {{0, 320, 0, 320, 0}, {320, 321, 320, 448, 0},

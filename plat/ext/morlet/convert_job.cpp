@@ -1,48 +1,48 @@
 #include "plat/ext/morlet/convert_job.h"
 
-#include <atomic>
 #include <filesystem>
-#include <mutex>
+#include <utility>
 
 #include "plat/base/export.h"
-#include "plat/base/job_thread.h"
+#include "plat/base/job_family.h"
+#include "plat/base/job_position.h"
 #include "plat/ext/morlet/morlet.h"
 
 namespace morlet {
 namespace {
 
-std::atomic<int32_t> gTime{kEnded};
-std::mutex gLock;
-plat::JobThread gJob;
+plat::JobFamily gJob{"morlet"};
+plat::JobPosition gTime{gJob, "morlet", kEnded, kFailed};
 
 void RemovePart(const Job& job) {
   std::error_code ec;
   std::filesystem::remove(job.part, ec);
 }
 
+int32_t Run(const Job& job, const std::function<int32_t(const Job&)>& convert) {
+  int32_t end = kFailed;
+  try {
+    end = convert(job);
+  } catch (...) {
+    RemovePart(job);
+    throw;
+  }
+  if (end == kEnded) {
+    std::error_code ec;
+    std::filesystem::rename(job.part, job.destination, ec);
+    if (ec) end = kFailed;
+  }
+  if (end != kEnded) RemovePart(job);
+  return end;
+}
+
 }  // namespace
 
 bool StartJob(const char* name, const Job& job, std::function<int32_t(const Job&)> convert) {
-  std::lock_guard<std::mutex> g(gLock);
-  gJob.Stop();
-  gTime = 0;
-  const bool started = gJob.Start(name, [job, convert] {
-    int32_t end = convert(job);
-    if (end == kEnded) {
-      std::error_code ec;
-      std::filesystem::rename(job.part, job.destination, ec);
-      if (ec) end = kFailed;
-    }
-    if (end != kEnded) RemovePart(job);
-    gTime = end;
-  }, [job] {
-    RemovePart(job);
-    gTime = kFailed;
-  });
-  if (!started) {
-    RemovePart(job);
-    gTime = kFailed;
-  }
+  const bool started = gTime.Start(
+      [&]() -> plat::JobPosition::Body { return [job, convert = std::move(convert)] { return Run(job, convert); }; },
+      plat::JobFamily::IfRunning::Stop, name);
+  if (!started) RemovePart(job);
   return started;
 }
 
@@ -56,11 +56,11 @@ bool StopRequested() { return gJob.StopRequested(); }
 
 using namespace morlet;
 
-extern "C" BRV_EXPORT int32_t GetConvertTime() { return gTime.load(); }
+extern "C" BRV_EXPORT int32_t GetConvertTime() { return gTime.Read(); }
 
 extern "C" BRV_EXPORT int32_t StopConvert() {
-  std::lock_guard<std::mutex> g(gLock);
-  gJob.Stop();
-  if (gTime.load() >= 0) gTime = kFailed;
+  gJob.Stop([] {
+    if (gTime.Read() >= 0) gTime = kFailed;
+  });
   return 1;
 }
