@@ -5,6 +5,7 @@
 // whose references lie before the piece are coded anew.  A job with a join
 // target writes the listed pieces into that one file instead, as the append
 // would join them one behind the other.
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -38,6 +39,8 @@ constexpr size_t kRecordBuffer = 0xA00000;
 constexpr size_t kRepackCapacity = 0x9FFF00;
 constexpr size_t kCameraPicture = 307200;
 constexpr int32_t kNoKeyEntry = 0x7FFFFFFE;
+// Screen blocks kept waiting for the picture to be needed; more are decoded.
+constexpr size_t kMaxWaitingBlocks = 1u << 16;
 // Pictures larger than this are not split (their buffers would not be had).
 constexpr uint64_t kMaxPicturePixels = 8192ull * 4608;
 
@@ -70,6 +73,17 @@ struct Record {
   uint64_t offset = 0;
 };
 
+// A screen block of the source whose decoding waits until the running
+// picture is needed: most of them are covered by a later whole picture first.
+struct WaitingBlock {
+  uint64_t offset = 0;
+  uint32_t length = 0;
+  int32_t time = 0;
+  convert::PictureFormat geometry;
+  ScreenBlock block{};
+  bool whole = false;  // replaces every pixel of its geometry
+};
+
 class Splitter {
  public:
   explicit Splitter(SplitJob& job) : job_(job) {}
@@ -90,7 +104,17 @@ class Splitter {
   void AbsorbCursor(const Record& r);
   void MeetIndex(int32_t t);
   bool IsKeyBlock(const Record& r) const;
+  // Brings the running picture up to the block in rec_; a block that needs
+  // nothing of the picture below it may wait (repack forbids that).
   void DecodeScreen(const Record& r, int32_t* repack);
+  // False when the block did not decode (nothing was pasted).
+  bool DecodeBlock(uint8_t* record, uint32_t length, int32_t time, const convert::PictureFormat& g, int32_t* repack);
+  // Decodes the waiting blocks: the running picture is then as if every
+  // block had been decoded when it was read.
+  void CatchUpPicture();
+  // Which of the waiting blocks from `from` on (behind a whole picture) show
+  // in the picture after the last of them.
+  std::vector<bool> NeededBlocks(size_t from) const;
   void DecodeCamera(const Record& r);
   void RebuildStart();
   // One record of the piece; false when the piece ends.
@@ -129,6 +153,8 @@ class Splitter {
   RawBuffer keyBuf_;
   RawBuffer encodeBuf_;
   std::unique_ptr<convert::FrameBuffers> pics_;
+  std::vector<WaitingBlock> waiting_;
+  RawBuffer waitingRecord_;  // a waiting block's record, read again
   convert::PictureFormat geometry_;
   std::unique_ptr<CXvidDecoder> camDecoder_;
   std::array<std::unique_ptr<CXvidEncoder>, 3> camEncoders_;
@@ -261,11 +287,107 @@ bool Splitter::IsKeyBlock(const Record& r) const {
 }
 
 void Splitter::DecodeScreen(const Record& r, int32_t* repack) {
+  ScreenBlock b;
+  std::memcpy(&b, rec_.data() + kRecordHeadSize, sizeof b);
+  // Independent of the picture under it: zlib, replacing, not of the 12-bit
+  // blocks that build on a YUV reference.
+  if (!repack && b.compressionKind == ZQ_COMPRESS_ZLIB && b.combineMode == kCombineReplace && b.bitsPerPixel != 12 &&
+      waiting_.size() < kMaxWaitingBlocks) {
+    const bool whole = b.left == 0 && b.top == 0 && b.right + 1 == geometry_.width && b.bottom + 1 == geometry_.height;
+    waiting_.push_back({r.offset, r.length, r.time, geometry_, b, whole});
+    return;
+  }
+  CatchUpPicture();
+  DecodeBlock(rec_.data(), r.length, r.time, geometry_, repack);
+}
+
+bool Splitter::DecodeBlock(uint8_t* record, uint32_t length, int32_t time, const convert::PictureFormat& g,
+                           int32_t* repack) {
   convert::BlockPicture& blk = pics_->block;
-  blk.timeMs = static_cast<uint32_t>(r.time);
-  std::memcpy(&blk.block, rec_.data() + kRecordHeadSize, sizeof blk.block);
-  convert::DecodeFrameBlock(geometry_, pics_->scratch, pics_->current, blk, rec_.data() + kFrameMinLength,
-                            r.length - kFrameMinLength, pics_->yuv, repack);
+  blk.timeMs = static_cast<uint32_t>(time);
+  std::memcpy(&blk.block, record + kRecordHeadSize, sizeof blk.block);
+  return convert::DecodeFrameBlock(g, pics_->scratch, pics_->current, blk, record + kFrameMinLength,
+                                   length - kFrameMinLength, pics_->yuv, repack);
+}
+
+void Splitter::CatchUpPicture() {
+  if (waiting_.empty()) return;
+  if (!waitingRecord_.data()) waitingRecord_.Reset(kRecordBuffer);
+  const int fd = fileno(job_.source.get());
+  auto decode = [&](const WaitingBlock& w) {
+    if (w.length > waitingRecord_.size() ||
+        ::pread(fd, waitingRecord_.data(), w.length, static_cast<off_t>(w.offset)) != static_cast<ssize_t>(w.length))
+      return false;
+    return DecodeBlock(waitingRecord_.data(), w.length, w.time, w.geometry, nullptr);
+  };
+  // A whole picture that decodes makes every block before it moot, if none
+  // of those reached past its bytes (a larger geometry).
+  std::vector<uint64_t> largestBefore(waiting_.size());
+  uint64_t largest = 0;
+  for (size_t i = 0; i < waiting_.size(); ++i) {
+    largestBefore[i] = largest;
+    largest = std::max<uint64_t>(largest, uint64_t{waiting_[i].geometry.width} * waiting_[i].geometry.height);
+  }
+  size_t from = 0;
+  for (size_t i = waiting_.size(); i-- > 0;) {
+    const WaitingBlock& w = waiting_[i];
+    if (!w.whole || largestBefore[i] > uint64_t{w.geometry.width} * w.geometry.height) continue;
+    if (decode(w)) {
+      from = i + 1;
+      break;
+    }
+  }
+  // Behind a whole picture that decoded, a block whose every pixel a later
+  // block paints over is moot too.  Should a block counted on fail to
+  // decode, the whole picture and everything behind it are decoded again.
+  if (from > 0) {
+    const std::vector<bool> needed = NeededBlocks(from);
+    bool failed = false;
+    for (size_t i = from; i < waiting_.size() && !failed; ++i)
+      if (needed[i - from]) failed = !decode(waiting_[i]);
+    if (!failed) {
+      waiting_.clear();
+      return;
+    }
+    from = from - 1;
+  }
+  // In order from there; a block that failed above fails again, pasting nothing.
+  for (size_t i = from; i < waiting_.size(); ++i) decode(waiting_[i]);
+  waiting_.clear();
+}
+
+std::vector<bool> Splitter::NeededBlocks(size_t from) const {
+  const size_t n = waiting_.size() - from;
+  const convert::PictureFormat& g = waiting_[from - 1].geometry;
+  for (size_t i = from; i < waiting_.size(); ++i)
+    if (waiting_[i].geometry.width != g.width || waiting_[i].geometry.height != g.height)
+      return std::vector<bool>(n, true);
+  // Cells of 8 x 8 pixels (fewer at the right and bottom edges) wholly
+  // painted by the blocks seen so far, from the last block backwards.
+  constexpr int kCell = 8;
+  const int cols = (g.width + kCell - 1) / kCell, rows = (g.height + kCell - 1) / kCell;
+  std::vector<uint8_t> painted(static_cast<size_t>(cols) * rows, 0);
+  std::vector<bool> needed(n, true);
+  for (size_t k = n; k-- > 0;) {
+    const ScreenBlock& b = waiting_[from + k].block;
+    // A block outside the picture pastes nothing (and is left to fail).
+    if (b.left > b.right || b.top > b.bottom || b.right >= g.width || b.bottom >= g.height) continue;
+    const int c0 = b.left / kCell, c1 = b.right / kCell, r0 = b.top / kCell, r1 = b.bottom / kCell;
+    bool covered = true;
+    for (int y = r0; y <= r1 && covered; ++y)
+      for (int x = c0; x <= c1 && covered; ++x) covered = painted[static_cast<size_t>(y) * cols + x] != 0;
+    if (covered) {
+      needed[k] = false;
+      continue;
+    }
+    // The cells this block paints whole.
+    const int x0 = (b.left + kCell - 1) / kCell, y0 = (b.top + kCell - 1) / kCell;
+    const int x1 = b.right + 1 == g.width ? cols : (b.right + 1) / kCell;
+    const int y1 = b.bottom + 1 == g.height ? rows : (b.bottom + 1) / kCell;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) painted[static_cast<size_t>(y) * cols + x] = 1;
+  }
+  return needed;
 }
 
 void Splitter::DecodeCamera(const Record& r) {
@@ -383,6 +505,7 @@ void Splitter::RebuildStart() {
     }
     DecodeScreen(r, nullptr);
   }
+  if (Written()) CatchUpPicture();
   const int w = geometry_.width, h = geometry_.height;
   const size_t raw = static_cast<size_t>(w) * h * 3;
   uLongf packed = static_cast<uLongf>(keyBuf_.size() - kFrameMinLength);
