@@ -93,9 +93,14 @@ class Splitter {
 
  private:
   bool Setup();
-  // Reads the next record into rec_; false at the end of the source (end
-  // delimiter, a short read or a record that breaks the format).
+  // Reads the next record's head and its first bytes (a screen block's
+  // header, a cursor record) into rec_; false at the end of the source (end
+  // delimiter, the file's end or a record that breaks the format).
   bool Next(Record& r);
+  // Reads the rest of the record Next gave: only what is decoded or changed
+  // passes through memory, the rest is copied inside the kernel.  False
+  // (and the split ends) when the source has changed under it.
+  bool Whole(const Record& r);
   void PushBack(const Record& r) { reader_->Seek(r.offset); }
   void Piece(const SplitCommand& cmd);
   void Snap(int32_t begin, int32_t end, int32_t& b, int32_t& e) const;
@@ -150,6 +155,7 @@ class Splitter {
   HeaderAndIndex src_;
   uint64_t limit_ = 0;
   RawBuffer rec_;
+  uint32_t recLoaded_ = 0;  // bytes of the current record in rec_
   RawBuffer keyBuf_;
   RawBuffer encodeBuf_;
   std::unique_ptr<convert::FrameBuffers> pics_;
@@ -194,12 +200,15 @@ class Splitter {
   bool joinBroken_ = false;
   // Source bytes to be copied as they are at the current end.
   uint64_t sourceRunFrom_ = 0, sourceRunLength_ = 0;
+  std::vector<NewMediaFile::Patch> runTimes_;  // the run's new record times
 };
 
 bool Splitter::Setup() {
   if (!LoadHeaderAndIndex(job_.source.get(), src_)) return false;
   const ZQ_Header& h = src_.header;
-  limit_ = h.endOfData;
+  // A record cut off by the file's end ends the source like a short read.
+  const int64_t size = FileSize(job_.source.get());
+  limit_ = size >= 0 ? std::min<uint64_t>(h.endOfData, static_cast<uint64_t>(size)) : h.endOfData;
   reader_.emplace(job_.source.get(), kHeaderSize, limit_);
   const uint64_t pixels = uint64_t{h.width} * h.height;
   if (pixels > kMaxPicturePixels) return false;
@@ -234,8 +243,19 @@ bool Splitter::Next(Record& r) {
   if (!reader_ || !reader_->Next(info) || info.length > kRecordBuffer) return false;
   SplitProgress() = info.timeMs;
   if (info.tag == CURSOR && info.length != kCursorLength) return false;
-  if (!reader_->ReadRecord(rec_.data())) return false;
+  recLoaded_ = std::min<uint32_t>(info.length, kFrameMinLength);
+  if (!reader_->ReadRecordBytes(0, rec_.data(), recLoaded_)) return false;
   r = {info.tag, info.length, info.timeMs, info.offset};
+  return true;
+}
+
+bool Splitter::Whole(const Record& r) {
+  if (recLoaded_ >= r.length) return true;
+  if (!reader_->ReadRecordBytes(recLoaded_, rec_.data() + recLoaded_, r.length - recLoaded_)) {
+    SplitRunFlag() = 0;
+    return false;
+  }
+  recLoaded_ = r.length;
   return true;
 }
 
@@ -298,6 +318,10 @@ void Splitter::DecodeScreen(const Record& r, int32_t* repack) {
     return;
   }
   CatchUpPicture();
+  if (!Whole(r)) {
+    if (repack) *repack = 0;
+    return;
+  }
   DecodeBlock(rec_.data(), r.length, r.time, geometry_, repack);
 }
 
@@ -391,7 +415,7 @@ std::vector<bool> Splitter::NeededBlocks(size_t from) const {
 }
 
 void Splitter::DecodeCamera(const Record& r) {
-  if (!camDecoder_) return;
+  if (!camDecoder_ || !Whole(r)) return;
   const uint8_t* p = payload();
   int left = static_cast<int>(r.length - kRecordHeadSize);
   XvidDecodeStats st;
@@ -415,7 +439,7 @@ void Splitter::AbsorbCursor(const Record& r) {
   std::memcpy(&number, payload() + 4, 2);
   if (number >= kCursorSlots) return;
   pictureNumber_ = number;
-  if (r.length > kCursorPicRefLength) {
+  if (r.length > kCursorPicRefLength && Whole(r)) {
     CursorSlot& s = cursors_[number];
     s.bytes.assign(rec_.data() + kCursorPicRefLength, rec_.data() + r.length);
     if (picturesPending_) s.pending = false;
@@ -447,24 +471,28 @@ void Splitter::Absorb(const Record& r) {
 void Splitter::WriteRecord(const Record& r, int32_t time, bool asRead) {
   const uint32_t t = static_cast<uint32_t>(time);
   std::memcpy(rec_.data() + 5, &t, 4);
-  // A record as read that keeps its time is the source's bytes: those are
-  // copied inside the kernel, a run of records at a time.
-  if (asRead && time == r.time && (pieceOpen_ || (pieceJoined_ && !merged_))) {
+  // A record as read is the source's bytes but for its time: those are
+  // copied inside the kernel, a run of records at a time, and the times
+  // put in on the way.
+  if (asRead && (pieceOpen_ || (pieceJoined_ && !merged_))) {
     if (sourceRunLength_ && sourceRunFrom_ + sourceRunLength_ != r.offset) FlushSourceRun();
     if (!sourceRunLength_) sourceRunFrom_ = r.offset;
+    if (time != r.time) runTimes_.push_back({sourceRunLength_ + 5, t});
     sourceRunLength_ += r.length;
     piecePos_ += r.length;
     if (pieceJoined_) joinedData_ += r.length;
     return;
   }
+  if (asRead && !Whole(r)) return;
   Write(rec_.data(), r.length);
 }
 
 void Splitter::FlushSourceRun() {
   if (!sourceRunLength_) return;
   NewMediaFile& to = pieceOpen_ ? piece_ : joined_;
-  to.CopyFrom(fileno(job_.source.get()), sourceRunFrom_, sourceRunLength_, {});
+  to.CopyFrom(fileno(job_.source.get()), sourceRunFrom_, sourceRunLength_, {}, runTimes_);
   sourceRunLength_ = 0;
+  runTimes_.clear();
 }
 
 void Splitter::AddEntry(int32_t time) {
