@@ -18,16 +18,17 @@
 #include <vector>
 
 #include "advedit/gen_video.h"
-#include "core/devices/xvid_decoder.h"
 #include "convert/frame_decoder.h"
 #include "core/devices/capture_formats.h"
+#include "core/devices/xvid_decoder.h"
 #include "core/devices/xvid_encoder.h"
 #include "core/format/record_reader.h"
-#include "editctl/editor_trace.h"
 #include "editctl/editor_iface.h"
+#include "editctl/editor_trace.h"
 #include "editctl/job_state.h"
 #include "editctl/media_merge.h"
 #include "editctl/split_command.h"
+#include "editctl/waiting_blocks.h"
 #include "plat/msg/msg.h"
 
 namespace editctl {
@@ -73,17 +74,6 @@ struct Record {
   uint64_t offset = 0;
 };
 
-// A screen block of the source whose decoding waits until the running
-// picture is needed: most of them are covered by a later whole picture first.
-struct WaitingBlock {
-  uint64_t offset = 0;
-  uint32_t length = 0;
-  int32_t time = 0;
-  convert::PictureFormat geometry;
-  ScreenBlock block{};
-  bool whole = false;  // replaces every pixel of its geometry
-};
-
 class Splitter {
  public:
   explicit Splitter(SplitJob& job) : job_(job) {}
@@ -117,9 +107,6 @@ class Splitter {
   // Decodes the waiting blocks: the running picture is then as if every
   // block had been decoded when it was read.
   void CatchUpPicture();
-  // Which of the waiting blocks from `from` on (behind a whole picture) show
-  // in the picture after the last of them.
-  std::vector<bool> NeededBlocks(size_t from) const;
   void DecodeCamera(const Record& r);
   void RebuildStart();
   // One record of the piece; false when the piece ends.
@@ -160,7 +147,7 @@ class Splitter {
   RawBuffer encodeBuf_;
   std::unique_ptr<convert::FrameBuffers> pics_;
   std::vector<WaitingBlock> waiting_;
-  RawBuffer waitingRecord_;  // a waiting block's record, read again
+  BlockPaster paster_;
   convert::PictureFormat geometry_;
   std::unique_ptr<CXvidDecoder> camDecoder_;
   std::array<std::unique_ptr<CXvidEncoder>, 3> camEncoders_;
@@ -309,10 +296,7 @@ bool Splitter::IsKeyBlock(const Record& r) const {
 void Splitter::DecodeScreen(const Record& r, int32_t* repack) {
   ScreenBlock b;
   std::memcpy(&b, rec_.data() + kRecordHeadSize, sizeof b);
-  // Independent of the picture under it: zlib, replacing, not of the 12-bit
-  // blocks that build on a YUV reference.
-  if (!repack && b.compressionKind == ZQ_COMPRESS_ZLIB && b.combineMode == kCombineReplace && b.bitsPerPixel != 12 &&
-      waiting_.size() < kMaxWaitingBlocks) {
+  if (!repack && MayWait(b) && waiting_.size() < kMaxWaitingBlocks) {
     const bool whole = b.left == 0 && b.top == 0 && b.right + 1 == geometry_.width && b.bottom + 1 == geometry_.height;
     waiting_.push_back({r.offset, r.length, r.time, geometry_, b, whole});
     return;
@@ -336,13 +320,15 @@ bool Splitter::DecodeBlock(uint8_t* record, uint32_t length, int32_t time, const
 
 void Splitter::CatchUpPicture() {
   if (waiting_.empty()) return;
-  if (!waitingRecord_.data()) waitingRecord_.Reset(kRecordBuffer);
-  const int fd = fileno(job_.source.get());
-  auto decode = [&](const WaitingBlock& w) {
-    if (w.length > waitingRecord_.size() ||
-        ::pread(fd, waitingRecord_.data(), w.length, static_cast<off_t>(w.offset)) != static_cast<ssize_t>(w.length))
-      return false;
-    return DecodeBlock(waitingRecord_.data(), w.length, w.time, w.geometry, nullptr);
+  auto paste = [this](const std::vector<const WaitingBlock*>& blocks) {
+    return paster_.Paste(fileno(job_.source.get()), blocks, pics_->current.pixels, pics_->current.capacity);
+  };
+  // waiting_[from..] but those `needed` says are moot.
+  auto from = [this](size_t first, const std::vector<bool>* needed) {
+    std::vector<const WaitingBlock*> blocks;
+    for (size_t i = first; i < waiting_.size(); ++i)
+      if (!needed || (*needed)[i - first]) blocks.push_back(&waiting_[i]);
+    return blocks;
   };
   // A whole picture that decodes makes every block before it moot, if none
   // of those reached past its bytes (a larger geometry).
@@ -352,66 +338,29 @@ void Splitter::CatchUpPicture() {
     largestBefore[i] = largest;
     largest = std::max<uint64_t>(largest, uint64_t{waiting_[i].geometry.width} * waiting_[i].geometry.height);
   }
-  size_t from = 0;
+  size_t start = 0;
   for (size_t i = waiting_.size(); i-- > 0;) {
     const WaitingBlock& w = waiting_[i];
     if (!w.whole || largestBefore[i] > uint64_t{w.geometry.width} * w.geometry.height) continue;
-    if (decode(w)) {
-      from = i + 1;
+    if (paste({&w})) {
+      start = i + 1;
       break;
     }
   }
   // Behind a whole picture that decoded, a block whose every pixel a later
   // block paints over is moot too.  Should a block counted on fail to
-  // decode, the whole picture and everything behind it are decoded again.
-  if (from > 0) {
-    const std::vector<bool> needed = NeededBlocks(from);
-    bool failed = false;
-    for (size_t i = from; i < waiting_.size() && !failed; ++i)
-      if (needed[i - from]) failed = !decode(waiting_[i]);
-    if (!failed) {
+  // decode, the whole picture and everything behind it are pasted again.
+  if (start > 0) {
+    const std::vector<bool> needed = NeededBlocks(waiting_, start);
+    if (paste(from(start, &needed))) {
       waiting_.clear();
       return;
     }
-    from = from - 1;
+    start = start - 1;
   }
   // In order from there; a block that failed above fails again, pasting nothing.
-  for (size_t i = from; i < waiting_.size(); ++i) decode(waiting_[i]);
+  paste(from(start, nullptr));
   waiting_.clear();
-}
-
-std::vector<bool> Splitter::NeededBlocks(size_t from) const {
-  const size_t n = waiting_.size() - from;
-  const convert::PictureFormat& g = waiting_[from - 1].geometry;
-  for (size_t i = from; i < waiting_.size(); ++i)
-    if (waiting_[i].geometry.width != g.width || waiting_[i].geometry.height != g.height)
-      return std::vector<bool>(n, true);
-  // Cells of 8 x 8 pixels (fewer at the right and bottom edges) wholly
-  // painted by the blocks seen so far, from the last block backwards.
-  constexpr int kCell = 8;
-  const int cols = (g.width + kCell - 1) / kCell, rows = (g.height + kCell - 1) / kCell;
-  std::vector<uint8_t> painted(static_cast<size_t>(cols) * rows, 0);
-  std::vector<bool> needed(n, true);
-  for (size_t k = n; k-- > 0;) {
-    const ScreenBlock& b = waiting_[from + k].block;
-    // A block outside the picture pastes nothing (and is left to fail).
-    if (b.left > b.right || b.top > b.bottom || b.right >= g.width || b.bottom >= g.height) continue;
-    const int c0 = b.left / kCell, c1 = b.right / kCell, r0 = b.top / kCell, r1 = b.bottom / kCell;
-    bool covered = true;
-    for (int y = r0; y <= r1 && covered; ++y)
-      for (int x = c0; x <= c1 && covered; ++x) covered = painted[static_cast<size_t>(y) * cols + x] != 0;
-    if (covered) {
-      needed[k] = false;
-      continue;
-    }
-    // The cells this block paints whole.
-    const int x0 = (b.left + kCell - 1) / kCell, y0 = (b.top + kCell - 1) / kCell;
-    const int x1 = b.right + 1 == g.width ? cols : (b.right + 1) / kCell;
-    const int y1 = b.bottom + 1 == g.height ? rows : (b.bottom + 1) / kCell;
-    for (int y = y0; y < y1; ++y)
-      for (int x = x0; x < x1; ++x) painted[static_cast<size_t>(y) * cols + x] = 1;
-  }
-  return needed;
 }
 
 void Splitter::DecodeCamera(const Record& r) {
