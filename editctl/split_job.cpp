@@ -27,6 +27,7 @@
 #include "editctl/editor_trace.h"
 #include "editctl/job_state.h"
 #include "editctl/media_merge.h"
+#include "editctl/parallel_pack.h"
 #include "editctl/split_command.h"
 #include "editctl/waiting_blocks.h"
 #include "plat/msg/msg.h"
@@ -485,11 +486,11 @@ void Splitter::RebuildStart() {
   if (Written()) CatchUpPicture();
   const int w = geometry_.width, h = geometry_.height;
   const size_t raw = static_cast<size_t>(w) * h * 3;
-  uLongf packed = static_cast<uLongf>(keyBuf_.size() - kFrameMinLength);
+  size_t packed = keyBuf_.size() - kFrameMinLength;
   // A piece that is not written takes only the entry from it, not the packing.
   if (w > 0 && h > 0 &&
-      (!Written() ||
-       compress2(keyBuf_.data() + kFrameMinLength, &packed, pics_->current.pixels, static_cast<uLong>(raw), 9) == Z_OK)) {
+      (!Written() || PackLevel9(pics_->current.pixels, raw, keyBuf_.data() + kFrameMinLength,
+                                keyBuf_.size() - kFrameMinLength, packed))) {
     RecordHead head{FRAME, static_cast<uint32_t>(packed + kFrameMinLength), 0};
     ScreenBlock b{24, kCombineReplace, ZQ_COMPRESS_ZLIB, kBlockKeyFrame | kBlockFromExport, 0, 0,
                   static_cast<uint16_t>(w - 1), static_cast<uint16_t>(h - 1)};

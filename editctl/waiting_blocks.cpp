@@ -11,8 +11,8 @@ namespace editctl {
 namespace {
 
 // Blocks decoded side by side, and the bytes their pixels may take at once.
-constexpr size_t kBatchBlocks = 16;
-constexpr size_t kBatchPixelBytes = 96u << 20;
+constexpr size_t kBatchBlocks = 8;
+constexpr size_t kBatchPixelBytes = 48u << 20;
 constexpr int kMostThreads = 4;
 
 size_t PixelBytes(const ScreenBlock& b) {
