@@ -146,6 +146,12 @@ class Splitter {
   uint32_t recLoaded_ = 0;  // bytes of the current record in rec_
   RawBuffer keyBuf_;
   RawBuffer encodeBuf_;
+  // The running picture's buffers, made when a block is first decoded: a
+  // split whose pieces all begin on key frames never needs them.
+  convert::FrameBuffers& Pics() {
+    if (!pics_) pics_ = std::make_unique<convert::FrameBuffers>(src_.header.width, src_.header.height);
+    return *pics_;
+  }
   std::unique_ptr<convert::FrameBuffers> pics_;
   std::vector<WaitingBlock> waiting_;
   BlockPaster paster_;
@@ -203,7 +209,6 @@ bool Splitter::Setup() {
   rec_.Reset(kRecordBuffer);
   keyBuf_.Reset(compressBound(static_cast<uLong>(pixels * 3)) + kFrameMinLength);
   encodeBuf_.Reset(kRecordBuffer);
-  pics_ = std::make_unique<convert::FrameBuffers>(h.width, h.height);
   geometry_ = {h.version, h.bitsPerPixel, h.width, h.height};
   convert::LoadFrameDecoder();
   if (h.attributes & kAttrCameraMask) {
@@ -312,17 +317,18 @@ void Splitter::DecodeScreen(const Record& r, int32_t* repack) {
 
 bool Splitter::DecodeBlock(uint8_t* record, uint32_t length, int32_t time, const convert::PictureFormat& g,
                            int32_t* repack) {
-  convert::BlockPicture& blk = pics_->block;
+  convert::FrameBuffers& pics = Pics();
+  convert::BlockPicture& blk = pics.block;
   blk.timeMs = static_cast<uint32_t>(time);
   std::memcpy(&blk.block, record + kRecordHeadSize, sizeof blk.block);
-  return convert::DecodeFrameBlock(g, pics_->scratch, pics_->current, blk, record + kFrameMinLength,
-                                   length - kFrameMinLength, pics_->yuv, repack);
+  return convert::DecodeFrameBlock(g, pics.scratch, pics.current, blk, record + kFrameMinLength,
+                                   length - kFrameMinLength, pics.yuv, repack);
 }
 
 void Splitter::CatchUpPicture() {
   if (waiting_.empty()) return;
   auto paste = [this](const std::vector<const WaitingBlock*>& blocks) {
-    return paster_.Paste(fileno(job_.source.get()), blocks, pics_->current.pixels, pics_->current.capacity);
+    return paster_.Paste(fileno(job_.source.get()), blocks, Pics().current.pixels, Pics().current.capacity);
   };
   // waiting_[from..] but those `needed` says are moot.
   auto from = [this](size_t first, const std::vector<bool>* needed) {
@@ -489,7 +495,7 @@ void Splitter::RebuildStart() {
   size_t packed = keyBuf_.size() - kFrameMinLength;
   // A piece that is not written takes only the entry from it, not the packing.
   if (w > 0 && h > 0 &&
-      (!Written() || PackLevel9(pics_->current.pixels, raw, keyBuf_.data() + kFrameMinLength,
+      (!Written() || PackLevel9(Pics().current.pixels, raw, keyBuf_.data() + kFrameMinLength,
                                 keyBuf_.size() - kFrameMinLength, packed))) {
     RecordHead head{FRAME, static_cast<uint32_t>(packed + kFrameMinLength), 0};
     ScreenBlock b{24, kCombineReplace, ZQ_COMPRESS_ZLIB, kBlockKeyFrame | kBlockFromExport, 0, 0,
@@ -603,7 +609,7 @@ void Splitter::HandleFrame(Record& r) {
   }
   // The block's references lie before the piece: code it anew from its
   // pixels, as the frame decoder left them (widened to a multiple of 4).
-  const ScreenBlock& wide = pics_->block.block;
+  const ScreenBlock& wide = Pics().block.block;
   const int w = BlockWidth(wide), h = BlockHeight(wide);
   if (!screenEncoder_) {
     screenEncoder_ = std::make_unique<CXvidEncoder>(w, h, 10.0, w * h * 96000 / 160 / 120, 79999999, csp::kBgr);
@@ -616,9 +622,8 @@ void Splitter::HandleFrame(Record& r) {
   int n = 0;
   // The encoder lives for one piece: nothing of an unwritten one is coded.
   if (Written() && screenEncoder_ && screenEncoder_->width() == w && screenEncoder_->height() == h)
-    n = screenEncoder_->Encode(pics_->block.pixels, encodeBuf_.data(),
-                               static_cast<int32_t>(encodeBuf_.size() - kFrameMinLength), false,
-                               &key);
+    n = screenEncoder_->Encode(Pics().block.pixels, encodeBuf_.data(),
+                               static_cast<int32_t>(encodeBuf_.size() - kFrameMinLength), false, &key);
   if (n > 0) {
     EditorTrace("regen xvid on %d zlen=%d", r.time, n);
     out.compressionKind = key ? ZQ_COMPRESS_XVID : ZQ_COMPRESS_XVID2;
