@@ -60,9 +60,28 @@ std::vector<bool> NeededBlocks(const std::vector<WaitingBlock>& blocks, size_t f
   return needed;
 }
 
+// Grows, never shrinks, and is never filled: only what a block writes is
+// touched.
+class GrowingBuffer {
+ public:
+  uint8_t* Get(size_t n) {
+    if (n > size_) {
+      bytes_ = std::make_unique_for_overwrite<uint8_t[]>(n);
+      size_ = n;
+    }
+    return bytes_.get();
+  }
+
+ private:
+  std::unique_ptr<uint8_t[]> bytes_;
+  size_t size_ = 0;
+};
+
 struct BlockPaster::Slot {
-  std::vector<uint8_t> record, pixels, scratch;
+  GrowingBuffer record, pixels;
+  std::vector<uint8_t> scratch;
   zq::BlockDecoders decoders;
+  uint8_t* decoded = nullptr;  // the last block's 24-bit pixels
   bool ok = false;
 };
 
@@ -84,13 +103,12 @@ bool BlockPaster::Decode(int fd, const WaitingBlock& w, Slot& s) {
   if (W <= 0 || H <= 0 || b.left > b.right || b.top > b.bottom || b.right >= W || b.bottom >= H ||
       w.length < zq::kFrameMinLength)
     return false;
-  s.record.resize(w.length);
-  if (::pread(fd, s.record.data(), w.length, static_cast<off_t>(w.offset)) != static_cast<ssize_t>(w.length))
-    return false;
-  s.pixels.resize(PixelBytes(b));
+  uint8_t* record = s.record.Get(w.length);
+  if (::pread(fd, record, w.length, static_cast<off_t>(w.offset)) != static_cast<ssize_t>(w.length)) return false;
+  s.decoded = s.pixels.Get(PixelBytes(b));
   const zq::CombineBase base{nullptr, W, H, w.geometry.bitsPerPixel, nullptr, 0};
-  return zq::DecodeBlockTo24(s.decoders, b, s.record.data() + zq::kFrameMinLength, w.length - zq::kFrameMinLength,
-                             s.pixels.data(), s.pixels.size(), base, s.scratch);
+  return zq::DecodeBlockTo24(s.decoders, b, record + zq::kFrameMinLength, w.length - zq::kFrameMinLength, s.decoded,
+                             PixelBytes(b), base, s.scratch);
 }
 
 bool BlockPaster::Paste(int fd, const std::vector<const WaitingBlock*>& blocks, uint8_t* picture, size_t capacity) {
@@ -114,7 +132,7 @@ bool BlockPaster::Paste(int fd, const std::vector<const WaitingBlock*>& blocks, 
       const WaitingBlock& w = *blocks[at + k];
       const size_t picBytes = static_cast<size_t>(w.geometry.width) * w.geometry.height * 3;
       if (!slots_[k]->ok || picBytes > capacity ||
-          !zq::PasteBlock24(w.block, slots_[k]->pixels.data(), picture, w.geometry.width, w.geometry.height))
+          !zq::PasteBlock24(w.block, slots_[k]->decoded, picture, w.geometry.width, w.geometry.height))
         all = false;
     }
     at += n;
