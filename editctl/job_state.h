@@ -32,18 +32,9 @@ class NewMediaFile {
   // Writes at the current end; a failure is kept and fails Commit.
   bool Write(const void* data, size_t n);
   bool WriteAt(uint64_t offset, const void* data, size_t n);
-  // Four bytes of a copy that differ from the source's: at `at`, counted
-  // from the copy's first byte.
-  struct Patch {
-    uint64_t at;
-    uint32_t value;
-  };
   // Appends n bytes of the open file fd from offset, copied inside the
-  // kernel where it can, with the patches (in ascending order) put in
-  // before those bytes are sent to the disk; progress(bytes so far) after
-  // each piece.
-  bool CopyFrom(int fd, uint64_t offset, uint64_t n, const std::function<void(uint64_t)>& progress,
-                const std::vector<Patch>& patches = {});
+  // kernel where it can; progress(bytes so far) after each piece.
+  bool CopyFrom(int fd, uint64_t offset, uint64_t n, const std::function<void(uint64_t)>& progress);
   uint64_t position() const { return pos_; }
   bool failed() const { return failed_; }
   // Who makes the file reach the disk before it is relied on.

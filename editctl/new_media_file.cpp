@@ -101,21 +101,12 @@ bool NewMediaFile::WriteAt(uint64_t offset, const void* data, size_t n) {
   return !failed_;
 }
 
-bool NewMediaFile::CopyFrom(int fd, uint64_t offset, uint64_t n, const std::function<void(uint64_t)>& progress,
-                            const std::vector<Patch>& patches) {
+bool NewMediaFile::CopyFrom(int fd, uint64_t offset, uint64_t n, const std::function<void(uint64_t)>& progress) {
   if (!f_ || failed_) return false;
   if (std::fflush(f_) != 0) failed_ = true;
   const int out = fileno(f_);
   std::vector<uint8_t> buf;
   uint64_t done = 0;
-  size_t patched = 0;
-  // The patches that lie wholly in what has been copied.
-  auto patch = [&] {
-    for (; patched < patches.size() && patches[patched].at + 4 <= done; ++patched) {
-      const Patch& p = patches[patched];
-      if (::pwrite(out, &p.value, 4, static_cast<off_t>(pos_ + p.at)) != 4) failed_ = true;
-    }
-  };
   bool inKernel = true;
   while (!failed_ && done < n) {
     const size_t want = static_cast<size_t>(std::min<uint64_t>(kCopyPiece, n - done));
@@ -138,12 +129,9 @@ bool NewMediaFile::CopyFrom(int fd, uint64_t offset, uint64_t n, const std::func
       break;
     }
     done += static_cast<uint64_t>(got);
-    patch();
     StartWriteBack(pos_ + done);
     if (progress) progress(done);
   }
-  // A patch that reaches past the copy is the caller's mistake.
-  if (!failed_ && patched < patches.size()) failed_ = true;
   // The stream goes on behind the copied bytes.
   if (!failed_ && !zq::SeekTo(f_, pos_ + n)) failed_ = true;
   if (!failed_) pos_ += n;

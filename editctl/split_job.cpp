@@ -194,7 +194,6 @@ class Splitter {
   bool joinBroken_ = false;
   // Source bytes to be copied as they are at the current end.
   uint64_t sourceRunFrom_ = 0, sourceRunLength_ = 0;
-  std::vector<NewMediaFile::Patch> runTimes_;  // the run's new record times
 };
 
 bool Splitter::Setup() {
@@ -427,13 +426,13 @@ void Splitter::Absorb(const Record& r) {
 void Splitter::WriteRecord(const Record& r, int32_t time, bool asRead) {
   const uint32_t t = static_cast<uint32_t>(time);
   std::memcpy(rec_.data() + 5, &t, 4);
-  // A record as read is the source's bytes but for its time: those are
-  // copied inside the kernel, a run of records at a time, and the times
-  // put in on the way.
-  if (asRead && (pieceOpen_ || (pieceJoined_ && !merged_))) {
+  // A record as read that keeps its time is the source's bytes: those are
+  // copied inside the kernel, a run of records at a time, without passing
+  // through memory.  (A re-timed one is written from memory: copying those
+  // inside the kernel and putting each new time in on the way costs more.)
+  if (asRead && time == r.time && (pieceOpen_ || (pieceJoined_ && !merged_))) {
     if (sourceRunLength_ && sourceRunFrom_ + sourceRunLength_ != r.offset) FlushSourceRun();
     if (!sourceRunLength_) sourceRunFrom_ = r.offset;
-    if (time != r.time) runTimes_.push_back({sourceRunLength_ + 5, t});
     sourceRunLength_ += r.length;
     piecePos_ += r.length;
     if (pieceJoined_) joinedData_ += r.length;
@@ -446,9 +445,8 @@ void Splitter::WriteRecord(const Record& r, int32_t time, bool asRead) {
 void Splitter::FlushSourceRun() {
   if (!sourceRunLength_) return;
   NewMediaFile& to = pieceOpen_ ? piece_ : joined_;
-  to.CopyFrom(fileno(job_.source.get()), sourceRunFrom_, sourceRunLength_, {}, runTimes_);
+  to.CopyFrom(fileno(job_.source.get()), sourceRunFrom_, sourceRunLength_, {});
   sourceRunLength_ = 0;
-  runTimes_.clear();
 }
 
 void Splitter::AddEntry(int32_t time) {

@@ -11,7 +11,6 @@
 #include <iterator>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "editctl/job_state.h"
 #include "temp_dir.h"
@@ -81,36 +80,6 @@ TEST(NewMediaFile, ALargeFileOfWritesAndCopiesKeepsItsBytesInOrder) {
       EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
     }
   }
-  ::close(fd);
-}
-
-// A copy with patches (the split's re-timed records): each patch lands at
-// its place in the copy, also one across the copy's 8 MiB steps, and the
-// bytes around stay the source's; a patch past the copy fails it.
-TEST(NewMediaFile, PatchesOfACopyLandWhereTheySay) {
-  testsupport::TempDir dir;
-  const std::string data = Pattern(9u << 20, 'p');
-  const std::string source = dir.Write("source.bin", data);
-  const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-  ASSERT_GE(fd, 0);
-  const uint64_t from = 5, n = data.size() - 5;
-  const std::vector<editctl::NewMediaFile::Patch> patches{
-      {0, 0x11223344u}, {4096 + 5, 0xAABBCCDDu}, {(8u << 20) - 2, 0x01020304u}, {n - 4, 0xFFFFFFFFu}};
-  editctl::NewMediaFile f;
-  ASSERT_TRUE(f.Create(dir.File("piece.qvm")));
-  ASSERT_TRUE(f.Write("head", 4));
-  ASSERT_TRUE(f.CopyFrom(fd, from, n, {}, patches));
-  ASSERT_TRUE(f.Commit());
-  std::string want = "head" + data.substr(from, n);
-  for (const auto& p : patches) want.replace(4 + p.at, 4, reinterpret_cast<const char*>(&p.value), 4);
-  std::ifstream in(dir.File("piece.qvm"), std::ios::binary);
-  const std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_TRUE(got == want);
-
-  ASSERT_TRUE(f.Create(dir.File("broken.qvm")));
-  EXPECT_FALSE(f.CopyFrom(fd, 0, 100, {}, {{97, 1}}));
-  EXPECT_FALSE(f.Commit());
-  EXPECT_FALSE(fs::exists(dir.File("broken.qvm")));
   ::close(fd);
 }
 
