@@ -344,25 +344,32 @@ void Splitter::CatchUpPicture() {
     largestBefore[i] = largest;
     largest = std::max<uint64_t>(largest, uint64_t{waiting_[i].geometry.width} * waiting_[i].geometry.height);
   }
+  // The last whole picture and, behind it, the blocks that show: a block
+  // whose every pixel a later block paints over is moot too.  Together, so
+  // that the whole picture decodes beside the others.
+  size_t last = waiting_.size();
+  for (size_t i = waiting_.size(); i-- > 0 && last == waiting_.size();)
+    if (waiting_[i].whole && largestBefore[i] <= uint64_t{waiting_[i].geometry.width} * waiting_[i].geometry.height)
+      last = i;
+  if (last < waiting_.size()) {
+    const std::vector<bool> needed = NeededBlocks(waiting_, last + 1);
+    std::vector<const WaitingBlock*> blocks = from(last + 1, &needed);
+    blocks.insert(blocks.begin(), &waiting_[last]);
+    if (paste(blocks)) {
+      waiting_.clear();
+      return;
+    }
+  }
+  // A block that did not decode: the last whole picture that does decode,
+  // and every block behind it in order.
   size_t start = 0;
   for (size_t i = waiting_.size(); i-- > 0;) {
     const WaitingBlock& w = waiting_[i];
     if (!w.whole || largestBefore[i] > uint64_t{w.geometry.width} * w.geometry.height) continue;
     if (paste({&w})) {
-      start = i + 1;
+      start = i;
       break;
     }
-  }
-  // Behind a whole picture that decoded, a block whose every pixel a later
-  // block paints over is moot too.  Should a block counted on fail to
-  // decode, the whole picture and everything behind it are pasted again.
-  if (start > 0) {
-    const std::vector<bool> needed = NeededBlocks(waiting_, start);
-    if (paste(from(start, &needed))) {
-      waiting_.clear();
-      return;
-    }
-    start = start - 1;
   }
   // In order from there; a block that failed above fails again, pasting nothing.
   paste(from(start, nullptr));
