@@ -15,12 +15,12 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/engine/recorder_context.h"
 #include "core/screen/screen_thread.h"
 #include "core/writer/stream_items.h"
+#include "plat/base/job_thread.h"
 #include "plat/base/ticks.h"
 #include "plat/screen/screen_source.h"
 #include "plat/screen/testing/x_test_display.h"
@@ -88,12 +88,12 @@ Result RunOurs(const std::string& display) {
   env.source = &source;
   env.elapsedMs = [t0] { return plat::GetTickCount() - t0; };
   env.setError = nullptr;
-  std::atomic<bool> draining{true};
   std::atomic<double> bytes{0};
   double drainCpu = 0;
   // The multiplexer's part: take the items out as they come.
-  std::thread drain([&] {
-    while (draining.load()) {
+  plat::JobThread drain;
+  drain.Start("bench drain", [&] {
+    while (drain.run.load()) {
       uint8_t* at = nullptr;
       while (size_t n = ctx.screen.kScreen->Peek(&at, sizeof(ScreenItemHead))) {
         bytes = bytes.load() + static_cast<double>(n - 4);
@@ -116,8 +116,7 @@ Result RunOurs(const std::string& display) {
   ctx.run.started = 0;
   thread.Join();
   getrusage(RUSAGE_SELF, &after);
-  draining = false;
-  drain.join();
+  drain.Stop();
   return {CpuMs(after) - CpuMs(before) - drainCpu, bytes.load(), static_cast<double>(frames)};
 }
 

@@ -2,19 +2,18 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdlib>
-#include <atomic>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "editctl/editor_trace.h"
 #include "editctl/editor_iface.h"
+#include "editctl/editor_trace.h"
 #include "editctl/job_state.h"
 #include "editctl/split_command.h"
+#include "plat/base/job_threads.h"
 #include "plat/base/paths.h"
 #include "plat/msg/msg.h"
 
@@ -44,7 +43,7 @@ class CEditor : public IEditor {
   // Waits for the workers: their files and state stay theirs until they end.
   ~CEditor() override {
     window_.OnEvent = nullptr;
-    for (Worker& w : workers_) w.thread.join();
+    workers_.StopAll();
   }
 
   int32_t Append(const char* i1, const char* i2, const char* o) override {
@@ -58,7 +57,8 @@ class CEditor : public IEditor {
     }
     job->hwnd = window_.hWnd();
     AppendProgress() = 0;
-    Start("zqAppendJob", [job] { DoAppend(*job); });
+    Start(
+        "zqAppendJob", [job] { DoAppend(*job); }, [] { AppendProgress() = -2; });
     return S_OK;
   }
 
@@ -111,32 +111,27 @@ class CEditor : public IEditor {
       }
       if (job->joinTarget.empty() || job->joinPieces.empty()) joinable = false;
     }
-    if (!job->source || !job->commands || !joinable) {
-      // Nothing to split: the job ends at once, as a worker would.
-      EditorTrace("CEditor::Split file open error");
-      plat::PostMessage(job->hwnd, kSplitFinishedMessage, 0, 0);
+    // Nothing to split: the job ends at once, as a worker would.
+    auto endAtOnce = [hwnd = job->hwnd] {
+      plat::PostMessage(hwnd, kSplitFinishedMessage, 0, 0);
       SplitProgress() = -1;
+    };
+    if (!job->source || !job->commands || !joinable) {
+      EditorTrace("CEditor::Split file open error");
+      endAtOnce();
       return S_OK;
     }
-    Start("zqSplitJob", [job] { DoSplit(*job); });
+    Start(
+        "zqSplitJob", [job] { DoSplit(*job); }, endAtOnce);
     return S_OK;
   }
 
-  template <typename Body>
-  void Start(const char* name, Body body) {
-    // Workers that have ended are joined before another one is kept.
-    std::erase_if(workers_, [](Worker& w) {
-      if (!w.done->load()) return false;
-      w.thread.join();
-      return true;
-    });
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    workers_.push_back({std::thread([name, body, done] {
-                          pthread_setname_np(pthread_self(), name);
-                          body();
-                          done->store(true);
-                        }),
-                        done});
+  // noThread: the job's own failure, when no thread can be had for it.
+  template <typename Body, typename Fail>
+  void Start(const char* name, Body body, Fail noThread) {
+    if (workers_.Start(name, std::move(body))) return;
+    EditorTrace("CEditor: no thread for %s", name);
+    noThread();
   }
 
   // On the host's thread; a sink may unadvise itself while it is called.
@@ -151,11 +146,7 @@ class CEditor : public IEditor {
 
   plat::com::EventWindow window_;
   std::vector<IEditorEvents*> sinks_;
-  struct Worker {
-    std::thread thread;
-    std::shared_ptr<std::atomic<bool>> done;
-  };
-  std::vector<Worker> workers_;
+  plat::JobThreads workers_;
 };
 
 std::string ModulePath() {

@@ -5,6 +5,7 @@
 // whose references lie before the piece are coded anew.  A job with a join
 // target writes the listed pieces into that one file instead, as the append
 // would join them one behind the other.
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -17,16 +18,18 @@
 #include <vector>
 
 #include "advedit/gen_video.h"
-#include "core/devices/xvid_decoder.h"
 #include "convert/frame_decoder.h"
 #include "core/devices/capture_formats.h"
+#include "core/devices/xvid_decoder.h"
 #include "core/devices/xvid_encoder.h"
 #include "core/format/record_reader.h"
-#include "editctl/editor_trace.h"
 #include "editctl/editor_iface.h"
+#include "editctl/editor_trace.h"
 #include "editctl/job_state.h"
 #include "editctl/media_merge.h"
+#include "editctl/parallel_pack.h"
 #include "editctl/split_command.h"
+#include "editctl/waiting_blocks.h"
 #include "plat/msg/msg.h"
 
 namespace editctl {
@@ -38,6 +41,8 @@ constexpr size_t kRecordBuffer = 0xA00000;
 constexpr size_t kRepackCapacity = 0x9FFF00;
 constexpr size_t kCameraPicture = 307200;
 constexpr int32_t kNoKeyEntry = 0x7FFFFFFE;
+// Screen blocks kept waiting for the picture to be needed; more are decoded.
+constexpr size_t kMaxWaitingBlocks = 1u << 16;
 // Pictures larger than this are not split (their buffers would not be had).
 constexpr uint64_t kMaxPicturePixels = 8192ull * 4608;
 
@@ -79,9 +84,14 @@ class Splitter {
 
  private:
   bool Setup();
-  // Reads the next record into rec_; false at the end of the source (end
-  // delimiter, a short read or a record that breaks the format).
+  // Reads the next record's head and its first bytes (a screen block's
+  // header, a cursor record) into rec_; false at the end of the source (end
+  // delimiter, the file's end or a record that breaks the format).
   bool Next(Record& r);
+  // Reads the rest of the record Next gave: only what is decoded or changed
+  // passes through memory, the rest is copied inside the kernel.  False
+  // (and the split ends) when the source has changed under it.
+  bool Whole(const Record& r);
   void PushBack(const Record& r) { reader_->Seek(r.offset); }
   void Piece(const SplitCommand& cmd);
   void Snap(int32_t begin, int32_t end, int32_t& b, int32_t& e) const;
@@ -90,7 +100,14 @@ class Splitter {
   void AbsorbCursor(const Record& r);
   void MeetIndex(int32_t t);
   bool IsKeyBlock(const Record& r) const;
+  // Brings the running picture up to the block in rec_; a block that needs
+  // nothing of the picture below it may wait (repack forbids that).
   void DecodeScreen(const Record& r, int32_t* repack);
+  // False when the block did not decode (nothing was pasted).
+  bool DecodeBlock(uint8_t* record, uint32_t length, int32_t time, const convert::PictureFormat& g, int32_t* repack);
+  // Decodes the waiting blocks: the running picture is then as if every
+  // block had been decoded when it was read.
+  void CatchUpPicture();
   void DecodeCamera(const Record& r);
   void RebuildStart();
   // One record of the piece; false when the piece ends.
@@ -126,9 +143,18 @@ class Splitter {
   HeaderAndIndex src_;
   uint64_t limit_ = 0;
   RawBuffer rec_;
+  uint32_t recLoaded_ = 0;  // bytes of the current record in rec_
   RawBuffer keyBuf_;
   RawBuffer encodeBuf_;
+  // The running picture's buffers, made when a block is first decoded: a
+  // split whose pieces all begin on key frames never needs them.
+  convert::FrameBuffers& Pics() {
+    if (!pics_) pics_ = std::make_unique<convert::FrameBuffers>(src_.header.width, src_.header.height);
+    return *pics_;
+  }
   std::unique_ptr<convert::FrameBuffers> pics_;
+  std::vector<WaitingBlock> waiting_;
+  BlockPaster paster_;
   convert::PictureFormat geometry_;
   std::unique_ptr<CXvidDecoder> camDecoder_;
   std::array<std::unique_ptr<CXvidEncoder>, 3> camEncoders_;
@@ -173,14 +199,15 @@ class Splitter {
 bool Splitter::Setup() {
   if (!LoadHeaderAndIndex(job_.source.get(), src_)) return false;
   const ZQ_Header& h = src_.header;
-  limit_ = h.endOfData;
+  // A record cut off by the file's end ends the source like a short read.
+  const int64_t size = FileSize(job_.source.get());
+  limit_ = size >= 0 ? std::min<uint64_t>(h.endOfData, static_cast<uint64_t>(size)) : h.endOfData;
   reader_.emplace(job_.source.get(), kHeaderSize, limit_);
   const uint64_t pixels = uint64_t{h.width} * h.height;
   if (pixels > kMaxPicturePixels) return false;
   rec_.Reset(kRecordBuffer);
   keyBuf_.Reset(compressBound(static_cast<uLong>(pixels * 3)) + kFrameMinLength);
   encodeBuf_.Reset(kRecordBuffer);
-  pics_ = std::make_unique<convert::FrameBuffers>(h.width, h.height);
   geometry_ = {h.version, h.bitsPerPixel, h.width, h.height};
   convert::LoadFrameDecoder();
   if (h.attributes & kAttrCameraMask) {
@@ -208,8 +235,19 @@ bool Splitter::Next(Record& r) {
   if (!reader_ || !reader_->Next(info) || info.length > kRecordBuffer) return false;
   SplitProgress() = info.timeMs;
   if (info.tag == CURSOR && info.length != kCursorLength) return false;
-  if (!reader_->ReadRecord(rec_.data())) return false;
+  recLoaded_ = std::min<uint32_t>(info.length, kFrameMinLength);
+  if (!reader_->ReadRecordBytes(0, rec_.data(), recLoaded_)) return false;
   r = {info.tag, info.length, info.timeMs, info.offset};
+  return true;
+}
+
+bool Splitter::Whole(const Record& r) {
+  if (recLoaded_ >= r.length) return true;
+  if (!reader_->ReadRecordBytes(recLoaded_, rec_.data() + recLoaded_, r.length - recLoaded_)) {
+    SplitRunFlag() = 0;
+    return false;
+  }
+  recLoaded_ = r.length;
   return true;
 }
 
@@ -261,15 +299,85 @@ bool Splitter::IsKeyBlock(const Record& r) const {
 }
 
 void Splitter::DecodeScreen(const Record& r, int32_t* repack) {
-  convert::BlockPicture& blk = pics_->block;
-  blk.timeMs = static_cast<uint32_t>(r.time);
-  std::memcpy(&blk.block, rec_.data() + kRecordHeadSize, sizeof blk.block);
-  convert::DecodeFrameBlock(geometry_, pics_->scratch, pics_->current, blk, rec_.data() + kFrameMinLength,
-                            r.length - kFrameMinLength, pics_->yuv, repack);
+  ScreenBlock b;
+  std::memcpy(&b, rec_.data() + kRecordHeadSize, sizeof b);
+  if (!repack && MayWait(b) && waiting_.size() < kMaxWaitingBlocks) {
+    const bool whole = b.left == 0 && b.top == 0 && b.right + 1 == geometry_.width && b.bottom + 1 == geometry_.height;
+    waiting_.push_back({r.offset, r.length, r.time, geometry_, b, whole});
+    return;
+  }
+  CatchUpPicture();
+  if (!Whole(r)) {
+    if (repack) *repack = 0;
+    return;
+  }
+  DecodeBlock(rec_.data(), r.length, r.time, geometry_, repack);
+}
+
+bool Splitter::DecodeBlock(uint8_t* record, uint32_t length, int32_t time, const convert::PictureFormat& g,
+                           int32_t* repack) {
+  convert::FrameBuffers& pics = Pics();
+  convert::BlockPicture& blk = pics.block;
+  blk.timeMs = static_cast<uint32_t>(time);
+  std::memcpy(&blk.block, record + kRecordHeadSize, sizeof blk.block);
+  return convert::DecodeFrameBlock(g, pics.scratch, pics.current, blk, record + kFrameMinLength,
+                                   length - kFrameMinLength, pics.yuv, repack);
+}
+
+void Splitter::CatchUpPicture() {
+  if (waiting_.empty()) return;
+  auto paste = [this](const std::vector<const WaitingBlock*>& blocks) {
+    return paster_.Paste(fileno(job_.source.get()), blocks, Pics().current.pixels, Pics().current.capacity);
+  };
+  // waiting_[from..] but those `needed` says are moot.
+  auto from = [this](size_t first, const std::vector<bool>* needed) {
+    std::vector<const WaitingBlock*> blocks;
+    for (size_t i = first; i < waiting_.size(); ++i)
+      if (!needed || (*needed)[i - first]) blocks.push_back(&waiting_[i]);
+    return blocks;
+  };
+  // A whole picture that decodes makes every block before it moot, if none
+  // of those reached past its bytes (a larger geometry).
+  std::vector<uint64_t> largestBefore(waiting_.size());
+  uint64_t largest = 0;
+  for (size_t i = 0; i < waiting_.size(); ++i) {
+    largestBefore[i] = largest;
+    largest = std::max<uint64_t>(largest, uint64_t{waiting_[i].geometry.width} * waiting_[i].geometry.height);
+  }
+  // The last whole picture and, behind it, the blocks that show: a block
+  // whose every pixel a later block paints over is moot too.  Together, so
+  // that the whole picture decodes beside the others.
+  size_t last = waiting_.size();
+  for (size_t i = waiting_.size(); i-- > 0 && last == waiting_.size();)
+    if (waiting_[i].whole && largestBefore[i] <= uint64_t{waiting_[i].geometry.width} * waiting_[i].geometry.height)
+      last = i;
+  if (last < waiting_.size()) {
+    const std::vector<bool> needed = NeededBlocks(waiting_, last + 1);
+    std::vector<const WaitingBlock*> blocks = from(last + 1, &needed);
+    blocks.insert(blocks.begin(), &waiting_[last]);
+    if (paste(blocks)) {
+      waiting_.clear();
+      return;
+    }
+  }
+  // A block that did not decode: the last whole picture that does decode,
+  // and every block behind it in order.
+  size_t start = 0;
+  for (size_t i = waiting_.size(); i-- > 0;) {
+    const WaitingBlock& w = waiting_[i];
+    if (!w.whole || largestBefore[i] > uint64_t{w.geometry.width} * w.geometry.height) continue;
+    if (paste({&w})) {
+      start = i;
+      break;
+    }
+  }
+  // In order from there; a block that failed above fails again, pasting nothing.
+  paste(from(start, nullptr));
+  waiting_.clear();
 }
 
 void Splitter::DecodeCamera(const Record& r) {
-  if (!camDecoder_) return;
+  if (!camDecoder_ || !Whole(r)) return;
   const uint8_t* p = payload();
   int left = static_cast<int>(r.length - kRecordHeadSize);
   XvidDecodeStats st;
@@ -293,7 +401,7 @@ void Splitter::AbsorbCursor(const Record& r) {
   std::memcpy(&number, payload() + 4, 2);
   if (number >= kCursorSlots) return;
   pictureNumber_ = number;
-  if (r.length > kCursorPicRefLength) {
+  if (r.length > kCursorPicRefLength && Whole(r)) {
     CursorSlot& s = cursors_[number];
     s.bytes.assign(rec_.data() + kCursorPicRefLength, rec_.data() + r.length);
     if (picturesPending_) s.pending = false;
@@ -326,7 +434,9 @@ void Splitter::WriteRecord(const Record& r, int32_t time, bool asRead) {
   const uint32_t t = static_cast<uint32_t>(time);
   std::memcpy(rec_.data() + 5, &t, 4);
   // A record as read that keeps its time is the source's bytes: those are
-  // copied inside the kernel, a run of records at a time.
+  // copied inside the kernel, a run of records at a time, without passing
+  // through memory.  (A re-timed one is written from memory: copying those
+  // inside the kernel and putting each new time in on the way costs more.)
   if (asRead && time == r.time && (pieceOpen_ || (pieceJoined_ && !merged_))) {
     if (sourceRunLength_ && sourceRunFrom_ + sourceRunLength_ != r.offset) FlushSourceRun();
     if (!sourceRunLength_) sourceRunFrom_ = r.offset;
@@ -335,6 +445,7 @@ void Splitter::WriteRecord(const Record& r, int32_t time, bool asRead) {
     if (pieceJoined_) joinedData_ += r.length;
     return;
   }
+  if (asRead && !Whole(r)) return;
   Write(rec_.data(), r.length);
 }
 
@@ -383,13 +494,14 @@ void Splitter::RebuildStart() {
     }
     DecodeScreen(r, nullptr);
   }
+  if (Written()) CatchUpPicture();
   const int w = geometry_.width, h = geometry_.height;
   const size_t raw = static_cast<size_t>(w) * h * 3;
-  uLongf packed = static_cast<uLongf>(keyBuf_.size() - kFrameMinLength);
+  size_t packed = keyBuf_.size() - kFrameMinLength;
   // A piece that is not written takes only the entry from it, not the packing.
   if (w > 0 && h > 0 &&
-      (!Written() ||
-       compress2(keyBuf_.data() + kFrameMinLength, &packed, pics_->current.pixels, static_cast<uLong>(raw), 9) == Z_OK)) {
+      (!Written() || PackLevel9(Pics().current.pixels, raw, keyBuf_.data() + kFrameMinLength,
+                                keyBuf_.size() - kFrameMinLength, packed))) {
     RecordHead head{FRAME, static_cast<uint32_t>(packed + kFrameMinLength), 0};
     ScreenBlock b{24, kCombineReplace, ZQ_COMPRESS_ZLIB, kBlockKeyFrame | kBlockFromExport, 0, 0,
                   static_cast<uint16_t>(w - 1), static_cast<uint16_t>(h - 1)};
@@ -502,7 +614,7 @@ void Splitter::HandleFrame(Record& r) {
   }
   // The block's references lie before the piece: code it anew from its
   // pixels, as the frame decoder left them (widened to a multiple of 4).
-  const ScreenBlock& wide = pics_->block.block;
+  const ScreenBlock& wide = Pics().block.block;
   const int w = BlockWidth(wide), h = BlockHeight(wide);
   if (!screenEncoder_) {
     screenEncoder_ = std::make_unique<CXvidEncoder>(w, h, 10.0, w * h * 96000 / 160 / 120, 79999999, csp::kBgr);
@@ -515,9 +627,8 @@ void Splitter::HandleFrame(Record& r) {
   int n = 0;
   // The encoder lives for one piece: nothing of an unwritten one is coded.
   if (Written() && screenEncoder_ && screenEncoder_->width() == w && screenEncoder_->height() == h)
-    n = screenEncoder_->Encode(pics_->block.pixels, encodeBuf_.data(),
-                               static_cast<int32_t>(encodeBuf_.size() - kFrameMinLength), false,
-                               &key);
+    n = screenEncoder_->Encode(Pics().block.pixels, encodeBuf_.data(),
+                               static_cast<int32_t>(encodeBuf_.size() - kFrameMinLength), false, &key);
   if (n > 0) {
     EditorTrace("regen xvid on %d zlen=%d", r.time, n);
     out.compressionKind = key ? ZQ_COMPRESS_XVID : ZQ_COMPRESS_XVID2;

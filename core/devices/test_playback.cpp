@@ -1,7 +1,5 @@
 #include "core/devices/test_playback.h"
 
-#include <pthread.h>
-
 #include <vector>
 
 #include "core/core_trace.h"
@@ -29,16 +27,20 @@ int TestPlayback::Play(const char* path) {
     std::lock_guard lock(deviceLock_);
     stream_ = std::move(stream);
   }
-  thread_ = std::thread([this] {
-    pthread_setname_np(pthread_self(), "test playback");
-    try {
-      Run();
-    } catch (...) {
-      TraceMessage("PlayTestThread failed");
+  const bool started = thread_.Start(
+      "test playback", [this] { Run(); }, [] { TraceMessage("PlayTestThread failed"); },
+      [this] {
+        std::lock_guard lock(deviceLock_);
+        stream_.reset();
+      });
+  if (!started) {
+    Stop();
+    {
+      std::lock_guard lock(deviceLock_);
+      stream_.reset();
     }
-    std::lock_guard lock(deviceLock_);
-    stream_.reset();
-  });
+    return 1;
+  }
   return 0;
 }
 
@@ -64,7 +66,7 @@ void TestPlayback::Stop() {
     std::lock_guard lock(deviceLock_);
     if (stream_) stream_->Cancel();
   }
-  if (thread_.joinable()) thread_.join();
+  thread_.Join();
   if (file_) {
     std::fclose(file_);
     file_ = nullptr;

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 #include "plat/audio/audio.h"
+#include "plat/base/job_thread.h"
 
 class TestPlayback {
  public:
@@ -28,5 +28,5 @@ class TestPlayback {
   std::mutex deviceLock_;  // the stream between the play thread's close and PlayedMs
   std::unique_ptr<plat::audio::PlaybackStream> stream_;
   std::atomic<bool> playing_{false};
-  std::thread thread_;
+  plat::JobThread thread_;
 };

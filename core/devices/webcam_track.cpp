@@ -1,6 +1,5 @@
 #include "core/devices/webcam_track.h"
 
-#include <pthread.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -107,29 +106,29 @@ void WebcamTrack::OnPicture(const uint8_t* picture, int32_t bytes) {
 }
 
 bool WebcamTrack::StartThread() {
-  if (thread_.joinable() || frameSize_ <= 0) return false;
+  if (thread_.Joinable() || frameSize_ <= 0) return false;
   stop_ = false;
   ended_.Reset();
   camera_.webcamThreadAlive = 1;
-  thread_ = std::thread([this] {
-    pthread_setname_np(pthread_self(), "webcam");
-    try {
-      Run();
-    } catch (...) {
-      TraceMessage("webcam thread failed");
-    }
+  const bool started = thread_.Start(
+      "webcam", [this] { Run(); }, [] { TraceMessage("webcam thread failed"); },
+      [this] {
+        camera_.webcamThreadAlive = 0;
+        ended_.Set();
+      });
+  if (!started) {
     camera_.webcamThreadAlive = 0;
     ended_.Set();
-  });
-  return true;
+  }
+  return started;
 }
 
-bool WebcamTrack::WaitThread(uint32_t timeoutMs) { return !thread_.joinable() || ended_.Wait(timeoutMs); }
+bool WebcamTrack::WaitThread(uint32_t timeoutMs) { return !thread_.Joinable() || ended_.Wait(timeoutMs); }
 
 void WebcamTrack::StopThread() {
   stop_ = true;
   pictureQueued_.Set();
-  if (thread_.joinable()) thread_.join();
+  thread_.Join();
 }
 
 void WebcamTrack::Run() {

@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/devices/xvid_encoder.h"
+#include "plat/base/job_thread.h"
 #include "plat/base/sync.h"
 
 struct CameraPart;
@@ -90,7 +90,7 @@ class WebcamTrack {
   plat::Event pictureQueued_{false, false};
   std::atomic<bool> stop_{false};
   plat::Event ended_{true, false};
-  std::thread thread_;
+  plat::JobThread thread_;
 };
 
 // The picture callback of the recording's capture device (context: the

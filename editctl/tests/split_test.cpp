@@ -508,3 +508,65 @@ TEST(Split, UnreadableSourceEndsAtOnceWithItsEvent) {
 }
 
 }  // namespace
+
+namespace {
+
+// A FRAME record of 24-bit pixels packed with zlib.
+std::string ZlibFrame(uint32_t t, uint8_t flags, uint16_t l, uint16_t tp, uint16_t r, uint16_t b,
+                      const std::vector<uint8_t>& pixels, bool damaged) {
+  std::vector<uint8_t> packed(compressBound(static_cast<uLong>(pixels.size())));
+  uLongf n = static_cast<uLongf>(packed.size());
+  compress2(packed.data(), &n, pixels.data(), static_cast<uLong>(pixels.size()), 9);
+  packed.resize(n);
+  if (damaged) packed[packed.size() / 2] ^= 0x55, packed.back() ^= 0x55;
+  const ScreenBlock block{24, zq::kCombineReplace, ZQ_COMPRESS_ZLIB, flags, l, tp, r, b};
+  const RecordHead head{FRAME, static_cast<uint32_t>(zq::kFrameMinLength + packed.size()), t};
+  std::string rec(reinterpret_cast<const char*>(&head), sizeof head);
+  rec.append(reinterpret_cast<const char*>(&block), sizeof block);
+  rec.append(packed.begin(), packed.end());
+  return rec;
+}
+
+}  // namespace
+
+// The blocks a rebuilt start needs may be decoded out of order or skipped
+// where a later block paints over them; the picture must still be the one
+// the blocks decoded one by one leave, also when the covering block is
+// damaged and pastes nothing.
+TEST(Split, ARebuiltStartShowsWhatTheBlocksInOrderLeave) {
+  constexpr int W = 64, H = 32;
+  for (const bool damaged : {false, true}) {
+    testsupport::TempDir dir;
+    zqtest::MediaBuilder b(W, H);
+    const std::vector<uint8_t> key(W * H * 3, 0x20), a(16 * 8 * 3, 0x90), over(32 * 24 * 3, 0xE0);
+    // A whole picture, a block, and a later block over all of the first.
+    b.RawBytes(ZlibFrame(0, 1, 0, 0, W - 1, H - 1, key, false));
+    b.RawBytes(ZlibFrame(64, 0, 8, 8, 23, 15, a, false));
+    b.RawBytes(ZlibFrame(128, 0, 0, 0, 31, 23, over, damaged));
+    b.Audio(960);
+    b.header().durationMs = 1024;
+    const std::string src = dir.Write("src.zq", b.Build());
+    const std::string cmd =
+        dir.Write("split.txt", "0,192," + dir.File("p0.qvm") + "\n192,1024," + dir.File("p1.qvm") + "\n");
+    Host host;
+    ASSERT_TRUE(host.RunSplit(src, cmd));
+
+    std::vector<uint8_t> want = key;
+    auto paint = [&](int l, int t, int w, int h, uint8_t v) {
+      for (int y = t; y < t + h; ++y)
+        for (int x = l; x < l + w; ++x)
+          for (int c = 0; c < 3; ++c) want[(static_cast<size_t>(y) * W + x) * 3 + c] = v;
+    };
+    paint(8, 8, 16, 8, 0x90);
+    if (!damaged) paint(0, 0, 32, 24, 0xE0);
+    const auto recs = Records(zqtest::ReadFileBytes(dir.File("p1.qvm")));
+    ASSERT_FALSE(recs.empty());
+    ASSERT_EQ(recs[0].tag, FRAME);
+    std::vector<uint8_t> got(want.size());
+    uLongf n = static_cast<uLongf>(got.size());
+    ASSERT_EQ(uncompress(got.data(), &n, reinterpret_cast<const Bytef*>(recs[0].bytes.data() + 21),
+                         static_cast<uLong>(recs[0].bytes.size() - 21)),
+              Z_OK);
+    EXPECT_TRUE(got == want) << (damaged ? "damaged cover" : "sound cover");
+  }
+}

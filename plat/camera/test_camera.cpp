@@ -3,7 +3,6 @@
 // apart.  Like real cameras they start with a few all-zero pictures.
 #include "plat/camera/test_camera.h"
 
-#include <pthread.h>
 #include <turbojpeg.h>
 
 #include <algorithm>
@@ -12,8 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <thread>
 
+#include "plat/base/job_thread.h"
 #include "plat/base/ticks.h"
 
 namespace plat::camera {
@@ -132,7 +131,7 @@ class TestCamera final : public Camera {
 
   bool SetFormat(uint32_t fourcc, int32_t width, int32_t height, int64_t interval) override {
     std::lock_guard lock(m_);
-    if (thread_.joinable()) return false;
+    if (streaming_) return false;
     for (const Capability& c : caps_) {
       if (c.fourcc == fourcc && c.width == width && c.height == height && interval >= c.minInterval &&
           interval <= c.maxInterval) {
@@ -155,39 +154,33 @@ class TestCamera final : public Camera {
   bool Lost() const override { return lost_.load(); }
 
   bool Start(PictureCallback pictures, SoundCallback sound) override {
+    std::lock_guard own(owner_);
     std::lock_guard lock(m_);
-    if (thread_.joinable()) return true;
+    if (streaming_) return true;
     run_ = true;
     lost_ = false;
-    thread_ = std::thread([this, pictures = std::move(pictures)] {
-      pthread_setname_np(pthread_self(), "test camera");
-      try {
-        RunPictures(pictures);
-      } catch (...) {  // no picture more; the stream's owner stops it
-      }
-    });
+    // A failure gives no picture more; the stream's owner stops it.
+    if (!thread_.Start("test camera", [this, pictures = std::move(pictures)] { RunPictures(pictures); })) {
+      run_ = false;
+      return false;
+    }
+    streaming_ = true;
     // Sound keeps its own pace, however long a picture takes to draw.
     if (sound && sound_.channels)
-      soundThread_ = std::thread([this, sound = std::move(sound)] {
-        pthread_setname_np(pthread_self(), "test camera mic");
-        try {
-          RunSound(sound);
-        } catch (...) {
-        }
-      });
+      soundThread_.Start("test camera mic", [this, sound = std::move(sound)] { RunSound(sound); });
     return true;
   }
 
   void Stop() override {
+    std::lock_guard own(owner_);
     run_ = false;
-    std::thread t, s;
     {
       std::lock_guard lock(m_);
-      t = std::move(thread_);
-      s = std::move(soundThread_);
+      streaming_ = false;
     }
-    if (t.joinable()) t.join();
-    if (s.joinable()) s.join();
+    // Joined outside m_: the picture loop takes it.
+    thread_.Join();
+    soundThread_.Join();
   }
 
  private:
@@ -250,8 +243,10 @@ class TestCamera final : public Camera {
   Capability current_;
   int64_t interval_ = 0;
   std::atomic<bool> run_{false};
-  std::thread thread_;
-  std::thread soundThread_;
+  bool streaming_ = false;  // under m_: the picture thread was started
+  std::mutex owner_;        // one Start or Stop at a time
+  plat::JobThread thread_;
+  plat::JobThread soundThread_;
 };
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <linux/videodev2.h>
 #include <poll.h>
-#include <pthread.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -16,7 +15,8 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
-#include <thread>
+
+#include "plat/base/job_thread.h"
 
 namespace plat::camera {
 
@@ -113,7 +113,7 @@ class V4l2Camera final : public Camera {
 
   bool SetFormat(uint32_t fourcc, int32_t width, int32_t height, int64_t interval) override {
     std::lock_guard lock(m_);
-    if (thread_.joinable() || width <= 0 || height <= 0 || interval <= 0) return false;
+    if (streaming_ || width <= 0 || height <= 0 || interval <= 0) return false;
     v4l2_format f{};
     f.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     f.fmt.pix.pixelformat = Theirs(fourcc);
@@ -145,8 +145,9 @@ class V4l2Camera final : public Camera {
   bool Lost() const override { return lost_.load(); }
 
   bool Start(PictureCallback pictures, SoundCallback) override {
+    std::lock_guard own(owner_);
     std::lock_guard lock(m_);
-    if (thread_.joinable()) return true;
+    if (streaming_) return true;
     if (!MapBuffers()) {
       UnmapBuffers();
       return false;
@@ -158,26 +159,26 @@ class V4l2Camera final : public Camera {
     }
     run_ = true;
     lost_ = false;
-    thread_ = std::thread([this, f = current_, cb = std::move(pictures)] {
-      pthread_setname_np(pthread_self(), "v4l2 camera");
-      try {
-        Run(f, cb);
-      } catch (...) {  // no picture more; Stop still unmaps the buffers
-        lost_ = true;
-      }
-    });
-    return true;
+    // A failure gives no picture more; Stop still unmaps the buffers.
+    streaming_ = thread_.Start(
+        "v4l2 camera", [this, f = current_, cb = std::move(pictures)] { Run(f, cb); }, [this] { lost_ = true; });
+    if (!streaming_) {
+      Ioctl(fd_, VIDIOC_STREAMOFF, &type);
+      UnmapBuffers();
+    }
+    return streaming_;
   }
 
   void Stop() override {
+    std::lock_guard own(owner_);
     run_ = false;
-    std::thread t;
     {
       std::lock_guard lock(m_);
-      t = std::move(thread_);
+      if (!streaming_) return;
+      streaming_ = false;
     }
-    if (!t.joinable()) return;
-    t.join();
+    // Joined outside m_: the capture loop takes it.
+    thread_.Join();
     std::lock_guard lock(m_);
     v4l2_buf_type type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     Ioctl(fd_, VIDIOC_STREAMOFF, &type);
@@ -306,7 +307,9 @@ class V4l2Camera final : public Camera {
   std::vector<Mapped> buffers_;
   std::atomic<bool> run_{false};
   std::atomic<bool> lost_{false};
-  std::thread thread_;
+  bool streaming_ = false;  // under m_: the capture thread was started
+  std::mutex owner_;        // one Start or Stop at a time
+  plat::JobThread thread_;
 };
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "plat/camera/window_preview.h"
 
-#include <pthread.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -13,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "plat/base/job_thread.h"
 #include "plat/camera/picture_bgr.h"
 
 namespace plat::camera {
@@ -83,7 +83,7 @@ struct WindowPreview::Impl {
   std::condition_variable wake;
   bool stop = false, fresh = false;
   Picture pending;
-  std::thread thread;
+  plat::JobThread thread;
 
   // Drawing thread only.
   Picture work;
@@ -149,10 +149,8 @@ std::unique_ptr<WindowPreview> WindowPreview::Attach(uint32_t window, const char
   m.gc = xcb_generate_id(c);
   xcb_create_gc(c, m.gc, m.child, 0, nullptr);
   xcb_flush(c);
-  m.thread = std::thread([&m] {
-    pthread_setname_np(pthread_self(), "camera preview");
-    m.Run();
-  });
+  // Without its drawing thread there is no preview: the destructor undoes the window.
+  if (!m.thread.Start("camera preview", [&m] { m.Run(); })) return nullptr;
   return p;
 }
 
@@ -164,7 +162,7 @@ WindowPreview::~WindowPreview() {
     m.stop = true;
   }
   m.wake.notify_all();
-  if (m.thread.joinable()) m.thread.join();
+  m.thread.Join();
   if (!m.gone) {
     const uint32_t none[] = {0};
     xcb_change_window_attributes(m.conn, m.owner, XCB_CW_EVENT_MASK, none);

@@ -1,7 +1,6 @@
 #include "plat/hooks/global_hook.h"
 
 #include <poll.h>
-#include <pthread.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -195,30 +194,30 @@ bool GlobalHook::Start(GlobalHookConfig cfg) {
   impl_ = std::move(impl);
   Impl* p = impl_.get();
   int stopFd = stopFd_;
-  thread_ = std::thread([p, stopFd] {
-    pthread_setname_np(pthread_self(), "hotkey-hook");
-    try {
-      pollfd fds[3] = {{xcb_get_file_descriptor(p->x.conn), POLLIN, 0}, {stopFd, POLLIN, 0}, {p->inotifyFd, POLLIN, 0}};
-      nfds_t n = p->inotifyFd >= 0 ? 3 : 2;
-      while (p->Drain()) {
-        if (::poll(fds, n, -1) < 0) continue;
-        if (fds[1].revents) break;
-        if (n == 3 && fds[2].revents) p->OnWatchedChange();
-      }
-    } catch (...) {
-      // The hook ends; the grabs go with the connection.
+  // A failure ends the thread; the grabs go with the connection.
+  auto loop = [p, stopFd] {
+    pollfd fds[3] = {{xcb_get_file_descriptor(p->x.conn), POLLIN, 0}, {stopFd, POLLIN, 0}, {p->inotifyFd, POLLIN, 0}};
+    nfds_t n = p->inotifyFd >= 0 ? 3 : 2;
+    while (p->Drain()) {
+      if (::poll(fds, n, -1) < 0) continue;
+      if (fds[1].revents) break;
+      if (n == 3 && fds[2].revents) p->OnWatchedChange();
     }
-  });
+  };
+  if (!thread_.Start("hotkey-hook", loop)) {
+    Stop();
+    return false;
+  }
   return true;
 }
 
 void GlobalHook::Stop() {
-  if (thread_.joinable()) {
+  if (thread_.Joinable()) {
     uint64_t one = 1;
     if (::write(stopFd_, &one, sizeof one) != sizeof one) {
       // eventfd writes of 1 cannot fail short of overflow
     }
-    thread_.join();
+    thread_.Join();
   }
   if (stopFd_ >= 0) ::close(stopFd_);
   stopFd_ = -1;

@@ -4,13 +4,13 @@
 // reported on release, one report per press however long the key is held;
 // the clicks and Esc of a slide-show window are watched through XInput2 raw
 // events without taking them from the window.
-#include "plat/base/export.h"
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
+#include "plat/base/export.h"
+#include "plat/base/job_thread.h"
 
 namespace plat::hooks {
 
@@ -57,7 +57,7 @@ class BRV_EXPORT GlobalHook {
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
-  std::thread thread_;
+  plat::JobThread thread_;
   int stopFd_ = -1;
   bool slideShowWatched_ = false;
 };

@@ -15,7 +15,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 namespace zqpreview {
@@ -321,10 +320,16 @@ void Server::ServeUntilIdle(int idleSeconds, int goneSeconds) {
       running = ++running_;
     }
     // An idle connection (a browser's pre-connect) must not hold up the rest.
-    std::thread([this, fd] { Serve(fd); }).detach();
+    if (!connections_.Start("zqpreview conn", [this, fd] { Serve(fd); })) {
+      // No thread for it: refused by closing, as a full queue would.
+      ::close(fd);
+      std::lock_guard<std::mutex> g(mutex_);
+      running = --running_;
+    }
   }
+  // Each connection has answered before its thread ends.
+  connections_.StopAll();
   std::unique_lock<std::mutex> g(mutex_);
-  ended_.wait(g, [this] { return running_ == 0; });
   alive.insert(alive.end(), handedOver_.begin(), handedOver_.end());
   handedOver_.clear();
   for (int fd : alive) ::close(fd);
@@ -337,7 +342,6 @@ void Server::Serve(int fd) {
   if (keep) handedOver_.push_back(fd);
   lastAnswer_ = std::chrono::steady_clock::now();
   --running_;
-  ended_.notify_all();
 }
 
 bool Server::Answer(int fd) {

@@ -10,11 +10,12 @@
 // folders (the program folder's page template and page scripts), and the
 // chapters of "project.xml" from the working folder's "project.zqp".
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include "plat/base/job_threads.h"
 
 namespace zqpreview {
 
@@ -71,11 +72,13 @@ class Server {
   std::string root_, page_, media_, prefix_;
   std::vector<std::string> fallbacks_;
 
-  std::mutex mutex_;  // the fields below
-  std::condition_variable ended_;
+  std::mutex mutex_;             // the fields below
   int running_ = 0;              // connections being answered
   std::vector<int> handedOver_;  // alive requests not yet in the loop's list
   std::chrono::steady_clock::time_point lastAnswer_;
+  // The connections' threads (at most kMaxConnections at a time; a lock of
+  // their own); last, so that they have ended before the rest goes.
+  plat::JobThreads connections_;
 };
 
 }  // namespace zqpreview

@@ -1,0 +1,143 @@
+#include "editctl/waiting_blocks.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+
+#include "plat/base/job_threads.h"
+
+namespace editctl {
+namespace {
+
+// Blocks decoded side by side, and the bytes their pixels may take at once.
+constexpr size_t kBatchBlocks = 8;
+constexpr size_t kBatchPixelBytes = 48u << 20;
+constexpr int kMostThreads = 4;
+
+size_t PixelBytes(const ScreenBlock& b) {
+  // Room for the block at its own depth (up to 32 bits) before conversion.
+  return static_cast<size_t>(zq::BlockWidth(b)) * zq::BlockHeight(b) * 4;
+}
+
+}  // namespace
+
+bool MayWait(const ScreenBlock& b) {
+  // 12-bit blocks build on a YUV reference of the pictures before.
+  return b.compressionKind == ZQ_COMPRESS_ZLIB && b.combineMode == zq::kCombineReplace && b.bitsPerPixel != 12;
+}
+
+std::vector<bool> NeededBlocks(const std::vector<WaitingBlock>& blocks, size_t from) {
+  const size_t n = blocks.size() - from;
+  const convert::PictureFormat& g = blocks[from - 1].geometry;
+  for (size_t i = from; i < blocks.size(); ++i)
+    if (blocks[i].geometry.width != g.width || blocks[i].geometry.height != g.height) return std::vector<bool>(n, true);
+  // Cells of 8 x 8 pixels (fewer at the right and bottom edges) wholly
+  // painted by the blocks seen so far, from the last block backwards.
+  constexpr int kCell = 8;
+  const int cols = (g.width + kCell - 1) / kCell, rows = (g.height + kCell - 1) / kCell;
+  std::vector<uint8_t> painted(static_cast<size_t>(cols) * rows, 0);
+  std::vector<bool> needed(n, true);
+  for (size_t k = n; k-- > 0;) {
+    const ScreenBlock& b = blocks[from + k].block;
+    // A block outside the picture pastes nothing (and is left to fail).
+    if (b.left > b.right || b.top > b.bottom || b.right >= g.width || b.bottom >= g.height) continue;
+    const int c0 = b.left / kCell, c1 = b.right / kCell, r0 = b.top / kCell, r1 = b.bottom / kCell;
+    bool covered = true;
+    for (int y = r0; y <= r1 && covered; ++y)
+      for (int x = c0; x <= c1 && covered; ++x) covered = painted[static_cast<size_t>(y) * cols + x] != 0;
+    if (covered) {
+      needed[k] = false;
+      continue;
+    }
+    // The cells this block paints whole.
+    const int x0 = (b.left + kCell - 1) / kCell, y0 = (b.top + kCell - 1) / kCell;
+    const int x1 = b.right + 1 == g.width ? cols : (b.right + 1) / kCell;
+    const int y1 = b.bottom + 1 == g.height ? rows : (b.bottom + 1) / kCell;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) painted[static_cast<size_t>(y) * cols + x] = 1;
+  }
+  return needed;
+}
+
+// Grows, never shrinks, and is never filled: only what a block writes is
+// touched.
+class GrowingBuffer {
+ public:
+  uint8_t* Get(size_t n) {
+    if (n > size_) {
+      bytes_ = std::make_unique_for_overwrite<uint8_t[]>(n);
+      size_ = n;
+    }
+    return bytes_.get();
+  }
+
+ private:
+  std::unique_ptr<uint8_t[]> bytes_;
+  size_t size_ = 0;
+};
+
+struct BlockPaster::Slot {
+  GrowingBuffer record, pixels;
+  std::vector<uint8_t> scratch;
+  zq::BlockDecoders decoders;
+  uint8_t* decoded = nullptr;  // the last block's 24-bit pixels
+  bool ok = false;
+};
+
+BlockPaster::BlockPaster() {
+  const long cpus = ::sysconf(_SC_NPROCESSORS_ONLN);
+  threads_ = static_cast<int>(std::clamp<long>(cpus, 1, kMostThreads));
+  for (size_t i = 0; i < kBatchBlocks; ++i) {
+    slots_.push_back(std::make_unique<Slot>());
+    slots_.back()->decoders.SetKinds(zq::KindBit(ZQ_COMPRESS_ZLIB));
+  }
+}
+
+BlockPaster::~BlockPaster() = default;
+
+bool BlockPaster::Decode(int fd, const WaitingBlock& w, Slot& s) {
+  // As the frame decoder takes a block: inside its picture, room for it.
+  const int W = w.geometry.width, H = w.geometry.height;
+  const ScreenBlock& b = w.block;
+  if (W <= 0 || H <= 0 || b.left > b.right || b.top > b.bottom || b.right >= W || b.bottom >= H ||
+      w.length < zq::kFrameMinLength)
+    return false;
+  uint8_t* record = s.record.Get(w.length);
+  if (::pread(fd, record, w.length, static_cast<off_t>(w.offset)) != static_cast<ssize_t>(w.length)) return false;
+  s.decoded = s.pixels.Get(PixelBytes(b));
+  const zq::CombineBase base{nullptr, W, H, w.geometry.bitsPerPixel, nullptr, 0};
+  return zq::DecodeBlockTo24(s.decoders, b, record + zq::kFrameMinLength, w.length - zq::kFrameMinLength, s.decoded,
+                             PixelBytes(b), base, s.scratch);
+}
+
+bool BlockPaster::Paste(int fd, const std::vector<const WaitingBlock*>& blocks, uint8_t* picture, size_t capacity) {
+  bool all = true;
+  for (size_t at = 0; at < blocks.size();) {
+    // A batch: up to kBatchBlocks blocks whose pixels fit the bound together.
+    size_t n = 0, bytes = 0;
+    while (at + n < blocks.size() && n < kBatchBlocks &&
+           (n == 0 || bytes + PixelBytes(blocks[at + n]->block) <= kBatchPixelBytes))
+      bytes += PixelBytes(blocks[at + n++]->block);
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+      for (size_t k; (k = next++) < n;) slots_[k]->ok = Decode(fd, *blocks[at + k], *slots_[k]);
+    };
+    {
+      plat::JobThreads helpers;
+      for (int t = 1; t < threads_ && static_cast<size_t>(t) < n; ++t) helpers.Start("zqSplitDecode", work);
+      work();
+    }  // the helpers are joined here
+    for (size_t k = 0; k < n; ++k) {
+      const WaitingBlock& w = *blocks[at + k];
+      const size_t picBytes = static_cast<size_t>(w.geometry.width) * w.geometry.height * 3;
+      if (!slots_[k]->ok || picBytes > capacity ||
+          !zq::PasteBlock24(w.block, slots_[k]->decoded, picture, w.geometry.width, w.geometry.height))
+        all = false;
+    }
+    at += n;
+  }
+  return all;
+}
+
+}  // namespace editctl
