@@ -32,6 +32,10 @@ class SeekPlan {
   // Whether record number i (counted from p) may be left undecoded.
   bool Skip(size_t i) const { return i < skip_.size() && skip_[i] != 0; }
   size_t records() const { return skip_.size(); }
+  // Record i need not be decoded after all (it was composed ahead).
+  void SetSkip(size_t i) {
+    if (i < skip_.size()) skip_[i] = 1;
+  }
 
  private:
   std::vector<uint8_t> skip_;
