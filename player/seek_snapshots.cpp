@@ -1,5 +1,6 @@
 #include "player/seek_snapshots.h"
 
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -10,9 +11,24 @@
 
 namespace zqplayer {
 
+SnapshotFile::~SnapshotFile() {
+  if (fd_ >= 0) close(fd_);
+}
+
+bool SnapshotFile::Read(uint64_t offset, uint8_t* dst, size_t size) const {
+  size_t got = 0;
+  while (got < size) {
+    const ssize_t r = pread(fd_, dst + got, size - got, static_cast<off_t>(offset + got));
+    if (r <= 0) return false;
+    got += static_cast<size_t>(r);
+  }
+  return true;
+}
+
 void SeekSnapshots::Clear() {
   std::lock_guard<std::mutex> l(lock_);
   pieces_.clear();
+  file_.reset();
   bytes_ = count_ = 0;
   piecesDone_ = 0;
   spacing_ = 2;
@@ -73,7 +89,14 @@ bool SeekSnapshots::Restore(int32_t piece, size_t record, uint8_t* image, int32_
     if (s.record != record || s.width != w || s.height != h) continue;
     uLongf len = static_cast<uLongf>(static_cast<size_t>(w) * h * 3);
     const uLongf want = len;
-    return uncompress(image, &len, s.packed.data(), static_cast<uLong>(s.packed.size())) == Z_OK && len == want;
+    if (!s.packed.empty() || !file_)
+      return uncompress(image, &len, s.packed.data(), static_cast<uLong>(s.packed.size())) == Z_OK && len == want;
+    // A cache file's bytes are checked before they are unpacked.
+    std::vector<uint8_t> packed(s.fileSize);
+    if (!file_->Read(s.fileOffset, packed.data(), packed.size()) ||
+        crc32(0, packed.data(), static_cast<uInt>(packed.size())) != s.fileCrc)
+      return false;
+    return uncompress(image, &len, packed.data(), static_cast<uLong>(packed.size())) == Z_OK && len == want;
   }
   return false;
 }
@@ -81,6 +104,36 @@ bool SeekSnapshots::Restore(int32_t piece, size_t record, uint8_t* image, int32_
 size_t SeekSnapshots::bytes() const {
   std::lock_guard<std::mutex> l(lock_);
   return bytes_;
+}
+
+std::vector<SnapshotRef> SeekSnapshots::Kept() const {
+  std::vector<SnapshotRef> out;
+  std::lock_guard<std::mutex> l(lock_);
+  for (const auto& [piece, v] : pieces_)
+    for (const Snapshot& s : v)
+      if (!s.packed.empty()) out.push_back({piece, s.record, s.width, s.height, &s.packed});
+  return out;
+}
+
+void SeekSnapshots::Adopt(std::shared_ptr<const SnapshotFile> file, std::vector<std::pair<int32_t, Snapshot>> shots,
+                          int32_t spacing, int32_t piecesDone) {
+  std::map<int32_t, std::vector<Snapshot>> pieces;
+  size_t count = 0;
+  for (auto& [piece, s] : shots) {
+    std::vector<Snapshot>& v = pieces[piece];
+    const auto at =
+        std::lower_bound(v.begin(), v.end(), s.record, [](const Snapshot& a, size_t r) { return a.record < r; });
+    if (at != v.end() && at->record == s.record) continue;  // the first of a record stands
+    v.insert(at, std::move(s));
+    ++count;
+  }
+  std::lock_guard<std::mutex> l(lock_);
+  pieces_ = std::move(pieces);
+  file_ = std::move(file);
+  bytes_ = 0;
+  count_ = count;
+  spacing_ = spacing;
+  piecesDone_ = piecesDone;
 }
 
 size_t SeekSnapshots::count() const {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -24,6 +25,32 @@ struct Snapshot {
   size_t record = 0;  // records of the piece composed into it
   int32_t width = 0, height = 0;
   std::vector<uint8_t> packed;  // zlib of the 24-bit bottom-up picture
+  // Or, with packed empty, where those bytes lie in the store's cache file
+  // and their CRC-32.
+  uint64_t fileOffset = 0;
+  uint32_t fileSize = 0, fileCrc = 0;
+};
+
+// A snapshot as the cache writes it: its piece and its kept picture.
+struct SnapshotRef {
+  int32_t piece = 0;
+  size_t record = 0;
+  int32_t width = 0, height = 0;
+  const std::vector<uint8_t>* packed = nullptr;
+};
+
+// An open cache file the store reads snapshots from.
+class SnapshotFile {
+ public:
+  explicit SnapshotFile(int fd) : fd_(fd) {}
+  ~SnapshotFile();
+  SnapshotFile(const SnapshotFile&) = delete;
+  SnapshotFile& operator=(const SnapshotFile&) = delete;
+  // Exactly size bytes at offset; false short of them.
+  bool Read(uint64_t offset, uint8_t* dst, size_t size) const;
+
+ private:
+  int fd_;
 };
 
 class SeekSnapshots {
@@ -42,8 +69,16 @@ class SeekSnapshots {
   // Unpacks the piece's snapshot taken after `record` records into image
   // (w x h x 3 bytes); false when there is none of that size.
   bool Restore(int32_t piece, size_t record, uint8_t* image, int32_t w, int32_t h) const;
+  // In memory (a cache file's are not counted).
   size_t bytes() const;
   size_t count() const;
+  // The snapshots kept in memory, for the cache to write.  The pointers
+  // hold while nothing is added or cleared: for the store's one writer.
+  std::vector<SnapshotRef> Kept() const;
+  // Puts the snapshots of a cache file in place of all there are: each of
+  // shots names its piece, picture and bytes in the file.
+  void Adopt(std::shared_ptr<const SnapshotFile> file, std::vector<std::pair<int32_t, Snapshot>> shots, int32_t spacing,
+             int32_t piecesDone);
   int32_t piecesDone() const { return piecesDone_.load(); }
   void SetPiecesDone(int32_t n) { piecesDone_ = n; }
 
@@ -52,6 +87,7 @@ class SeekSnapshots {
   std::map<int32_t, std::vector<Snapshot>> pieces_;
   size_t bytes_ = 0, count_ = 0;
   size_t budget_ = kDefaultBudget;
+  std::shared_ptr<const SnapshotFile> file_;
   std::atomic<int32_t> piecesDone_{0};
   std::atomic<int32_t> spacing_{2};
 };
