@@ -87,16 +87,13 @@ bool SeekSnapshots::Restore(int32_t piece, size_t record, uint8_t* image, int32_
   if (it == pieces_.end()) return false;
   for (const Snapshot& s : it->second) {
     if (s.record != record || s.width != w || s.height != h) continue;
-    uLongf len = static_cast<uLongf>(static_cast<size_t>(w) * h * 3);
-    const uLongf want = len;
-    if (!s.packed.empty() || !file_)
-      return uncompress(image, &len, s.packed.data(), static_cast<uLong>(s.packed.size())) == Z_OK && len == want;
+    if (!s.packed.empty() || !file_) return UnpackPicture(s.packed.data(), s.packed.size(), image, w, h, &workers_);
     // A cache file's bytes are checked before they are unpacked.
     std::vector<uint8_t> packed(s.fileSize);
     if (!file_->Read(s.fileOffset, packed.data(), packed.size()) ||
         crc32(0, packed.data(), static_cast<uInt>(packed.size())) != s.fileCrc)
       return false;
-    return uncompress(image, &len, packed.data(), static_cast<uLong>(packed.size())) == Z_OK && len == want;
+    return UnpackPicture(packed.data(), packed.size(), image, w, h, &workers_);
   }
   return false;
 }
@@ -141,6 +138,71 @@ size_t SeekSnapshots::count() const {
   return count_;
 }
 
+namespace {
+// 'B', the number of bands, two zero bytes, each band's packed size (32
+// bits), then the bands.  Never the first byte of a zlib stream.
+constexpr uint8_t kBanded = 'B';
+constexpr int32_t kBands = 8;
+}  // namespace
+
+std::vector<uint8_t> PackPicture(const std::vector<uint8_t>& image, int32_t w, int32_t h) {
+  const size_t row = static_cast<size_t>(w) * 3;
+  if (w < 1 || h < 1 || image.size() != row * h) return {};
+  const int32_t bands = std::min(kBands, h), rows = (h + bands - 1) / bands;
+  std::vector<uint8_t> out(4 + 4 * static_cast<size_t>(bands));
+  out[0] = kBanded;
+  out[1] = static_cast<uint8_t>(bands);
+  std::vector<uint8_t> band;
+  for (int32_t i = 0; i < bands; ++i) {
+    const int32_t y0 = std::min(i * rows, h), y1 = std::min(y0 + rows, h);
+    const uLong in = static_cast<uLong>(row * (y1 - y0));
+    uLongf len = compressBound(in);
+    band.resize(len);
+    if (compress2(band.data(), &len, image.data() + row * y0, in, 1) != Z_OK) return {};
+    const uint32_t size = static_cast<uint32_t>(len);
+    std::memcpy(out.data() + 4 + 4 * static_cast<size_t>(i), &size, 4);
+    out.insert(out.end(), band.begin(), band.begin() + static_cast<std::ptrdiff_t>(len));
+  }
+  out.shrink_to_fit();
+  return out;
+}
+
+bool UnpackPicture(const uint8_t* p, size_t n, uint8_t* image, int32_t w, int32_t h, PartWorkers* workers) {
+  const size_t row = static_cast<size_t>(w) * 3;
+  if (w < 1 || h < 1) return false;
+  if (n < 4 || p[0] != kBanded) {
+    uLongf len = static_cast<uLongf>(row * h);
+    const uLongf want = len;
+    return uncompress(image, &len, p, static_cast<uLong>(n)) == Z_OK && len == want;
+  }
+  const int32_t bands = p[1];
+  if (bands < 1 || bands != std::min(kBands, h) || p[2] != 0 || p[3] != 0) return false;
+  const size_t table = 4 + 4 * static_cast<size_t>(bands);
+  if (n < table) return false;
+  std::vector<size_t> at(static_cast<size_t>(bands) + 1, table);
+  for (int32_t i = 0; i < bands; ++i) {
+    uint32_t size = 0;
+    std::memcpy(&size, p + 4 + 4 * static_cast<size_t>(i), 4);
+    if (size > n - at[static_cast<size_t>(i)]) return false;
+    at[static_cast<size_t>(i) + 1] = at[static_cast<size_t>(i)] + size;
+  }
+  if (at.back() != n) return false;
+  const int32_t rows = (h + bands - 1) / bands;
+  std::atomic<bool> ok{true};
+  const auto band = [&](size_t i, int) {
+    const int32_t y0 = std::min(static_cast<int32_t>(i) * rows, h), y1 = std::min(y0 + rows, h);
+    uLongf len = static_cast<uLongf>(row * (y1 - y0));
+    const uLongf want = len;
+    if (uncompress(image + row * y0, &len, p + at[i], static_cast<uLong>(at[i + 1] - at[i])) != Z_OK || len != want)
+      ok = false;
+  };
+  if (workers)
+    workers->Run(static_cast<size_t>(bands), band);
+  else
+    for (size_t i = 0; i < static_cast<size_t>(bands); ++i) band(i, 0);
+  return ok.load();
+}
+
 bool SnapshotPiece(const uint8_t* p, size_t n, int32_t piece, int32_t w, int32_t h, ScreenDecoder& decoder,
                    SeekSnapshots& out, const std::function<bool()>& stop) {
   if (!decoder.SetPictureSize(w, h)) return true;
@@ -173,12 +235,8 @@ bool SnapshotPiece(const uint8_t* p, size_t n, int32_t piece, int32_t w, int32_t
     s.record = record;
     s.width = w;
     s.height = h;
-    const std::vector<uint8_t>& image = decoder.image();
-    uLongf len = compressBound(static_cast<uLong>(image.size()));
-    s.packed.resize(len);
-    if (compress2(s.packed.data(), &len, image.data(), static_cast<uLong>(image.size()), 1) != Z_OK) continue;
-    s.packed.resize(len);
-    s.packed.shrink_to_fit();
+    s.packed = PackPicture(decoder.image(), w, h);
+    if (s.packed.empty()) continue;
     if (!out.Add(piece, std::move(s))) return false;
   }
   return true;

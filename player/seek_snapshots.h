@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/format/media_format.h"
+#include "player/part_workers.h"
 #include "player/screen_decoder.h"
 
 namespace zqplayer {
@@ -88,9 +89,18 @@ class SeekSnapshots {
   size_t bytes_ = 0, count_ = 0;
   size_t budget_ = kDefaultBudget;
   std::shared_ptr<const SnapshotFile> file_;
+  mutable PartWorkers workers_{PartWorkers::DefaultHelpers()};
   std::atomic<int32_t> piecesDone_{0};
   std::atomic<int32_t> spacing_{2};
 };
+
+// A w x h picture packed as bands of rows, each band a zlib stream of its
+// own, so that a restore unpacks them side by side.
+std::vector<uint8_t> PackPicture(const std::vector<uint8_t>& image, int32_t w, int32_t h);
+// Unpacks PackPicture's bytes (or one zlib stream of the whole picture)
+// into image (w x h x 3 bytes), the bands on workers when given; false
+// unless they give exactly that picture.
+bool UnpackPicture(const uint8_t* p, size_t n, uint8_t* image, int32_t w, int32_t h, PartWorkers* workers);
 
 // Decodes the records p[0, n) of one piece from black, as a seek into it
 // would, and adds its snapshots.  `decoder` must have the JPEG component a

@@ -278,4 +278,38 @@ TEST(SnapshotCache, TheFolderStaysUnderItsBound) {
   EXPECT_FALSE(std::filesystem::exists(cache.PathOf(keys[3])));
 }
 
+// A picture packed in bands comes back whole, on helpers or not; band
+// tables that do not add up to the bytes, or bands that give another
+// picture, are refused.
+TEST(PackedPicture, BandsUnpackToThePictureAndBadTablesAreRefused) {
+  constexpr int32_t w = 37, h = 29;
+  std::vector<uint8_t> pic(static_cast<size_t>(w) * h * 3);
+  for (size_t i = 0; i < pic.size(); ++i) pic[i] = static_cast<uint8_t>(i * 7 + i / 111);
+  const std::vector<uint8_t> packed = zqplayer::PackPicture(pic, w, h);
+  ASSERT_GT(packed.size(), 4u);
+  zqplayer::PartWorkers workers(3);
+  std::vector<uint8_t> got(pic.size());
+  for (zqplayer::PartWorkers* on : {static_cast<zqplayer::PartWorkers*>(nullptr), &workers}) {
+    std::fill(got.begin(), got.end(), 0);
+    ASSERT_TRUE(zqplayer::UnpackPicture(packed.data(), packed.size(), got.data(), w, h, on));
+    EXPECT_EQ(got, pic);
+  }
+  EXPECT_FALSE(zqplayer::UnpackPicture(packed.data(), packed.size(), got.data(), w, h + 1, &workers));
+  const auto changed = [&](size_t at, uint8_t v) {
+    std::vector<uint8_t> s = packed;
+    s[at] = v;
+    return s;
+  };
+  const std::vector<std::vector<uint8_t>> bad = {
+      {},
+      std::vector<uint8_t>(packed.begin(), packed.end() - 1),
+      changed(1, 0),                                    // no bands
+      changed(1, 200),                                  // more bands than the table holds
+      changed(4, static_cast<uint8_t>(packed[4] + 1)),  // a band's size
+      changed(packed.size() - 3, static_cast<uint8_t>(packed[packed.size() - 3] ^ 0x55)),
+  };
+  for (size_t i = 0; i < bad.size(); ++i)
+    EXPECT_FALSE(zqplayer::UnpackPicture(bad[i].data(), bad[i].size(), got.data(), w, h, &workers)) << i;
+}
+
 }  // namespace
