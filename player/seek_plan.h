@@ -7,6 +7,7 @@
 // every block before it.
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "core/format/media_format.h"
@@ -40,7 +41,9 @@ class SeekPlan {
  private:
   std::vector<uint8_t> skip_;
   size_t start_ = 0;
-  std::vector<uint8_t> covered_;  // one byte a pixel, rows as the blocks count them
+  // Per row (as the blocks count them) the covered columns: sorted,
+  // disjoint runs [a, b).
+  std::vector<std::vector<std::pair<int32_t, int32_t>>> covered_;
 };
 
 }  // namespace zqplayer
