@@ -1,5 +1,6 @@
 #include "player/seek_snapshots.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -11,8 +12,14 @@
 
 namespace zqplayer {
 
+SnapshotFile::SnapshotFile(int fd, std::string temporary) : fd_(fd), temporary_(std::move(temporary)) {
+  struct stat st {};
+  if (fd_ >= 0 && fstat(fd_, &st) == 0) end_ = static_cast<uint64_t>(st.st_size);
+}
+
 SnapshotFile::~SnapshotFile() {
   if (fd_ >= 0) close(fd_);
+  if (!temporary_.empty()) unlink(temporary_.c_str());
 }
 
 bool SnapshotFile::Read(uint64_t offset, uint8_t* dst, size_t size) const {
@@ -25,10 +32,29 @@ bool SnapshotFile::Read(uint64_t offset, uint8_t* dst, size_t size) const {
   return true;
 }
 
+bool SnapshotFile::WriteAt(uint64_t offset, const uint8_t* p, size_t n) {
+  size_t put = 0;
+  while (put < n) {
+    const ssize_t r = pwrite(fd_, p + put, n - put, static_cast<off_t>(offset + put));
+    if (r <= 0) return false;
+    put += static_cast<size_t>(r);
+  }
+  end_ = std::max(end_, offset + n);
+  return true;
+}
+
+bool SnapshotFile::Append(const uint8_t* p, size_t n, uint64_t& offset) {
+  offset = end_;
+  if (WriteAt(end_, p, n)) return true;
+  if (ftruncate(fd_, static_cast<off_t>(offset)) == 0) end_ = offset;
+  return false;
+}
+
 void SeekSnapshots::Clear() {
   std::lock_guard<std::mutex> l(lock_);
   pieces_.clear();
   file_.reset();
+  spilling_ = false;
   bytes_ = count_ = 0;
   piecesDone_ = 0;
   spacing_ = 2;
@@ -36,6 +62,13 @@ void SeekSnapshots::Clear() {
 
 bool SeekSnapshots::Add(int32_t piece, Snapshot&& s) {
   std::lock_guard<std::mutex> l(lock_);
+  uint64_t spilt = 0;
+  if (spilling_ && !s.packed.empty() && file_->Append(s.packed.data(), s.packed.size(), spilt)) {
+    s.fileOffset = spilt;
+    s.fileSize = static_cast<uint32_t>(s.packed.size());
+    s.fileCrc = static_cast<uint32_t>(crc32(0, s.packed.data(), static_cast<uInt>(s.packed.size())));
+    s.packed = {};
+  }
   if (s.packed.size() > budget_) return false;
   while (bytes_ + s.packed.size() > budget_ && count_ > 0) {
     // Every second snapshot of each piece goes; the new ones are made
@@ -103,16 +136,56 @@ size_t SeekSnapshots::bytes() const {
   return bytes_;
 }
 
-std::vector<SnapshotRef> SeekSnapshots::Kept() const {
-  std::vector<SnapshotRef> out;
+void SeekSnapshots::SpillTo(std::shared_ptr<SnapshotFile> file) {
   std::lock_guard<std::mutex> l(lock_);
-  for (const auto& [piece, v] : pieces_)
-    for (const Snapshot& s : v)
-      if (!s.packed.empty()) out.push_back({piece, s.record, s.width, s.height, &s.packed});
-  return out;
+  if (!file || (file_ && file_ != file)) return;  // the store reads another file
+  file_ = std::move(file);
+  spilling_ = true;
 }
 
-void SeekSnapshots::Adopt(std::shared_ptr<const SnapshotFile> file, std::vector<std::pair<int32_t, Snapshot>> shots,
+std::shared_ptr<SnapshotFile> SeekSnapshots::spill() const {
+  std::lock_guard<std::mutex> l(lock_);
+  return spilling_ ? file_ : nullptr;
+}
+
+void SeekSnapshots::EndSpill() {
+  std::lock_guard<std::mutex> l(lock_);
+  spilling_ = false;
+}
+
+bool SeekSnapshots::SpillAll(std::vector<SnapshotRef>& out) {
+  out.clear();
+  std::lock_guard<std::mutex> l(lock_);
+  if (!spilling_) return false;
+  for (auto& [piece, v] : pieces_) {
+    for (Snapshot& s : v) {
+      if (!s.packed.empty()) {
+        uint64_t at = 0;
+        if (!file_->Append(s.packed.data(), s.packed.size(), at)) {
+          out.clear();
+          return false;
+        }
+        s.fileOffset = at;
+        s.fileSize = static_cast<uint32_t>(s.packed.size());
+        s.fileCrc = static_cast<uint32_t>(crc32(0, s.packed.data(), static_cast<uInt>(s.packed.size())));
+        bytes_ -= s.packed.size();
+        s.packed = {};
+      }
+      SnapshotRef r;
+      r.piece = piece;
+      r.shot.record = s.record;
+      r.shot.width = s.width;
+      r.shot.height = s.height;
+      r.shot.fileOffset = s.fileOffset;
+      r.shot.fileSize = s.fileSize;
+      r.shot.fileCrc = s.fileCrc;
+      out.push_back(std::move(r));
+    }
+  }
+  return true;
+}
+
+void SeekSnapshots::Adopt(std::shared_ptr<SnapshotFile> file, std::vector<std::pair<int32_t, Snapshot>> shots,
                           int32_t spacing, int32_t piecesDone) {
   std::map<int32_t, std::vector<Snapshot>> pieces;
   size_t count = 0;
@@ -127,6 +200,7 @@ void SeekSnapshots::Adopt(std::shared_ptr<const SnapshotFile> file, std::vector<
   std::lock_guard<std::mutex> l(lock_);
   pieces_ = std::move(pieces);
   file_ = std::move(file);
+  spilling_ = false;
   bytes_ = 0;
   count_ = count;
   spacing_ = spacing;

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "core/format/media_format.h"
@@ -32,31 +33,41 @@ struct Snapshot {
   uint32_t fileSize = 0, fileCrc = 0;
 };
 
-// A snapshot as the cache writes it: its piece and its kept picture.
-struct SnapshotRef {
-  int32_t piece = 0;
-  size_t record = 0;
-  int32_t width = 0, height = 0;
-  const std::vector<uint8_t>* packed = nullptr;
-};
-
-// An open cache file the store reads snapshots from.
+// A file the store keeps snapshots in: a cache entry it reads, or the one
+// it is writing (a temporary name in the cache folder, removed with the file
+// unless it was put in its place).
 class SnapshotFile {
  public:
-  explicit SnapshotFile(int fd) : fd_(fd) {}
+  explicit SnapshotFile(int fd, std::string temporary = "");
   ~SnapshotFile();
   SnapshotFile(const SnapshotFile&) = delete;
   SnapshotFile& operator=(const SnapshotFile&) = delete;
   // Exactly size bytes at offset; false short of them.
   bool Read(uint64_t offset, uint8_t* dst, size_t size) const;
+  // Writes the bytes at the end; false, the end as it was, short of them.
+  bool Append(const uint8_t* p, size_t n, uint64_t& offset);
+  bool WriteAt(uint64_t offset, const uint8_t* p, size_t n);
+  uint64_t end() const { return end_; }
+  const std::string& temporary() const { return temporary_; }
+  // Renamed into place: stays when the file is closed.
+  void Keep() { temporary_.clear(); }
 
  private:
   int fd_;
+  std::string temporary_;
+  uint64_t end_ = 0;
+};
+
+// A snapshot as the cache writes it: its piece and where it lies.
+struct SnapshotRef {
+  int32_t piece = 0;
+  Snapshot shot;  // without its packed bytes
 };
 
 class SeekSnapshots {
  public:
-  static constexpr size_t kDefaultBudget = size_t{384} << 20;
+  // Snapshots held in memory (those of a file the store writes to are not).
+  static constexpr size_t kDefaultBudget = size_t{256} << 20;
 
   void Clear();
   void SetBudget(size_t bytes) { budget_ = bytes; }
@@ -73,12 +84,21 @@ class SeekSnapshots {
   // In memory (a cache file's are not counted).
   size_t bytes() const;
   size_t count() const;
-  // The snapshots kept in memory, for the cache to write.  The pointers
-  // hold while nothing is added or cleared: for the store's one writer.
-  std::vector<SnapshotRef> Kept() const;
+  // From now on the snapshots added are written to file (as long as it
+  // takes them) instead of held in memory.
+  void SpillTo(std::shared_ptr<SnapshotFile> file);
+  // The file the snapshots are written to (null none).
+  std::shared_ptr<SnapshotFile> spill() const;
+  // The spill file became a finished entry: nothing more is written to it
+  // (the snapshots are still read from it).
+  void EndSpill();
+  // Writes the snapshots still in memory to the spill file; then every
+  // snapshot as it lies there.  False (nothing listed) when one could not
+  // be written or there is no spill file.
+  bool SpillAll(std::vector<SnapshotRef>& out);
   // Puts the snapshots of a cache file in place of all there are: each of
   // shots names its piece, picture and bytes in the file.
-  void Adopt(std::shared_ptr<const SnapshotFile> file, std::vector<std::pair<int32_t, Snapshot>> shots, int32_t spacing,
+  void Adopt(std::shared_ptr<SnapshotFile> file, std::vector<std::pair<int32_t, Snapshot>> shots, int32_t spacing,
              int32_t piecesDone);
   int32_t piecesDone() const { return piecesDone_.load(); }
   void SetPiecesDone(int32_t n) { piecesDone_ = n; }
@@ -88,7 +108,8 @@ class SeekSnapshots {
   std::map<int32_t, std::vector<Snapshot>> pieces_;
   size_t bytes_ = 0, count_ = 0;
   size_t budget_ = kDefaultBudget;
-  std::shared_ptr<const SnapshotFile> file_;
+  std::shared_ptr<SnapshotFile> file_;  // where the file-backed snapshots lie
+  bool spilling_ = false;               // file_ takes the new ones
   mutable PartWorkers workers_{PartWorkers::DefaultHelpers()};
   std::atomic<int32_t> piecesDone_{0};
   std::atomic<int32_t> spacing_{2};

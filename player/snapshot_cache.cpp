@@ -19,13 +19,14 @@
 namespace zqplayer {
 namespace {
 
-// An entry: a head, a table of snapshots and their packed pictures.
-//   head  0 "ZQPSNAP1", 8 device, 16 inode, 24 size, 32 change ns,
+// An entry: a head, the packed pictures, and a table of the snapshots.
+//   head  0 "ZQPSNAP2", 8 device, 16 inode, 24 size, 32 change ns,
 //         40 modify ns, 48 index MD5, 64 pieces, 68 spacing, 72 entries,
-//         76 zero, 80 MD5 of the table
+//         76 zero, 80 table offset, 88 zero, 96 MD5 of the table
 //   table 32 bytes an entry: 0 piece, 4 record, 8 width, 12 height,
-//         16 offset in the file, 24 bytes, 28 CRC-32 of those bytes
-constexpr char kMagic[8] = {'Z', 'Q', 'P', 'S', 'N', 'A', 'P', '1'};
+//         16 offset in the file, 24 bytes, 28 CRC-32 of those bytes; it
+//         ends the file
+constexpr char kMagic[8] = {'Z', 'Q', 'P', 'S', 'N', 'A', 'P', '2'};
 constexpr size_t kRowBytes = 32;
 constexpr uint32_t kMaxEntries = 1u << 20;
 constexpr int32_t kMaxSpacing = 1 << 20;
@@ -59,16 +60,6 @@ bool KeyMatches(const uint8_t* head, const SnapshotKey& key) {
   return std::memcmp(head, want, sizeof want) == 0;
 }
 
-bool ReadAll(int fd, uint8_t* dst, size_t size) {
-  size_t got = 0;
-  while (got < size) {
-    const ssize_t r = pread(fd, dst + got, size - got, static_cast<off_t>(got));
-    if (r <= 0) return false;
-    got += static_cast<size_t>(r);
-  }
-  return true;
-}
-
 }  // namespace
 
 bool KeyOfRecording(const std::string& path, const std::vector<zqIndex>& index, int32_t count, SnapshotKey& out) {
@@ -86,27 +77,32 @@ bool KeyOfRecording(const std::string& path, const std::vector<zqIndex>& index, 
   return true;
 }
 
-size_t SnapshotTableEnd(const uint8_t* head, size_t n) {
-  if (n < kSnapshotHeadBytes || std::memcmp(head, kMagic, sizeof kMagic) != 0) return 0;
+bool SnapshotTableOf(const uint8_t* head, size_t n, uint64_t fileSize, uint64_t& offset, size_t& bytes) {
+  if (n < kSnapshotHeadBytes || std::memcmp(head, kMagic, sizeof kMagic) != 0) return false;
   const uint32_t entries = Get<uint32_t>(head + 72);
-  if (entries > kMaxEntries) return 0;
-  return kSnapshotHeadBytes + size_t{entries} * kRowBytes;
+  offset = Get<uint64_t>(head + 80);
+  bytes = size_t{entries} * kRowBytes;
+  return entries <= kMaxEntries && offset >= kSnapshotHeadBytes && offset <= fileSize && fileSize - offset == bytes;
 }
 
-bool ParseSnapshotEntry(const uint8_t* p, size_t n, uint64_t fileSize, const SnapshotKey& key,
-                        const std::vector<zqIndex>& index, int32_t& spacing, std::vector<CachedSnapshot>& out) {
+bool ParseSnapshotEntry(const uint8_t* head, size_t headBytes, const uint8_t* table, size_t tableBytes,
+                        uint64_t fileSize, const SnapshotKey& key, const std::vector<zqIndex>& index, int32_t& spacing,
+                        std::vector<CachedSnapshot>& out) {
   out.clear();
-  const size_t end = SnapshotTableEnd(p, n);
-  if (end == 0 || n < end || fileSize < end || !KeyMatches(p, key) || Get<uint32_t>(p + 76) != 0) return false;
+  uint64_t tableAt = 0;
+  size_t bytes = 0;
+  if (!SnapshotTableOf(head, headBytes, fileSize, tableAt, bytes) || tableBytes != bytes || !KeyMatches(head, key) ||
+      Get<uint32_t>(head + 76) != 0 || Get<uint64_t>(head + 88) != 0)
+    return false;
   if (index.size() < size_t{key.pieces} + 1) return false;
-  const auto digest = plat::Md5(p + kSnapshotHeadBytes, end - kSnapshotHeadBytes);
-  if (std::memcmp(digest.data(), p + 80, digest.size()) != 0) return false;
-  spacing = Get<int32_t>(p + 68);
+  const auto digest = plat::Md5(table, tableBytes);
+  if (std::memcmp(digest.data(), head + 96, digest.size()) != 0) return false;
+  spacing = Get<int32_t>(head + 68);
   if (spacing < 1 || spacing > kMaxSpacing) return false;
-  const uint32_t entries = Get<uint32_t>(p + 72);
+  const uint32_t entries = Get<uint32_t>(head + 72);
   out.reserve(entries);
   for (uint32_t i = 0; i < entries; ++i) {
-    const uint8_t* row = p + kSnapshotHeadBytes + size_t{i} * kRowBytes;
+    const uint8_t* row = table + size_t{i} * kRowBytes;
     const int32_t piece = Get<int32_t>(row);
     const uint32_t record = Get<uint32_t>(row + 4);
     const int32_t w = Get<int32_t>(row + 8), h = Get<int32_t>(row + 12);
@@ -115,8 +111,10 @@ bool ParseSnapshotEntry(const uint8_t* p, size_t n, uint64_t fileSize, const Sna
     if (piece < 0 || static_cast<uint32_t>(piece) >= key.pieces || record == 0) return false;
     const zqIndex& e = index[static_cast<size_t>(piece)];
     if (w < 1 || h < 1 || w > kMaxPictureSide || h > kMaxPictureSide || w != e.width || h != e.height) return false;
-    const uint64_t most = compressBound(static_cast<uLong>(static_cast<uint64_t>(w) * h * 3));
-    if (size == 0 || size > most || offset < end || offset > fileSize || size > fileSize - offset) return false;
+    // Bands cost a few bytes beyond one stream's bound.
+    const uint64_t most = compressBound(static_cast<uLong>(static_cast<uint64_t>(w) * h * 3)) + 1024;
+    if (size == 0 || size > most || offset < kSnapshotHeadBytes || offset > tableAt || size > tableAt - offset)
+      return false;
     CachedSnapshot c;
     c.piece = piece;
     c.shot.record = record;
@@ -139,74 +137,82 @@ std::string SnapshotCache::PathOf(const SnapshotKey& key) const {
   return plat::PathJoin(folder_, hex + kSuffix);
 }
 
-bool SnapshotCache::Save(const SnapshotKey& key, const std::vector<zqIndex>& index, const SeekSnapshots& store) const {
-  const std::vector<SnapshotRef> kept = store.Kept();
-  if (kept.empty() || kept.size() > kMaxEntries || index.size() < size_t{key.pieces} + 1) return false;
-  const size_t end = kSnapshotHeadBytes + kept.size() * kRowBytes;
-  uint64_t total = end;
-  for (const SnapshotRef& r : kept) total += r.packed->size();
-  if (total > bound_) return false;
-  std::vector<uint8_t> table(end, 0);
-  PutKey(table.data(), key);
-  Put(table.data() + 68, store.spacing());
-  Put(table.data() + 72, static_cast<uint32_t>(kept.size()));
-  uint64_t offset = end;
-  for (size_t i = 0; i < kept.size(); ++i) {
-    const SnapshotRef& r = kept[i];
-    uint8_t* row = table.data() + kSnapshotHeadBytes + i * kRowBytes;
-    Put(row, r.piece);
-    Put(row + 4, static_cast<uint32_t>(r.record));
-    Put(row + 8, r.width);
-    Put(row + 12, r.height);
-    Put(row + 16, offset);
-    Put(row + 24, static_cast<uint32_t>(r.packed->size()));
-    Put(row + 28, static_cast<uint32_t>(crc32(0, r.packed->data(), static_cast<uInt>(r.packed->size()))));
-    offset += r.packed->size();
-  }
-  const auto digest = plat::Md5(table.data() + kSnapshotHeadBytes, end - kSnapshotHeadBytes);
-  std::memcpy(table.data() + 80, digest.data(), digest.size());
-
+std::shared_ptr<SnapshotFile> SnapshotCache::NewEntryFile() const {
   std::error_code ec;
   std::filesystem::create_directories(folder_, ec);
-  if (ec) return false;
+  if (ec) return nullptr;
   std::filesystem::permissions(folder_, std::filesystem::perms::owner_all, ec);
-  // Written aside and renamed over: a reader holds the whole old entry or
-  // the whole new one.
   std::string temp = plat::PathJoin(folder_, ".entry-XXXXXX");
-  const int fd = mkstemp(temp.data());
-  if (fd < 0) return false;
-  FILE* f = fdopen(fd, "wb");
-  if (!f) {
-    close(fd);
-    unlink(temp.c_str());
-    return false;
+  const int fd = mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  auto file = std::make_shared<SnapshotFile>(fd, temp);
+  // The head is written last, over these.
+  const std::vector<uint8_t> head(kSnapshotHeadBytes, 0);
+  uint64_t at = 0;
+  if (!file->Append(head.data(), head.size(), at) || at != 0) return nullptr;
+  return file;
+}
+
+bool SnapshotCache::Save(const SnapshotKey& key, const std::vector<zqIndex>& index, SeekSnapshots& store) const {
+  if (index.size() < size_t{key.pieces} + 1) return false;
+  std::shared_ptr<SnapshotFile> file = store.spill();
+  if (!file) {
+    file = NewEntryFile();
+    if (!file) return false;
+    store.SpillTo(file);
   }
-  bool ok = std::fwrite(table.data(), 1, table.size(), f) == table.size();
-  for (size_t i = 0; ok && i < kept.size(); ++i)
-    ok = std::fwrite(kept[i].packed->data(), 1, kept[i].packed->size(), f) == kept[i].packed->size();
-  ok = std::fclose(f) == 0 && ok;
-  if (ok) ok = std::rename(temp.c_str(), PathOf(key).c_str()) == 0;
-  if (!ok) unlink(temp.c_str());
+  std::vector<SnapshotRef> kept;
+  if (!store.SpillAll(kept) || kept.empty() || kept.size() > kMaxEntries) return false;
+  std::vector<uint8_t> table(kept.size() * kRowBytes, 0);
+  for (size_t i = 0; i < kept.size(); ++i) {
+    const SnapshotRef& r = kept[i];
+    uint8_t* row = table.data() + i * kRowBytes;
+    Put(row, r.piece);
+    Put(row + 4, static_cast<uint32_t>(r.shot.record));
+    Put(row + 8, r.shot.width);
+    Put(row + 12, r.shot.height);
+    Put(row + 16, r.shot.fileOffset);
+    Put(row + 24, r.shot.fileSize);
+    Put(row + 28, r.shot.fileCrc);
+  }
+  if (file->end() + table.size() > bound_) return false;
+  uint64_t tableAt = 0;
+  if (!file->Append(table.data(), table.size(), tableAt)) return false;
+  std::vector<uint8_t> head(kSnapshotHeadBytes, 0);
+  PutKey(head.data(), key);
+  Put(head.data() + 68, store.spacing());
+  Put(head.data() + 72, static_cast<uint32_t>(kept.size()));
+  Put(head.data() + 80, tableAt);
+  const auto digest = plat::Md5(table.data(), table.size());
+  std::memcpy(head.data() + 96, digest.data(), digest.size());
+  // Renamed into place once whole: a reader holds the whole old entry or
+  // the whole new one.
+  if (!file->WriteAt(0, head.data(), head.size()) || std::rename(file->temporary().c_str(), PathOf(key).c_str()) != 0)
+    return false;
+  file->Keep();
+  store.EndSpill();
   Trim();
-  return ok;
+  return true;
 }
 
 bool SnapshotCache::Load(const SnapshotKey& key, const std::vector<zqIndex>& index, SeekSnapshots& store) const {
   const int fd = open(PathOf(key).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return false;
-  auto file = std::make_shared<const SnapshotFile>(fd);  // closes it on every path
+  auto file = std::make_shared<SnapshotFile>(fd);  // closes it on every path
   struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) < kSnapshotHeadBytes)
-    return false;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  const uint64_t size = static_cast<uint64_t>(st.st_size);
   std::vector<uint8_t> head(kSnapshotHeadBytes);
-  if (!ReadAll(fd, head.data(), head.size())) return false;
-  const size_t end = SnapshotTableEnd(head.data(), head.size());
-  if (end == 0 || end > static_cast<uint64_t>(st.st_size)) return false;
-  head.resize(end);
-  if (!ReadAll(fd, head.data(), end)) return false;
+  uint64_t tableAt = 0;
+  size_t bytes = 0;
+  if (size < head.size() || !file->Read(0, head.data(), head.size()) ||
+      !SnapshotTableOf(head.data(), head.size(), size, tableAt, bytes))
+    return false;
+  std::vector<uint8_t> table(bytes);
+  if (!file->Read(tableAt, table.data(), table.size())) return false;
   int32_t spacing = 0;
   std::vector<CachedSnapshot> shots;
-  if (!ParseSnapshotEntry(head.data(), head.size(), static_cast<uint64_t>(st.st_size), key, index, spacing, shots) ||
+  if (!ParseSnapshotEntry(head.data(), head.size(), table.data(), table.size(), size, key, index, spacing, shots) ||
       shots.empty())
     return false;
   std::vector<std::pair<int32_t, Snapshot>> pairs;

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,16 +38,18 @@ struct CachedSnapshot {
   Snapshot shot;
 };
 
-// Reads an entry's head and table from p[0, n) (at least the head and the
-// table; fileSize is the whole file's): its spacing and snapshots when the
-// key matches and every field is in range, each picture of its piece's
-// size; false otherwise.  For the fuzzer too.
-bool ParseSnapshotEntry(const uint8_t* p, size_t n, uint64_t fileSize, const SnapshotKey& key,
-                        const std::vector<zqIndex>& index, int32_t& spacing, std::vector<CachedSnapshot>& out);
-// The bytes an entry's head and table take, from its first kHeadBytes; 0
-// when they are not an entry's.
-inline constexpr size_t kSnapshotHeadBytes = 96;
-size_t SnapshotTableEnd(const uint8_t* head, size_t n);
+// An entry: a head of kSnapshotHeadBytes, the packed pictures, and a table
+// of the snapshots at its end.  Reads the head: where the table lies and
+// its bytes; false when it is not an entry's head.
+inline constexpr size_t kSnapshotHeadBytes = 112;
+bool SnapshotTableOf(const uint8_t* head, size_t n, uint64_t fileSize, uint64_t& offset, size_t& bytes);
+// Reads an entry's head and its table (the bytes SnapshotTableOf names):
+// its spacing and snapshots when the key matches and every field is in
+// range, each picture of its piece's size; false otherwise.  For the
+// fuzzer too.
+bool ParseSnapshotEntry(const uint8_t* head, size_t headBytes, const uint8_t* table, size_t tableBytes,
+                        uint64_t fileSize, const SnapshotKey& key, const std::vector<zqIndex>& index, int32_t& spacing,
+                        std::vector<CachedSnapshot>& out);
 
 class SnapshotCache {
  public:
@@ -59,9 +62,13 @@ class SnapshotCache {
   const std::string& folder() const { return folder_; }
   std::string PathOf(const SnapshotKey& key) const;
 
-  // Writes the store's snapshots under key (replacing an older entry at
-  // once), then trims the folder to the bound.
-  bool Save(const SnapshotKey& key, const std::vector<zqIndex>& index, const SeekSnapshots& store) const;
+  // A file in the folder for a store to write its snapshots to as they
+  // are made (SeekSnapshots::SpillTo); null when it cannot be made.
+  std::shared_ptr<SnapshotFile> NewEntryFile() const;
+  // Puts the store's snapshots in place as the entry of key (replacing an
+  // older one at once), writing them to a new entry file first unless the
+  // store writes to one; then trims the folder to the bound.
+  bool Save(const SnapshotKey& key, const std::vector<zqIndex>& index, SeekSnapshots& store) const;
   // Puts the entry of key in place of the store's snapshots: false, the
   // store untouched, when there is none or it is not usable.
   bool Load(const SnapshotKey& key, const std::vector<zqIndex>& index, SeekSnapshots& store) const;

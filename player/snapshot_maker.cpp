@@ -35,6 +35,9 @@ void SnapshotMaker::Start(const std::vector<zqIndex>& index, int32_t count, cons
     done_ = true;
     return;
   }
+  // Made straight into a new entry: they take no memory.
+  if (keyed_)
+    if (auto file = snapCache_.NewEntryFile()) snapshots_.SpillTo(std::move(file));
   thread_.Start("zqp-ahead", [this] { Run(); });
 }
 
@@ -77,12 +80,10 @@ void SnapshotMaker::Run() {
     for (int i = 0; i < 25 && left > 0 && !stop(); ++i) plat::Sleep(20);
   }
   if (stop()) return;
-  // Kept for the next open unless the file changed meanwhile; the store then
-  // reads them from the cache file instead of holding them.
+  // Kept for the next open unless the file changed meanwhile.
   SnapshotKey now;
-  if (keyed_ && KeyOfRecording(fetch_.uri, index_, count_, now) && now == key_ &&
-      snapCache_.Save(key_, index_, snapshots_))
-    snapCache_.Load(key_, index_, snapshots_);
+  if (keyed_ && KeyOfRecording(fetch_.uri, index_, count_, now) && now == key_)
+    snapCache_.Save(key_, index_, snapshots_);
   done_ = true;
 }
 

@@ -161,20 +161,25 @@ TEST(SnapshotCache, DamagedOrHostileEntriesAreNotTrusted) {
   const std::string path = rig.cache.PathOf(key);
   const std::string good = ReadBytes(path);
   constexpr size_t kHead = zqplayer::kSnapshotHeadBytes, kRow = 32;
-  const size_t tableEnd = kHead + made.count() * kRow;
-  ASSERT_GT(good.size(), tableEnd);
+  const size_t tableAt = good.size() - made.count() * kRow;
+  ASSERT_GT(tableAt, kHead);
   // A table field changed, with the table's digest made again, so that the
   // field's own check is what refuses it.
   const auto field = [&](size_t row, size_t at, uint64_t value, size_t bytes) {
     std::string s = good;
-    std::memcpy(s.data() + kHead + row * kRow + at, &value, bytes);
-    const auto digest = plat::Md5(s.data() + kHead, tableEnd - kHead);
-    std::memcpy(s.data() + 80, digest.data(), digest.size());
+    std::memcpy(s.data() + tableAt + row * kRow + at, &value, bytes);
+    const auto digest = plat::Md5(s.data() + tableAt, s.size() - tableAt);
+    std::memcpy(s.data() + 96, digest.data(), digest.size());
     return s;
   };
   const auto flip = [&](size_t at) {
     std::string s = good;
     s[at] = static_cast<char>(s[at] ^ 0x41);
+    return s;
+  };
+  const auto head = [&](size_t at, uint64_t value, size_t bytes) {
+    std::string s = good;
+    std::memcpy(s.data() + at, &value, bytes);
     return s;
   };
   struct Case {
@@ -184,31 +189,22 @@ TEST(SnapshotCache, DamagedOrHostileEntriesAreNotTrusted) {
   const std::vector<Case> refused = {
       {"empty", ""},
       {"the head cut", good.substr(0, kHead - 1)},
-      {"the table cut", good.substr(0, tableEnd - 1)},
+      {"the table cut", good.substr(0, good.size() - 1)},
+      {"bytes after the table", good + "x"},
       {"the magic", flip(2)},
       {"the key", flip(20)},
       {"the pieces", flip(64)},
-      {"a table byte, digest kept", flip(kHead + 5)},
-      {"the digest", flip(85)},
-      {"spacing zero",
-       [&] {
-         std::string s = good;
-         std::memset(s.data() + 68, 0, 4);
-         return s;
-       }()},
-      {"entries past any file",
-       [&] {
-         std::string s = good;
-         uint32_t n = 0xFFFFFFF0u;
-         std::memcpy(s.data() + 72, &n, 4);
-         return s;
-       }()},
+      {"a table byte, digest kept", flip(tableAt + 5)},
+      {"the digest", flip(100)},
+      {"spacing zero", head(68, 0, 4)},
+      {"entries past any file", head(72, 0xFFFFFFF0u, 4)},
+      {"the table inside the head", head(80, 8, 8)},
       {"a piece past the index", field(0, 0, kPieces, 4)},
       {"a negative piece", field(0, 0, 0xFFFFFFFFu, 4)},
       {"record zero", field(1, 4, 0, 4)},
       {"another width than its piece's", field(2, 8, kW + 1, 4)},
-      {"bytes before the table's end", field(0, 16, kHead, 8)},
-      {"bytes past the file's end", field(0, 16, good.size() - 2, 8)},
+      {"bytes inside the head", field(0, 16, kHead - 4, 8)},
+      {"bytes running into the table", field(0, 16, tableAt - 2, 8)},
       {"an offset that wraps", field(0, 16, ~uint64_t{0} - 4, 8)},
       {"more bytes than a picture packs to", field(0, 24, 1u << 30, 4)},
   };
@@ -221,14 +217,14 @@ TEST(SnapshotCache, DamagedOrHostileEntriesAreNotTrusted) {
   }
   // A picture's bytes changed: the entry loads, that picture fails its CRC.
   uint64_t offset = 0;
-  std::memcpy(&offset, good.data() + kHead + 16, 8);
+  std::memcpy(&offset, good.data() + tableAt + 16, 8);
   WriteBytes(path, flip(static_cast<size_t>(offset) + 3));
   SeekSnapshots store;
   ASSERT_TRUE(rig.cache.Load(key, rig.index, store));
   int32_t piece = 0;
   uint32_t record = 0;
-  std::memcpy(&piece, good.data() + kHead, 4);
-  std::memcpy(&record, good.data() + kHead + 4, 4);
+  std::memcpy(&piece, good.data() + tableAt, 4);
+  std::memcpy(&record, good.data() + tableAt + 4, 4);
   std::vector<uint8_t> got(static_cast<size_t>(kW) * kH * 3);
   EXPECT_FALSE(store.Restore(piece, record, got.data(), kW, kH));
   const size_t other = record == 5 ? 12 : 5;
@@ -246,36 +242,61 @@ TEST(SnapshotCache, DamagedOrHostileEntriesAreNotTrusted) {
 TEST(SnapshotCache, TheFolderStaysUnderItsBound) {
   testsupport::TempDir dir;
   SnapshotCache cache(dir.File("cache"));
-  SeekSnapshots made;
-  Fill(made);
   const std::vector<zqIndex> index = Index();
   std::vector<SnapshotKey> keys(4);
   for (size_t i = 0; i < keys.size(); ++i)
     ASSERT_TRUE(zqplayer::KeyOfRecording(dir.Write("m" + std::to_string(i) + ".zq", std::string(100 + i, 'm')), index,
                                          kPieces, keys[i]));
+  const auto save = [&](size_t i) {
+    SeekSnapshots made;
+    Fill(made);
+    return cache.Save(keys[i], index, made);
+  };
   const auto age = [&](size_t i, time_t when) {
     const timespec times[2] = {{0, UTIME_OMIT}, {when, 0}};
     ASSERT_EQ(utimensat(AT_FDCWD, cache.PathOf(keys[i]).c_str(), times, 0), 0);
   };
-  ASSERT_TRUE(cache.Save(keys[0], index, made));
+  ASSERT_TRUE(save(0));
   const uint64_t one = std::filesystem::file_size(cache.PathOf(keys[0]));
   cache.SetBound(one * 2 + one / 2);
-  ASSERT_TRUE(cache.Save(keys[1], index, made));
+  ASSERT_TRUE(save(1));
   age(0, 1000);
   age(1, 2000);
   // Opening the first again makes it the newest.
   SeekSnapshots loaded;
   ASSERT_TRUE(cache.Load(keys[0], index, loaded));
-  ASSERT_TRUE(cache.Save(keys[2], index, made));
+  ASSERT_TRUE(save(2));
   EXPECT_TRUE(std::filesystem::exists(cache.PathOf(keys[0])));
   EXPECT_FALSE(std::filesystem::exists(cache.PathOf(keys[1])));
   EXPECT_TRUE(std::filesystem::exists(cache.PathOf(keys[2])));
   uint64_t total = 0;
   for (const auto& e : std::filesystem::directory_iterator(cache.folder())) total += e.file_size();
   EXPECT_LE(total, one * 2 + one / 2);
+  // Too big for the bound: not written, and nothing left behind.
   cache.SetBound(one - 1);
-  EXPECT_FALSE(cache.Save(keys[3], index, made));
+  EXPECT_FALSE(save(3));
   EXPECT_FALSE(std::filesystem::exists(cache.PathOf(keys[3])));
+  size_t files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(cache.folder())) files += e.is_regular_file();
+  EXPECT_EQ(files, 2u);
+}
+
+// A store that writes its snapshots to an entry file holds none in memory;
+// the entry it becomes reads back the same pictures.
+TEST(SnapshotCache, SnapshotsMadeStraightIntoAnEntryTakeNoMemory) {
+  CacheRig rig;
+  SeekSnapshots made;
+  made.SpillTo(rig.cache.NewEntryFile());
+  Fill(made);
+  EXPECT_EQ(made.bytes(), 0u);
+  ExpectPictures(made);
+  const SnapshotKey key = rig.Key();
+  ASSERT_TRUE(rig.cache.Save(key, rig.index, made));
+  ExpectPictures(made);
+  EXPECT_FALSE(rig.cache.Save(key, rig.index, made)) << "its file is an entry now";
+  SeekSnapshots loaded;
+  ASSERT_TRUE(rig.cache.Load(key, rig.index, loaded));
+  ExpectPictures(loaded);
 }
 
 // A picture packed in bands comes back whole, on helpers or not; band

@@ -30,11 +30,15 @@ zqplayer::SnapshotKey KeyOf(const uint8_t* p) {
 }
 
 void Read(const std::vector<uint8_t>& bytes, const std::vector<zqIndex>& index) {
-  if (bytes.size() < zqplayer::kSnapshotHeadBytes) return;
+  uint64_t tableAt = 0;
+  size_t tableBytes = 0;
+  if (!zqplayer::SnapshotTableOf(bytes.data(), bytes.size(), bytes.size(), tableAt, tableBytes)) return;
   const zqplayer::SnapshotKey key = KeyOf(bytes.data());
   int32_t spacing = 0;
   std::vector<zqplayer::CachedSnapshot> shots;
-  if (!zqplayer::ParseSnapshotEntry(bytes.data(), bytes.size(), bytes.size(), key, index, spacing, shots)) return;
+  if (!zqplayer::ParseSnapshotEntry(bytes.data(), zqplayer::kSnapshotHeadBytes, bytes.data() + tableAt, tableBytes,
+                                    bytes.size(), key, index, spacing, shots))
+    return;
   const int fd = memfd_create("entry", MFD_CLOEXEC);
   if (fd < 0) return;
   if (write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
@@ -44,7 +48,7 @@ void Read(const std::vector<uint8_t>& bytes, const std::vector<zqIndex>& index) 
   std::vector<std::pair<int32_t, zqplayer::Snapshot>> pairs;
   for (auto& c : shots) pairs.emplace_back(c.piece, std::move(c.shot));
   zqplayer::SeekSnapshots store;
-  store.Adopt(std::make_shared<const zqplayer::SnapshotFile>(fd), std::move(pairs), spacing, 1);
+  store.Adopt(std::make_shared<zqplayer::SnapshotFile>(fd), std::move(pairs), spacing, 1);
   std::vector<uint8_t> image(16 * 8 * 3);
   for (int32_t piece = 0; piece < 64; ++piece)
     for (const size_t r : store.RecordsOf(piece, 16, 8)) store.Restore(piece, r, image.data(), 16, 8);
@@ -56,10 +60,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::vector<zqIndex> index = snapfuzz::Index();
   std::vector<uint8_t> bytes(data, data + size);
   Read(bytes, index);
-  const size_t end = zqplayer::SnapshotTableEnd(bytes.data(), bytes.size());
-  if (end > 0 && end <= bytes.size()) {
-    const auto digest = plat::Md5(bytes.data() + zqplayer::kSnapshotHeadBytes, end - zqplayer::kSnapshotHeadBytes);
-    std::memcpy(bytes.data() + 80, digest.data(), digest.size());
+  uint64_t tableAt = 0;
+  size_t tableBytes = 0;
+  if (zqplayer::SnapshotTableOf(bytes.data(), bytes.size(), bytes.size(), tableAt, tableBytes)) {
+    const auto digest = plat::Md5(bytes.data() + tableAt, tableBytes);
+    std::memcpy(bytes.data() + 96, digest.data(), digest.size());
     Read(bytes, index);
   }
   return 0;
