@@ -1,5 +1,7 @@
 #include "player/seek_compose.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -12,7 +14,35 @@ namespace zqplayer {
 namespace {
 
 // Decoded blocks waiting for their paste, at most this many bytes at once.
-constexpr size_t kBatchBytes = size_t{96} << 20;
+constexpr size_t kBatchBytes = size_t{32} << 20;
+
+// A decoded block's room, mapped for it and unmapped after its paste: the
+// helpers' allocators would keep what they once held.
+class BlockRoom {
+ public:
+  BlockRoom() = default;
+  ~BlockRoom() { Free(); }
+  BlockRoom(const BlockRoom&) = delete;
+  BlockRoom& operator=(const BlockRoom&) = delete;
+  BlockRoom(BlockRoom&& o) noexcept : p_(o.p_), n_(o.n_) { o.p_ = nullptr; }
+  bool Map(size_t n) {
+    Free();
+    void* p = mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return false;
+    p_ = static_cast<uint8_t*>(p);
+    n_ = n;
+    return true;
+  }
+  void Free() {
+    if (p_) munmap(p_, n_);
+    p_ = nullptr;
+  }
+  uint8_t* get() const { return p_; }
+
+ private:
+  uint8_t* p_ = nullptr;
+  size_t n_ = 0;
+};
 
 struct Kept {
   size_t record = 0;
@@ -21,7 +51,7 @@ struct Kept {
   size_t size = 0;
   bool apart = false;  // decoded on a helper
   size_t room = 0;
-  std::unique_ptr<uint8_t[]> pixels;
+  BlockRoom pixels;
   bool decoded = false;
 };
 
@@ -66,13 +96,18 @@ bool ComposeSeekStretch(const uint8_t* p, size_t n, SeekPlan& plan, int32_t w, i
   for (size_t from = 0; from < kept.size();) {
     size_t to = from, bytes = 0;
     std::vector<Kept*> apart;
+    size_t most = 0;
     for (; to < kept.size() && (to == from || bytes + kept[to].room <= kBatchBytes); ++to) {
       bytes += kept[to].room;
-      if (kept[to].apart) apart.push_back(&kept[to]);
+      if (kept[to].apart && kept[to].pixels.Map(kept[to].room)) {
+        apart.push_back(&kept[to]);
+        most = std::max(most, kept[to].room);
+      }
     }
+    // Sized here, so that no helper allocates.
+    for (auto& s : scratch) s.reserve(most);
     workers.Run(apart.size(), [&](size_t i, int thread) {
       Kept& k = *apart[i];
-      k.pixels.reset(new uint8_t[k.room]);
       const size_t t = static_cast<size_t>(thread);
       k.decoded = zq::DecodeBlockTo24(*decoders[t], k.block, k.data, k.size, k.pixels.get(), k.room, base, scratch[t]);
     });
@@ -84,7 +119,7 @@ bool ComposeSeekStretch(const uint8_t* p, size_t n, SeekPlan& plan, int32_t w, i
       const bool done =
           k.apart ? k.decoded && screen.PasteDecoded(k.block, k.pixels.get()) : screen.Compose(k.block, k.data, k.size);
       if (done) plan.SetSkip(k.record);
-      k.pixels.reset();
+      k.pixels.Free();
     }
     from = to;
   }

@@ -302,8 +302,12 @@ bool SnapshotPiece(const uint8_t* p, size_t n, int32_t piece, int32_t w, int32_t
     ScreenBlock b;
     std::memcpy(&b, records.payload(), sizeof b);
     decoder.Compose(b, records.payload() + sizeof b, records.payloadSize() - sizeof b);
-    since += int64_t{zq::BlockWidth(b)} * zq::BlockHeight(b);
-    if (since < picture * out.spacing()) continue;
+    const int64_t area = int64_t{zq::BlockWidth(b)} * zq::BlockHeight(b);
+    since += area;
+    // A block slow to decode (JPEG, say) over much of the picture is worth
+    // a snapshot of its own: a seek then unpacks instead of decoding it.
+    const bool dear = b.compressionKind != ZQ_COMPRESS_ZLIB && area * 2 >= picture;
+    if (since < picture * out.spacing() && !dear) continue;
     since = 0;
     Snapshot s;
     s.record = record;
