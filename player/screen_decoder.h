@@ -72,6 +72,8 @@ class ScreenDecoder {
   bool PasteDecoded(const ScreenBlock& b, const uint8_t* pixels);
   // The helpers for the whole-picture work of a seek, started at first use.
   PartWorkers& workers();
+  // Room a seek decodes its blocks into, kept from seek to seek.
+  std::vector<uint8_t>& seekRoom() { return seekRoom_; }
 
  private:
   bool Decode(const ScreenBlock& b, const uint8_t* data, size_t size, int32_t bw, int32_t bh);
@@ -87,6 +89,7 @@ class ScreenDecoder {
   std::vector<uint8_t> raw_;    // the decoded block
   std::vector<uint8_t> pix24_;  // its depth conversion
   std::unique_ptr<PartWorkers> workers_;
+  std::vector<uint8_t> seekRoom_;
 };
 
 }  // namespace zqplayer

@@ -1,7 +1,5 @@
 #include "player/seek_compose.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -16,34 +14,6 @@ namespace {
 // Decoded blocks waiting for their paste, at most this many bytes at once.
 constexpr size_t kBatchBytes = size_t{32} << 20;
 
-// A decoded block's room, mapped for it and unmapped after its paste: the
-// helpers' allocators would keep what they once held.
-class BlockRoom {
- public:
-  BlockRoom() = default;
-  ~BlockRoom() { Free(); }
-  BlockRoom(const BlockRoom&) = delete;
-  BlockRoom& operator=(const BlockRoom&) = delete;
-  BlockRoom(BlockRoom&& o) noexcept : p_(o.p_), n_(o.n_) { o.p_ = nullptr; }
-  bool Map(size_t n) {
-    Free();
-    void* p = mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) return false;
-    p_ = static_cast<uint8_t*>(p);
-    n_ = n;
-    return true;
-  }
-  void Free() {
-    if (p_) munmap(p_, n_);
-    p_ = nullptr;
-  }
-  uint8_t* get() const { return p_; }
-
- private:
-  uint8_t* p_ = nullptr;
-  size_t n_ = 0;
-};
-
 struct Kept {
   size_t record = 0;
   ScreenBlock block{};
@@ -51,7 +21,7 @@ struct Kept {
   size_t size = 0;
   bool apart = false;  // decoded on a helper
   size_t room = 0;
-  BlockRoom pixels;
+  uint8_t* pixels = nullptr;  // in the screen decoder's room for a batch
   bool decoded = false;
 };
 
@@ -98,18 +68,25 @@ bool ComposeSeekStretch(const uint8_t* p, size_t n, SeekPlan& plan, int32_t w, i
     std::vector<Kept*> apart;
     size_t most = 0;
     for (; to < kept.size() && (to == from || bytes + kept[to].room <= kBatchBytes); ++to) {
+      if (!kept[to].apart) continue;
       bytes += kept[to].room;
-      if (kept[to].apart && kept[to].pixels.Map(kept[to].room)) {
-        apart.push_back(&kept[to]);
-        most = std::max(most, kept[to].room);
-      }
+      apart.push_back(&kept[to]);
+      most = std::max(most, kept[to].room);
     }
-    // Sized here, so that no helper allocates.
+    // One room kept from seek to seek, and scratch sized here: no helper
+    // allocates, so no helper's allocator keeps memory after the seek.
+    std::vector<uint8_t>& room = screen.seekRoom();
+    if (room.size() < bytes) room.resize(bytes);
+    size_t at = 0;
+    for (Kept* k : apart) {
+      k->pixels = room.data() + at;
+      at += k->room;
+    }
     for (auto& s : scratch) s.reserve(most);
     workers.Run(apart.size(), [&](size_t i, int thread) {
       Kept& k = *apart[i];
       const size_t t = static_cast<size_t>(thread);
-      k.decoded = zq::DecodeBlockTo24(*decoders[t], k.block, k.data, k.size, k.pixels.get(), k.room, base, scratch[t]);
+      k.decoded = zq::DecodeBlockTo24(*decoders[t], k.block, k.data, k.size, k.pixels, k.room, base, scratch[t]);
     });
     plat::CsLock l(pictureLock);
     if (first && snapshot) screen.SwapImage(*snapshot);
@@ -117,9 +94,8 @@ bool ComposeSeekStretch(const uint8_t* p, size_t n, SeekPlan& plan, int32_t w, i
     for (size_t i = from; i < to; ++i) {
       Kept& k = kept[i];
       const bool done =
-          k.apart ? k.decoded && screen.PasteDecoded(k.block, k.pixels.get()) : screen.Compose(k.block, k.data, k.size);
+          k.apart ? k.decoded && screen.PasteDecoded(k.block, k.pixels) : screen.Compose(k.block, k.data, k.size);
       if (done) plan.SetSkip(k.record);
-      k.pixels.Free();
     }
     from = to;
   }
