@@ -67,7 +67,7 @@ bool SeekSnapshots::Add(int32_t piece, Snapshot&& s) {
     s.fileOffset = spilt;
     s.fileSize = static_cast<uint32_t>(s.packed.size());
     s.fileCrc = static_cast<uint32_t>(crc32(0, s.packed.data(), static_cast<uInt>(s.packed.size())));
-    s.packed = {};
+    std::vector<uint8_t>().swap(s.packed);  // its memory goes too
   }
   if (s.packed.size() > budget_) return false;
   while (bytes_ + s.packed.size() > budget_ && count_ > 0) {
@@ -169,7 +169,7 @@ bool SeekSnapshots::SpillAll(std::vector<SnapshotRef>& out) {
         s.fileSize = static_cast<uint32_t>(s.packed.size());
         s.fileCrc = static_cast<uint32_t>(crc32(0, s.packed.data(), static_cast<uInt>(s.packed.size())));
         bytes_ -= s.packed.size();
-        s.packed = {};
+        std::vector<uint8_t>().swap(s.packed);  // its memory goes too
       }
       SnapshotRef r;
       r.piece = piece;
