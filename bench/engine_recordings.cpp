@@ -98,13 +98,26 @@ bool Copies(const fs::path& one, int n, const fs::path& out, const fs::path& fol
   return !ec && Verified(out);
 }
 
-// The one minute of a script and its hour, reused once verified; false
-// when one could not be made.
+// n minutes of copies of `one`, reused once verified.
+bool MakeCopies(const fs::path& one, int n, const fs::path& out, const fs::path& folder) {
+  if (Verified(out)) {
+    std::printf("reusing the verified %s\n", out.c_str());
+    return true;
+  }
+  const double t0 = plat::GetTickCount64();
+  if (!Copies(one, n, out, folder)) return false;
+  std::printf("%d copies joined by the append in %.1f s\n", n, (plat::GetTickCount64() - t0) / 1000.0);
+  return true;
+}
+
+// The one minute of a script, its ten minutes and its hour, reused once
+// verified; false when one could not be made.
 bool MakePair(const fs::path& folder, const std::string& kind, int w, int h, bool lecture, std::string& one,
-              std::string& sixty) {
+              std::string& ten, std::string& sixty) {
   const std::string size = std::to_string(w) + "x" + std::to_string(h);
   const fs::path a = folder / (kind + "_1min_" + size + ".zq");
   const fs::path b = folder / (kind + "_60min_" + size + ".zq");
+  const fs::path c = folder / (kind + "_10min_" + size + ".zq");
   if (Verified(a)) {
     std::printf("reusing the verified %s\n", a.c_str());
   } else {
@@ -114,13 +127,8 @@ bool MakePair(const fs::path& folder, const std::string& kind, int w, int h, boo
     if (!Record(a, w, h, lecture)) return false;
   }
   one = a.string();
-  if (Verified(b)) {
-    std::printf("reusing the verified %s\n", b.c_str());
-  } else {
-    const double t0 = plat::GetTickCount64();
-    if (!Copies(a, 60, b, folder)) return false;
-    std::printf("60 copies joined by the append in %.1f s\n", (plat::GetTickCount64() - t0) / 1000.0);
-  }
+  if (!MakeCopies(a, 10, c, folder) || !MakeCopies(a, 60, b, folder)) return false;
+  ten = c.string();
   sixty = b.string();
   return true;
 }
@@ -132,8 +140,9 @@ Recordings MakeRecordings(const std::string& folderName, int w, int h, bool lect
   const fs::path folder(folderName);
   std::error_code ec;
   fs::create_directories(folder, ec);
-  if (!MakePair(folder, "engine", w, h, false, r.oneMinute, r.sixtyMinutes)) return Recordings{};
-  if (lecture && !MakePair(folder, "lecture", w, h, true, r.lectureOneMinute, r.lectureSixtyMinutes))
+  if (!MakePair(folder, "engine", w, h, false, r.oneMinute, r.tenMinutes, r.sixtyMinutes)) return Recordings{};
+  if (lecture &&
+      !MakePair(folder, "lecture", w, h, true, r.lectureOneMinute, r.lectureTenMinutes, r.lectureSixtyMinutes))
     return Recordings{};
   return r;
 }

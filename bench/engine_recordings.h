@@ -2,7 +2,8 @@
 // Real recordings for the player's benchmarks: one minute made by the
 // engine under Xvfb with a scripted screen and the test microphone (its
 // key frames fall where the engine's own rule puts them), and an hour made
-// from copies of it joined by the editing control's append.  Two screens:
+// from copies of it joined by the editing control's append (and ten
+// minutes the same way).  Two screens:
 // the busy one (scrolling editor, moving window) and a calm lecture (a
 // slide every 30 s, pointer, a little typing).  Each is
 // verified; a folder that already holds verified ones reuses them.
@@ -13,6 +14,7 @@ namespace benchrec {
 struct Recordings {
   std::string oneMinute, sixtyMinutes;                // the busy screen
   std::string lectureOneMinute, lectureSixtyMinutes;  // the calm lecture
+  std::string tenMinutes, lectureTenMinutes;
 };
 
 // Empty paths when the engine could not record (no Xvfb, no sound server);

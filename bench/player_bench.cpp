@@ -1,7 +1,7 @@
 // The player on real engine recordings (bench/engine_recordings.h: one
 // minute recorded under Xvfb at 1920 x 1080 with the busy scripted screen
-// and one with the calm lecture, and an hour of appended copies of each,
-// all with the engine's own key-frame spacing),
+// and one with the calm lecture, and ten minutes and an hour of appended
+// copies of each, all with the engine's own key-frame spacing),
 // drawn into an 800 x 600 control so the scaling runs:
 //   decode:  every record of the 1- and the 60-minute recording through the
 //            player's screen decoder (cut and scaled) and its sound decoder,
@@ -9,18 +9,22 @@
 //   present: the control's engine plays the 1-minute recording at its
 //            highest speed through the test sound server; every picture is
 //            presented, the clock reaches the end; target 20 x real time;
-//   seek:    40 seeks to random points of each, local, cold (the snapshot
-//            worker held back, so that no seek finds a snapshot) and warm
-//            (the worker has been through the file), in turn; 20 of each
-//            hour from lighttpd on this machine once its pieces are cached;
-//            median and worst; target every seek under 50 ms;
+//   seek:    100 seeks (ZQP_BENCH_SEEKS) to random points of each recording,
+//            local, in four controls in turn: right after the open with the
+//            snapshot worker running, the worker held back, after the
+//            worker has finished, and opened again (the snapshot cache);
+//            target median under 25 ms and every seek under 50 ms, and the
+//            player's memory under 300 MB; then 20 seeks of each hour from
+//            lighttpd on this machine once its pieces are cached (left out
+//            with ZQP_BENCH_LOCAL_ONLY set);
 //   play:    the 1-minute recording played in real time for 20 s: the CPU
 //            the playback takes.
 // Run: bash -c 'source scripts/services.sh; start_pulse; build/bin/player_bench MODE [folder] [name part]'
 // with MODE all, decode, present, play or seek (starts its own X server for
 // the recording; the recordings stay in the folder, default
-// $TMPDIR/zqp_player_bench, and are reused once verified).
+// build/bench_recordings beside build/bin, and are reused once verified).
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -46,7 +50,8 @@
 namespace {
 
 constexpr int32_t kAreaW = 800, kAreaH = 600;
-constexpr double kRealTimeTarget = 20, kSeekTargetMs = 50;
+constexpr double kRealTimeTarget = 20, kSeekTargetMs = 50, kSeekMedianTargetMs = 25;
+constexpr double kPlayerMemoryTargetMb = 300;
 
 double CpuSeconds() {
   timespec ts;
@@ -221,52 +226,127 @@ bool TimedSeek(zqplayer::PlayerEngine& e, const std::string& path, int32_t t, st
   return false;
 }
 
-void Report(const std::string& path, const char* how, std::vector<double>& ms, std::vector<double>& cpu) {
+// Each figure beside its target and verdict; false when one misses.
+bool Report(const std::string& path, const char* how, std::vector<double>& ms, std::vector<double>& cpu) {
   std::sort(ms.begin(), ms.end());
   std::sort(cpu.begin(), cpu.end());
-  // CPU per seek says what the seek costs whatever the load.
-  std::printf("seek %s (%s): median %.1f ms, worst %.1f ms over %zu seeks (CPU median %.1f ms, worst %.1f ms), "
-              "target every seek under %.0f ms: %s\n",
-              Name(path).c_str(), how, ms[ms.size() / 2], ms.back(), ms.size(), cpu[cpu.size() / 2], cpu.back(),
-              kSeekTargetMs, Verdict(ms.back() < kSeekTargetMs));
+  const double median = ms[ms.size() / 2], p90 = ms[ms.size() * 9 / 10], worst = ms.back();
+  const bool ok = median < kSeekMedianTargetMs && worst < kSeekTargetMs;
+  // CPU per seek (every thread of the process) says what a seek costs.
+  std::printf(
+      "seek %s (%s): median %.1f ms (target < %.0f: %s), p90 %.1f ms, worst %.1f ms (target < %.0f: %s) over "
+      "%zu seeks; CPU median %.1f ms, worst %.1f ms\n",
+      Name(path).c_str(), how, median, kSeekMedianTargetMs, Verdict(median < kSeekMedianTargetMs), p90, worst,
+      kSeekTargetMs, Verdict(worst < kSeekTargetMs), ms.size(), cpu[cpu.size() / 2], cpu.back());
   std::fflush(stdout);
+  return ok;
 }
 
-// Local seeks, paired: one control whose snapshot worker is held back (each
-// seek lands where no snapshot is: cold) and one whose worker has been
-// through the file (warm) seek in turn to the same 40 random points.
+// The process's resident bytes now, and at most since the last ResetPeak.
+size_t StatusBytes(const char* key) {
+  FILE* f = std::fopen("/proc/self/status", "r");
+  if (!f) return 0;
+  char line[256];
+  size_t kb = 0;
+  const size_t n = std::strlen(key);
+  while (std::fgets(line, sizeof line, f))
+    if (std::strncmp(line, key, n) == 0) kb = std::strtoull(line + n, nullptr, 10);
+  std::fclose(f);
+  return kb * 1024;
+}
+void ResetPeak() {
+  if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+    std::fputs("5", f);
+    std::fclose(f);
+  }
+}
+
+// The snapshot cache of this run, empty before each first open.
+std::string g_cache;
+void ForgetCache() {
+  std::error_code ec;
+  std::filesystem::remove_all(g_cache, ec);
+  std::filesystem::create_directories(g_cache, ec);
+}
+
+int SeekCount() {
+  const char* v = std::getenv("ZQP_BENCH_SEEKS");
+  const int n = v ? std::atoi(v) : 0;
+  return n > 0 ? n : 100;
+}
+
+// Random seeks to the same points in four controls, one after the other:
+// right after the open with the snapshot worker running (no snapshot
+// cache); with the worker held back, so that no seek finds a snapshot;
+// after the worker has been through the file (and the player's memory
+// then); and on opening the file again, when the snapshots of the last
+// open are in the user's cache.
 bool SeekCase(const std::string& path) {
-  zqplayer::PlayerHost coldHost, warmHost;
-  zqplayer::PlayerEngine cold(coldHost), warm(warmHost);
-  cold.SetDisplaySize(kAreaW, kAreaH);
-  warm.SetDisplaySize(kAreaW, kAreaH);
-  cold.HoldSnapshots(true);
-  const double w0 = WallMs(), c0 = CpuSeconds();
-  if (warm.SetFile(path) != zqplayer::kStateOpen) return false;
-  while (!warm.snapshotsComplete() && WallMs() - w0 < 30 * 60 * 1000) plat::Sleep(50);
-  const double ready = (WallMs() - w0) / 1000, workerCpu = CpuSeconds() - c0;
-  std::printf("seek %s: snapshot worker through %d of %zu pieces in %.1f s (%.1f s CPU): %zu snapshots, %.1f MB\n",
-              Name(path).c_str(), warm.snapshots().piecesDone(), warm.index().size() - 1, ready, workerCpu,
-              warm.snapshots().count(), warm.snapshots().bytes() / 1e6);
-  if (cold.SetFile(path) != zqplayer::kStateOpen) return false;
-  std::mt19937 rng(7);
-  const int32_t duration = warm.duration();
-  std::vector<double> coldMs, coldCpu, warmMs, warmCpu;
-  for (int i = 0; i < 40; ++i) {
-    const int32_t t = static_cast<int32_t>(rng() % static_cast<uint32_t>(duration - 64));
-    if (!TimedSeek(cold, path, t, coldMs, coldCpu) || !TimedSeek(warm, path, t, warmMs, warmCpu)) return false;
+  std::vector<int32_t> points;
+  {
+    zqplayer::PlayerHost host;
+    zqplayer::PlayerEngine e(host);
+    e.HoldSnapshots(true);
+    if (e.SetFile(path) != zqplayer::kStateOpen) return false;
+    std::mt19937 rng(7);
+    for (int i = 0, n = SeekCount(); i < n; ++i)
+      points.push_back(static_cast<int32_t>(rng() % static_cast<uint32_t>(e.duration() - 64)));
   }
-  const size_t coldSnapshots = cold.snapshots().count();
-  cold.Terminator();
-  warm.Terminator();
-  if (coldSnapshots != 0) {
-    std::printf("seek %s: the held worker made %zu snapshots: the cold figures are not cold\n", Name(path).c_str(),
-                coldSnapshots);
-    return false;
+  bool ok = true;
+  const auto round = [&](zqplayer::PlayerEngine& e, const char* how) {
+    std::vector<double> ms, cpu;
+    for (const int32_t t : points)
+      if (!TimedSeek(e, path, t, ms, cpu)) return false;
+    ok = Report(path, how, ms, cpu) && ok;
+    return true;
+  };
+  {
+    ForgetCache();
+    zqplayer::PlayerHost host;
+    zqplayer::PlayerEngine e(host);
+    e.SetDisplaySize(kAreaW, kAreaH);
+    if (e.SetFile(path) != zqplayer::kStateOpen || !round(e, "right after the open, the worker running")) return false;
   }
-  Report(path, "local, cold: no snapshots", coldMs, coldCpu);
-  Report(path, "local, warm: with the snapshots", warmMs, warmCpu);
-  return true;
+  {
+    ForgetCache();
+    zqplayer::PlayerHost host;
+    zqplayer::PlayerEngine e(host);
+    e.SetDisplaySize(kAreaW, kAreaH);
+    e.HoldSnapshots(true);
+    if (e.SetFile(path) != zqplayer::kStateOpen || !round(e, "the worker held back")) return false;
+    if (e.snapshots().count() != 0) {
+      std::printf("seek %s: the held worker made %zu snapshots: those figures are not cold\n", Name(path).c_str(),
+                  e.snapshots().count());
+      return false;
+    }
+  }
+  {
+    ForgetCache();
+    const size_t before = StatusBytes("VmRSS:");
+    ResetPeak();
+    zqplayer::PlayerHost host;
+    zqplayer::PlayerEngine e(host);
+    e.SetDisplaySize(kAreaW, kAreaH);
+    const double w0 = WallMs(), c0 = CpuSeconds();
+    if (e.SetFile(path) != zqplayer::kStateOpen) return false;
+    while (!e.snapshotsComplete() && WallMs() - w0 < 30 * 60 * 1000) plat::Sleep(50);
+    std::printf("seek %s: snapshot worker through %d of %zu pieces in %.1f s (%.1f s CPU): %zu snapshots, %.1f MB\n",
+                Name(path).c_str(), e.snapshots().piecesDone(), e.index().size() - 1, (WallMs() - w0) / 1000,
+                CpuSeconds() - c0, e.snapshots().count(), e.snapshots().bytes() / 1e6);
+    if (!round(e, "after the worker has finished")) return false;
+    const double grown = (static_cast<double>(StatusBytes("VmHWM:")) - static_cast<double>(before)) / 1e6;
+    const bool fits = grown < kPlayerMemoryTargetMb;
+    std::printf("seek %s: the player's memory grew by at most %.0f MB from the open (target < %.0f MB: %s)\n",
+                Name(path).c_str(), grown, kPlayerMemoryTargetMb, Verdict(fits));
+    ok = fits && ok;
+  }
+  {
+    zqplayer::PlayerHost host;
+    zqplayer::PlayerEngine e(host);
+    e.SetDisplaySize(kAreaW, kAreaH);
+    if (e.SetFile(path) != zqplayer::kStateOpen || !round(e, "opened again, right after the open")) return false;
+  }
+  return ok;
 }
 
 // From a web server on this machine: a first round of seeks fetches the
@@ -344,15 +424,21 @@ bool RemoteSeekCase(const std::string& path) {
 
 int main(int argc, char** argv) {
   const std::string which = argc > 1 ? argv[1] : "all";
+  // By default beside the program, in the build folder, so that the hour is
+  // made once.
   const std::string folder =
-      argc > 2 ? argv[2] : (std::filesystem::temp_directory_path() / "zqp_player_bench").string();
+      argc > 2 ? argv[2] : (std::filesystem::path(argv[0]).parent_path().parent_path() / "bench_recordings").string();
   const std::string only = argc > 3 ? argv[3] : "";  // decodes and seeks of the recordings so named only
+  // The players' snapshot cache of this run, away from the user's.
+  g_cache = (std::filesystem::temp_directory_path() / ("zqp_bench_cache_" + std::to_string(getpid()))).string();
+  setenv("XDG_CACHE_HOME", g_cache.c_str(), 1);
   const benchrec::Recordings rec = benchrec::MakeRecordings(folder, 1920, 1080, true);
   if (rec.oneMinute.empty() || rec.sixtyMinutes.empty() || rec.lectureOneMinute.empty()) {
     std::printf("player_bench: no recordings (Xvfb? the test sound server's \"Sine microphone\"?)\n");
     return 1;
   }
-  const std::vector<std::string> all = {rec.oneMinute, rec.sixtyMinutes, rec.lectureOneMinute, rec.lectureSixtyMinutes};
+  const std::vector<std::string> all = {rec.oneMinute,        rec.tenMinutes,        rec.sixtyMinutes,
+                                        rec.lectureOneMinute, rec.lectureTenMinutes, rec.lectureSixtyMinutes};
   for (const std::string& p : all) std::printf("%s: %s\n", Name(p).c_str(), benchrec::KeyFrameSpacing(p).c_str());
   std::printf("load average before: %s\n", Load().c_str());
   std::fflush(stdout);
@@ -365,9 +451,12 @@ int main(int argc, char** argv) {
   if (which == "all" || which == "seek") {
     for (const std::string& p : all)
       if (Name(p).find(only) != std::string::npos) ok = SeekCase(p) && ok;
-    for (const std::string& p : {rec.sixtyMinutes, rec.lectureSixtyMinutes})
-      if (Name(p).find(only) != std::string::npos) ok = RemoteSeekCase(p) && ok;
+    if (!std::getenv("ZQP_BENCH_LOCAL_ONLY"))
+      for (const std::string& p : {rec.sixtyMinutes, rec.lectureSixtyMinutes})
+        if (Name(p).find(only) != std::string::npos) ok = RemoteSeekCase(p) && ok;
   }
+  std::error_code ec;
+  std::filesystem::remove_all(g_cache, ec);
   std::printf("load average after: %s\n", Load().c_str());
   return ok ? 0 : 1;
 }

@@ -10,6 +10,7 @@
 #include "plat/ext/zqAudio/zqaudio_binding.h"
 #include "player/player_engine.h"
 #include "player/player_trace.h"
+#include "player/seek_compose.h"
 
 namespace zqplayer {
 
@@ -177,6 +178,9 @@ void PlayerEngine::DecodeLoop(bool notify) {
               snapStart_ = 0;
             }
           }
+          if (ComposeSeekStretch(fetcher_.unreadLocked(), fetcher_.unreadBytes(), seekPlan_, w, h, screen_,
+                                 presenter_.lock(), snapStart_ > 0 ? &snapImage_ : nullptr))
+            snapStart_ = 0;
           planned = true;
         } else {
           waitPiece = true;

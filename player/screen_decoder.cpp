@@ -108,10 +108,30 @@ void ScreenDecoder::Clear() {
   scaledStale_ = false;
 }
 
+PartWorkers& ScreenDecoder::workers() {
+  if (!workers_) workers_ = std::make_unique<PartWorkers>(PartWorkers::DefaultHelpers());
+  return *workers_;
+}
+
 void ScreenDecoder::RescaleWhole() {
-  if (w_ > 0 && place_.width > 0 && place_.height > 0 && !scaled_.empty())
-    ScaleRect(image_.data(), w_, h_, scaled_.data(), place_.width, place_.height, 0, 0, place_.width, place_.height);
+  const int32_t pw = place_.width, ph = place_.height;
+  if (w_ > 0 && pw > 0 && ph > 0 && !scaled_.empty()) {
+    // Bands of rows on the helpers: each row's pixels depend on the source
+    // only, so the bands give the same picture as one pass.
+    constexpr int32_t kBandRows = 32;
+    const size_t bands = static_cast<size_t>((ph + kBandRows - 1) / kBandRows);
+    workers().Run(bands, [&](size_t i, int) {
+      const int32_t y0 = static_cast<int32_t>(i) * kBandRows;
+      ScaleRect(image_.data(), w_, h_, scaled_.data(), pw, ph, 0, y0, pw, std::min(y0 + kBandRows, ph));
+    });
+  }
   scaledStale_ = false;
+}
+
+bool ScreenDecoder::PasteDecoded(const ScreenBlock& b, const uint8_t* pixels) {
+  if (!zq::PasteBlock24(b, pixels, image_.data(), w_, h_)) return false;
+  scaledStale_ = !scaled_.empty();
+  return true;
 }
 
 bool ScreenDecoder::SwapImage(std::vector<uint8_t>& picture) {

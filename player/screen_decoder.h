@@ -4,10 +4,12 @@
 // scale.  Images are 24-bit B, G, R with bottom-up rows, like the blocks.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/format/block_decoder.h"
 #include "core/format/media_format.h"
+#include "player/part_workers.h"
 
 namespace zqplayer {
 
@@ -65,6 +67,13 @@ class ScreenDecoder {
   // Exchanges the current image with a picture of the same size (a seek's
   // snapshot); false, nothing exchanged, for another size.
   bool SwapImage(std::vector<uint8_t>& picture);
+  // Pastes a block decoded elsewhere (24-bit rows of its width) into the
+  // current image; false, nothing changed, when it lies outside.
+  bool PasteDecoded(const ScreenBlock& b, const uint8_t* pixels);
+  // The helpers for the whole-picture work of a seek, started at first use.
+  PartWorkers& workers();
+  // Room a seek decodes its blocks into, kept from seek to seek.
+  std::vector<uint8_t>& seekRoom() { return seekRoom_; }
 
  private:
   bool Decode(const ScreenBlock& b, const uint8_t* data, size_t size, int32_t bw, int32_t bh);
@@ -79,6 +88,8 @@ class ScreenDecoder {
   bool scaledStale_ = false;     // the image changed outside a cut
   std::vector<uint8_t> raw_;    // the decoded block
   std::vector<uint8_t> pix24_;  // its depth conversion
+  std::unique_ptr<PartWorkers> workers_;
+  std::vector<uint8_t> seekRoom_;
 };
 
 }  // namespace zqplayer

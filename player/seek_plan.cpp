@@ -23,6 +23,34 @@ uint32_t SeekKinds(bool jpegUsable) {
   return kinds;
 }
 
+using Runs = std::vector<std::pair<int32_t, int32_t>>;
+
+// Whether the runs cover the columns [a, b).
+bool Covers(const Runs& r, int32_t a, int32_t b) {
+  auto it = std::upper_bound(r.begin(), r.end(), a,
+                             [](int32_t v, const std::pair<int32_t, int32_t>& x) { return v < x.first; });
+  if (it == r.begin()) return false;
+  --it;
+  return it->second >= b;
+}
+
+// Adds the columns [a, b) to the runs; the columns newly covered.
+size_t Cover(Runs& r, int32_t a, int32_t b) {
+  auto lo = std::lower_bound(r.begin(), r.end(), a,
+                             [](const std::pair<int32_t, int32_t>& x, int32_t v) { return x.second < v; });
+  auto hi = lo;
+  int32_t na = a, nb = b;
+  size_t had = 0;
+  for (; hi != r.end() && hi->first <= b; ++hi) {
+    had += static_cast<size_t>(std::max(0, std::min(hi->second, b) - std::max(hi->first, a)));
+    na = std::min(na, hi->first);
+    nb = std::max(nb, hi->second);
+  }
+  lo = r.erase(lo, hi);
+  r.insert(lo, {na, nb});
+  return static_cast<size_t>(b - a) - had;
+}
+
 }  // namespace
 
 void SeekPlan::Make(const uint8_t* p, size_t n, int32_t seekTime, int32_t w, int32_t h, bool jpegUsable,
@@ -52,7 +80,10 @@ void SeekPlan::Make(const uint8_t* p, size_t n, int32_t seekTime, int32_t w, int
     frames.erase(frames.begin(), first);
   }
   if (frames.size() < 2 || w <= 0 || h <= 0) return;
-  covered_.assign(static_cast<size_t>(w) * h, 0);
+  // Each row's covered columns as runs: a block costs its rows, not its
+  // pixels.
+  if (covered_.size() < static_cast<size_t>(h)) covered_.resize(static_cast<size_t>(h));
+  for (int32_t r = 0; r < h; ++r) covered_[static_cast<size_t>(r)].clear();
   const size_t all = static_cast<size_t>(w) * h;
   size_t coveredCount = 0;
   for (size_t k = frames.size(); k-- > 0;) {
@@ -67,8 +98,7 @@ void SeekPlan::Make(const uint8_t* p, size_t n, int32_t seekTime, int32_t w, int
     }
     bool whollyCovered = true;
     for (int32_t r = 0; r < bh && whollyCovered; ++r)
-      whollyCovered = std::memchr(covered_.data() + static_cast<size_t>(b.top + r) * w + b.left, 0,
-                                  static_cast<size_t>(bw)) == nullptr;
+      whollyCovered = Covers(covered_[static_cast<size_t>(b.top + r)], b.left, b.left + bw);
     if (whollyCovered) {
       if (!predicted) skip_[frames[k].record] = 1;
       continue;
@@ -76,11 +106,8 @@ void SeekPlan::Make(const uint8_t* p, size_t n, int32_t seekTime, int32_t w, int
     // An added block shows what lies beneath it; a block that may not
     // decode leaves it showing.
     if (b.combineMode == zq::kCombineAdd || !(SeekKinds(jpegUsable) & zq::KindBit(b.compressionKind))) continue;
-    for (int32_t r = 0; r < bh; ++r) {
-      uint8_t* row = covered_.data() + static_cast<size_t>(b.top + r) * w + b.left;
-      coveredCount += static_cast<size_t>(bw) - static_cast<size_t>(std::count(row, row + bw, uint8_t{1}));
-      std::memset(row, 1, static_cast<size_t>(bw));
-    }
+    for (int32_t r = 0; r < bh; ++r)
+      coveredCount += Cover(covered_[static_cast<size_t>(b.top + r)], b.left, b.left + bw);
   }
 }
 

@@ -7,6 +7,7 @@
 // every block before it.
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "core/format/media_format.h"
@@ -32,11 +33,17 @@ class SeekPlan {
   // Whether record number i (counted from p) may be left undecoded.
   bool Skip(size_t i) const { return i < skip_.size() && skip_[i] != 0; }
   size_t records() const { return skip_.size(); }
+  // Record i need not be decoded after all (it was composed ahead).
+  void SetSkip(size_t i) {
+    if (i < skip_.size()) skip_[i] = 1;
+  }
 
  private:
   std::vector<uint8_t> skip_;
   size_t start_ = 0;
-  std::vector<uint8_t> covered_;  // one byte a pixel, rows as the blocks count them
+  // Per row (as the blocks count them) the covered columns: sorted,
+  // disjoint runs [a, b).
+  std::vector<std::vector<std::pair<int32_t, int32_t>>> covered_;
 };
 
 }  // namespace zqplayer

@@ -29,6 +29,15 @@ void SnapshotMaker::Start(const std::vector<zqIndex>& index, int32_t count, cons
   fetch_.byteRange = byteRange;
   fetch_.running = [this] { return !thread_.StopRequested(); };
   fetch_.postError = [](int32_t) {};
+  // A file opened before is warm at once.
+  keyed_ = local && byteRange && !snapCache_.folder().empty() && KeyOfRecording(uri, index_, count_, key_);
+  if (keyed_ && snapCache_.Load(key_, index_, snapshots_)) {
+    done_ = true;
+    return;
+  }
+  // Made straight into a new entry: they take no memory.
+  if (keyed_)
+    if (auto file = snapCache_.NewEntryFile()) snapshots_.SpillTo(std::move(file));
   thread_.Start("zqp-ahead", [this] { Run(); });
 }
 
@@ -70,7 +79,12 @@ void SnapshotMaker::Run() {
     }
     for (int i = 0; i < 25 && left > 0 && !stop(); ++i) plat::Sleep(20);
   }
-  done_ = !stop();
+  if (stop()) return;
+  // Kept for the next open unless the file changed meanwhile.
+  SnapshotKey now;
+  if (keyed_ && KeyOfRecording(fetch_.uri, index_, count_, now) && now == key_)
+    snapCache_.Save(key_, index_, snapshots_);
+  done_ = true;
 }
 
 }  // namespace zqplayer

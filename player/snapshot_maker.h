@@ -2,7 +2,9 @@
 // The seek snapshots' worker (zqp-ahead), part of the record decoding: from
 // the open on it decodes each key-frame piece of a file (a local file's in
 // order, a remote one's once the playback has cached them) and keeps
-// pictures inside it, so that a seek decodes from the nearest one.
+// pictures inside it, so that a seek decodes from the nearest one.  A
+// local file's snapshots are kept in the snapshot cache once all are made,
+// and taken from there when the same file is opened again.
 //
 // Threads: Start, Stop and Hold are for the UI thread; the worker owns its
 // copy of the index and the fetch settings, and fills the store, which any
@@ -16,6 +18,7 @@
 #include "plat/base/job_thread.h"
 #include "player/media_source.h"
 #include "player/seek_snapshots.h"
+#include "player/snapshot_cache.h"
 
 namespace zqplayer {
 
@@ -38,8 +41,11 @@ class SnapshotMaker {
   void Hold(bool on) { held_ = on; }
 
   const SeekSnapshots& snapshots() const { return snapshots_; }
-  // Whether the worker has been through every piece.
+  // Whether the worker has been through every piece (or the cache had them).
   bool complete() const { return done_.load(); }
+  // Where the snapshots are kept between opens ("" keeps none); for the
+  // next Start.
+  void SetCacheFolder(const std::string& folder) { snapCache_ = SnapshotCache(folder); }
 
  private:
   void Run();
@@ -50,6 +56,9 @@ class SnapshotMaker {
   int32_t count_ = 0;
   FetchContext fetch_;
   bool jpeg_ = false;
+  SnapshotCache snapCache_;
+  bool keyed_ = false;  // a single local file, whose key is key_
+  SnapshotKey key_;
   SeekSnapshots snapshots_;
   std::atomic<bool> done_{false};
   std::atomic<bool> held_{false};

@@ -213,6 +213,11 @@ std::string XdgDataHome() {
   return v.empty() ? PathJoin(HomeFolder(), ".local/share") : StripTrailingSeparator(v);
 }
 
+std::string XdgCacheHome() {
+  std::string v = Env("XDG_CACHE_HOME");
+  return v.empty() ? PathJoin(HomeFolder(), ".cache") : StripTrailingSeparator(v);
+}
+
 std::string XdgRuntimeDir() {
   std::string v = Env("XDG_RUNTIME_DIR");
   if (!v.empty()) return StripTrailingSeparator(v);

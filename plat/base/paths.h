@@ -54,6 +54,7 @@ BRV_EXPORT std::string ExecutablePath();
 BRV_EXPORT std::string HomeFolder();
 BRV_EXPORT std::string XdgConfigHome();   // $XDG_CONFIG_HOME or ~/.config
 BRV_EXPORT std::string XdgDataHome();     // $XDG_DATA_HOME or ~/.local/share
+BRV_EXPORT std::string XdgCacheHome();    // $XDG_CACHE_HOME or ~/.cache
 BRV_EXPORT std::string XdgRuntimeDir();   // $XDG_RUNTIME_DIR or a private folder under the temp folder
 // XdgRuntimeDir()/Brivanta5, made (or closed again) with mode 0700: the
 // folder of the window sockets, instance locks and shared state files.  ""

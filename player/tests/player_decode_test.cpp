@@ -447,6 +447,41 @@ TEST(SeekSnapshots, SeeksWithoutSnapshotsShowWhatTheWholeDecodeShows) {
   EXPECT_EQ(e.snapshots().count(), 0u) << "the held worker made snapshots";
 }
 
+// The snapshots of a recording opened before come from the user's cache
+// at the open, and seeks from them still show the whole decode's picture.
+TEST(SeekSnapshots, AReopenedRecordingSeeksFromItsCachedSnapshotsAtOnce) {
+  testsupport::TempDir cacheHome;
+  const char* was = std::getenv("XDG_CACHE_HOME");
+  const std::string old = was ? was : "";
+  setenv("XDG_CACHE_HOME", cacheHome.path().c_str(), 1);
+  const RecordingShape shape = WanderShape();
+  Recording rec;
+  ASSERT_TRUE(BuildRecording(shape, rec)) << "libzqAudio.so is missing";
+  testsupport::TempDir dir;
+  const std::string path = dir.Write("wander.zq", rec.bytes);
+  size_t made = 0;
+  {
+    PlayerRig rig(shape.width, shape.height);
+    PlayerEngine& e = rig.engine();
+    ASSERT_EQ(e.SetFile(path), zqplayer::kStateOpen);
+    ASSERT_TRUE(rig.PumpUntil([&] { return e.snapshotsComplete(); }, 20000));
+    made = e.snapshots().count();
+    EXPECT_GE(made, 4u);
+  }
+  PlayerRig rig(shape.width, shape.height);
+  PlayerEngine& e = rig.engine();
+  e.SetShowCursor(false);
+  ASSERT_EQ(e.SetFile(path), zqplayer::kStateOpen);
+  EXPECT_TRUE(e.snapshotsComplete()) << "not warm at the open";
+  EXPECT_EQ(e.snapshots().count(), made);
+  EXPECT_EQ(e.snapshots().bytes(), 0u) << "the cached pictures are read when a seek needs them";
+  ExpectSeeksShowTheWholeDecode(rig, rec, shape.durationMs);
+  if (was)
+    setenv("XDG_CACHE_HOME", old.c_str(), 1);
+  else
+    unsetenv("XDG_CACHE_HOME");
+}
+
 // The snapshot worker works on its own copy of the index: the caller's may
 // change or go while it runs, and a maker that goes stops its worker first.
 TEST(SeekSnapshots, WorkerKeepsItsOwnIndexAndStopsBeforeItGoes) {
