@@ -36,7 +36,7 @@
 #include "player/sound_output.h"
 
 namespace zqaudio {
-class ZqAudioBinding;
+struct ZqAudioBinding;
 }
 
 namespace zqplayer {
