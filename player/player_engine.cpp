@@ -348,7 +348,8 @@ void PlayerEngine::ClearPicturesFrom(int32_t t) {
 DecodeRun PlayerEngine::MakeRun(bool notify) const {
   DecodeRun r;
   r.notify = notify;
-  r.indexCount = indexCount_;
+  // A live stream has no index; its download thread may be setting that.
+  r.indexCount = state_.live ? 0 : indexCount_;
   r.list = &active_;
   r.uri = uri_;
   r.local = local_;
