@@ -242,6 +242,6 @@ extern "C" int32_t GetOptimizeLevel(const char* path) {
   if (!f) return -1;
   // Only as far as the field: short files that hold it answer too.
   ZQ_Header h{};
-  const size_t got = std::fread(&h, 1, sizeof h, f.get());
+  const size_t got = zq::LoadHeaderPart(f.get(), h);
   return got >= offsetof(ZQ_Header, optimizeLevel) + sizeof h.optimizeLevel ? h.optimizeLevel : 0;
 }

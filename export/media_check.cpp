@@ -9,6 +9,7 @@
 #include "appbase/core_api.h"
 #include "appbase/file_ops.h"
 #include "appbase/language.h"
+#include "core/format/header_index.h"
 #include "core/format/media_format.h"
 #include "plat/ui/dialogs.h"
 
@@ -21,7 +22,7 @@ MediaDamage CheckMediaFile(const std::string& path) {
   const auto size = std::filesystem::file_size(path, ec);
   ZQ_Header h{};
   std::FILE* f = ec ? nullptr : std::fopen(path.c_str(), "rb");
-  const size_t got = f ? std::fread(&h, 1, sizeof h, f) : 0;
+  const size_t got = zq::LoadHeaderPart(f, h);
   if (f) std::fclose(f);
   if (got < offsetof(ZQ_Header, index) || h.version != zq::kVersion || h.endOfData < zq::kHeaderSize ||
       h.indexCount < 0)

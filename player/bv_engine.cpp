@@ -68,12 +68,12 @@ int32_t Timeline(const BvSegRecord& s, uint32_t t) {
 
 int32_t PlayerEngine::InitBv() {
   Terminator();
-  state_ = kStateClosed;
+  openState_ = kStateClosed;
   fetcher_.Restart(0);
-  lastFrameTime_ = 0;
-  running_ = true;
+  state_.lastFrameTime = 0;
+  state_.running = true;
   uri_.clear();
-  live_ = false;
+  state_.live = false;
   liveState_ = kNotLive;
   openErrorText_.clear();
   // The header the build plays by: no screen, sound of 32 kbit/s mono at
@@ -89,16 +89,14 @@ int32_t PlayerEngine::InitBv() {
   header_.codec.pcmBytesPerAudioRecord = zq::kPcmBytesPerAudioRecord;
   header_.codec.cameraFps = zq::kCameraFps;
   bvQuality_ = 1;
-  frameW_ = header_.width;
-  frameH_ = header_.height;
-  frameBpp_ = header_.bitsPerPixel;
+  decoder_.SetPictureSize(header_.width, header_.height);
   index_.assign(1, zqIndex{});
   indexCount_ = 0;
   outFormat_.channels = 1;
   outFormat_.rate = 32000;
   outFormat_.bits = 16;
   PlayerTrace("[CocxPlayer::InitFile] m_xVideo %dx%d\n", 0, 0);
-  state_ = kStateOpen;
+  openState_ = kStateOpen;
   return 1;
 }
 
@@ -114,18 +112,18 @@ int32_t PlayerEngine::RefreshBvPlayList() {
   // The decode and presentation threads read the active list: it is
   // replaced only while neither runs, else at the next seek, which stops
   // the workers first.
-  if ((decodeThread_.Joinable() && !decodeDone_) || showThread_.Joinable()) {
+  if (decoder_.Busy() || clock_.Busy()) {
     bvRefreshPending_ = true;
     return 1;
   }
-  decodeThread_.Join();
+  decoder_.Join();
   bvActive_ = std::move(bvPending_);
   bvPending_ = BvPlayList{};
   return 1;
 }
 
 int32_t PlayerEngine::doSetPosBv(int32_t t, bool wait, bool notify) {
-  if (state_ < kStateOpen) return 0;
+  if (openState_ < kStateOpen) return 0;
   Terminator();
   ApplyPendingAreaSize();
   if (host_.invalidate) host_.invalidate(0, 0, presenter_.width(), presenter_.height());
@@ -136,17 +134,14 @@ int32_t PlayerEngine::doSetPosBv(int32_t t, bool wait, bool notify) {
   }
   ClearPicturesFrom(t);
   const int32_t tt = t < 1 ? 0 : static_cast<int32_t>((int64_t{t} + 63) / 64 * 64);
-  baseTime_ = tt;
-  seek_ = tt;
-  ready_.Reset();
-  running_ = true;
-  // Cleared here, not by the new thread, so that no caller sees the last
-  // run's end as this one's.
-  decodeDone_ = false;
-  decodeThread_.Start("zqp-decode", [this, notify] { DecodeToFrame(notify); });
+  state_.baseTime = tt;
+  state_.seek = tt;
+  state_.ready.Reset();
+  state_.running = true;
+  decoder_.Start(MakeRun(notify), [this, notify] { DecodeBvLoop(notify); });
   if (wait) {
     const uint64_t until = plat::GetTickCount64() + kUiWaitLimitMs;
-    while (!ready_.Wait(20) && running_ && plat::GetTickCount64() < until) plat::PumpMessages();
+    while (!state_.ready.Wait(20) && state_.running && plat::GetTickCount64() < until) plat::PumpMessages();
   }
   return 1;
 }
@@ -154,21 +149,21 @@ int32_t PlayerEngine::doSetPosBv(int32_t t, bool wait, bool notify) {
 void PlayerEngine::BvShowSeekedFrame(bool decodeVideo, bool haveVideo, bool notify) {
   if (host_.invalidate) host_.invalidate(0, 0, presenter_.width(), presenter_.height());
   if (decodeVideo) PostCamera(haveVideo);
-  lastFrameTime_ = seek_.load();
-  seek_ = -1;
-  currentTime_ = active_.Active() ? lastFrameTime_.load() : decodedFrameTime_.load();
-  ready_.Set();
+  state_.lastFrameTime = state_.seek.load();
+  state_.seek = -1;
+  state_.currentTime = active_.Active() ? state_.lastFrameTime.load() : state_.decodedTime.load();
+  state_.ready.Set();
   NotifySeekDone(notify);
 }
 
-void PlayerEngine::BvSeekDone(bool notify) {
-  if (seek_ < 0) return;
+void PlayerEngine::BvSeekDone(bool notify, bool seekHasCamera) {
+  if (state_.seek < 0) return;
   if (host_.invalidate) host_.invalidate(0, 0, presenter_.width(), presenter_.height());
-  if (camRun_) PostCamera(seekHasCamera_);
-  lastFrameTime_ = baseTime_.load();
-  currentTime_ = baseTime_.load();
-  seek_ = -1;
-  ready_.Set();
+  if (state_.cameraRun) PostCamera(seekHasCamera);
+  state_.lastFrameTime = state_.baseTime.load();
+  state_.currentTime = state_.baseTime.load();
+  state_.seek = -1;
+  state_.ready.Set();
   NotifySeekDone(notify);
 }
 
@@ -184,7 +179,6 @@ void PlayerEngine::DecodeBvLoop(bool notify) {
     PlayerTrace("[CocxPlayer::DecodeToFrame] vorbis header error %d\n", r);
   }
   sound_.pcm().Reset();
-  lastAudioTime_ = -1;
   PlayerTrace("[CocxPlayer::DecodeToFrame] W%d H%d\n", presenter_.width(), presenter_.height());
   {
     plat::CsLock l(presenter_.lock());
@@ -193,53 +187,58 @@ void PlayerEngine::DecodeBvLoop(bool notify) {
 
   // The series files; a file that does not open closes those opened before.
   const BvPlayList& list = bvActive_;
-  for (FILE* f : trackFiles_)
-    if (f) std::fclose(f);
-  trackFiles_.assign(list.files.size(), nullptr);
+  std::vector<FILE*> files(list.files.size(), nullptr);
+  struct Closer {
+    std::vector<FILE*>& files;
+    ~Closer() {
+      for (FILE* f : files)
+        if (f) std::fclose(f);
+    }
+  } closer{files};
   std::vector<uint16_t> camW(list.files.size(), 0), camH(list.files.size(), 0);
   for (size_t i = 0; i < list.files.size(); ++i) {
-    trackFiles_[i] = std::fopen(list.files[i].c_str(), "rb");
-    if (!trackFiles_[i]) {
+    files[i] = std::fopen(list.files[i].c_str(), "rb");
+    if (!files[i]) {
       for (size_t j = 0; j < i; ++j)
-        if (trackFiles_[j]) {
-          std::fclose(trackFiles_[j]);
-          trackFiles_[j] = nullptr;
+        if (files[j]) {
+          std::fclose(files[j]);
+          files[j] = nullptr;
         }
       continue;
     }
-    uint8_t head[zq::kAudioTrackHeaderSize];
-    if (std::fread(head, 1, sizeof head, trackFiles_[i]) == sizeof head) {
-      std::memcpy(&camW[i], head + 6, 2);
-      std::memcpy(&camH[i], head + 8, 2);
+    AudioTrackHeader head{};
+    if (std::fread(&head, 1, sizeof head, files[i]) == sizeof head) {
+      camW[i] = head.pictureWidth;
+      camH[i] = head.pictureHeight;
     }
   }
 
   bvCamera_.assign(list.files.size(), 0);
-  for (size_t i = 0; i < list.files.size(); ++i) bvCamera_[i] = trackFiles_[i] && (camW[i] != 0 || camH[i] != 0);
+  for (size_t i = 0; i < list.files.size(); ++i) bvCamera_[i] = files[i] && (camW[i] != 0 || camH[i] != 0);
   const bool cam = cameraOutput_ && camera_.usable() && camera_.Begin(videoW_, videoH_);
-  camRun_ = cam;
-  seekHasCamera_ = false;
+  state_.cameraRun = cam;
+  bool seekHasCamera = false;
   if (cam) PlayerTrace("[CocxPlayer::DecodeToFrame] ---bDecodeVideo:dlen = %d\n", videoW_.load() * videoH_.load() * 3 + 4);
 
-  const int32_t first = list.SegmentAt(seek_);
+  const int32_t first = list.SegmentAt(state_.seek);
   if (first < 0) {
-    BvSeekDone(notify);  // no segment holds the target: nothing to play
+    BvSeekDone(notify, seekHasCamera);  // no segment holds the target: nothing to play
     return;
   }
   std::vector<uint8_t> rec, before, joined;
   std::vector<int16_t> pcm;
-  for (size_t si = static_cast<size_t>(first); si < list.segs.size() && running_; ++si) {
+  for (size_t si = static_cast<size_t>(first); si < list.segs.size() && state_.running; ++si) {
     BvSegRecord seg = list.segs[si];
     const bool seekSeg = si == static_cast<size_t>(first);
     if (seekSeg) {
       // This run starts inside the segment; the stored list keeps it whole.
-      const int32_t cut = seek_ - seg.pos;
+      const int32_t cut = state_.seek - seg.pos;
       seg.pos += cut;
       seg.srcPos += cut;
       seg.len -= cut;
     }
-    FILE* f = seg.fileIndex >= 0 && static_cast<size_t>(seg.fileIndex) < trackFiles_.size()
-                  ? trackFiles_[static_cast<size_t>(seg.fileIndex)]
+    FILE* f = seg.fileIndex >= 0 && static_cast<size_t>(seg.fileIndex) < files.size()
+                  ? files[static_cast<size_t>(seg.fileIndex)]
                   : nullptr;
     bool ended = !f;
     const bool camFile = cam && f && bvCamera_[static_cast<size_t>(seg.fileIndex)] != 0;
@@ -253,7 +252,7 @@ void PlayerEngine::DecodeBvLoop(bool notify) {
     camera_.Restart();
     before.clear();
     // Positioning: records before the segment's start are passed over.
-    while (!ended && running_) {
+    while (!ended && state_.running) {
       if (!ReadSeriesRecord(*records, rec)) {
         ended = true;
         break;
@@ -267,15 +266,15 @@ void PlayerEngine::DecodeBvLoop(bool notify) {
       if (camFile && (rec[0] == VIDEO || rec[0] == VIDEX) && rec.size() > 9 &&
           camera_.Decode(rec[0] == VIDEO, rec.data() + 9, rec.size() - 9) && seekSeg) {
         camera_.ShowNow(seg.pos);
-        seekHasCamera_ = true;
+        seekHasCamera = true;
       }
     }
-    if (seekSeg) BvSeekDone(notify);
+    if (seekSeg) BvSeekDone(notify, seekHasCamera);
     bool audioSeen = false;
     int nonAudio = 0;
-    while (!ended && running_) {
+    while (!ended && state_.running) {
       if (sound_.pcm().Fill() >= kPcmHighWater || (cam && camera_.QueueFull())) {
-        Nap(150);
+        decoder_.Nap(150);
         continue;
       }
       if (!ReadSeriesRecord(*records, rec)) break;
@@ -286,13 +285,12 @@ void PlayerEngine::DecodeBvLoop(bool notify) {
           camera_.Decode(rec[0] == VIDEO, rec.data() + 9, rec.size() - 9))
         camera_.Push(tl);
       if (!IsAudio(rec[0])) {
-        if (audioSeen && ++nonAudio % 29 == 0) Nap(20);
+        if (audioSeen && ++nonAudio % 29 == 0) decoder_.Nap(20);
         continue;
       }
       audioSeen = true;
       nonAudio = 0;
-      decodedFrameTime_ = std::max(decodedFrameTime_.load(), tl);
-      lastAudioTime_ = tl;
+      decoder_.NoteAudio(tl);
       const std::vector<uint8_t>* r = &rec;
       if (int64_t{t} == seg.srcPos && seg.srcPos != 0 && rec[0] != AUDIO_MEND && !before.empty()) {
         // The segment's first packet needs the one before it to decode
@@ -315,10 +313,10 @@ void PlayerEngine::DecodeBvLoop(bool notify) {
       const size_t take = std::min<size_t>(pcm.size(), kPcmPerRecord / 2);
       if (take > 0) std::memcpy(block, pcm.data() + (pcm.size() - take), take * 2);
       if (host_.pcmDecoded) host_.pcmDecoded(tl, block, kPcmPerRecord / 2);
-      PutPcm(reinterpret_cast<const uint8_t*>(block), kPcmPerRecord);
+      decoder_.PutPcm(reinterpret_cast<const uint8_t*>(block), kPcmPerRecord);
     }
   }
-  BvSeekDone(notify);
+  BvSeekDone(notify, seekHasCamera);
 }
 
 }  // namespace zqplayer

@@ -36,12 +36,6 @@ constexpr uint64_t kLiveHeaderWaitMs = 15000;
 PlayerEngine::PlayerEngine(PlayerHost host)
     : host_(std::move(host)), sound_(host_.sinkName, host_.build == EngineBuild::Bv) {
   PlayerTrace("[CocxPlayer::CocxPlayer] version %s, build on %s %s\n", "6.0", __DATE__, __TIME__);
-  // The JPEG component is bound once, on the UI thread, so that its missing-
-  // component message has a thread that may show it.
-  if (jpeg_.Load(zqcore::JpegComponent::Side::Decompress) == plat::BindStatus::Ok) {
-    screen_.SetJpeg(&jpeg_);
-    jpegUsable_ = true;
-  }
   uiWindow_ = plat::CreateWindow("zqplayer-engine", "", [this](plat::WindowId, uint32_t m, uintptr_t w, intptr_t) {
     if (m == plat::WM_TIMER && w == kPendingPlayTimer) {
       plat::CsLock l(controlLock_);
@@ -52,18 +46,14 @@ PlayerEngine::PlayerEngine(PlayerHost host)
 }
 
 PlayerEngine::~PlayerEngine() {
-  ahead_.Stop();
+  decoder_.ahead().Stop();
   StopLive();
   Terminator();
   if (uiWindow_) plat::DestroyWindow(uiWindow_);
-  for (FILE* f : trackFiles_)
-    if (f) std::fclose(f);
   PlayerTrace("[CocxPlayer::~CocxPlayer] ~CocxPlayer\n");
 }
 
-void PlayerEngine::PostToHost(uint32_t msg, uintptr_t w) {
-  if (host_.window) plat::PostMessage(host_.window, msg, w, 0);
-}
+void PlayerEngine::PostToHost(uint32_t msg, uintptr_t w) { host_.Post(msg, w); }
 
 int32_t PlayerEngine::duration() const {
   if (!bv() && active_.Active()) return active_.Duration();
@@ -77,10 +67,7 @@ void PlayerEngine::SetDisplaySize(int32_t w, int32_t h) {
   pendingH_ = std::clamp(h, 0, kMaxSurfaceSide);
 }
 
-Placement PlayerEngine::placement() const {
-  plat::CsLock l(presenter_.lock());
-  return place_;
-}
+Placement PlayerEngine::placement() const { return decoder_.placement(); }
 
 void PlayerEngine::CopySurface(std::vector<uint8_t>& out, int32_t& w, int32_t& h) const { presenter_.Copy(out, w, h); }
 
@@ -102,8 +89,8 @@ void PlayerEngine::NotifySeekDone(bool notify) {
 }
 
 std::string PlayerEngine::OnErrorMessage(int32_t code) {
-  PlayerTrace("[CocxPlayer::OnErrorMessage] wParam=%d m_bRunning=%d\n", code, running_.load() ? 1 : 0);
-  running_ = false;
+  PlayerTrace("[CocxPlayer::OnErrorMessage] wParam=%d m_bRunning=%d\n", code, state_.running.load() ? 1 : 0);
+  state_.running = false;
   // The second build knows the texts of codes 0 to 4 only.
   if (bv() && code >= kErrNoMemory && code < 100) return kBvUnknownErrorText;
   char buf[64];
@@ -118,7 +105,7 @@ FetchContext PlayerEngine::PlaybackFetch() {
   c.local = local_;
   c.byteRange = byteRange_;
   c.cache = &cache_;
-  c.running = [this] { return running_.load(); };
+  c.running = [this] { return state_.running.load(); };
   c.postError = [this](int32_t code) { PostToHost(PlayerErrorMessage, static_cast<uintptr_t>(code)); };
   return c;
 }
@@ -151,23 +138,23 @@ int32_t PlayerEngine::SetFile(const std::string& name) {
 
 int32_t PlayerEngine::InitFile(bool forceAbsolute) {
   if (bv()) return InitBv();
-  ahead_.Clear();
+  decoder_.ahead().Clear();
   StopLive();
   Terminator();
-  state_ = kStateClosed;
-  lastFrameTime_ = 0;
+  openState_ = kStateClosed;
+  state_.lastFrameTime = 0;
   openErrorText_.clear();
-  running_ = true;
+  state_.running = true;
   fetcher_.Restart(0);
   fetcher_.SetSource({}, 0, {});
   PlayerTrace("[CocxPlayer::InitFile] %s\n", fileName_.c_str());
   uri_ = ResolveSource(fileName_, forceAbsolute, host_.containerName);
-  if (uri_.empty()) return state_;
+  if (uri_.empty()) return openState_;
   PlayerTrace("[CocxPlayer::InitFile] URI=%s\n", uri_.c_str());
-  dataEnded_ = false;
+  state_.dataEnded = false;
   liveState_ = kNotLive;
-  live_ = false;
-  liveHeader_.Reset();
+  state_.live = false;
+  state_.liveHeader.Reset();
   header_ = ZQ_Header{};
   index_.clear();
   indexCount_ = 0;
@@ -175,25 +162,23 @@ int32_t PlayerEngine::InitFile(bool forceAbsolute) {
   if (local_) {
     PlayerTrace("[CocxPlayer::InitFile] local file\n");
   } else if (IsLiveSource(uri_)) {
-    streamEnded_ = false;
+    state_.streamEnded = false;
     liveState_ = kLiveWaiting;
-    live_ = true;
-    baseTime_ = -1;
+    state_.live = true;
+    state_.baseTime = -1;
     return StartLive();
   }
   {
     IntervalSource src(PlaybackFetch(), 0);
     if (!zq::LoadHeader(src, header_)) {
-      state_ = kStateNoHeader;
-      return state_;
+      openState_ = kStateNoHeader;
+      return openState_;
     }
   }
   fetcher_.PutHeader(header_);
   // A picture the file could not hold gets no buffer.
   const bool fits = zq::PictureFitsFile(header_.width, header_.height, static_cast<int64_t>(header_.endOfData));
-  frameW_ = fits ? header_.width : 0;
-  frameH_ = fits ? header_.height : 0;
-  frameBpp_ = header_.bitsPerPixel;
+  decoder_.SetPictureSize(fits ? header_.width : 0, fits ? header_.height : 0);
 
   const uint16_t v = header_.version;
   const uint16_t major = v & 0xFF00;
@@ -203,21 +188,21 @@ int32_t PlayerEngine::InitFile(bool forceAbsolute) {
                   "The file is incompatible.(version: %d.%d) Please install corresponding zqplayer!", v >> 8,
                   v & 0xFF);
     if (host_.messageBox) host_.messageBox(text, "CheckVersion");
-    return state_;
+    return openState_;
   }
   if (major == zq::kVersion && (v & 0xFF) != 0 && host_.messageBox) host_.messageBox(kOlderPlayerText, "CheckVersion");
 
   if (!zq::IsUnlocked(header_)) {
     bool allowed = false;
-    if (!local_) allowed = AuthoriseMedia(header_.lockWord, uri_, [this] { return !running_.load(); }) == 1;
+    if (!local_) allowed = AuthoriseMedia(header_.lockWord, uri_, [this] { return !state_.running.load(); }) == 1;
     if (!allowed) {
       std::optional<std::string> pw = host_.askPassword ? host_.askPassword() : std::nullopt;
       std::string text = pw.value_or("");
       if (text.size() > 20) text.resize(20);
       if (zq::LockedWord(header_.durationMs, text) != header_.lockWord) {
         openErrorText_ = kWrongPasswordText;
-        state_ = kStateWrongPassword;
-        return state_;
+        openState_ = kStateWrongPassword;
+        return openState_;
       }
     }
   }
@@ -229,26 +214,26 @@ int32_t PlayerEngine::InitFile(bool forceAbsolute) {
   if ((kbps != 32 && kbps != 48 && kbps != 64 && kbps != 96) || rate < 8000 || rate > 48000 || channels < 1 ||
       channels > 2) {
     if (host_.messageBox) host_.messageBox(kAudioInfoErrorText, "Error");
-    return state_;
+    return openState_;
   }
   outFormat_.channels = channels;
   outFormat_.rate = rate;
   outFormat_.bits = 16;
   SetCameraSize(header_.codec.cameraWidth, header_.codec.cameraHeight);
   camShown_ = false;
-  state_ = kStateOpen;
+  openState_ = kStateOpen;
   StartSnapshots();
-  return state_;
+  return openState_;
 }
 
 // ---- seek snapshots ----
 
 void PlayerEngine::StartSnapshots() {
-  if (live_) {
-    ahead_.Clear();
+  if (state_.live) {
+    decoder_.ahead().Clear();
     return;
   }
-  ahead_.Start(index_, indexCount_, uri_, local_, byteRange_, jpegUsable_);
+  decoder_.ahead().Start(index_, indexCount_, uri_, local_, byteRange_, decoder_.jpegUsable());
 }
 
 int32_t PlayerEngine::StartLive() {
@@ -282,11 +267,9 @@ int32_t PlayerEngine::StartLive() {
         return fetcher_.AppendLive(d, n, liveAbort_, [this](const uint8_t* unread, size_t have) -> size_t {
           zq::MemoryByteSource arrived(unread, have);
           if (liveState_ != kLiveWaiting || !zq::LoadHeader(arrived, header_)) return 0;
-          frameW_ = header_.width;
-          frameH_ = header_.height;
-          frameBpp_ = header_.bitsPerPixel;
+          decoder_.SetPictureSize(header_.width, header_.height);
           // A live header carries the stream's start time as its duration.
-          baseTime_ = static_cast<int32_t>(std::min<uint32_t>(uint32_t{header_.durationMs}, kEndOfTime));
+          state_.baseTime = static_cast<int32_t>(std::min<uint32_t>(uint32_t{header_.durationMs}, kEndOfTime));
           header_.durationMs = kEndOfTime;
           if (header_.codec.channels >= 1 && header_.codec.channels <= 2 && header_.codec.sampleRate >= 8000 &&
               header_.codec.sampleRate <= 48000) {
@@ -296,7 +279,7 @@ int32_t PlayerEngine::StartLive() {
           index_.assign(1, zqIndex{});
           indexCount_ = 0;
           liveState_ = kLiveHeader;
-          liveHeader_.Set();
+          state_.liveHeader.Set();
           PostToHost(LoadingFinishMessage, 0);
           return zq::kHeaderSize;
         });
@@ -311,11 +294,11 @@ int32_t PlayerEngine::StartLive() {
       }
     } catch (...) {
     }
-    dataEnded_ = true;
+    state_.dataEnded = true;
     PostToHost(DataFinishMessage, 0);
   });
-  state_ = kStateOpen;
-  return state_;
+  openState_ = kStateOpen;
+  return openState_;
 }
 
 void PlayerEngine::StopLive() {
@@ -328,17 +311,17 @@ void PlayerEngine::StopLive() {
 void PlayerEngine::Terminator() {
   PlayerTrace("[CocxPlayer::Terminator] Terminator\n");
   CancelPendingPlay();
-  running_ = false;
+  state_.running = false;
   sound_.Stop();
-  decodeThread_.Join();
-  showThread_.Join();
+  decoder_.Join();
+  clock_.Join();
   PlayerTrace("[CocxPlayer::Terminator] ~Terminator\n");
 }
 
 void PlayerEngine::ClearQueue() {
   presenter_.ClearQueue();
-  decodedFrameTime_ = -1;
-  lastCx_ = lastCy_ = 0xFF00;
+  state_.decodedTime = -1;
+  decoder_.ForgetCursorPoint();
 }
 
 // A new area size is taken once no worker draws any more.
@@ -354,22 +337,65 @@ void PlayerEngine::ApplyPendingAreaSize() {
 void PlayerEngine::ClearPicturesFrom(int32_t t) {
   {
     plat::CsLock l(presenter_.lock());
-    screen_.Clear();
+    decoder_.ClearPicture();
     presenter_.ClearLocked();
   }
   ClearQueue();
   camera_.Clear();
-  currentTime_ = t;
+  state_.currentTime = t;
+}
+
+DecodeRun PlayerEngine::MakeRun(bool notify) const {
+  DecodeRun r;
+  r.notify = notify;
+  // A live stream has no index; its download thread may be setting that.
+  r.indexCount = state_.live ? 0 : indexCount_;
+  r.list = &active_;
+  r.uri = uri_;
+  r.local = local_;
+  r.seekInFrozen = seekInFrozen_;
+  r.camera = cameraOutput_;
+  r.cameraW = videoW_;
+  r.cameraH = videoH_;
+  return r;
+}
+
+// The clock follows the stretches of the camera track: the file's key-frame
+// intervals, or the second build's segments (a media play list maps times,
+// so its stretches are not the index's).
+ClockRun PlayerEngine::MakeClockRun() const {
+  ClockRun r;
+  r.live = state_.live;
+  r.end = timelineEnd();
+  r.camera = state_.cameraRun;
+  r.track = r.camera && (bv() || !active_.Active());
+  r.bySegment = bv();
+  if (!r.track) return r;
+  if (bv()) {
+    for (const BvSegRecord& s : bvActive_.segs) {
+      const int32_t f = s.fileIndex;
+      const bool cam = f >= 0 && static_cast<size_t>(f) < bvCamera_.size() && bvCamera_[static_cast<size_t>(f)] != 0;
+      r.stretches.push_back({s.pos, int64_t{s.pos} + s.len, cam});
+    }
+    return r;
+  }
+  for (int32_t k = 0; k < indexCount_; ++k) {
+    const zqIndex& e = index_[static_cast<size_t>(k)];
+    const int64_t end = k + 1 < indexCount_ ? int64_t{index_[static_cast<size_t>(k) + 1].timeMs} : INT64_MAX;
+    r.stretches.push_back({static_cast<int32_t>(e.timeMs), end, (e.cameraFlags & zq::kIndexCameraMask) != 0});
+  }
+  return r;
 }
 
 int32_t PlayerEngine::doSetPos(int32_t t, bool wait, bool notify) {
   {
     // A live header may be arriving on the download thread.
     plat::CsLock l(fetcher_.lock());
-    PlayerTrace("[CocxPlayer::doSetPos] m_FrameInfo.width=%d, m_FrameInfo.height=%d", frameW_, frameH_);
+    PlayerTrace("[CocxPlayer::doSetPos] m_FrameInfo.width=%d, m_FrameInfo.height=%d", decoder_.pictureWidth(),
+                decoder_.pictureHeight());
   }
   if (bv()) return doSetPosBv(t, wait, notify);
-  if (state_ < kStateOpen) return 0;
+  if (openState_ < kStateOpen) return 0;
   Terminator();
   ApplyPendingAreaSize();
   if (refreshPending_) {
@@ -379,10 +405,10 @@ int32_t PlayerEngine::doSetPos(int32_t t, bool wait, bool notify) {
   }
   ClearPicturesFrom(t);
   seekInFrozen_ = false;
-  if (!live_) {
+  if (!state_.live) {
     const int32_t tt = t < 1 ? 0 : (t + 63) / 64 * 64;
-    baseTime_ = tt;
-    seek_ = tt;
+    state_.baseTime = tt;
+    state_.seek = tt;
     int32_t s = tt;
     if (active_.Active()) {
       s = active_.TimelineToSource(tt);
@@ -396,17 +422,14 @@ int32_t PlayerEngine::doSetPos(int32_t t, bool wait, bool notify) {
     while (k + 1 < indexCount_ && static_cast<int64_t>(index_[static_cast<size_t>(k) + 1].timeMs) <= s) ++k;
     fetcher_.Restart(k);
   }
-  ready_.Reset();
-  running_ = true;
-  // Cleared here, not by the new thread, so that no caller sees the last
-  // run's end as this one's.
-  decodeDone_ = false;
-  decodeThread_.Start("zqp-decode", [this, notify] { DecodeToFrame(notify); });
+  state_.ready.Reset();
+  state_.running = true;
+  decoder_.Start(MakeRun(notify));
   // Only a local seek is waited for: it takes a few milliseconds from the
   // nearest key frame.  One over the network ends with its seek event.
   if (wait && local_) {
     const uint64_t until = plat::GetTickCount64() + kLocalSeekWaitMs;
-    while (!ready_.Wait(20) && running_ && plat::GetTickCount64() < until) plat::PumpMessages();
+    while (!state_.ready.Wait(20) && state_.running && plat::GetTickCount64() < until) plat::PumpMessages();
   }
   return 1;
 }
@@ -433,7 +456,7 @@ int32_t PlayerEngine::Play() {
 // slow link, or a live stream whose header has not come, starts later from
 // the engine's timer and reports its start as a play-state change.
 int32_t PlayerEngine::doPlay() {
-  if (state_ < kStateOpen || !running_) return 0;
+  if (openState_ < kStateOpen || !state_.running) return 0;
   playPending_ = true;
   const uint64_t until = plat::GetTickCount64() + kHostWaitMs;
   while (!TryPendingPlay()) {
@@ -445,7 +468,7 @@ int32_t PlayerEngine::doPlay() {
     }
     plat::Sleep(2);
   }
-  return running_ ? 1 : 0;
+  return state_.running ? 1 : 0;
 }
 
 void PlayerEngine::CancelPendingPlay() {
@@ -456,20 +479,20 @@ void PlayerEngine::CancelPendingPlay() {
 
 bool PlayerEngine::TryPendingPlay() {
   if (!playPending_) return true;
-  if (!running_) {
+  if (!state_.running) {
     CancelPendingPlay();
     return true;
   }
-  if (!ready_.IsSet()) return false;
-  if (live_ && !liveHeader_.IsSet()) {
+  if (!state_.ready.IsSet()) return false;
+  if (state_.live && !state_.liveHeader.IsSet()) {
     // The stream ended before its header: nothing to play.
     CancelPendingPlay();
     return true;
   }
-  const int32_t n = live_ ? currentTime_ + 2000 : std::min(currentTime_ + 4000, timelineEnd() - 64);
+  const int32_t n = state_.live ? state_.currentTime + 2000 : std::min(state_.currentTime + 4000, timelineEnd() - 64);
   // A decoder that has ended brings no more audio.
-  if (decodedFrameTime_ < n && decodeThread_.Joinable() && !decodeDone_) {
-    PlayerTrace("[CocxPlayer::doPlay] Play wait m_lDecodedFrameTime=%d < n=%d\n", decodedFrameTime_.load(), n);
+  if (state_.decodedTime < n && decoder_.Busy()) {
+    PlayerTrace("[CocxPlayer::doPlay] Play wait m_lDecodedFrameTime=%d < n=%d\n", state_.decodedTime.load(), n);
     return false;
   }
   CancelPendingPlay();
@@ -478,33 +501,32 @@ bool PlayerEngine::TryPendingPlay() {
 }
 
 int32_t PlayerEngine::StartPlayback() {
-  if (!running_) return 0;
+  if (!state_.running) return 0;
   if (playState_ == PS_PAUSE && sound_.IsOpen()) {
     ResumePlayback();
     return 1;
   }
-  if (showRunning_ || showThread_.Joinable()) {
+  if (clock_.Busy()) {
     PlayerTrace("[CocxPlayer::doPlay] re-enter Play\n");
     return 1;
   }
   if (!sound_.Open(outFormat_, speed_)) {
     PostToHost(PlayerErrorMessage, kErrNoAudioDevice);
-    state_ = kStateNoAudio;
+    openState_ = kStateNoAudio;
     return 1;
   }
   sound_.BeginRun();
   sound_.Fill(false);
-  sound_.Start(running_);
-  showRunning_ = true;
-  showThread_.Start("zqp-present", [this] { ShowFrameFunc(); });
+  sound_.Start(state_.running);
+  clock_.Start(MakeClockRun());
   UpdatePlayState(PS_PLAY);
-  state_ = kStatePlayed;
+  openState_ = kStatePlayed;
   return 1;
 }
 
 int32_t PlayerEngine::StopPlayback() {
   plat::CsLock l(controlLock_);
-  if (state_ < kStateOpen) return 0;
+  if (openState_ < kStateOpen) return 0;
   Terminator();
   UpdatePlayState(PS_STOP);
   return 1;
@@ -518,7 +540,7 @@ int32_t PlayerEngine::PausePlayback() {
     UpdatePlayState(PS_PAUSE);
     return 1;
   }
-  if (state_ < kStatePlayed) return 0;
+  if (openState_ < kStatePlayed) return 0;
   sound_.Pause(true);
   UpdatePlayState(PS_PAUSE);
   return 1;
@@ -526,7 +548,7 @@ int32_t PlayerEngine::PausePlayback() {
 
 int32_t PlayerEngine::ResumePlayback() {
   plat::CsLock l(controlLock_);
-  if (state_ < kStatePlayed) return 0;
+  if (openState_ < kStatePlayed) return 0;
   sound_.Pause(false);
   UpdatePlayState(PS_PLAY);
   return 1;
@@ -542,7 +564,7 @@ int32_t PlayerEngine::SetPlaybackSpeed(double factor) {
     plat::audio::Format f = outFormat_;
     f.rate = outFormat_.rate * static_cast<uint32_t>(n) / 10;
     if (!plat::audio::PlaybackStream::Open(host_.sinkName, f, nullptr)) return 1;
-    const int32_t at = std::max(0, std::min(currentTime_.load(), timelineEnd() - 128));
+    const int32_t at = std::max(0, std::min(state_.currentTime.load(), timelineEnd() - 128));
     doSetPos(at, true, false);
     doPlay();
     return 1;
@@ -556,10 +578,10 @@ int32_t PlayerEngine::SetPlaybackSpeed(double factor) {
   if (hadDevice) {
     if (sound_.Open(outFormat_, speed_)) {
       if (!playing) sound_.Pause(true);
-      const int32_t elapsed = currentTime_ - baseTime_ - 64;
+      const int32_t elapsed = state_.currentTime - state_.baseTime - 64;
       sound_.SetTimeAdjust(elapsed / 512 * 512);
       sound_.Fill(true);
-      sound_.Start(running_);
+      sound_.Start(state_.running);
     }
     if (playing) ResumePlayback();
   }
@@ -570,21 +592,22 @@ int32_t PlayerEngine::SetPlaybackSpeed(double factor) {
 
 int32_t PlayerEngine::GotoNextFrame() {
   plat::CsLock l(controlLock_);
-  if (state_ < kStateOpen || stepRunning_) return -2;
+  if (openState_ < kStateOpen || stepRunning_) return -2;
   if (bv()) {
     Terminator();  // no file to step through
     return -1;
   }
-  running_ = false;
+  state_.running = false;
   stepRunning_ = true;
   int32_t r = -1;
-  if (lastFrameTime_ < static_cast<int32_t>(std::min<uint32_t>(uint32_t{header_.durationMs}, kEndOfTime)) && local_) {
-    PlayerTrace("[CocxPlayer::FrameSeeker] ts=%d\n", lastFrameTime_.load());
-    r = zq::SeekSideFrameTs(uri_.c_str(), lastFrameTime_, true);
+  if (state_.lastFrameTime < static_cast<int32_t>(std::min<uint32_t>(uint32_t{header_.durationMs}, kEndOfTime)) &&
+      local_) {
+    PlayerTrace("[CocxPlayer::FrameSeeker] ts=%d\n", state_.lastFrameTime.load());
+    r = zq::SeekSideFrameTs(uri_.c_str(), state_.lastFrameTime, true);
   }
   if (r >= 0) {
     doSetPos(r, true, true);
-    lastFrameTime_ = r;
+    state_.lastFrameTime = r;
   } else {
     Terminator();
   }
@@ -594,21 +617,21 @@ int32_t PlayerEngine::GotoNextFrame() {
 
 int32_t PlayerEngine::GotoPrevFrame() {
   plat::CsLock l(controlLock_);
-  if (state_ < kStateOpen || stepRunning_) return -2;
+  if (openState_ < kStateOpen || stepRunning_) return -2;
   if (bv()) {
     Terminator();
     return -1;
   }
-  running_ = false;
+  state_.running = false;
   stepRunning_ = true;
   int32_t r = -1;
-  if (lastFrameTime_ >= 1 && local_) {
-    PlayerTrace("[CocxPlayer::FrameSeeker] ts=%d\n", lastFrameTime_.load());
-    r = zq::SeekSideFrameTs(uri_.c_str(), lastFrameTime_, false);
+  if (state_.lastFrameTime >= 1 && local_) {
+    PlayerTrace("[CocxPlayer::FrameSeeker] ts=%d\n", state_.lastFrameTime.load());
+    r = zq::SeekSideFrameTs(uri_.c_str(), state_.lastFrameTime, false);
   }
   if (r >= 0) {
     doSetPos(r, true, true);
-    lastFrameTime_ = r;
+    state_.lastFrameTime = r;
   } else {
     Terminator();
   }
@@ -632,11 +655,11 @@ int32_t PlayerEngine::RefreshPlayList() {
   if (pending_.sources.empty()) return 0;
   // The decode thread reads the active set: swap it only while none runs,
   // else at the next seek, which stops the workers first.
-  if (decodeThread_.Joinable() && !decodeDone_) {
+  if (decoder_.Busy()) {
     refreshPending_ = true;
     return 1;
   }
-  decodeThread_.Join();
+  decoder_.Join();
   active_ = std::move(pending_);
   pending_ = PlayListSet{};
   return 1;

@@ -1,6 +1,7 @@
 #pragma once
-// The player control's engine: the open source, the worker threads (decode,
-// fetch, presentation, audio) and the drawing surface.  The control's COM
+// The player control's engine: the open, the seeks, the state and the
+// wiring of the playback's stages (IntervalFetcher, RecordDecoder,
+// Presenter with its PresentationClock, SoundOutput).  The control's COM
 // members and window wrap it; they run on the host's UI thread.
 //
 // Threads: the public methods are for the UI thread, except the accessors
@@ -19,51 +20,24 @@
 #include <thread>
 #include <vector>
 
-#include "core/format/jpeg_component.h"
 #include "core/format/media_format.h"
 #include "plat/audio/audio.h"
 #include "plat/base/job_thread.h"
 #include "plat/base/sync.h"
-#include "plat/ext/zqAudio/zqaudio_binding.h"
 #include "plat/msg/msg.h"
 #include "player/camera_track.h"
 #include "player/interval_fetcher.h"
 #include "player/media_source.h"
 #include "player/play_list.h"
+#include "player/playback_state.h"
+#include "player/player_host.h"
 #include "player/player_types.h"
+#include "player/presentation_clock.h"
 #include "player/presenter.h"
-#include "player/screen_decoder.h"
-#include "player/seek_plan.h"
-#include "player/seek_snapshots.h"
-#include "player/snapshot_maker.h"
+#include "player/record_decoder.h"
 #include "player/sound_output.h"
-#include "player/vring_buffer.h"
 
 namespace zqplayer {
-
-// Which build of the player the engine serves: the media player, or the
-// second build that plays series play lists of Vorbis sound and camera.
-enum class EngineBuild { Player6, Bv };
-
-struct PlayerHost {
-  EngineBuild build = EngineBuild::Player6;
-  plat::WindowId window = 0;  // receives the private messages
-  // The password for a locked file; nullopt when the prompt could not run.
-  // Called on the UI thread during InitFile.
-  std::function<std::optional<std::string>()> askPassword;
-  // Message boxes of the open (UI thread): text, title.
-  std::function<void(const std::string&, const std::string&)> messageBox;
-  // The surface changed inside the rectangle (top-down pixels; presentation
-  // or decode thread, never under the engine's locks).
-  std::function<void(int32_t x, int32_t y, int32_t w, int32_t h)> invalidate;
-  // Decoded sound at its media time as it goes to the output (meters,
-  // tests); decode thread.
-  std::function<void(int32_t t, const int16_t* samples, size_t count)> pcmDecoded;
-  // Display name of the hosting document, for relative file names.
-  std::string containerName;
-  // Sink of the sound output ("" the default sink).
-  std::string sinkName;
-};
 
 class PlayerEngine {
  public:
@@ -140,33 +114,33 @@ class PlayerEngine {
   const CameraTrack& camera() const { return camera_; }
 
   // ---- state (any thread) ----
-  int32_t state() const { return state_.load(); }
+  int32_t state() const { return openState_.load(); }
   int32_t playState() const { return playState_.load(); }
-  int32_t currentTime() const { return currentTime_.load(); }
-  int32_t decodedTime() const { return decodedFrameTime_.load(); }
-  int32_t lastFrameTime() const { return lastFrameTime_.load(); }
-  int32_t baseTime() const { return baseTime_.load(); }
+  int32_t currentTime() const { return state_.currentTime.load(); }
+  int32_t decodedTime() const { return state_.decodedTime.load(); }
+  int32_t lastFrameTime() const { return state_.lastFrameTime.load(); }
+  int32_t baseTime() const { return state_.baseTime.load(); }
   int32_t duration() const;
   int32_t speed() const { return speed_.load(); }
-  bool running() const { return running_.load(); }
+  bool running() const { return state_.running.load(); }
   // A Play waits for its seek to start the playback (UI thread).
   bool playPending() const { return playPending_; }
   // The decode thread of the last seek has ended.
-  bool decodeEnded() const { return decodeDone_.load(); }
+  bool decodeEnded() const { return decoder_.ended(); }
   const std::string& uri() const { return uri_; }
   const std::string& openErrorText() const { return openErrorText_; }
-  const std::string& componentText() const { return componentText_; }
+  const std::string& componentText() const { return decoder_.componentText(); }
   const ZQ_Header& header() const { return header_; }
   const std::vector<zqIndex>& index() const { return index_; }
   const std::string& cacheFolder() const { return cache_.folder(); }
   int32_t liveState() const { return liveState_.load(); }
   // The seek pictures the worker made ahead of the user (any thread).
-  const SeekSnapshots& snapshots() const { return ahead_.snapshots(); }
+  const SeekSnapshots& snapshots() const { return decoder_.ahead().snapshots(); }
   // Whether the worker has been through every piece of the open file.
-  bool snapshotsComplete() const { return ahead_.complete(); }
+  bool snapshotsComplete() const { return decoder_.ahead().complete(); }
   // While held the worker starts no piece (benchmarks time the seeks it
   // has not prepared).
-  void HoldSnapshots(bool hold) { ahead_.Hold(hold); }
+  void HoldSnapshots(bool hold) { decoder_.ahead().Hold(hold); }
 
   // A copy of the drawing surface (bottom-up B, G, R rows) and its size.
   void CopySurface(std::vector<uint8_t>& out, int32_t& w, int32_t& h) const;
@@ -182,40 +156,21 @@ class PlayerEngine {
   plat::WindowId uiWindow_ = 0;  // the engine's own: timer of the pending start
   bool playPending_ = false;
 
-  // ---- threads ----
-  void DecodeToFrame(bool notify);
-  void DecodeLoop(bool notify);
-  void DecodeEnd();
-  void ShowFrameFunc();
-
-  // ---- decode helpers ----
-  void HandleFrame(const uint8_t* p, size_t n, int32_t t);
-  void HandleCursor(const uint8_t* p, size_t n, int32_t t, bool withPicture);
-  // True when this record completes a pending seek.
-  bool HandleAudio(const uint8_t* p, size_t n, int32_t t);
-  void LeaveSegment(size_t seg, bool notify);
-  void PutPcm(const uint8_t* pcm, int32_t n);
-  void Nap(uint32_t ms);
-  void ShowSeekedFrame(bool notify);
-  void FillFrozen(const FrameSegRecord& seg, int32_t from);
-  bool ReadTrackPacket(size_t source, int32_t t, std::vector<uint8_t>& packet);
-  bool DecodePacket(const uint8_t* p, int32_t n, std::vector<uint8_t>& pcm);
-  void ComputePlacement();
+  // The decoder's run for a seek, the clock's for a start (UI thread).
+  DecodeRun MakeRun(bool notify) const;
+  ClockRun MakeClockRun() const;
   void PostToHost(uint32_t msg, uintptr_t w);
   void UpdatePlayState(int32_t s);
   void NotifySeekDone(bool notify);
 
   // ---- camera ----
   void PostCamera(bool show);
-  void HandleCamera(uint8_t tag, const uint8_t* payload, size_t plen, int32_t t);
   CameraTrack camera_;
   std::atomic<bool> cameraOutput_{false};
   std::atomic<int32_t> videoW_{0}, videoH_{0};
-  std::atomic<bool> camRun_{false};  // this run decodes the camera track
   std::atomic<bool> camShown_{false};
-  bool seekHasCamera_ = false;
   // Whether each series file has a camera track (the decode thread's view,
-  // for the presentation thread).
+  // for the clock's start).
   std::vector<uint8_t> bvCamera_;
 
   // ---- the second build ----
@@ -224,8 +179,9 @@ class PlayerEngine {
   // Called only while no worker runs.
   void ApplyPendingAreaSize();
   void ClearPicturesFrom(int32_t t);
+  // The second build's loop on the decoder's thread.
   void DecodeBvLoop(bool notify);
-  void BvSeekDone(bool notify);
+  void BvSeekDone(bool notify, bool seekHasCamera);
   int32_t bvQuality_ = 1;
   BvPlayList bvPending_, bvActive_;
   bool bvRefreshPending_ = false;
@@ -246,18 +202,17 @@ class PlayerEngine {
   std::atomic<bool> byteRange_{true};
   std::atomic<bool> showCursor_{true};
   std::atomic<bool> realCursor_{true};
-  std::string openErrorText_, componentText_;
+  std::string openErrorText_;
 
-  std::atomic<int32_t> state_{kStateClosed};
+  std::atomic<int32_t> openState_{kStateClosed};
   std::atomic<int32_t> playState_{PS_STOP};
   std::atomic<int32_t> liveState_{kNotLive};
-  std::atomic<bool> running_{false};
-  std::atomic<bool> live_{false};
+  // What the stages share: the run flag, the seek, the times.
+  PlaybackState state_;
 
   ZQ_Header header_{};
   std::vector<zqIndex> index_;  // entries and the sentinel behind them
   int32_t indexCount_ = 0;
-  uint16_t frameW_ = 0, frameH_ = 0, frameBpp_ = 0;
   plat::audio::Format outFormat_;
 
   // The fetch stage: the source's pieces into the stream buffer (zqp-fetch).
@@ -268,46 +223,12 @@ class PlayerEngine {
   Presenter presenter_{showCursor_, realCursor_, host_.invalidate};
   // The area size asked for, taken at the next seek (UI thread).
   int32_t pendingW_ = 0, pendingH_ = 0;
-  ScreenDecoder screen_;
-  bool jpegUsable_ = false;
-  // The blocks a seek need not decode (decode thread), and whether the
-  // record in hand is one of them.
-  SeekPlan seekPlan_;
-  bool skipCompose_ = false;
-  // The snapshot a seek starts from, unpacked, and its record count (0 none).
-  std::vector<uint8_t> snapImage_;
-  size_t snapStart_ = 0;
-  // Where the picture lies on the surface (under the presenter's lock).
-  Placement place_;
-  int32_t placeholderPic_ = -1;
-  // Decode thread's view of the cursor.
-  int32_t decCursorPic_ = -1;
-  int32_t lastCx_ = 0xFF00, lastCy_ = 0xFF00;
 
-  // Audio.
-  zqcore::JpegComponent jpeg_;
   // The sound stage: the decoder's PCM in, the device out (zqp-audio).
   SoundOutput sound_;
   std::atomic<int32_t> speed_{10};
-  std::atomic<bool> showRunning_{false};
-  std::atomic<bool> decodeDone_{false};
-  int32_t lastComposedTime_ = 0;
-  int32_t cutSegment_ = -1;
-
-  // Times.
-  std::atomic<int32_t> decodedFrameTime_{-1};
-  std::atomic<int32_t> currentTime_{0};
-  std::atomic<int32_t> seek_{-1};
-  std::atomic<int32_t> baseTime_{0};
-  std::atomic<int32_t> lastFrameTime_{0};
-  std::atomic<int32_t> lastAudioTime_{-1};
-  std::atomic<bool> dataEnded_{false}, streamEnded_{false};
-  plat::Event ready_{true, false};
-  plat::Event liveHeader_{true, false};
-  std::atomic<bool> stepRunning_{false};
   bool seekInFrozen_ = false;
-
-  plat::JobThread decodeThread_, showThread_;
+  std::atomic<bool> stepRunning_{false};
   plat::CriticalSection controlLock_;
 
   // Live download.
@@ -318,17 +239,15 @@ class PlayerEngine {
   // Play lists.
   PlayListSet pending_, active_;
   bool refreshPending_ = false;
-  std::vector<FILE*> trackFiles_;
-  std::vector<int64_t> trackPos_;
-
-  // Decoder of the decode thread.
-  void* opus_ = nullptr;
-  std::unique_ptr<zqaudio::ZqAudioBinding> audioLib_;
 
   PieceCache cache_;
-  // Snapshots of the open file's pieces, made from the open on (zqp-ahead);
-  // after the cache it reads, so that it is stopped before the cache goes.
-  SnapshotMaker ahead_{cache_};
+  // The clock of zqp-present, drawing the presenter's due entries.
+  PresentationClock clock_{{presenter_, sound_, camera_, state_, host_, playState_, speed_,
+                            [this](bool show) { PostCamera(show); }, [this](int32_t s) { UpdatePlayState(s); }}};
+  // The record decoder (zqp-decode) with its seek snapshots (zqp-ahead);
+  // after the cache its snapshots read, so that it stops before the cache goes.
+  RecordDecoder decoder_{{fetcher_, presenter_, sound_, camera_, state_, host_, header_, index_, showCursor_,
+                          realCursor_, [this](bool show) { PostCamera(show); }, cache_}};
 };
 
 }  // namespace zqplayer

@@ -189,6 +189,22 @@ bool LoadHeader(FILE* f, ZQ_Header& out) {
   return f && SeekTo(f, 0) && ReadExact(f, &out, sizeof out);
 }
 
+size_t LoadHeaderPart(ByteSource& src, ZQ_Header& out) {
+  out = ZQ_Header{};
+  const int64_t size = src.Size();
+  const size_t n = size < 0 ? sizeof out : static_cast<size_t>(std::min<int64_t>(size, sizeof out));
+  return src.ReadAt(0, &out, n) ? n : 0;
+}
+
+size_t LoadHeaderPart(FILE* f, ZQ_Header& out) {
+  if (!f) {
+    out = ZQ_Header{};
+    return 0;
+  }
+  FileByteSource src(f);
+  return LoadHeaderPart(src, out);
+}
+
 bool LoadHeaderAndIndex(ByteSource& src, HeaderAndIndex& out) {
   out.fileSize = src.Size();
   if (out.fileSize < static_cast<int64_t>(kHeaderSize)) return false;

@@ -108,6 +108,11 @@ BRV_EXPORT bool LoadSplitSeriesHead(ByteSource& src, HeaderAndIndex& out);
 // Only the first 4096 bytes; false when the source is shorter.
 BRV_EXPORT bool LoadHeader(ByteSource& src, ZQ_Header& out);
 BRV_EXPORT bool LoadHeader(FILE* f, ZQ_Header& out);
+// As much of the header as a short source holds, the rest zero: the bytes
+// loaded (0 when none could be read).  For checks that tell a cut header
+// from a missing one.
+BRV_EXPORT size_t LoadHeaderPart(ByteSource& src, ZQ_Header& out);
+BRV_EXPORT size_t LoadHeaderPart(FILE* f, ZQ_Header& out);
 
 // The index's layout on disk: entries 1..200 and indexCount into the header,
 // the rest as the bytes that follow endOfData.  Every writer of a header

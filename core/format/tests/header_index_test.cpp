@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -154,6 +155,28 @@ TEST(HeaderIndexLoader, SplitSeriesHeadHoldsTheEntriesBehindItsHeader) {
   const std::string cut = head.substr(0, zq::kHeaderSize + 2 * sizeof(zqIndex) + 7);
   zq::MemoryByteSource cutSrc(cut.data(), cut.size());
   EXPECT_FALSE(zq::LoadSplitSeriesHead(cutSrc, series));
+}
+
+TEST(HeaderIndexLoader, PartOfAHeaderLoadsAsFarAsTheFileGoes) {
+  const std::string bytes = LongRecording();
+  testsupport::TempDir dir;
+  struct Case {
+    const char* what;
+    size_t length;
+  } cases[] = {{"empty", 0}, {"cut in the fields", 27}, {"cut in the index", 1000}, {"whole", bytes.size()}};
+  for (const Case& c : cases) {
+    const std::string path = dir.Write("part.zq", bytes.substr(0, c.length));
+    zq::StdFile f(path.c_str(), "rb");
+    ZQ_Header h;
+    std::memset(&h, 0xAB, sizeof h);  // nothing of what was there stays
+    const size_t want = std::min(c.length, sizeof h);
+    EXPECT_EQ(zq::LoadHeaderPart(f.get(), h), want) << c.what;
+    std::string expected = bytes.substr(0, want);
+    expected.resize(sizeof h, '\0');
+    EXPECT_EQ(std::memcmp(&h, expected.data(), sizeof h), 0) << c.what;
+  }
+  ZQ_Header none;
+  EXPECT_EQ(zq::LoadHeaderPart(static_cast<FILE*>(nullptr), none), 0u);
 }
 
 TEST(HeaderIndexWriter, LaysOutWhatTheLoaderReads) {
