@@ -55,4 +55,7 @@ bool RunPairs(const std::string& name, int pairs, double target, const std::func
 
 std::string LoadAverage();
 
+// Bytes of the packets of a file's first video stream (ffprobe), or -1.
+int64_t VideoStreamBytes(const std::string& file);
+
 }  // namespace exportbench

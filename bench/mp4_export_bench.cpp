@@ -2,7 +2,8 @@
 // 1280x720 with the test microphone) against ffmpeg encoding the same
 // decoded pictures and the same decoded sound with the same libx264, preset
 // and options and the same AAC settings, paired in one run in alternating
-// order.  Figure: median wall time export / ffmpeg, target <= 1.0.
+// order.  Figures: median wall time export / ffmpeg, target <= 1.0; bytes of
+// the video stream export / ffmpeg, target <= 1.05.
 //
 // Run: bash -c 'source scripts/services.sh; start_pulse; build/bin/mp4_export_bench [seconds] [pairs] [recording]'
 // (seconds of recording, default 60; pairs, default 3; a recording to reuse,
@@ -54,7 +55,21 @@ int main(int argc, char** argv) {
            "-pix_fmt", "yuv420p", "-c:a", "aac", "-ac", "1", "-b:a", std::to_string(aacKbps) + "k", "-ar", "32000",
            "-f", "mp4", (dir / "ffmpeg.mp4").string()});
     };
-    if (exportbench::RunPairs("mp4_export_bench", pairs, 1.0, ours, theirs)) rc = 0;
+    if (exportbench::RunPairs("mp4_export_bench", pairs, 1.0, ours, theirs)) {
+      // The last runs' movies: the video streams of the same pictures with the same options.
+      const int64_t a = exportbench::VideoStreamBytes(out + "/media.mp4");
+      const int64_t b = exportbench::VideoStreamBytes((dir / "ffmpeg.mp4").string());
+      if (a > 0 && b > 0) {
+        const double r = static_cast<double>(a) / static_cast<double>(b);
+        std::printf(
+            "mp4_export_bench: video bytes export/reference %.3f target <= 1.05 %s (export %lld, reference "
+            "%lld)\n",
+            r, r <= 1.05 ? "PASS" : "MISS", static_cast<long long>(a), static_cast<long long>(b));
+        rc = 0;
+      } else {
+        std::printf("mp4_export_bench: the video streams could not be measured\n");
+      }
+    }
   } else {
     std::fprintf(stderr, "mp4_export_bench: no recording or no decoded pictures (sound server? Xvfb?)\n");
   }
