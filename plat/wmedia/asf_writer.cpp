@@ -66,8 +66,7 @@ bool AsfWriter::Open(const std::string& target, const Profile& profile, const st
   partPath_ = target + ".part";
   open_ = true;  // from here on a failure removes the parts
   if (!StartSoundEncoder()) return Fail("ffmpeg not started");
-  static const int16_t lead[kEncoderLead] = {};
-  if (!WriteToProgram(soundPipe_, lead, sizeof lead)) return Fail("sound encoder stopped taking sound");
+  leadSent_ = false;
 
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return Fail("no pipe");
@@ -181,7 +180,15 @@ bool AsfWriter::WritePicture(int64_t timeMs, const uint8_t* pixels) {
   return true;
 }
 
+bool AsfWriter::SendLead() {
+  if (leadSent_) return true;
+  leadSent_ = true;
+  static const int16_t lead[kEncoderLead] = {};
+  return WriteToProgram(soundPipe_, lead, sizeof lead);
+}
+
 bool AsfWriter::Pad(int64_t timeMs) {
+  if (!SendLead()) return false;
   const uint64_t want = timeMs > 0 ? static_cast<uint64_t>(timeMs) * kSoundRate / 1000 : 0;
   static const int16_t zeros[1024] = {};
   while (samples_ < want) {
@@ -211,6 +218,7 @@ bool AsfWriter::Close(int64_t endMs) {
   if (!havePicture_) return Fail("no picture written");
   if (!EmitUpTo(std::max<int64_t>(endMs, frameMs_)) || !EndPictures())
     return Fail("video encoder stopped taking pictures");
+  if (!SendLead()) return Fail("sound encoder stopped taking sound");
   ::close(pipe_);
   pipe_ = -1;
   ::close(soundPipe_);

@@ -57,6 +57,8 @@ class BRV_EXPORT AsfWriter {
   bool EmitUpTo(int64_t timeMs);
   bool Pad(int64_t timeMs);
   bool StartSoundEncoder();
+  // The encoder's lead of silence, sent before the first sound.
+  bool SendLead();
   // Ends the pictures' input; true when the writer thread delivered them all.
   bool EndPictures();
   // A picture buffer nobody else holds any more.
@@ -69,6 +71,7 @@ class BRV_EXPORT AsfWriter {
   pid_t encoder_ = -1, soundEncoder_ = -1;
   int pipe_ = -1, soundPipe_ = -1;
   uint64_t samples_ = 0;
+  bool leadSent_ = false;
   // Pictures (I420, as the encoder takes them) go to the encoder from a
   // thread of their own, so that the next one is composed while the pipe
   // waits for the encoder; a repeated picture is the same buffer again.
