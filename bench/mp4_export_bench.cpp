@@ -74,6 +74,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "mp4_export_bench: no recording or no decoded pictures (sound server? Xvfb?)\n");
   }
   std::error_code ec;
-  fs::remove_all(dir, ec);
+  // EXPORT_BENCH_KEEP=1 keeps the movies and the pictures for a closer look.
+  const char* keep = getenv("EXPORT_BENCH_KEEP");
+  if (keep && *keep == '1')
+    std::printf("mp4_export_bench: kept %s\n", dir.c_str());
+  else
+    fs::remove_all(dir, ec);
   return rc;
 }
