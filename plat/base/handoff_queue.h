@@ -40,16 +40,6 @@ class HandoffQueue {
     return item;
   }
 
-  // An item if one is waiting, without blocking.
-  std::optional<T> TryPop() {
-    std::lock_guard<std::mutex> g(lock_);
-    if (cancelled_ || items_.empty()) return std::nullopt;
-    T item = std::move(items_.front());
-    items_.pop_front();
-    notFull_.notify_one();
-    return item;
-  }
-
   void Close() {
     std::lock_guard<std::mutex> g(lock_);
     closed_ = true;
