@@ -221,6 +221,24 @@ int64_t VideoStreamBytes(const std::string& file) {
   return total > 0 ? total : -1;
 }
 
+std::string KeyPictureTimes(const std::string& file) {
+  std::string rows;
+  if (!plat::wmedia::ReadProgramOutput({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                                        "packet=pts_time,flags", "-of", "csv=p=0", file},
+                                       rows, 64u << 20, 60000))
+    return {};
+  std::string times;
+  for (size_t at = 0; at < rows.size();) {
+    const size_t end = std::min(rows.find('\n', at), rows.size());
+    const std::string row = rows.substr(at, end - at);
+    const size_t comma = row.find(',');
+    if (comma != std::string::npos && row.find('K', comma) != std::string::npos)
+      times += (times.empty() ? "" : ",") + row.substr(0, comma);
+    at = end + 1;
+  }
+  return times;
+}
+
 bool RunProgram(const std::vector<std::string>& args) {
   std::vector<char*> argv;
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));

@@ -46,15 +46,40 @@ int main(int argc, char** argv) {
     };
     const int aacKbps = d.audioKbps == 32 ? 64 : 96;
     const std::string size = std::to_string(d.width) + "x" + std::to_string(d.height);
-    auto theirs = [&] {
-      return exportbench::RunProgram(
-          {"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "rawvideo", "-pix_fmt", "bgr24", "-s", size,
-           "-framerate", "20", "-i", pictures, "-i", wav, "-c:v", "libx264", "-preset", "medium", "-profile:v", "main",
-           "-x264-params",
-           "level=3:trellis=2:deblock=0,0:partitions=p8x8,b8x8,i8x8,i4x4:me=umh:bframes=1:qpmin=26:qpmax=26:keyint=120",
-           "-pix_fmt", "yuv420p", "-c:a", "aac", "-ac", "1", "-b:a", std::to_string(aacKbps) + "k", "-ar", "32000",
-           "-f", "mp4", (dir / "ffmpeg.mp4").string()});
+    // keys: "" for the encoder's own choice, else the times of the key pictures to force.
+    auto ffmpegArgs = [&](const std::string& keys, const std::string& movie) {
+      std::vector<std::string> a = {
+          "ffmpeg",
+          "-nostdin",
+          "-loglevel",
+          "error",
+          "-y",
+          "-f",
+          "rawvideo",
+          "-pix_fmt",
+          "bgr24",
+          "-s",
+          size,
+          "-framerate",
+          "20",
+          "-i",
+          pictures,
+          "-i",
+          wav,
+          "-c:v",
+          "libx264",
+          "-preset",
+          "medium",
+          "-profile:v",
+          "main",
+          "-x264-params",
+          "level=3:trellis=2:deblock=0,0:partitions=p8x8,b8x8,i8x8,i4x4:me=umh:bframes=1:qpmin=26:qpmax=26:keyint=120"};
+      if (!keys.empty()) a.insert(a.end(), {"-force_key_frames", keys});
+      a.insert(a.end(), {"-pix_fmt", "yuv420p", "-c:a", "aac", "-ac", "1", "-b:a", std::to_string(aacKbps) + "k", "-ar",
+                         "32000", "-f", "mp4", movie});
+      return a;
     };
+    auto theirs = [&] { return exportbench::RunProgram(ffmpegArgs("", (dir / "ffmpeg.mp4").string())); };
     if (exportbench::RunPairs("mp4_export_bench", pairs, 1.0, ours, theirs)) {
       // The last runs' movies: the video streams of the same pictures with the same options.
       const int64_t a = exportbench::VideoStreamBytes(out + "/media.mp4");
@@ -68,6 +93,19 @@ int main(int argc, char** argv) {
         rc = 0;
       } else {
         std::printf("mp4_export_bench: the video streams could not be measured\n");
+      }
+      // The export makes a key picture where the recording has one, when its
+      // counter runs out and at the last picture; ffmpeg given the same key
+      // pictures shows what the options alone make of the same pictures.
+      const std::string keys = exportbench::KeyPictureTimes(out + "/media.mp4");
+      const std::string forced = (dir / "ffmpeg-keys.mp4").string();
+      if (!keys.empty() && exportbench::RunProgram(ffmpegArgs(keys, forced))) {
+        const int64_t c = exportbench::VideoStreamBytes(forced);
+        const double r = c > 0 ? static_cast<double>(a) / static_cast<double>(c) : 0;
+        std::printf(
+            "mp4_export_bench: video bytes export/reference with the export's key pictures %.3f target <= "
+            "1.05 %s (reference %lld, key pictures at %s s)\n",
+            r, r > 0 && r <= 1.05 ? "PASS" : "MISS", static_cast<long long>(c), keys.c_str());
       }
     }
   } else {
