@@ -130,6 +130,7 @@ bool AsfWriter::StartSoundEncoder() {
                                          "-f",
                                          "asf",
                                          soundAsfPath_};
+  ::fcntl(fds[1], F_SETPIPE_SZ, kPipeBytes);  // the pictures' thread never waits on the sound
   soundEncoder_ = SpawnProgram(argv, fds[0]);
   ::close(fds[0]);
   soundPipe_ = fds[1];
