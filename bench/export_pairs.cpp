@@ -25,6 +25,7 @@
 #include "core/format/record_reader.h"
 #include "plat/base/ticks.h"
 #include "plat/screen/testing/x_test_display.h"
+#include "plat/wmedia/program_run.h"
 #include "scripted_screen.h"
 
 extern char** environ;
@@ -203,6 +204,39 @@ bool WriteDecoded(const std::string& media, const std::string& iconsFolder, cons
   ok = wav.Finish() && ok;
   info = {W, H, h.codec.channels, h.codec.sampleRate, h.codec.audioKbps, h.durationMs, written};
   return ok;
+}
+
+int64_t VideoStreamBytes(const std::string& file) {
+  std::string sizes;
+  if (!plat::wmedia::ReadProgramOutput(
+          {"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries", "packet=size", "-of", "csv=p=0", file},
+          sizes, 64u << 20, 60000))
+    return -1;
+  int64_t total = 0;
+  for (size_t at = 0; at < sizes.size();) {
+    const size_t end = std::min(sizes.find('\n', at), sizes.size());
+    total += std::atoll(sizes.substr(at, end - at).c_str());
+    at = end + 1;
+  }
+  return total > 0 ? total : -1;
+}
+
+std::string KeyPictureTimes(const std::string& file) {
+  std::string rows;
+  if (!plat::wmedia::ReadProgramOutput({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                                        "packet=pts_time,flags", "-of", "csv=p=0", file},
+                                       rows, 64u << 20, 60000))
+    return {};
+  std::string times;
+  for (size_t at = 0; at < rows.size();) {
+    const size_t end = std::min(rows.find('\n', at), rows.size());
+    const std::string row = rows.substr(at, end - at);
+    const size_t comma = row.find(',');
+    if (comma != std::string::npos && row.find('K', comma) != std::string::npos)
+      times += (times.empty() ? "" : ",") + row.substr(0, comma);
+    at = end + 1;
+  }
+  return times;
 }
 
 bool RunProgram(const std::vector<std::string>& args) {

@@ -55,4 +55,11 @@ bool RunPairs(const std::string& name, int pairs, double target, const std::func
 
 std::string LoadAverage();
 
+// Bytes of the packets of a file's first video stream (ffprobe), or -1.
+int64_t VideoStreamBytes(const std::string& file);
+// The times of the key pictures of a file's first video stream, in seconds,
+// separated by commas (as ffmpeg's -force_key_frames takes them); "" when
+// they cannot be read.
+std::string KeyPictureTimes(const std::string& file);
+
 }  // namespace exportbench

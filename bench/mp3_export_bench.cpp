@@ -2,7 +2,7 @@
 // test microphone) against the lame program encoding the same decoded sound
 // with the export's settings (mono, 22050 Hz at 128 kbit/s, quality 2,
 // the Info frame), paired in one run in alternating order.  Figure: median
-// wall time export / lame, target <= 1.2.
+// wall time export / lame, target <= 1.0.
 //
 // Run: bash -c 'source scripts/services.sh; start_pulse; build/bin/mp3_export_bench [seconds] [pairs] [recording]'
 // (as mp4_export_bench).
@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
       return exportbench::RunProgram({"lame", "--quiet", "-m", "m", "-q", "2", "-b", "128", "--cbr", "--resample",
                                       "22.05", wav, (dir / "lame.mp3").string()});
     };
-    if (exportbench::RunPairs("mp3_export_bench", pairs, 1.2, ours, theirs)) rc = 0;
+    if (exportbench::RunPairs("mp3_export_bench", pairs, 1.0, ours, theirs)) rc = 0;
   } else {
     std::fprintf(stderr, "mp3_export_bench: no recording or no decoded sound (sound server? Xvfb?)\n");
   }

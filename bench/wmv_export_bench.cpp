@@ -3,7 +3,7 @@
 // decoded pictures and the same decoded sound with the export's own
 // profile (video and sound encoder, bit rates, key spacing) into one ASF
 // file, paired in one run in alternating order.  Figure: median wall time
-// export / ffmpeg, target <= 1.2.
+// export / ffmpeg, target <= 1.0.
 //
 // Run: bash -c 'source scripts/services.sh; start_pulse; build/bin/wmv_export_bench [seconds] [pairs] [recording]'
 // (as mp4_export_bench).  The pictures are the MP4 export's composition at
@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
              std::to_string(audio->audio.channels), "-b:a", std::to_string(audio->bitRate), "-f", "asf",
              (dir / "ffmpeg.wmv").string()});
       };
-      if (exportbench::RunPairs("wmv_export_bench", pairs, 1.2, ours, theirs)) rc = 0;
+      if (exportbench::RunPairs("wmv_export_bench", pairs, 1.0, ours, theirs)) rc = 0;
     }
   } else {
     std::fprintf(stderr, "wmv_export_bench: no recording or no decoded pictures (sound server? Xvfb?)\n");

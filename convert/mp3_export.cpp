@@ -17,8 +17,10 @@
 #include "core/format/component_message.h"
 #include "core/format/record_reader.h"
 #include "plat/base/dynlib.h"
+#include "plat/base/handoff_queue.h"
 #include "plat/base/job_family.h"
 #include "plat/base/job_position.h"
+#include "plat/base/job_thread.h"
 #include "plat/ext/zqMP3/zqMP3.h"
 
 namespace convert {
@@ -29,6 +31,8 @@ constexpr int kFrameBytes = kFrameSamples * 2;
 constexpr size_t kPcmBuffer = 32 * 1024;
 constexpr int32_t kOutBytes = 8192;
 constexpr uint32_t kMaxRecord = 64 * 1024;
+// About four seconds of sound between the decoder and the encoder.
+constexpr size_t kQueuedPackets = 64;
 constexpr char kMp3MissingText[] = "Library component `libzqMP3.so` missing";
 
 plat::JobFamily gJob{"zq2mp3"};  // its run flag is the job's
@@ -60,8 +64,43 @@ int32_t Convert(Mp3Job& job) {
   const int64_t size = zq::FileSize(job.source.get());
   ExportRecords records(job.source.get(), size, cut);
   zq::RecordReader& r = records.reader();
-  std::vector<uint8_t> record, pcm(kPcmBuffer), mp3Out(kMaxRecord);
-  size_t pending = 0;
+  std::vector<uint8_t> record, mp3Out(kMaxRecord);
+  // The encoder takes the decoded sound on its own thread: the Opus
+  // decoding of the next packets overlaps the MP3 encoding of these.
+  plat::HandoffQueue<std::vector<uint8_t>> decoded(kQueuedPackets);
+  std::atomic<bool> writeFailed{false};
+  plat::JobThread encoder;
+  auto encode = [&] {
+    std::vector<uint8_t> pcm(kPcmBuffer), frameOut(kOutBytes);
+    size_t pending = 0;
+    while (auto packet = decoded.Pop()) {
+      if (pending + packet->size() > pcm.size()) continue;
+      std::memcpy(pcm.data() + pending, packet->data(), packet->size());
+      pending += packet->size();
+      size_t at = 0;
+      for (; pending - at >= kFrameBytes; at += kFrameBytes) {
+        const auto* s = reinterpret_cast<const int16_t*>(pcm.data() + at);
+        const int got = mp3.encode(mp3.handle, s, s, kFrameSamples, frameOut.data(), kOutBytes);
+        if (got > 0 && std::fwrite(frameOut.data(), 1, static_cast<size_t>(got), out) != static_cast<size_t>(got)) {
+          writeFailed = true;
+          decoded.Cancel();
+          return;
+        }
+      }
+      std::memmove(pcm.data(), pcm.data() + at, pending - at);
+      pending -= at;
+    }
+  };
+  if (!encoder.Start("zq2mp3enc", encode, [&] {
+        writeFailed = true;
+        decoded.Cancel();
+      }))
+    return kJobFailed;
+  // Whatever ends this function, the encoder is let go before it is joined.
+  struct CancelOnExit {
+    plat::HandoffQueue<std::vector<uint8_t>>& q;
+    ~CancelOnExit() { q.Cancel(); }
+  } cancelOnExit{decoded};
   zq::RecordInfo info;
   while (gJob.run.load() && records.Next(info)) {
     const uint32_t len = info.length;
@@ -70,22 +109,16 @@ int32_t Convert(Mp3Job& job) {
     record.resize(len - 5);
     if (record.size() < 4 || !r.ReadRecordBytes(5, record.data(), record.size())) continue;
     const int n = sound.Decode(record.data() + 4, record.size() - 4);
-    if (n <= 0 || pending + static_cast<size_t>(n) > pcm.size()) continue;
+    if (n <= 0 || static_cast<size_t>(n) > kPcmBuffer) continue;
     uint32_t t;
     std::memcpy(&t, record.data(), 4);
     gTime = static_cast<int32_t>(t + 64);
-    std::memcpy(pcm.data() + pending, sound.pcm(), static_cast<size_t>(n));
-    pending += static_cast<size_t>(n);
-    size_t at = 0;
-    for (; pending - at >= kFrameBytes; at += kFrameBytes) {
-      const auto* s = reinterpret_cast<const int16_t*>(pcm.data() + at);
-      const int got = mp3.encode(mp3.handle, s, s, kFrameSamples, mp3Out.data(), kOutBytes);
-      if (got > 0 && std::fwrite(mp3Out.data(), 1, static_cast<size_t>(got), out) != static_cast<size_t>(got))
-        return kJobFailed;
-    }
-    std::memmove(pcm.data(), pcm.data() + at, pending - at);
-    pending -= at;
+    const auto* pcm = reinterpret_cast<const uint8_t*>(sound.pcm());
+    if (!decoded.Push(std::vector<uint8_t>(pcm, pcm + n))) break;
   }
+  decoded.Close();
+  encoder.Join();
+  if (writeFailed) return kJobFailed;
   // Sound of part of a recording would pass for the whole of it.
   if (gJob.run.load() && records.Ended() != RecordsEnd::Whole) return kJobFailed;
   job.source.Close();

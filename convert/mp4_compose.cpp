@@ -268,7 +268,7 @@ void Mp4Composer::OnCamera(bool key, const uint8_t* data, size_t length) {
   changed = true;
 }
 
-void Mp4Composer::Compose() {
+void Mp4Composer::ComposeInto(uint8_t* enc) {
   const int fw = PictureWidth(fitted_pic_), fh = PictureHeight(fitted_pic_);
   const CursorPicture* c = nullptr;
   if (cursorShown()) {
@@ -279,14 +279,14 @@ void Mp4Composer::Compose() {
   const int x = static_cast<int>(x_ * sx_), y = static_cast<int>(y_ * sy_);
   // Every picture stays bottom row first, B, G, R, as the decoder and the
   // encoder hold them; a smaller picture is centred on black.
-  uint8_t* enc = encoder_.data();
+  const size_t bytes = encoder_.size();
   if (fw == W_ && fh == H_) {
-    std::memcpy(enc, fitted_pic_.pixels, encoder_.size());
+    std::memcpy(enc, fitted_pic_.pixels, bytes);
     if (c) DrawCursorPicture(c->width, c->height, c->rowBytes, x, y, c->pixels.data(), enc, W_, H_);
   } else {
     CopyPicture(24, fw, fh, compose_pic_, fitted_pic_);
     if (c) DrawCursorPicture(c->width, c->height, c->rowBytes, x, y, c->pixels.data(), compose_pic_.pixels, fw, fh);
-    std::fill(encoder_.begin(), encoder_.end(), 0);
+    std::memset(enc, 0, bytes);
     const int ox = (W_ - fw) / 2, oy = (H_ - fh) / 2;
     // Row r from the top of the picture goes to row oy + r from the top.
     for (int r = 0; r < fh; ++r)

@@ -81,7 +81,10 @@ class Mp4Composer {
   bool WaitingForCameraKey() const { return waiting_; }
   void OnCamera(bool key, const uint8_t* data, size_t length);
   // Builds the encoder picture (W x H, bottom row first, B, G, R).
-  void Compose();
+  void Compose() { ComposeInto(encoder_.data()); }
+  // The same into a buffer of W x H x 3 bytes of the caller's, which it
+  // overwrites whole.
+  void ComposeInto(uint8_t* picture);
 
   bool changed = false;
   const uint8_t* encoderPixels() const { return encoder_.data(); }

@@ -22,8 +22,10 @@
 #include "core/core_guard.h"
 #include "core/format/component_message.h"
 #include "plat/base/dynlib.h"
+#include "plat/base/handoff_queue.h"
 #include "plat/base/job_family.h"
 #include "plat/base/job_position.h"
+#include "plat/base/job_thread.h"
 #include "plat/base/paths.h"
 #include "plat/base/text.h"
 #include "plat/ext/x264_dll/x264_dll.h"
@@ -40,6 +42,9 @@ constexpr uint32_t kMaxCursorRecord = 4 * 1024 * 1024;
 constexpr uint32_t kMaxCameraRecord = 614400;
 constexpr int kMaxOutputSide = 8192;
 constexpr char kX264MissingText[] = "Library component `libx264_dll.so` missing";
+// Pictures composed ahead of the encoder, within a bound on their memory.
+constexpr size_t kMaxQueuedPictures = 4;
+constexpr size_t kQueuedPictureBytes = 64u << 20;
 
 std::atomic<int32_t> gCustomBitrate{0};
 plat::JobFamily gJob{"zq2mp4"};  // its run flag is the job's
@@ -144,10 +149,21 @@ bool Mux(const Mp4Job& job, const std::string& video, VideoInput kind, const std
 class Mp4Worker {
  public:
   explicit Mp4Worker(Mp4Job job) : job_(std::move(job)) {}
+  ~Mp4Worker() { EndEncoding(false); }
   int32_t Run();
 
  private:
+  // A composed picture on its way to the encoder; repeats share one buffer.
+  struct Queued {
+    std::shared_ptr<const std::vector<uint8_t>> pixels;
+    int32_t timeMs = 0, type = 0;
+  };
   int32_t SetUp();
+  bool StartEncoding();
+  // drain: the queued pictures are encoded first; otherwise they are dropped.
+  void EndEncoding(bool drain);
+  // A picture buffer that neither the queue nor the encoder holds.
+  std::shared_ptr<std::vector<uint8_t>> FreePicture();
   // 0 go on; otherwise the status the export ends with.
   int32_t Encode(int number, int type);
   int32_t Schedule();
@@ -179,7 +195,53 @@ class Mp4Worker {
   int32_t failure_ = 0;
   int nextEntry_ = 0;
   bool decoderLoaded_ = false;
+  // The encoder takes the pictures on a thread of its own, so that reading
+  // and composing the next ones overlaps the encoding of these.
+  std::unique_ptr<plat::HandoffQueue<Queued>> toEncoder_;
+  plat::JobThread encodeThread_;
+  std::atomic<int32_t> encodeFailure_{0};
+  std::vector<std::shared_ptr<std::vector<uint8_t>>> pool_;
+  std::shared_ptr<const std::vector<uint8_t>> picture_;  // the last composed
+  size_t pictureBytes_ = 0;
 };
+
+bool Mp4Worker::StartEncoding() {
+  pictureBytes_ = static_cast<size_t>(job_.width) * job_.height * 3;
+  const size_t queued =
+      std::clamp<size_t>(kQueuedPictureBytes / std::max<size_t>(pictureBytes_, 1), 1, kMaxQueuedPictures);
+  toEncoder_ = std::make_unique<plat::HandoffQueue<Queued>>(queued);
+  encodeFailure_ = 0;
+  return encodeThread_.Start("zq2mp4enc", [this] {
+    while (auto p = toEncoder_->Pop()) {
+      const int32_t ret = x264_.encode(p->pixels->data(), p->timeMs, p->type, 0, 0);
+      if (ret != 0) {
+        DebugLog("h264_encodeFrame Error!! ret = %d", ret);
+        encodeFailure_ = ret;
+        toEncoder_->Cancel();
+      }
+    }
+  });
+}
+
+void Mp4Worker::EndEncoding(bool drain) {
+  if (!toEncoder_) return;
+  if (drain)
+    toEncoder_->Close();
+  else
+    toEncoder_->Cancel();
+  encodeThread_.Join();
+  toEncoder_.reset();
+}
+
+std::shared_ptr<std::vector<uint8_t>> Mp4Worker::FreePicture() {
+  for (auto& p : pool_)
+    if (p.use_count() == 1) {
+      std::atomic_thread_fence(std::memory_order_acquire);  // the encoder's last read of it is done
+      return p;
+    }
+  pool_.push_back(std::make_shared<std::vector<uint8_t>>(pictureBytes_, 0));
+  return pool_.back();
+}
 
 int32_t Mp4Worker::SetUp() {
   src_ = zq::StdFile(job_.source.c_str(), "rb");
@@ -240,6 +302,7 @@ int32_t Mp4Worker::SetUp() {
     DebugLog("What is this parameter !?");
   else
     x264_.options(options.c_str());
+  if (!StartEncoding()) return kJobFailed;
 
   last_ = static_cast<int>(std::ceil(h.durationMs * 0.02)) - 1;
   return 0;
@@ -247,11 +310,10 @@ int32_t Mp4Worker::SetUp() {
 
 int32_t Mp4Worker::Encode(int number, int type) {
   if (number == last_) type = x264dll::kTypeKey;
-  const int32_t ret = x264_.encode(comp_->encoderPixels(), lastFrameTime_, type, 0, 0);
-  if (ret != 0) {
-    DebugLog("h264_encodeFrame Error!! ret = %d", ret);
-    return ret;
-  }
+  // An encoder error shows at the next picture after it.
+  if (const int32_t ret = encodeFailure_.load()) return ret;
+  if (!picture_) picture_ = FreePicture();  // black until something is composed
+  if (!toEncoder_->Push({picture_, lastFrameTime_, type})) return encodeFailure_ ? encodeFailure_.load() : kJobFailed;
   // The movie and the estimated AAC sound must stay below the size limit.
   const int64_t estimate =
       FileLength(videoPath_) + static_cast<int64_t>(soundOut_.DataBytes() + 44) * aacKbps_ * 1024 / 8 / 64000;
@@ -269,7 +331,11 @@ int32_t Mp4Worker::Schedule() {
   const int due = static_cast<int>(std::min<int64_t>(std::max<int64_t>(T_, 0) / 50, last_));
   if (due > encoded_) {
     int type = comp_->changed ? x264dll::kTypeNew : x264dll::kTypeRepeat;
-    if (comp_->changed) comp_->Compose();
+    if (comp_->changed) {
+      std::shared_ptr<std::vector<uint8_t>> next = FreePicture();
+      comp_->ComposeInto(next->data());
+      picture_ = std::move(next);
+    }
     if (keyFlag_ || keyCounter_ <= 0) {
       type = x264dll::kTypeKey;
       keyCounter_ = kKeyInterval;
@@ -373,11 +439,18 @@ Mp4Worker::End Mp4Worker::ReadRecords() {
 }
 
 int32_t Mp4Worker::Finish(bool mux) {
+  EndEncoding(mux);
   const int32_t closed = x264_.Close();
   src_.Close();
   sound_.Close();
   const bool soundOk = soundOut_.Finish();
   if (!mux) return kJobEnded;
+  if (const int32_t failed = encodeFailure_.load()) {
+    std::error_code ec;
+    std::filesystem::remove(soundPath_, ec);
+    std::filesystem::remove(videoPath_, ec);
+    return failed;
+  }
   if (closed != 0 || !soundOk) {
     DebugLog("intermediate files incomplete: encoder %d, sound %d", closed, soundOk);
     return kJobFailed;
@@ -400,6 +473,7 @@ void Mp4Worker::Discard() {
 }
 
 void Mp4Worker::Release() {
+  EndEncoding(false);
   x264_.Close();
   if (decoderLoaded_) FreeFrameDecoder();
   decoderLoaded_ = false;

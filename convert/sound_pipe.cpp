@@ -20,6 +20,8 @@ bool AacSoundPipe::Start(const std::string& ffmpeg, const std::string& path, int
                                          std::to_string(rate), "-ac", std::to_string(channels), "-i", "pipe:0",
                                          "-c:a", "aac", "-ac", "1", "-b:a", std::to_string(kbps) + "k", "-ar",
                                          "32000", "-f", "mp4", path};
+  // Room for half a minute of sound: the pictures' thread never waits on the encoder.
+  ::fcntl(fds[1], F_SETPIPE_SZ, 1 << 20);
   pid_ = plat::wmedia::SpawnProgram(argv, fds[0]);
   ::close(fds[0]);
   if (pid_ < 0) {

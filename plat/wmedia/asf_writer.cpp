@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -22,24 +23,8 @@ constexpr int kMaxSide = 8192;
 constexpr size_t kEncoderLead = 2048;
 // The largest pipe an unprivileged process may ask for by default.
 constexpr int kPipeBytes = 1 << 20;
-
-void PutU32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
-
-// A 44-byte PCM WAV head; the lengths are filled in at the end.
-void WavHead(uint8_t* h, uint32_t dataBytes) {
-  std::memcpy(h, "RIFF", 4);
-  PutU32(h + 4, 36 + dataBytes);
-  std::memcpy(h + 8, "WAVEfmt ", 8);
-  PutU32(h + 16, 16);
-  const uint16_t fmt[2] = {1, 1};
-  std::memcpy(h + 20, fmt, 4);
-  PutU32(h + 24, kSoundRate);
-  PutU32(h + 28, kSoundRate * 2);
-  const uint16_t align[2] = {2, 16};
-  std::memcpy(h + 32, align, 4);
-  std::memcpy(h + 36, "data", 4);
-  PutU32(h + 40, dataBytes);
-}
+// Pictures composed ahead of the encoder.
+constexpr size_t kQueuedPictures = 4;
 
 }  // namespace
 
@@ -77,16 +62,11 @@ bool AsfWriter::Open(const std::string& target, const Profile& profile, const st
   ffmpeg_ = ffmpeg;
   // The parts live beside the target, so that the final rename stays on one file system.
   videoPath_ = target + ".video.part";
-  soundPath_ = target + ".sound.part";
   soundAsfPath_ = target + ".sound-asf.part";
   partPath_ = target + ".part";
-  sound_ = std::fopen(soundPath_.c_str(), "wb");
-  uint8_t head[44];
-  WavHead(head, 0);
-  static const int16_t lead[kEncoderLead] = {};
-  if (!sound_ || std::fwrite(head, 1, sizeof head, sound_) != sizeof head ||
-      std::fwrite(lead, 2, kEncoderLead, sound_) != kEncoderLead)
-    return Fail("sound part not writable");
+  open_ = true;  // from here on a failure removes the parts
+  if (!StartSoundEncoder()) return Fail("ffmpeg not started");
+  leadSent_ = false;
 
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return Fail("no pipe");
@@ -102,20 +82,85 @@ bool AsfWriter::Open(const std::string& target, const Profile& profile, const st
   ::close(fds[0]);
   pipe_ = fds[1];
   if (encoder_ < 0) return Fail("ffmpeg not started");
-  const size_t luma = static_cast<size_t>(video_.width) * video_.height;
-  last_.assign(luma + luma / 2, 0);
+  pool_.clear();
+  last_.reset();
   havePicture_ = false;
   frames_ = 0;
   samples_ = 0;
-  open_ = true;
+  writeFailed_ = false;
+  queue_ = std::make_unique<plat::HandoffQueue<Picture>>(kQueuedPictures);
+  if (!writer_.Start("asf_pictures", [this] {
+        while (auto picture = queue_->Pop())
+          if (!WriteToProgram(pipe_, (*picture)->data(), (*picture)->size())) {
+            writeFailed_ = true;
+            queue_->Cancel();
+          }
+      }))
+    return Fail("no picture thread");
   return true;
+}
+
+// The sound is encoded as it arrives, beside the pictures, into a stream of
+// its own that starts at 0 as the pictures do; the two are put together
+// unchanged at the end.
+bool AsfWriter::StartSoundEncoder() {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+  const std::vector<std::string> argv = {ffmpeg_,
+                                         "-nostdin",
+                                         "-loglevel",
+                                         "error",
+                                         "-y",
+                                         "-f",
+                                         "s16le",
+                                         "-ar",
+                                         std::to_string(kSoundRate),
+                                         "-ac",
+                                         "1",
+                                         "-i",
+                                         "pipe:0",
+                                         "-c:a",
+                                         audio_.encoder,
+                                         "-ar",
+                                         std::to_string(audio_.audio.samplesPerSecond),
+                                         "-ac",
+                                         std::to_string(audio_.audio.channels),
+                                         "-b:a",
+                                         std::to_string(audio_.bitRate),
+                                         "-f",
+                                         "asf",
+                                         soundAsfPath_};
+  ::fcntl(fds[1], F_SETPIPE_SZ, kPipeBytes);  // the pictures' thread never waits on the sound
+  soundEncoder_ = SpawnProgram(argv, fds[0]);
+  ::close(fds[0]);
+  soundPipe_ = fds[1];
+  return soundEncoder_ >= 0;
+}
+
+std::shared_ptr<std::vector<uint8_t>> AsfWriter::FreePicture() {
+  // A buffer only the pool holds is neither queued nor being written.
+  for (auto& p : pool_)
+    if (p.use_count() == 1) {
+      std::atomic_thread_fence(std::memory_order_acquire);  // the writer's last read of it is done
+      return p;
+    }
+  const size_t luma = static_cast<size_t>(video_.width) * video_.height;
+  pool_.push_back(std::make_shared<std::vector<uint8_t>>(luma + luma / 2));
+  return pool_.back();
+}
+
+bool AsfWriter::EndPictures() {
+  if (queue_) queue_->Close();
+  writer_.Join();
+  queue_.reset();
+  return !writeFailed_;
 }
 
 // Frame k shows at k x 50 ms: the pending picture covers every frame before timeMs.
 bool AsfWriter::EmitUpTo(int64_t timeMs) {
   if (!havePicture_) return true;
   while (frames_ * frameMs_ < timeMs) {
-    if (!WriteToProgram(pipe_, last_.data(), last_.size())) return false;
+    if (!queue_->Push(last_)) return false;
     ++frames_;
   }
   return true;
@@ -126,20 +171,30 @@ bool AsfWriter::WritePicture(int64_t timeMs, const uint8_t* pixels) {
   if (!EmitUpTo(timeMs)) return Fail("video encoder stopped taking pictures");
   // Converted once however often it is repeated; the encoder takes I420 as is.
   const int w = video_.width, h = video_.height;
-  uint8_t* y = last_.data();
+  std::shared_ptr<std::vector<uint8_t>> picture = FreePicture();
+  uint8_t* y = picture->data();
   uint8_t* u = y + static_cast<size_t>(w) * h;
   plat::BgrBottomUpToI420(pixels, w, h, w * 3, y, w, u, u + static_cast<size_t>(w / 2) * (h / 2), w / 2);
+  last_ = std::move(picture);
   // The first picture starts the time line at 0.
   havePicture_ = true;
   return true;
 }
 
+bool AsfWriter::SendLead() {
+  if (leadSent_) return true;
+  leadSent_ = true;
+  static const int16_t lead[kEncoderLead] = {};
+  return WriteToProgram(soundPipe_, lead, sizeof lead);
+}
+
 bool AsfWriter::Pad(int64_t timeMs) {
+  if (!SendLead()) return false;
   const uint64_t want = timeMs > 0 ? static_cast<uint64_t>(timeMs) * kSoundRate / 1000 : 0;
   static const int16_t zeros[1024] = {};
   while (samples_ < want) {
     const size_t n = static_cast<size_t>(std::min<uint64_t>(want - samples_, 1024));
-    if (std::fwrite(zeros, 2, n, sound_) != n) return false;
+    if (!WriteToProgram(soundPipe_, zeros, n * 2)) return false;
     samples_ += n;
   }
   return true;
@@ -147,42 +202,34 @@ bool AsfWriter::Pad(int64_t timeMs) {
 
 bool AsfWriter::WriteSound(int64_t timeMs, const int16_t* pcm, size_t samples) {
   if (!open_) return false;
-  if (!Pad(timeMs) || std::fwrite(pcm, 2, samples, sound_) != samples) return Fail("sound part not writable");
+  if (!Pad(timeMs) || !WriteToProgram(soundPipe_, pcm, samples * 2)) return Fail("sound encoder stopped taking sound");
   samples_ += samples;
   return true;
 }
 
 bool AsfWriter::WriteSilence(int64_t timeMs, size_t samples) {
   if (!open_) return false;
-  if (!Pad(timeMs + static_cast<int64_t>(samples) * 1000 / kSoundRate)) return Fail("sound part not writable");
+  if (!Pad(timeMs + static_cast<int64_t>(samples) * 1000 / kSoundRate))
+    return Fail("sound encoder stopped taking sound");
   return true;
 }
 
 bool AsfWriter::Close(int64_t endMs) {
   if (!open_) return false;
   if (!havePicture_) return Fail("no picture written");
-  if (!EmitUpTo(std::max<int64_t>(endMs, frameMs_))) return Fail("video encoder stopped taking pictures");
+  if (!EmitUpTo(std::max<int64_t>(endMs, frameMs_)) || !EndPictures())
+    return Fail("video encoder stopped taking pictures");
+  if (!SendLead()) return Fail("sound encoder stopped taking sound");
   ::close(pipe_);
   pipe_ = -1;
+  ::close(soundPipe_);
+  soundPipe_ = -1;
   const int vcode = WaitForProgram(encoder_);
   encoder_ = -1;
+  const int scode = WaitForProgram(soundEncoder_);
+  soundEncoder_ = -1;
   if (vcode != 0) return Fail("video encoder failed");
-  uint8_t head[44];
-  WavHead(head, static_cast<uint32_t>((samples_ + kEncoderLead) * 2));
-  const bool soundOk = std::fflush(sound_) == 0 && std::fseek(sound_, 0, SEEK_SET) == 0 &&
-                       std::fwrite(head, 1, sizeof head, sound_) == sizeof head;
-  const bool closed = std::fclose(sound_) == 0;
-  sound_ = nullptr;
-  if (!soundOk || !closed) return Fail("sound part not writable");
-  // The sound is encoded on its own first: its stream then starts at 0, as
-  // the pictures do, and the two are put together unchanged.
-  const std::vector<std::string> encode = {ffmpeg_, "-nostdin", "-loglevel", "error", "-y", "-i", soundPath_, "-c:a",
-                                           audio_.encoder, "-ar", std::to_string(audio_.audio.samplesPerSecond),
-                                           "-ac", std::to_string(audio_.audio.channels), "-b:a",
-                                           std::to_string(audio_.bitRate), "-f", "asf", soundAsfPath_};
-  const pid_t enc = SpawnProgram(encode, -1);
-  if (enc < 0) return Fail("ffmpeg not started");
-  if (WaitForProgram(enc) != 0) return Fail("sound encoder failed");
+  if (scode != 0) return Fail("sound encoder failed");
   const std::vector<std::string> argv = {ffmpeg_, "-nostdin", "-loglevel", "error", "-y", "-i", videoPath_, "-i",
                                          soundAsfPath_, "-map", "0:v:0", "-map", "1:a:0", "-c", "copy", "-f", "asf",
                                          partPath_};
@@ -205,21 +252,27 @@ bool AsfWriter::Close(int64_t endMs) {
 void AsfWriter::Cleanup() {
   std::error_code ec;
   std::filesystem::remove(videoPath_, ec);
-  std::filesystem::remove(soundPath_, ec);
   std::filesystem::remove(soundAsfPath_, ec);
   std::filesystem::remove(partPath_, ec);
 }
 
 void AsfWriter::Abort() {
-  if (pipe_ >= 0) ::close(pipe_);
-  pipe_ = -1;
-  if (encoder_ > 0) {
-    ::kill(encoder_, SIGTERM);
-    WaitForProgram(encoder_);
+  // The picture thread may wait on the encoder: the encoder goes first.
+  if (queue_) queue_->Cancel();
+  for (pid_t* p : {&encoder_, &soundEncoder_})
+    if (*p > 0) ::kill(*p, SIGTERM);
+  writer_.Join();
+  queue_.reset();
+  for (int* fd : {&pipe_, &soundPipe_}) {
+    if (*fd >= 0) ::close(*fd);
+    *fd = -1;
   }
-  encoder_ = -1;
-  if (sound_) std::fclose(sound_);
-  sound_ = nullptr;
+  for (pid_t* p : {&encoder_, &soundEncoder_}) {
+    if (*p > 0) WaitForProgram(*p);
+    *p = -1;
+  }
+  pool_.clear();
+  last_.reset();
   if (open_) Cleanup();
   open_ = false;
 }

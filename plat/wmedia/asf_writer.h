@@ -9,11 +9,15 @@
 #include "plat/base/export.h"
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "plat/base/handoff_queue.h"
+#include "plat/base/job_thread.h"
 #include "plat/wmedia/profile.h"
 
 namespace plat::wmedia {
@@ -48,19 +52,34 @@ class BRV_EXPORT AsfWriter {
   int64_t PicturesWritten() const { return frames_; }
 
  private:
+  using Picture = std::shared_ptr<const std::vector<uint8_t>>;
   bool Fail(const std::string& why);
   bool EmitUpTo(int64_t timeMs);
   bool Pad(int64_t timeMs);
+  bool StartSoundEncoder();
+  // The encoder's lead of silence, sent before the first sound.
+  bool SendLead();
+  // Ends the pictures' input; true when the writer thread delivered them all.
+  bool EndPictures();
+  // A picture buffer nobody else holds any more.
+  std::shared_ptr<std::vector<uint8_t>> FreePicture();
   void Cleanup();
 
   StreamConfig video_, audio_;
   int64_t frameMs_ = 50;
-  std::string target_, ffmpeg_, videoPath_, soundPath_, soundAsfPath_, partPath_;
-  pid_t encoder_ = -1;
-  int pipe_ = -1;
-  FILE* sound_ = nullptr;
+  std::string target_, ffmpeg_, videoPath_, soundAsfPath_, partPath_;
+  pid_t encoder_ = -1, soundEncoder_ = -1;
+  int pipe_ = -1, soundPipe_ = -1;
   uint64_t samples_ = 0;
-  std::vector<uint8_t> last_;  // I420, as the encoder takes it
+  bool leadSent_ = false;
+  // Pictures (I420, as the encoder takes them) go to the encoder from a
+  // thread of their own, so that the next one is composed while the pipe
+  // waits for the encoder; a repeated picture is the same buffer again.
+  std::unique_ptr<plat::HandoffQueue<Picture>> queue_;
+  plat::JobThread writer_;
+  std::atomic<bool> writeFailed_{false};
+  std::vector<std::shared_ptr<std::vector<uint8_t>>> pool_;
+  Picture last_;
   bool havePicture_ = false;
   int64_t frames_ = 0;
   bool open_ = false;
