@@ -32,7 +32,7 @@
 #include "appbase/frmStatus.h"
 #include "appbase/globals.h"
 #include "appbase/project_helpers.h"
-#include "editor/open_project.h"
+#include "shared/projects/open_project.h"
 #include "export/frmCompress.h"
 #include "export/frmExportMp4.h"
 #include "export/frmExportQuorvel7.h"

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "editor/frmProgress.h"
+#include "shared/projects/frmProgress.h"
 #include "plat/base/file_io.h"
 #include "plat/base/ticks.h"
 #include "plat/ui/app.h"

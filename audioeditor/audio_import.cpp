@@ -5,7 +5,7 @@
 #include <cctype>
 #include <filesystem>
 
-#include "editor/frmProgress.h"
+#include "shared/projects/frmProgress.h"
 #include "plat/base/paths.h"
 #include "plat/base/ticks.h"
 #include "plat/ui/app.h"

@@ -27,7 +27,7 @@
 #include "core/engine/tests/media_walk.h"
 #include "core/format/record_reader.h"
 #include "core/format/media_format.h"
-#include "editor/frmNewProject.h"
+#include "shared/projects/frmNewProject.h"
 #include "editor/tests/editor_fixture.h"
 #include "plat/base/ticks.h"
 #include "plat/hooks/testing/x_input_driver.h"

@@ -11,7 +11,7 @@
 #include "appbase/frmExecCmd.h"
 #include "appbase/globals.h"
 #include "appbase/language.h"
-#include "editor/open_project.h"
+#include "shared/projects/open_project.h"
 #include "plat/base/paths.h"
 #include "plat/proc/process.h"
 #include "plat/ui/dialogs.h"

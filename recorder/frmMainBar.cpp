@@ -21,7 +21,7 @@
 #include "appbase/project_file.h"
 #include "appbase/project_helpers.h"
 #include "appbase/time_text.h"
-#include "editor/editor_globals.h"
+#include "shared/projects/editor_globals.h"
 #include "plat/base/paths.h"
 #include "plat/base/ticks.h"
 #include "plat/settings/settings_store.h"

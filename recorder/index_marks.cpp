@@ -2,7 +2,7 @@
 #include "appbase/globals.h"
 #include "appbase/project_file.h"
 #include "appbase/time_text.h"
-#include "editor/editor_globals.h"
+#include "shared/projects/editor_globals.h"
 #include "plat/base/ticks.h"
 #include "recorder/frmMainBar.h"
 #include "recorder/modEncoder.h"

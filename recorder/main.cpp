@@ -5,7 +5,7 @@
 #include "appbase/common_text.h"
 #include "appbase/globals.h"
 #include "appbase/leftovers.h"
-#include "editor/frmNewProject.h"
+#include "shared/projects/frmNewProject.h"
 #include "plat/ui/app.h"
 #include "recorder/area/resolution_guard.h"
 #include "recorder/auto_hide.h"

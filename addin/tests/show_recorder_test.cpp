@@ -16,7 +16,7 @@
 #include "appbase/globals.h"
 #include "appbase/project_file.h"
 #include "appbase/project_helpers.h"
-#include "editor/open_project.h"
+#include "shared/projects/open_project.h"
 #include "plat/base/text.h"
 #include "plat/msg/msg.h"
 #include "plat/settings/settings_store.h"

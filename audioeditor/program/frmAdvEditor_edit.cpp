@@ -33,7 +33,7 @@
 #include "appbase/config.h"
 #include "core/devices/volume_exports.h"
 #include "audioeditor/widgets/frmWaveSegVol.h"
-#include "editor/core_calls.h"
+#include "shared/projects/core_calls.h"
 #include "plat/base/paths.h"
 #include "plat/base/ticks.h"
 #include "plat/ui/app.h"

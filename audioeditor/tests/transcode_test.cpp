@@ -12,7 +12,7 @@
 
 #include "audioeditor/audio_import.h"
 #include "audioeditor/transcode.h"
-#include "editor/frmProgress.h"
+#include "shared/projects/frmProgress.h"
 #include "plat/base/paths.h"
 #include "plat/base/ticks.h"
 #include "plat/ui/app.h"

@@ -10,7 +10,7 @@
 #include "appbase/globals.h"
 #include "appbase/file_ops.h"
 #include "appbase/media_zq.h"
-#include "editor/project_pages.h"
+#include "shared/projects/project_pages.h"
 #include "plat/base/file_io.h"
 #include "plat/base/paths.h"
 

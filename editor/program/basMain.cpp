@@ -6,9 +6,9 @@
 #include "appbase/file_ops.h"
 #include "appbase/globals.h"
 #include "appbase/project_media.h"
-#include "editor/frmNewProject.h"
-#include "editor/open_project.h"
-#include "editor/project_folders.h"
+#include "shared/projects/frmNewProject.h"
+#include "shared/projects/open_project.h"
+#include "shared/projects/project_folders.h"
 #include "plat/ui/dialogs.h"
 
 namespace fs = std::filesystem;

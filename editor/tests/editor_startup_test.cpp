@@ -22,7 +22,7 @@
 #include "editor/program/frmCursorSetting.h"
 #include "editor/program/frmInteIndex.h"
 #include "editor/program/frmSetPos.h"
-#include "editor/media_commit.h"
+#include "shared/projects/media_commit.h"
 #include "appbase/media_zq.h"
 #include "editor_fixture.h"
 #include "media_builder.h"

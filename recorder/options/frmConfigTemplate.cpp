@@ -11,7 +11,7 @@
 #include "appbase/language.h"
 #include "appbase/project_file.h"
 #include "appbase/project_media.h"
-#include "editor/open_project.h"
+#include "shared/projects/open_project.h"
 #include "plat/base/paths.h"
 #include "plat/ui/app.h"
 #include "plat/ui/dialogs.h"

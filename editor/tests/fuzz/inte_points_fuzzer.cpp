@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "editor/model/CInteList.h"
+#include "shared/model/CInteList.h"
 #include "plat/base/file_io.h"
 #include "plat/base/paths.h"
 #include "plat/ui/dialogs.h"
