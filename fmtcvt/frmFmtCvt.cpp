@@ -15,7 +15,7 @@
 #include "appbase/language.h"
 #include "appbase/project_helpers.h"
 #include "appbase/xml_utils.h"
-#include "shared/projects/contract_str.h"
+#include "appbase/contract_str.h"
 #include "fmtcvt/morlet_upgrade_api.h"
 #include "plat/base/paths.h"
 #include "plat/ui/app.h"

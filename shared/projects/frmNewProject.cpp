@@ -17,7 +17,7 @@
 #include "appbase/main_bar.h"
 #include "appbase/project_helpers.h"
 #include "appbase/recent_projects.h"
-#include "shared/projects/contract_str.h"
+#include "appbase/contract_str.h"
 #include "shared/projects/open_project.h"
 #include "shared/projects/project_switch.h"
 #include "shared/projects/recorder_startup.h"
