@@ -29,7 +29,7 @@
 #include "audioeditor/widgets/frmAdvSetPos.h"
 #include "shared/projects/core_calls.h"
 #include "shared/projects/modEditor.h"
-#include "editor/program/heartbeat.h"
+#include "shared/projects/heartbeat.h"
 #include "editor/program/page_rule.h"
 #include "plat/base/paths.h"
 #include "plat/base/ticks.h"

@@ -1,4 +1,4 @@
-#include "editor/program/heartbeat.h"
+#include "shared/projects/heartbeat.h"
 
 #include "plat/settings/settings_store.h"
 

@@ -1,4 +1,4 @@
-#include "editor/program/basMain.h"
+#include "shared/projects/basMain.h"
 
 #include <filesystem>
 
