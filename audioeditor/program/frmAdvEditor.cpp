@@ -30,7 +30,7 @@
 #include "shared/projects/core_calls.h"
 #include "shared/projects/modEditor.h"
 #include "shared/projects/heartbeat.h"
-#include "editor/program/page_rule.h"
+#include "shared/pages/page_rule.h"
 #include "plat/base/paths.h"
 #include "plat/base/ticks.h"
 #include "plat/base/working_folders.h"

@@ -17,7 +17,7 @@
 #include "shared/model/CInteList.h"
 #include "shared/model/qt_index_grid.h"
 #include "editor/program/editor_rules.h"
-#include "editor/program/page_view.h"
+#include "shared/pages/page_view.h"
 #include "plat/ui/controls.h"
 #include "plat/ui/dialogs.h"
 #include "plat/ui/form.h"

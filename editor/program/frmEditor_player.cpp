@@ -16,7 +16,7 @@
 #include "shared/projects/modEditor.h"
 #include "editor/program/frmEditor.h"
 #include "editor/program/frmTrimSetting.h"
-#include "editor/program/page_rule.h"
+#include "shared/pages/page_rule.h"
 #include "editor/program/modSetVol.h"
 #include "plat/base/paths.h"
 #include "plat/base/ticks.h"

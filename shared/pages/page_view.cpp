@@ -1,4 +1,4 @@
-#include "editor/program/page_view.h"
+#include "shared/pages/page_view.h"
 
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -7,7 +7,7 @@
 #include <QWebEngineView>
 
 #include "appbase/debug_log.h"
-#include "editor/program/page_rule.h"
+#include "shared/pages/page_rule.h"
 
 namespace editorPages {
 

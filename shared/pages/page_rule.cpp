@@ -1,4 +1,4 @@
-#include "editor/program/page_rule.h"
+#include "shared/pages/page_rule.h"
 
 #include <QUrl>
 
