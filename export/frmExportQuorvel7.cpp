@@ -15,7 +15,7 @@
 #include "export/media_check.h"
 #include "export/morlet_api.h"
 #include "export/mp4_options.h"
-#include "export/q7_package.h"
+#include "shared/q7/q7_package.h"
 #include "plat/base/file_io.h"
 #include "plat/base/paths.h"
 #include "plat/ui/app.h"

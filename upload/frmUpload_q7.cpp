@@ -16,7 +16,7 @@
 #include "appbase/project_file.h"
 #include "appbase/project_media.h"
 #include "export/morlet_api.h"
-#include "export/q7_package.h"
+#include "shared/q7/q7_package.h"
 #include "plat/base/paths.h"
 #include "plat/base/ticks.h"
 #include "plat/ui/app.h"
