@@ -17,7 +17,7 @@
 #include "appbase/language.h"
 #include "appbase/project_file.h"
 #include "appbase/project_media.h"
-#include "audioeditor/adv_save.h"
+#include "shared/save/adv_save.h"
 #include "audioeditor/audio_import.h"
 #include "audioeditor/track2_placement.h"
 #include "audioeditor/inte_index_remap.h"

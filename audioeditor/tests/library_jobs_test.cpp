@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "audioeditor/adv_save.h"
+#include "shared/save/adv_save.h"
 #include "audioeditor/audio_import.h"
 #include "plat/ui/app.h"
 #include "plat/ui/dialogs.h"

@@ -3,7 +3,7 @@
 #include "appbase/core_api.h"
 #include "appbase/globals.h"
 #include "appbase/language.h"
-#include "audioeditor/adv_save.h"
+#include "shared/save/adv_save.h"
 #include "editor/program/frmEditor.h"
 
 namespace modSetVol {

@@ -1,4 +1,4 @@
-#include "audioeditor/adv_save.h"
+#include "shared/save/adv_save.h"
 
 #include <fcntl.h>
 #include <unistd.h>
