@@ -1,4 +1,4 @@
-#include "export/basToolMain.h"
+#include "tool/basToolMain.h"
 
 #include "appbase/common_text.h"
 #include "appbase/file_ops.h"

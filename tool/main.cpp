@@ -3,7 +3,7 @@
 #include <QApplication>
 
 #include "appbase/common_text.h"
-#include "export/basToolMain.h"
+#include "tool/basToolMain.h"
 #include "plat/ui/app.h"
 
 int main(int argc, char** argv) {
