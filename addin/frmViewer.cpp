@@ -21,10 +21,10 @@
 #include "plat/ui/app.h"
 #include "plat/ui/dialogs.h"
 #include "recorder/bar_hook.h"
-#include "recorder/level_meter.h"
-#include "recorder/modEncoder.h"
-#include "recorder/recorder_core.h"
-#include "recorder/recorder_state.h"
+#include "recording/level_meter.h"
+#include "recording/modEncoder.h"
+#include "recording/recorder_core.h"
+#include "recording/recorder_state.h"
 
 namespace addin {
 namespace {

@@ -36,8 +36,8 @@
 #include "plat/ui/app.h"
 #include "plat/ui/dialogs.h"
 #include "recorder/frmMainBar.h"
-#include "recorder/options/frmVolMsg.h"
-#include "recorder/recorder_state.h"
+#include "recording/options/frmVolMsg.h"
+#include "recording/recorder_state.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include "plat/base/ticks.h"
 #include "plat/ui/app.h"
 #include "recorder/frmMainBar.h"
-#include "recorder/level_meter.h"
-#include "recorder/modEncoder.h"
-#include "recorder/recorder_core.h"
-#include "recorder/recorder_state.h"
+#include "recording/level_meter.h"
+#include "recording/modEncoder.h"
+#include "recording/recorder_core.h"
+#include "recording/recorder_state.h"
 
 namespace modHook {
 namespace {

@@ -15,9 +15,9 @@
 #include "plat/base/paths.h"
 #include "plat/proc/process.h"
 #include "plat/ui/dialogs.h"
-#include "recorder/area/area_state.h"
-#include "recorder/area/frmRecRgn.h"
-#include "recorder/frmAbout.h"
+#include "recording/area/area_state.h"
+#include "recording/area/frmRecRgn.h"
+#include "recording/frmAbout.h"
 #include "recorder/frmMainBar.h"
 #include "recorder/hot_keys.h"
 

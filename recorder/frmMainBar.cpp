@@ -29,16 +29,16 @@
 #include "plat/ui/desktop_windows.h"
 #include "plat/ui/dialogs.h"
 #include "plat/ui/stock_icons.h"
-#include "recorder/area/frmAreaSetting.h"
-#include "recorder/area/frmRecRgn.h"
+#include "recording/area/frmAreaSetting.h"
+#include "recording/area/frmRecRgn.h"
 #include "recorder/auto_hide.h"
 #include "recorder/bar_hook.h"
 #include "recorder/bar_menu_tree.h"
-#include "recorder/keep_awake.h"
-#include "recorder/level_meter.h"
-#include "recorder/modEncoder.h"
-#include "recorder/recorder_core.h"
-#include "recorder/recorder_state.h"
+#include "recording/keep_awake.h"
+#include "recording/level_meter.h"
+#include "recording/modEncoder.h"
+#include "recording/recorder_core.h"
+#include "recording/recorder_state.h"
 
 namespace recorder {
 namespace {

@@ -19,9 +19,9 @@
 #include "plat/ui/dialogs.h"
 #include "recorder/frmAbstract.h"
 #include "recorder/frmMainBar.h"
-#include "recorder/options/frmProjectPath.h"
-#include "recorder/project_checks.h"
-#include "recorder/recorder_state.h"
+#include "recording/options/frmProjectPath.h"
+#include "recording/project_checks.h"
+#include "recording/recorder_state.h"
 
 namespace recorder {
 namespace {

@@ -10,13 +10,13 @@
 #include "plat/settings/settings_store.h"
 #include "plat/ui/app.h"
 #include "plat/ui/dialogs.h"
-#include "recorder/area/frmRecRgn.h"
+#include "recording/area/frmRecRgn.h"
 #include "recorder/frmMainBar.h"
-#include "recorder/level_meter.h"
-#include "recorder/modEncoder.h"
-#include "recorder/project_checks.h"
-#include "recorder/recorder_core.h"
-#include "recorder/recorder_state.h"
+#include "recording/level_meter.h"
+#include "recording/modEncoder.h"
+#include "recording/project_checks.h"
+#include "recording/recorder_core.h"
+#include "recording/recorder_state.h"
 
 #include <sys/stat.h>
 

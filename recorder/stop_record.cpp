@@ -10,11 +10,11 @@
 #include "appbase/project_media.h"
 #include "plat/settings/settings_store.h"
 #include "plat/ui/app.h"
-#include "recorder/area/frmRecRgn.h"
+#include "recording/area/frmRecRgn.h"
 #include "recorder/frmMainBar.h"
-#include "recorder/modEncoder.h"
-#include "recorder/recorder_core.h"
-#include "recorder/recorder_state.h"
+#include "recording/modEncoder.h"
+#include "recording/recorder_core.h"
+#include "recording/recorder_state.h"
 
 namespace recorder {
 namespace {

@@ -9,9 +9,9 @@
 #include "recorder/bar_hook.h"
 #include "recorder/frmMainBar.h"
 #include "recorder/hot_keys.h"
-#include "recorder/options/frmDevice.h"
-#include "recorder/recorder_core.h"
-#include "recorder/recorder_state.h"
+#include "recording/options/frmDevice.h"
+#include "recording/recorder_core.h"
+#include "recording/recorder_state.h"
 
 namespace recorder {
 namespace {

@@ -22,8 +22,8 @@
 #include "plat/settings/settings_store.h"
 #include "plat/ui/app.h"
 #include "plat/ui/dialogs.h"
-#include "recorder/modEncoder.h"
-#include "recorder/recorder_core.h"
+#include "recording/modEncoder.h"
+#include "recording/recorder_core.h"
 #include "temp_dir.h"
 
 namespace {

@@ -21,8 +21,8 @@
 #include "plat/ui/dialogs.h"
 #include "plat/ui/form.h"
 #include "recorder/frmMainBar.h"
-#include "recorder/recorder_core.h"
-#include "recorder/recorder_state.h"
+#include "recording/recorder_core.h"
+#include "recording/recorder_state.h"
 
 namespace bartest {
 

@@ -13,7 +13,7 @@
 #include "plat/settings/settings_store.h"
 #include "plat/ui/dialogs.h"
 #include "recorder/frmMainBar.h"
-#include "recorder/recorder_state.h"
+#include "recording/recorder_state.h"
 
 namespace fs = std::filesystem;
 

@@ -30,9 +30,9 @@
 #include "plat/ui/dialogs.h"
 #include "private_pulse.h"
 #include "recorder/frmMainBar.h"
-#include "recorder/modEncoder.h"
-#include "recorder/recorder_core.h"
-#include "recorder/recorder_state.h"
+#include "recording/modEncoder.h"
+#include "recording/recorder_core.h"
+#include "recording/recorder_state.h"
 #include "temp_dir.h"
 #include "tests/support/ui_pump.h"
 
