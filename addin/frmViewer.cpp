@@ -20,9 +20,9 @@
 #include "plat/settings/settings_store.h"
 #include "plat/ui/app.h"
 #include "plat/ui/dialogs.h"
-#include "recorder/bar_hook.h"
 #include "recording/level_meter.h"
 #include "recording/modEncoder.h"
+#include "recording/overlay.h"
 #include "recording/recorder_core.h"
 #include "recording/recorder_state.h"
 

@@ -13,6 +13,7 @@
 #include "recorder/frmMainBar.h"
 #include "recording/level_meter.h"
 #include "recording/modEncoder.h"
+#include "recording/overlay.h"
 #include "recording/recorder_core.h"
 #include "recording/recorder_state.h"
 
@@ -61,32 +62,6 @@ void LevelMessage(uintptr_t wParam) {
 
 }  // namespace
 
-static void SettleOverlay() {
-  for (int i = 0; i < 10; ++i) {
-    ui::DoEvents();
-    plat::Sleep(0);
-  }
-}
-
-// F10 (canvas) and F11 (whiteboard): the other overlay closes first.
-void ToggleOverlay(bool canvas) {
-  const auto& core = RecCore();
-  auto otherEnabled = canvas ? core.WhiteboardEnabled : core.CanvasEnabled;
-  auto otherDelete = canvas ? core.DeleteWhiteboard : core.DeleteCanvas;
-  auto enabled = canvas ? core.CanvasEnabled : core.WhiteboardEnabled;
-  auto remove = canvas ? core.DeleteCanvas : core.DeleteWhiteboard;
-  auto create = canvas ? core.CreateCanvas : core.CreateWhiteboard;
-  if (CallOr(otherEnabled, 0) == 1) {
-    CallOr(otherDelete, 0);
-    SettleOverlay();
-  }
-  SetDrawingPen();
-  if (CallOr(enabled, 0) == 1)
-    CallOr(remove, 0);
-  else
-    CallOr(create, 0);
-}
-
 std::string SlideTitleOf(const plat::COPYDATASTRUCT& data) {
   if (!data.lpData || data.cbData < 2) return "";
   const size_t even = data.cbData & ~1u;
@@ -127,8 +102,6 @@ void StopMessageHook(plat::WindowId hWnd) {
   g_previous = nullptr;
   MessageHookInstalled = false;
 }
-
-void SetDrawingPen() { CallOr(RecCore().SetPenAttr, 0, 2, 0x0000FFu); }
 
 intptr_t BarWindowProc(plat::WindowId hWnd, uint32_t message, uintptr_t wParam, intptr_t lParam) {
   const bool recording = modGlobal::IsRecording;
