@@ -21,7 +21,6 @@ namespace modHook {
 namespace {
 
 using recorder::CallOr;
-using recorder::RecCore;
 
 plat::WndProc g_previous;
 
@@ -54,7 +53,7 @@ void LevelMessage(uintptr_t wParam) {
   int level = static_cast<int>(wParam);
   modLevel::DrawLevelMeter(bar->WaveInVol, level);
   bar->TopmostCheckCounter = (bar->TopmostCheckCounter + 1) % 10;
-  const auto& core = RecCore();
+  const auto& core = bindings::CoreLib();
   if (bar->y() >= 0 && bar->TopmostCheckCounter == 0 && CallOr(core.WhiteboardEnabled, 0) != 1 &&
       CallOr(core.CanvasEnabled, 0) != 1)
     bar->KeepOnTop();
@@ -70,7 +69,7 @@ std::string SlideTitleOf(const plat::COPYDATASTRUCT& data) {
 
 void RecordSlideTitle(const std::string& title) {
   modGlobal::SlideTitleReceived = title.find("** after") == std::string::npos;
-  const int32_t t = CallOr(RecCore().AddKeyFrame, -1);
+  const int32_t t = CallOr(bindings::CoreLib().AddKeyFrame, -1);
   if (t <= 0) return;
   CProjectFile& project = modGlobal::CurrentProject();
   project.set_duration(t);
@@ -105,7 +104,7 @@ void StopMessageHook(plat::WindowId hWnd) {
 
 intptr_t BarWindowProc(plat::WindowId hWnd, uint32_t message, uintptr_t wParam, intptr_t lParam) {
   const bool recording = modGlobal::IsRecording;
-  const auto& core = RecCore();
+  const auto& core = bindings::CoreLib();
   switch (message) {
     case EscapeKeyMessage:
       return 0;

@@ -194,8 +194,8 @@ void frmMainBar::SetToolbarStatus() {
   IndexCount = static_cast<int32_t>(project.IndexItem.size());
   const std::string& media = modGlobal::MediaFile;
   int32_t length = 0;
-  if (CallOr(RecCore().IsEmptyProject, 1, media.c_str()) == 0 && plat::IsFile(media))
-    length = std::max(0, CallOr(RecCore().GetLength, 0, media.c_str()));
+  if (CallOr(bindings::CoreLib().IsEmptyProject, 1, media.c_str()) == 0 && plat::IsFile(media))
+    length = std::max(0, CallOr(bindings::CoreLib().GetLength, 0, media.c_str()));
   // Halves go to the even second.
   const auto seconds = static_cast<uint32_t>(std::nearbyint(length / 1000.0));
   lStatus.SetCaption(" " + std::to_string(IndexCount) + " / " + modGlobal::FormatSeconds(seconds));
@@ -217,7 +217,7 @@ void frmMainBar::SetToolbarStatus() {
 }
 
 void frmMainBar::UpdateWaveInTest() {
-  int level = CallOr(RecCore().GetAudioVolume, 0);
+  int level = CallOr(bindings::CoreLib().GetAudioVolume, 0);
   modLevel::DrawLevelMeter(WaveInVol, level);
 }
 
@@ -320,8 +320,8 @@ void frmMainBar::Form_Unload(bool& cancel) {
   step([&] { modHook::StopMessageHook(hWnd()); });
   step([&] { StopLevelMeter(); });
   step([&] {
-    CallOr(RecCore().DeleteCanvas, 0);
-    CallOr(RecCore().DeleteWhiteboard, 0);
+    CallOr(bindings::CoreLib().DeleteCanvas, 0);
+    CallOr(bindings::CoreLib().DeleteWhiteboard, 0);
   });
   step([&] {
     // A form may delete itself, or others, as it unloads.
@@ -355,7 +355,7 @@ void frmMainBar::StartLevelMeter(bool bQuiet) {
     ui::DoEvents();
   }
   plat::Sleep(100);
-  CallOr(RecCore().zqResetAVDevice, 0);
+  CallOr(bindings::CoreLib().zqResetAVDevice, 0);
   auto noAudio = [&] {
     if (!bQuiet) ui::MsgBox(modLanguage::GetLangText("frmConfig", "msgNoAudio"), ui::vbOKOnly, modLanguage::kProductName);
   };
@@ -365,7 +365,7 @@ void frmMainBar::StartLevelMeter(bool bQuiet) {
     return;
   }
   char names[1024] = {};
-  if (CallOr(RecCore().CheckAVDevice, DEVICE_FAILED, 0u, 160, 120, names) != DEVICE_FAILED)
+  if (CallOr(bindings::CoreLib().CheckAVDevice, DEVICE_FAILED, 0u, 160, 120, names) != DEVICE_FAILED)
     Timer_waveInTest.SetEnabled(true);
   else
     noAudio();
@@ -375,7 +375,7 @@ void frmMainBar::StartLevelMeter(bool bQuiet) {
 void frmMainBar::StopLevelMeter() {
   Timer_waveInTest.SetEnabled(false);
   plat::Sleep(100);
-  CallOr(RecCore().CloseAVDevice, 0);
+  CallOr(bindings::CoreLib().CloseAVDevice, 0);
   plat::Sleep(50);
 }
 

@@ -12,7 +12,7 @@
 namespace recorder {
 
 void frmMainBar::Cut() {
-  const int32_t t = CallOr(RecCore().AddKeyFrame, -1);
+  const int32_t t = CallOr(bindings::CoreLib().AddKeyFrame, -1);
   // A mark with no recording to cut (F9 before the recording runs) uses up no number.
   if (t <= 0) return;
   ++modGlobal::IndexCounter;

@@ -28,7 +28,7 @@ std::string Setting(const char* key, const char* def) { return plat::SettingsSto
 bool NoRecordingYet() {
   struct stat st {};
   if (::stat(modGlobal::MediaFile.c_str(), &st) != 0) return true;
-  return CallOr(RecCore().IsEmptyProject, 1, modGlobal::MediaFile.c_str()) != 0;
+  return CallOr(bindings::CoreLib().IsEmptyProject, 1, modGlobal::MediaFile.c_str()) != 0;
 }
 
 void LeaveRecModeIfFramed() {
@@ -79,14 +79,14 @@ void frmMainBar::StartWinRecord() {
   if (!modEncoder::StartEncoder()) {
     IsRecording = false;
     LeaveRecModeIfFramed();
-    CallOr(RecCore().SetVolumeMeter, 0, 0);
+    CallOr(bindings::CoreLib().SetVolumeMeter, 0, 0);
     StartLevelMeter(true);
     if (QAction* b = RecordButton()) b->setEnabled(true);
     SetRecordImage(1);
     SetToolbarStatus();
     return;
   }
-  CallOr(RecCore().SetVolumeMeter, 0, static_cast<int32_t>(hWnd()));
+  CallOr(bindings::CoreLib().SetVolumeMeter, 0, static_cast<int32_t>(hWnd()));
   if (std::atoi(Setting("chkLowVolDetect", "1").c_str()) == 1) tmrLowVolTest.SetEnabled(true);
   ++IndexCounter;
   CurrentProject().AddIndex("index " + std::to_string(IndexCounter), std::to_string(ExistingDuration), GetNowStr(),

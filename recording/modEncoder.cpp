@@ -31,8 +31,6 @@ namespace modEncoder {
 namespace {
 
 using recorder::CallOr;
-using recorder::RecCore;
-using recorder::RecorderCoreApi;
 
 constexpr const char* kConfigure = "configure";
 constexpr const char* kDeviceLostText =
@@ -94,7 +92,7 @@ struct Placeholder {
 
 bool StartSteps() {
   using namespace modGlobal;
-  const RecorderCoreApi& core = RecCore();
+  const bindings::CoreLibrary& core = bindings::CoreLib();
   CProjectFile& project = CurrentProject();
   const std::string zqp = plat::PathJoin(ProjectFolder, "project.zqp");
   g_fileFailureSeen = false;
@@ -264,7 +262,7 @@ bool StartEncoder() {
 
 bool StopEncoder() {
   using namespace modGlobal;
-  const RecorderCoreApi& core = RecCore();
+  const bindings::CoreLibrary& core = bindings::CoreLib();
   bool result = false;
   try {
     if (g_statusTimer) g_statusTimer->stop();
@@ -310,7 +308,7 @@ void StatusTimerProc() {
     Acting() { acting = true; }
     ~Acting() { acting = false; }
   } guard;
-  const int32_t code = CallOr(RecCore().EncoderState, ENCODER_NORMAL);
+  const int32_t code = CallOr(bindings::CoreLib().EncoderState, ENCODER_NORMAL);
   if (code == ENCODER_FILE_ERROR) {
     g_fileFailureSeen = true;
     ShowMessageIE(StateText(code));
@@ -322,7 +320,7 @@ void StatusTimerProc() {
   }
 }
 
-bool LibraryRecording() { return CallOr(RecCore().EncoderQueryDevice, DEVICE_SOUND) > DEVICE_NONE; }
+bool LibraryRecording() { return CallOr(bindings::CoreLib().EncoderQueryDevice, DEVICE_SOUND) > DEVICE_NONE; }
 
 void LibraryRecordingEnded() {
   StatusTimerProc();

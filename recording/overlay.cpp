@@ -8,7 +8,6 @@ namespace modHook {
 namespace {
 
 using recorder::CallOr;
-using recorder::RecCore;
 
 // The closing overlay window gets its messages.
 void SettleOverlay() {
@@ -21,7 +20,7 @@ void SettleOverlay() {
 }  // namespace
 
 void ToggleOverlay(bool canvas) {
-  const auto& core = RecCore();
+  const auto& core = bindings::CoreLib();
   auto otherEnabled = canvas ? core.WhiteboardEnabled : core.CanvasEnabled;
   auto otherDelete = canvas ? core.DeleteWhiteboard : core.DeleteCanvas;
   auto enabled = canvas ? core.CanvasEnabled : core.WhiteboardEnabled;
@@ -38,6 +37,6 @@ void ToggleOverlay(bool canvas) {
     CallOr(create, 0);
 }
 
-void SetDrawingPen() { CallOr(RecCore().SetPenAttr, 0, 2, 0x0000FFu); }
+void SetDrawingPen() { CallOr(bindings::CoreLib().SetPenAttr, 0, 2, 0x0000FFu); }
 
 }  // namespace modHook

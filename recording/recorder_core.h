@@ -1,6 +1,7 @@
 #pragma once
-// The core library's table under the names the recorder bar has always used
-// (appbase/bindings/ holds it and the hook and system-sound tables).
+// The tables of the libraries the recording calls (appbase/bindings/: the
+// core library, the hook library, the system-sound library) and the call of
+// an entry that may be missing.
 #include <cstdint>
 
 #include "appbase/bindings/core_library.h"
@@ -8,10 +9,6 @@
 #include "appbase/bindings/system_sound_library.h"
 
 namespace recorder {
-
-using RecorderCoreApi = bindings::CoreLibrary;
-inline const RecorderCoreApi& RecCore() { return bindings::CoreLib(); }
-inline void OverrideRecCore(const RecorderCoreApi* api) { bindings::OverrideCoreLib(api); }
 
 // Calls an entry when it is bound; fallback otherwise.
 template <class F, class... A>

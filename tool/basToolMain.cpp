@@ -1,5 +1,6 @@
 #include "tool/basToolMain.h"
 
+#include "appbase/bindings/convert_library.h"
 #include "appbase/common_text.h"
 #include "appbase/file_ops.h"
 #include "appbase/globals.h"
@@ -11,7 +12,6 @@
 #include "export/frmExportQuorvel7.h"
 #include "export/frmMp3.h"
 #include "export/frmWMV.h"
-#include "export/optimize_api.h"
 #include "plat/base/paths.h"
 #include "plat/ui/dialogs.h"
 #include "upload/frmUpload.h"
@@ -50,7 +50,7 @@ const std::vector<Command>& Commands() {
 }
 
 void OpenCompress() {
-  const zqexport::OptimizeApi& api = zqexport::Optimizer();
+  const bindings::ConvertLibrary& api = bindings::ConvertLib();
   const int32_t level = api.GetOptimizeLevel ? api.GetOptimizeLevel(modGlobal::MediaFile.c_str()) : -1;
   if (level < 0) {
     // Not "already compressed": the file itself cannot be read.

@@ -7,7 +7,6 @@
 
 #include "appbase/common_text.h"
 #include "appbase/config.h"
-#include "appbase/core_api.h"
 #include "appbase/debug_log.h"
 #include "appbase/encoded_settings.h"
 #include "appbase/file_ops.h"

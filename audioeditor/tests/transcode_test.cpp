@@ -102,7 +102,7 @@ struct TranscodeTest : App, ::testing::Test {
   std::string saved = plat::TempFolder();
   testsupport::TempDir temp, src, out;
   QWidget owner;
-  audioeditor::AdvEditApi api;
+  bindings::AdvEditLibrary api;
   audioeditor::ImportTexts texts;
   audioeditor::TranscodePrograms programs;
   std::string zqa;

@@ -101,7 +101,7 @@ class DeviceLossBar : public ::testing::Test {
     start.openProj(media_, false);
     ASSERT_TRUE(bar_->IsLoaded());
   }
-  static bool LibraryRecords() { return recorder::CallOr(recorder::RecCore().EncoderQueryDevice, 0) > 0; }
+  static bool LibraryRecords() { return recorder::CallOr(bindings::CoreLib().EncoderQueryDevice, 0) > 0; }
   bool Shown(const std::string& text) const {
     for (const std::string& m : messages_)
       if (m == text) return true;

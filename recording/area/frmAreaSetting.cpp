@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <string>
 
+#include "appbase/bindings/core_library.h"
 #include "appbase/bindings/hook_library.h"
 #include "appbase/capture_monitor.h"
-#include "appbase/core_api.h"
 #include "appbase/display_modes.h"
 #include "appbase/globals.h"
 #include "appbase/language.h"
@@ -134,7 +134,7 @@ void frmAreaSetting::Form_Load() {
   lastRecW_ = lastRecH_ = 0;
   oriSizeCaption_ = lUseOriSize.Caption();
   bool haveSize = false;
-  const auto& core = appbase::Core();
+  const auto& core = bindings::CoreLib();
   std::error_code ec;
   if (!modGlobal::MediaFile.empty() && std::filesystem::is_regular_file(modGlobal::MediaFile, ec) && core.IsEmptyProject &&
       core.GetKeyframeDim && core.IsEmptyProject(modGlobal::MediaFile.c_str()) == 0) {

@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include "appbase/bindings/core_library.h"
 #include "appbase/time_text.h"
 #include "plat/base/paths.h"
-#include "recording/options/options_core.h"
 
 namespace recorder {
 
@@ -48,7 +48,7 @@ void AudioTest::cmdRecord_Click() {
   c_.cmdRecord->hide();
   c_.cmdStopRecord->show();
   if (testFile_.empty()) MakeTestFile();
-  const OptionsCore& core = Core();
+  const bindings::CoreLibrary& core = bindings::CoreLib();
   if (core.StartTestRecordAudio && !testFile_.empty()) core.StartTestRecordAudio(testFile_.c_str());
   lock_(false);
   c_.cmdPlay->setEnabled(false);
@@ -58,7 +58,7 @@ void AudioTest::cmdRecord_Click() {
 void AudioTest::cmdStopRecord_Click() {
   c_.cmdRecord->show();
   c_.cmdStopRecord->hide();
-  if (Core().StopTestRecordAudio) Core().StopTestRecordAudio();
+  if (bindings::CoreLib().StopTestRecordAudio) bindings::CoreLib().StopTestRecordAudio();
   if (!testFile_.empty()) c_.cmdPlay->setEnabled(true);
   // The timers mark the test as running: the host unlocks only after it ended.
   c_.tmrGetRecTime->SetEnabled(false);
@@ -68,7 +68,7 @@ void AudioTest::cmdStopRecord_Click() {
 void AudioTest::cmdPlay_Click() {
   c_.cmdPlay->hide();
   c_.cmdStop->show();
-  if (Core().PlayTestAudio) Core().PlayTestAudio(testFile_.c_str());
+  if (bindings::CoreLib().PlayTestAudio) bindings::CoreLib().PlayTestAudio(testFile_.c_str());
   lock_(false);
   c_.cmdRecord->setEnabled(false);
   c_.tmrGetPlayTime->SetEnabled(true);
@@ -77,19 +77,19 @@ void AudioTest::cmdPlay_Click() {
 void AudioTest::cmdStop_Click() {
   c_.cmdPlay->show();
   c_.cmdStop->hide();
-  if (Core().StopTestAudio) Core().StopTestAudio();
+  if (bindings::CoreLib().StopTestAudio) bindings::CoreLib().StopTestAudio();
   c_.tmrGetPlayTime->SetEnabled(false);
   lock_(true);
   c_.cmdRecord->setEnabled(true);
 }
 
 void AudioTest::tmrGetRecTime_Timer() {
-  const int32_t ms = Core().GetTestRecordTime ? Core().GetTestRecordTime() : 0;
+  const int32_t ms = bindings::CoreLib().GetTestRecordTime ? bindings::CoreLib().GetTestRecordTime() : 0;
   c_.lTimeString->SetCaption(modGlobal::SecToTimeStr(static_cast<float>(ms) / 1000.0f));
 }
 
 void AudioTest::tmrGetPlayTime_Timer() {
-  const int32_t t = Core().GetPlayTestTime ? Core().GetPlayTestTime() : -1;
+  const int32_t t = bindings::CoreLib().GetPlayTestTime ? bindings::CoreLib().GetPlayTestTime() : -1;
   if (t < 0) {
     cmdStop_Click();
     return;

@@ -7,7 +7,7 @@
 #include <exception>
 #include <filesystem>
 
-#include "appbase/core_api.h"
+#include "appbase/bindings/core_library.h"
 #include "appbase/encoded_settings.h"
 #include "appbase/file_ops.h"
 #include "appbase/globals.h"
@@ -21,7 +21,6 @@
 #include "plat/ui/app.h"
 #include "plat/ui/dialogs.h"
 #include "recording/options/composition_switch.h"
-#include "recording/options/options_core.h"
 #include "recording/options/preview_target.h"
 #include "recording/options/volume_panel.h"
 
@@ -205,7 +204,7 @@ frmConfig::frmConfig() : ui::Form("frmConfig") {
   chkVideo->OnClick = [this] { chkVideo_Click(); };
   picPhoto->OnClick = [this] { picPhoto_Click(); };
   Slider1->OnChange = [this] {
-    if (Core().SetVolumeScale) Core().SetVolumeScale(Slider1->Value());
+    if (bindings::CoreLib().SetVolumeScale) bindings::CoreLib().SetVolumeScale(Slider1->Value());
   };
   lAudioQualityHelp->OnMouseMove = [this](int, int) {
     QFont f = lAudioQualityHelp->font();
@@ -337,12 +336,14 @@ void frmConfig::LoadOptions() {
   for (int i = 0; i < 4; ++i)
     if (level == kFrameRateWords[i]) cmbFrameRate->SetListIndex(i);
 
-  const appbase::CoreApi& core = appbase::Core();
+  const bindings::CoreLibrary& core = bindings::CoreLib();
   audioLocked_ = plat::IsFile(modGlobal::MediaFile) && core.IsEmptyProject &&
                  core.IsEmptyProject(modGlobal::MediaFile.c_str()) == 0;
   std::string rateText;
   if (audioLocked_) {
-    rateText = Core().GetAudioBitrate ? std::to_string(Core().GetAudioBitrate(modGlobal::MediaFile.c_str())) : "";
+    rateText = bindings::CoreLib().GetAudioBitrate
+                   ? std::to_string(bindings::CoreLib().GetAudioBitrate(modGlobal::MediaFile.c_str()))
+                   : "";
     lAudioQuality->setEnabled(false);
     cmbAudioQuality->setEnabled(false);
     lAudioQualityHelp->setToolTip(QString::fromStdString(modLanguage::GetLangText(
@@ -416,7 +417,8 @@ std::string frmConfig::SaveOptions() {
   for (ui::CheckBox* c : {chkLowVolDetect, chkEditTitle, chkEnableHotKey, chkHideTool, chkShowToolBarIndicator,
                           chkSetVolBefRec, chkHardware})
     if (!(err = write(c->objectName().toUtf8().constData(), checkText(c))).empty()) return err;
-  if (Core().SetHardAcceleration) Core().SetHardAcceleration(chkHardware->Value() == 1 ? 5 : 0);
+  if (bindings::CoreLib().SetHardAcceleration)
+    bindings::CoreLib().SetHardAcceleration(chkHardware->Value() == 1 ? 5 : 0);
   if (!(err = write("chkLayeredWin", chkCloseGlasswit->Value() == 0 ? "0" : checkText(chkLayeredWin))).empty())
     return err;
   for (ui::CheckBox* c : {chkStartPen, chkShowRecStatus, chkSkipPres, chkAutoRecord, chkSldRgnOnly})
@@ -450,7 +452,7 @@ void frmConfig::Form_Unload(bool& cancel) {
   tmrInitDevice->SetEnabled(false);
   Timer1->SetEnabled(false);
   tmrVideoLost->SetEnabled(false);
-  if (Core().CloseAVDevice) Core().CloseAVDevice();
+  if (bindings::CoreLib().CloseAVDevice) bindings::CoreLib().CloseAVDevice();
   test_->DeleteTestFile();
 }
 
@@ -486,7 +488,7 @@ void frmConfig::InitConfigDevices(bool& bResult) {
   Timer1->SetEnabled(false);
   tmrVideoLost->SetEnabled(false);
   ShowPhotoBox(chkVideo->Value() != 1);
-  const appbase::CoreApi& core = appbase::Core();
+  const bindings::CoreLibrary& core = bindings::CoreLib();
   if (!core.zqResetAVDevice || core.zqResetAVDevice() == 0) {
     ui::MsgBox("ResetAVDevice Error!");
     return;
@@ -533,7 +535,7 @@ void frmConfig::InitConfigDevices(bool& bResult) {
     Loading = wasLoading;
     ShowPhotoBox(true);
   }
-  const int volume = Core().GetVolumeScale ? Core().GetVolumeScale() : -1;
+  const int volume = bindings::CoreLib().GetVolumeScale ? bindings::CoreLib().GetVolumeScale() : -1;
   bool follows = false;
   if (volume >= 0) TestVolumeControl(volume, follows);
   if (follows) {
@@ -557,7 +559,7 @@ void frmConfig::InitConfigDevices(bool& bResult) {
 
 void frmConfig::TestVolumeControl(int level, bool& bResult) {
   bResult = false;
-  const OptionsCore& core = Core();
+  const bindings::CoreLibrary& core = bindings::CoreLib();
   if (!core.SetVolumeScale || !core.GetVolumeScale) return;
   const int probe = level == 10 ? 9 : level + 1;
   if (core.SetVolumeScale(probe) == 0) return;
@@ -567,7 +569,8 @@ void frmConfig::TestVolumeControl(int level, bool& bResult) {
 }
 
 void frmConfig::tmrVideoLost_Timer() {
-  if (Picture1->isVisible() || !Core().zqVideoDeviceLost || Core().zqVideoDeviceLost() != 1) return;
+  if (Picture1->isVisible() || !bindings::CoreLib().zqVideoDeviceLost || bindings::CoreLib().zqVideoDeviceLost() != 1)
+    return;
   tmrVideoLost->SetEnabled(false);
   // Told only while the camera is shown; unticked it just cannot come back.
   if (chkVideo->Value() == 1)
@@ -581,7 +584,9 @@ void frmConfig::tmrVideoLost_Timer() {
   UpdatePreviewOption();
 }
 
-void frmConfig::Timer1_Timer() { InputLevel->SetLevel(Core().GetAudioVolume ? Core().GetAudioVolume() : 0); }
+void frmConfig::Timer1_Timer() {
+  InputLevel->SetLevel(bindings::CoreLib().GetAudioVolume ? bindings::CoreLib().GetAudioVolume() : 0);
+}
 
 void frmConfig::chkVideo_Click() {
   if (Picture1->isVisible() || Loading || !chkVideo->isEnabled()) return;

@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <filesystem>
 
+#include "appbase/bindings/core_library.h"
 #include "appbase/bindings/system_sound_library.h"
-#include "appbase/core_api.h"
 #include "appbase/globals.h"
 #include "appbase/ini_file.h"
 #include "appbase/language.h"
@@ -20,7 +20,6 @@
 #include "plat/settings/settings_store.h"
 #include "plat/ui/app.h"
 #include "plat/ui/dialogs.h"
-#include "recording/options/options_core.h"
 #include "recording/options/preview_target.h"
 #include "recording/options/volume_panel.h"
 
@@ -43,7 +42,7 @@ bool ParseInt(const std::string& s, int& out) {
 // Media that already holds a recording fixes the audio quality.
 bool MediaHoldsRecording() {
   std::error_code ec;
-  const appbase::CoreApi& core = appbase::Core();
+  const bindings::CoreLibrary& core = bindings::CoreLib();
   return std::filesystem::is_regular_file(modGlobal::MediaFile, ec) && core.IsEmptyProject &&
          core.IsEmptyProject(modGlobal::MediaFile.c_str()) == 0;
 }
@@ -149,7 +148,7 @@ frmDevice::frmDevice() : ui::Form("frmDevice") {
   tmrInitDevice->OnTimer = [this] { tmrInitDevice_Timer(); };
   tmrVideoLost->OnTimer = [this] { tmrVideoLost_Timer(); };
   tmrGetVol->OnTimer = [this] {
-    volLevel->SetLevel(Core().GetAudioVolume ? Core().GetAudioVolume() : 0);
+    volLevel->SetLevel(bindings::CoreLib().GetAudioVolume ? bindings::CoreLib().GetAudioVolume() : 0);
     MainBar().UpdateWaveInTest();
   };
   cmdSave->OnClick = [this] { cmdSave_Click(); };
@@ -166,11 +165,11 @@ frmDevice::frmDevice() : ui::Form("frmDevice") {
   };
   chkVideo->OnClick = [this] { chkVideo_Click(); };
   SldVolLevel->OnChange = [this] {
-    if (Core().SetVolumeScale) Core().SetVolumeScale(SldVolLevel->Value());
+    if (bindings::CoreLib().SetVolumeScale) bindings::CoreLib().SetVolumeScale(SldVolLevel->Value());
   };
   for (int i = 0; i < 2; ++i)
     Check1[i]->OnClick = [this, i] {
-      if (Core().MixerSet) Core().MixerSet(i, Check1[i]->Value());
+      if (bindings::CoreLib().MixerSet) bindings::CoreLib().MixerSet(i, Check1[i]->Value());
     };
   lAudioQualityHelp->OnClick = [] {
     ui::MsgBox(modLanguage::GetLangText("frmConfig", "msglAudioQualityHelp",
@@ -278,7 +277,7 @@ void frmDevice::tmrInitDevice_Timer() {
   QualityLocked = MediaHoldsRecording();
   int rate = 32;
   if (QualityLocked) {
-    rate = Core().GetAudioBitrate ? Core().GetAudioBitrate(modGlobal::MediaFile.c_str()) : 0;
+    rate = bindings::CoreLib().GetAudioBitrate ? bindings::CoreLib().GetAudioBitrate(modGlobal::MediaFile.c_str()) : 0;
     lAudioQuality->setEnabled(false);
     cmbAudioQuality->setEnabled(false);
     lAudioQualityHelp->setToolTip(QString::fromStdString(modLanguage::GetLangText(
@@ -314,7 +313,7 @@ bool frmDevice::CheckDevices() {
     w->setEnabled(true);
   const bool videoOn = chkVideo->Value() == 1;
   VideoControlsEnabled(videoOn);
-  const appbase::CoreApi& core = appbase::Core();
+  const bindings::CoreLibrary& core = bindings::CoreLib();
   if (!core.zqResetAVDevice || core.zqResetAVDevice() == 0) {
     ui::MsgBox("ResetAVDevice Error!", ui::vbOKOnly);
     return true;
@@ -373,8 +372,9 @@ bool frmDevice::CheckDevices() {
   if (AudioChangedByUser) {
     std::vector<char> buffer(names.begin(), names.end());
     buffer.push_back('\0');
-    mode = Core().CheckAVDevice ? Core().CheckAVDevice(preview, picVideo->width(), picVideo->height(), buffer.data())
-                                : DEVICE_FAILED;
+    mode = bindings::CoreLib().CheckAVDevice
+               ? bindings::CoreLib().CheckAVDevice(preview, picVideo->width(), picVideo->height(), buffer.data())
+               : DEVICE_FAILED;
     names.assign(buffer.data(), buffer.size() - 1);
     if (mode == DEVICE_FAILED) {
       ui::MsgBox(Text(modGlobal::HostMode == "PPT" ? "msgDeviceLockedForPPT" : "msgDeviceLocked"), ui::vbOKOnly);
@@ -444,7 +444,7 @@ bool frmDevice::CheckDevices() {
     sliderQuietly(0);
     return true;
   }
-  const int scale = Core().GetVolumeScale ? Core().GetVolumeScale() : -1;
+  const int scale = bindings::CoreLib().GetVolumeScale ? bindings::CoreLib().GetVolumeScale() : -1;
   bool follows = false;
   if (scale >= 0) TestVolumeControl(scale, follows);
   if (follows) {
@@ -454,8 +454,9 @@ bool frmDevice::CheckDevices() {
     for (size_t i = 0; i < list.size() && i < 2; ++i) {
       Check1[i]->SetCaption(list[i]);
       Check1[i]->blockSignals(true);
-      Check1[i]->setCheckState(Core().MixerGet && Core().MixerGet(static_cast<int32_t>(i)) == 1 ? Qt::Checked
-                                                                                               : Qt::Unchecked);
+      Check1[i]->setCheckState(
+          bindings::CoreLib().MixerGet && bindings::CoreLib().MixerGet(static_cast<int32_t>(i)) == 1 ? Qt::Checked
+                                                                                                     : Qt::Unchecked);
       Check1[i]->blockSignals(false);
       Check1[i]->show();
     }
@@ -470,7 +471,7 @@ bool frmDevice::CheckDevices() {
 
 void frmDevice::TestVolumeControl(int level, bool& bResult) {
   bResult = false;
-  const OptionsCore& core = Core();
+  const bindings::CoreLibrary& core = bindings::CoreLib();
   if (!core.SetVolumeScale || !core.GetVolumeScale) return;
   const int probe = level == 10 ? 9 : level + 1;
   if (core.SetVolumeScale(probe) == 0 || core.GetVolumeScale() != probe) return;
@@ -483,7 +484,7 @@ bool frmDevice::RefreshDevices() {
   picDeviceChecking->show();
   picDeviceChecking->raise();
   picDeviceChecking->repaint();
-  if (Core().CloseAVDevice) Core().CloseAVDevice();
+  if (bindings::CoreLib().CloseAVDevice) bindings::CoreLib().CloseAVDevice();
   if (!CheckDevices()) return false;
   picDeviceChecking->hide();
   return true;
@@ -531,7 +532,7 @@ void frmDevice::chkVideo_Click() {
 }
 
 void frmDevice::tmrVideoLost_Timer() {
-  if (Guarded() || !Core().zqVideoDeviceLost || Core().zqVideoDeviceLost() != 1) return;
+  if (Guarded() || !bindings::CoreLib().zqVideoDeviceLost || bindings::CoreLib().zqVideoDeviceLost() != 1) return;
   tmrVideoLost->SetEnabled(false);
   picVideo->hide();
   Busy = true;  // the box changes by itself, not by a click
@@ -597,7 +598,7 @@ void frmDevice::Form_Unload(bool& cancel) {
   tmrInitDevice->SetEnabled(false);
   tmrGetVol->SetEnabled(false);
   tmrVideoLost->SetEnabled(false);
-  if (Core().CloseAVDevice) Core().CloseAVDevice();
+  if (bindings::CoreLib().CloseAVDevice) bindings::CoreLib().CloseAVDevice();
   test_->DeleteTestFile();
 }
 

@@ -3,13 +3,13 @@
 #include <memory>
 #include <string>
 
+#include "appbase/bindings/core_library.h"
 #include "appbase/language.h"
 #include "appbase/msg_box.h"
 #include "plat/base/win_version.h"
 #include "plat/settings/settings_store.h"
 #include "plat/ui/dialogs.h"
 #include "recording/options/frmVolSetting.h"
-#include "recording/options/options_core.h"
 #include "recording/recorder_state.h"
 
 namespace recorder {
@@ -58,7 +58,7 @@ void frmVolMsg::Form_Load() {
 
 void frmVolMsg::tmrInitDevice_Timer() {
   tmrInitDevice->SetEnabled(false);
-  const OptionsCore& core = Core();
+  const bindings::CoreLibrary& core = bindings::CoreLib();
   std::string names(1024, ' ');
   std::vector<char> buffer(names.begin(), names.end());
   buffer.push_back('\0');  // our own end: the library's text ends earlier
@@ -105,7 +105,7 @@ void frmVolMsg::Form_KeyDown(int keyCode, bool& handled) {
 void frmVolMsg::Form_Unload(bool&) {
   tmrInitDevice->SetEnabled(false);
   Timer1->SetEnabled(false);
-  if (Core().DeleteAudioMixer) Core().DeleteAudioMixer();
+  if (bindings::CoreLib().DeleteAudioMixer) bindings::CoreLib().DeleteAudioMixer();
   if (chkPrompt->Value() == 1) plat::SettingsStore::Write("configure", "chkLowVolDetect", "0");
   modGlobal::VolumeWarningOpen = false;
 }

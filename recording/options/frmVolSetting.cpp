@@ -6,13 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "appbase/bindings/core_library.h"
 #include "appbase/config.h"
-#include "appbase/core_api.h"
 #include "appbase/language.h"
 #include "plat/base/ticks.h"
 #include "plat/settings/settings_store.h"
 #include "plat/ui/dialogs.h"
-#include "recording/options/options_core.h"
 #include "recording/recorder_state.h"
 
 namespace recorder {
@@ -42,7 +41,9 @@ frmVolSetting::frmVolSetting() : ui::Form("frmVolSetting") {
   tmrInitDevice = new ui::Timer(this, "tmrInitDevice", 50, false);
   tmrGetVol = new ui::Timer(this, "tmrGetVol", 100, false);
   tmrInitDevice->OnTimer = [this] { tmrInitDevice_Timer(); };
-  tmrGetVol->OnTimer = [this] { panel.InputLevel->SetLevel(Core().GetAudioVolume ? Core().GetAudioVolume() : 0); };
+  tmrGetVol->OnTimer = [this] {
+    panel.InputLevel->SetLevel(bindings::CoreLib().GetAudioVolume ? bindings::CoreLib().GetAudioVolume() : 0);
+  };
   cmdRec->OnClick = [this] { cmdRec_Click(); };
   cmdCancel->OnClick = [this] { cmdCancel_Click(); };
 }
@@ -72,7 +73,7 @@ void frmVolSetting::tmrInitDevice_Timer() {
 void frmVolSetting::CheckDevices() {
   panel.Slider1->setEnabled(true);
   tmrGetVol->SetEnabled(false);
-  const appbase::CoreApi& core = appbase::Core();
+  const bindings::CoreLibrary& core = bindings::CoreLib();
   if (!core.zqResetAVDevice || core.zqResetAVDevice() == 0) {
     ui::MsgBox("ResetAVDevice Error!", ui::vbOKOnly);
     return;
@@ -83,7 +84,8 @@ void frmVolSetting::CheckDevices() {
   }
   std::vector<char> buffer(1024, ' ');
   buffer.push_back('\0');  // our own end: the library's text ends earlier
-  const int mode = Core().CheckAVDevice ? Core().CheckAVDevice(0, 160, 120, buffer.data()) : DEVICE_FAILED;
+  const int mode =
+      bindings::CoreLib().CheckAVDevice ? bindings::CoreLib().CheckAVDevice(0, 160, 120, buffer.data()) : DEVICE_FAILED;
   const std::string names(buffer.data(), buffer.size() - 1);
   if (mode == DEVICE_FAILED) {
     ui::MsgBox(modLanguage::GetLangText("frmConfig", "msgNoAudio"), ui::vbOKOnly);
@@ -95,7 +97,7 @@ void frmVolSetting::CheckDevices() {
     panel.ShowVolumeError();
     return;
   }
-  const int scale = Core().GetVolumeScale ? Core().GetVolumeScale() : -1;
+  const int scale = bindings::CoreLib().GetVolumeScale ? bindings::CoreLib().GetVolumeScale() : -1;
   if (scale < 0) {
     panel.ShowVolumeError();
     tmrGetVol->SetEnabled(true);
@@ -116,7 +118,7 @@ void frmVolSetting::Form_Unload(bool&) {
   tmrInitDevice->SetEnabled(false);
   tmrGetVol->SetEnabled(false);
   plat::Sleep(100);
-  if (Core().CloseAVDevice) Core().CloseAVDevice();
+  if (bindings::CoreLib().CloseAVDevice) bindings::CoreLib().CloseAVDevice();
   plat::Sleep(50);
 }
 

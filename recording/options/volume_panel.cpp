@@ -1,7 +1,7 @@
 #include "recording/options/volume_panel.h"
 
+#include "appbase/bindings/core_library.h"
 #include "appbase/language.h"
-#include "recording/options/options_core.h"
 
 namespace recorder {
 
@@ -38,11 +38,11 @@ void VolumePanel::Create(ui::Form* form, int width, int meterWidth) {
     Check1[i]->hide();
   }
   Slider1->OnChange = [this] {
-    if (Core().SetVolumeScale) Core().SetVolumeScale(Slider1->Value());
+    if (bindings::CoreLib().SetVolumeScale) bindings::CoreLib().SetVolumeScale(Slider1->Value());
   };
   for (int i = 0; i < 2; ++i)
     Check1[i]->OnClick = [this, i] {
-      if (Check1[i]->isVisible() && Core().MixerSet) Core().MixerSet(i, Check1[i]->Value());
+      if (Check1[i]->isVisible() && bindings::CoreLib().MixerSet) bindings::CoreLib().MixerSet(i, Check1[i]->Value());
     };
 }
 
@@ -85,7 +85,7 @@ void VolumePanel::ShowSwitches(const std::string& names) {
   for (size_t i = 0; i < list.size() && i < 2; ++i) {
     Check1[i]->SetCaption(list[i]);
     Check1[i]->blockSignals(true);
-    const int v = Core().MixerGet ? Core().MixerGet(static_cast<int32_t>(i)) : 0;
+    const int v = bindings::CoreLib().MixerGet ? bindings::CoreLib().MixerGet(static_cast<int32_t>(i)) : 0;
     // Showing the mixer's value is no click of the user.
     Check1[i]->setCheckState(v == 1 ? Qt::Checked : Qt::Unchecked);
     Check1[i]->blockSignals(false);

@@ -3,13 +3,12 @@
 #include <filesystem>
 #include <limits>
 
-#include "appbase/core_api.h"
+#include "appbase/bindings/core_library.h"
 #include "appbase/debug_log.h"
 #include "appbase/file_ops.h"
 #include "appbase/globals.h"
-#include "shared/projects/core_calls.h"
-#include "shared/projects/editor_globals.h"
 #include "plat/base/paths.h"
+#include "shared/projects/editor_globals.h"
 
 namespace editor {
 
@@ -31,11 +30,11 @@ bool WriteProjectFromGrid(CGrid& grid, CProjectFile& zqp1, const RewriteOptions&
   if (options.forImport) {
     zqp1.set_duration(grid.duration);
   } else {
-    const auto length = appbase::Core().GetLength;
+    const auto length = bindings::CoreLib().GetLength;
     zqp1.set_duration(length ? length(mediaFile.c_str()) : 0);
   }
   int32_t w = 0, h = 0;
-  if (const auto dim = OpenCore().GetFileHeaderDim) dim(mediaFile.c_str(), &w, &h);
+  if (const auto dim = bindings::CoreLib().GetFileHeaderDim) dim(mediaFile.c_str(), &w, &h);
   zqp1.MaxScreenSize = std::to_string(w) + "x" + std::to_string(h);
   return zqp1.Save("");
 }

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "appbase/core_api.h"
+#include "appbase/bindings/core_library.h"
 #include "appbase/file_ops.h"
 #include "plat/base/file_io.h"
 #include "plat/base/paths.h"
@@ -43,15 +43,15 @@ std::string ReplaceMedia(const std::string& newMedia, const std::string& target,
   if (!modGlobal::MoveFileTo(newMedia, temp, true)) return fail("the new media file cannot be moved beside the project");
   // The new file is no one's copy yet: the data goes into it where it lies,
   // and that embed syncs all of it.
-  const auto embedInPlace = appbase::Core().SetExtendDataInNewMedia;
-  const auto embed = embedInPlace ? embedInPlace : appbase::Core().SetExtendDataInProject;
+  const auto embedInPlace = bindings::CoreLib().SetExtendDataInNewMedia;
+  const auto embed = embedInPlace ? embedInPlace : bindings::CoreLib().SetExtendDataInProject;
   if (!embedInPlace && !SyncPath(temp, false)) return fail("the new media file cannot be written to the disk");
   if (!embed || embed(temp.c_str(), files.project.c_str(), files.cursor.c_str(), files.photo.c_str(),
                       files.points.c_str()) != 0)
     return fail("the project data cannot be embedded into the new media file");
   // The records were verified as a whole before; what the embed rewrote
   // (the header and the file's end) is checked again.
-  const auto verify = appbase::Core().verifyZqFile;
+  const auto verify = bindings::CoreLib().verifyZqFile;
   if (!verify || verify(temp.c_str()) != 1) return fail("the new project file does not verify");
   if (beforeRename && !beforeRename()) return fail("the project's pages cannot be written");
   // The user's file keeps who may read it.

@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
+#include "appbase/bindings/core_library.h"
 #include "appbase/common_text.h"
-#include "appbase/core_api.h"
 #include "appbase/file_ops.h"
 #include "appbase/frmExecCmd.h"
 #include "appbase/globals.h"
@@ -15,15 +15,14 @@
 #include "appbase/project_lock.h"
 #include "appbase/project_media.h"
 #include "appbase/xml_utils.h"
-#include "shared/projects/core_calls.h"
-#include "shared/projects/editor_globals.h"
-#include "shared/projects/media_commit.h"
-#include "shared/projects/project_backups.h"
-#include "shared/projects/project_pages.h"
-#include "shared/projects/project_folders.h"
 #include "plat/base/paths.h"
 #include "plat/settings/settings_store.h"
 #include "plat/ui/dialogs.h"
+#include "shared/projects/editor_globals.h"
+#include "shared/projects/media_commit.h"
+#include "shared/projects/project_backups.h"
+#include "shared/projects/project_folders.h"
+#include "shared/projects/project_pages.h"
 
 namespace fs = std::filesystem;
 using modGlobal::MediaFile;
@@ -46,7 +45,7 @@ void Message(const std::string& text, const std::string& title = modLanguage::kP
 
 // The project data of MediaFile into the working folder: 0 done, -1 none usable.
 int32_t ExtractProjectData() {
-  auto extract = editor::OpenCore().GetExtendDataFromProject;
+  auto extract = bindings::CoreLib().GetExtendDataFromProject;
   if (!extract) return -1;
   return extract(MediaFile.c_str(), Working("project.zqp").c_str(), Working("cursor.gif").c_str(),
                  Working("photo.gif").c_str(), Working("inteIndex.txt").c_str());
@@ -79,7 +78,7 @@ void CopyFolderInto(const std::string& source, const std::string& target) {
 
 bool IsZqFmtCompatible(std::string_view pathView) {
   const std::string path(pathView);
-  auto version = editor::OpenCore().GetFileFormatVersion;
+  auto version = bindings::CoreLib().GetFileFormatVersion;
   const int32_t v = version ? version(path.c_str()) : -1;
   const int32_t major = v / 256;
   const int32_t minor = v % 256;
@@ -113,12 +112,12 @@ bool RecoverInterruptedRecording() {
   const std::string marker = RecordingMarkerFile(MediaFile);
   // The pieces of the killed recording first, so that the check below
   // covers what the recording wrote.
-  if (auto recover = editor::OpenCore().RecoverRecordingPieces) recover(MediaFile.c_str());
+  if (auto recover = bindings::CoreLib().RecoverRecordingPieces) recover(MediaFile.c_str());
   if (!modGlobal::VerifyProjectMedia(MediaFile, true, true)) return false;
   if (ExtractProjectData() != 0) {
     const std::string cursor = plat::PathJoin(plat::ProgramFolder(), "template/default/icons/cursor.gif");
     const std::string photo = plat::PathJoin(plat::ProgramFolder(), "encfiles/photo.gif");
-    auto embed = appbase::Core().SetExtendDataInProject;
+    auto embed = bindings::CoreLib().SetExtendDataInProject;
     if (!embed || embed(MediaFile.c_str(), marker.c_str(), cursor.c_str(), photo.c_str(),
                         Working("inteIndex.txt").c_str()) != 0 ||
         ExtractProjectData() != 0) {
@@ -184,10 +183,10 @@ bool OpenProject(bool bNew) {
   const std::string photo = ProjectNamed(project.PhotoFile);
   if (!photo.empty() && !plat::IsFile(photo)) modGlobal::MoveFileTo(Working("photo.gif"), photo, true);
 
-  auto isEmpty = appbase::Core().IsEmptyProject;
+  auto isEmpty = bindings::CoreLib().IsEmptyProject;
   if (plat::IsFile(MediaFile) && isEmpty && isEmpty(MediaFile.c_str()) == 0) {
     if (!IsZqFmtCompatible(MediaFile)) return false;
-    auto lockState = appbase::Core().GetECTState;
+    auto lockState = bindings::CoreLib().GetECTState;
     int32_t state = lockState ? lockState(MediaFile.c_str()) : -1;
     if (state == 1) {
       modGlobal::RunProgramAndWait("zqECT", "\"" + MediaFile + "\"");

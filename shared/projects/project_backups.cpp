@@ -2,10 +2,10 @@
 
 #include <sys/stat.h>
 
+#include "appbase/bindings/core_library.h"
 #include "appbase/file_ops.h"
 #include "appbase/globals.h"
 #include "appbase/language.h"
-#include "shared/projects/core_calls.h"
 #include "plat/base/paths.h"
 #include "plat/ui/dialogs.h"
 
@@ -35,7 +35,7 @@ void Restore(const BackupFiles& b) {
     modGlobal::MoveFileTo(b.project, zqp, true);
     return;
   }
-  if (auto extract = editor::OpenCore().GetExtendDataFromProject)
+  if (auto extract = bindings::CoreLib().GetExtendDataFromProject)
     extract(MediaFile.c_str(), zqp.c_str(), WorkingFile("cursor.gif").c_str(), WorkingFile("photo.gif").c_str(),
             WorkingFile("inteIndex.txt").c_str());
 }

@@ -2,15 +2,15 @@
 
 #include <sys/stat.h>
 
+#include "appbase/bindings/core_library.h"
 #include "appbase/file_ops.h"
 #include "appbase/globals.h"
 #include "appbase/project_media.h"
-#include "shared/projects/core_calls.h"
+#include "plat/base/paths.h"
+#include "plat/settings/settings_store.h"
 #include "shared/projects/editor_globals.h"
 #include "shared/projects/open_project.h"
 #include "shared/projects/project_folders.h"
-#include "plat/base/paths.h"
-#include "plat/settings/settings_store.h"
 
 namespace modInit {
 namespace {
@@ -48,7 +48,7 @@ SwitchResult SwitchToProject(const std::string& path, bool forceNew, bool reopen
 
   r.opened = OpenProject(r.wasNew);
   if (r.opened && r.wasNew) {
-    auto generate = editor::OpenCore().GenerateEmptyProject;
+    auto generate = bindings::CoreLib().GenerateEmptyProject;
     r.opened = generate && generate(MediaFile.c_str()) == 0 && modGlobal::SaveProject();
     if (!r.opened) {
       modGlobal::RemoveFile(MediaFile);

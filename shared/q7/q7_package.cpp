@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "appbase/core_api.h"
+#include "appbase/bindings/core_library.h"
 #include "appbase/file_ops.h"
 #include "appbase/xml_utils.h"
 #include "plat/base/file_io.h"
@@ -86,7 +86,7 @@ void CopyQ7Templates(const std::string& folder, CProjectFile& project) {
 }
 
 void ExtractProject(const std::string& media, const std::string& folder) {
-  const auto& core = appbase::Core();
+  const auto& core = bindings::CoreLib();
   std::error_code ec;
   fs::create_directories(plat::PathJoin(folder, "icons"), ec);
   if (!core.GetExtendDataFromProject ||
@@ -101,7 +101,7 @@ void ExtractProject(const std::string& media, const std::string& folder) {
 bool CreateIndexPictures(const std::string& folder, const std::string& media, const std::vector<CIndexItem>& items,
                          const std::string& sub, int32_t width, int32_t height,
                          const std::function<void(int32_t)>& poll, uint64_t boundMs) {
-  const auto& core = appbase::Core();
+  const auto& core = bindings::CoreLib();
   const std::string list = plat::PathJoin(folder, "thumbList.txt");
   if (plat::IsFile(list)) modGlobal::RemoveFile(list);
   if (!plat::WriteFileAtomic(list, ThumbListText(items))) throw std::runtime_error("Cannot write " + list);

@@ -43,7 +43,7 @@ void SyncFolderOf(const std::string& path) {
 
 bool DoZqAdvSave(QWidget* owner, const std::string& outFolder, const std::string& srcText, int32_t nSrc,
                  const std::vector<::AudioSegRecord>& audio, const std::vector<::FrameSegRecord>& frames,
-                 const AdvSaveTexts& texts, const AdvEditApi& api, int32_t stallMs) {
+                 const AdvSaveTexts& texts, const bindings::AdvEditLibrary& api, int32_t stallMs) {
   const bool wasEnabled = owner ? owner->isEnabled() : true;
   frmProgress progress(owner);
   progress.Init(texts.caption, WithPercent(texts.progress, 0));

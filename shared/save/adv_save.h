@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "advedit/adv_types.h"
-#include "audioeditor/adv_edit_calls.h"
+#include "appbase/bindings/advedit_library.h"
 
 class QWidget;
 
@@ -29,7 +29,8 @@ struct AdvSaveTexts {
 // (the library failed, refused to start, or stopped moving for stallMs).
 bool DoZqAdvSave(QWidget* owner, const std::string& outFolder, const std::string& srcText, int32_t nSrc,
                  const std::vector<::AudioSegRecord>& audio, const std::vector<::FrameSegRecord>& frames,
-                 const AdvSaveTexts& texts, const AdvEditApi& api = AdvEdit(), int32_t stallMs = 120000);
+                 const AdvSaveTexts& texts, const bindings::AdvEditLibrary& api = bindings::AdvEditLib(),
+                 int32_t stallMs = 120000);
 
 // Copies source beside target (target + ".adv.new"), syncs it and renames
 // it over target, up to tries attempts waitMs apart; the source is removed

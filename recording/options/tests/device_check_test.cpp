@@ -6,11 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "appbase/bindings/core_library.h"
 #include "appbase/config.h"
-#include "appbase/core_api.h"
-#include "recording/options/frmConfig.h"
-#include "recording/options/options_core.h"
 #include "qt_app.h"
+#include "recording/options/frmConfig.h"
 
 namespace {
 
@@ -35,15 +34,15 @@ struct FakeCheck {
 };
 
 struct CoreOverride {
-  appbase::CoreApi api;
+  bindings::CoreLibrary api;
   CoreOverride() {
     api.CheckAVDevice = FakeCheck::Check;
     api.zqResetAVDevice = FakeCheck::Reset;
     api.zqSetAudioDevice = FakeCheck::SetAudio;
     FakeCheck::calls.clear();
-    appbase::OverrideCore(&api);
+    bindings::OverrideCoreLib(&api);
   }
-  ~CoreOverride() { appbase::OverrideCore(nullptr); }
+  ~CoreOverride() { bindings::OverrideCoreLib(nullptr); }
 };
 
 TEST(CheckAndResetAVDevice, RetriesOnceWithTheAudioDeviceAlone) {
@@ -68,11 +67,11 @@ TEST(CheckAndResetAVDevice, RetriesOnceWithTheAudioDeviceAlone) {
 }
 
 TEST(CheckAndResetAVDevice, MissingLibraryGivesMinusOne) {
-  appbase::CoreApi empty;
-  appbase::OverrideCore(&empty);
+  bindings::CoreLibrary empty;
+  bindings::OverrideCoreLib(&empty);
   std::string names(1024, ' ');
   EXPECT_EQ(modConfig::CheckAndResetAVDevice(0, 160, 120, names, "x"), -1);
-  appbase::OverrideCore(nullptr);
+  bindings::OverrideCoreLib(nullptr);
 }
 
 struct FakeMixer {
@@ -88,10 +87,10 @@ struct FakeMixer {
 };
 
 TEST(TestVolumeControl, ProbesOneStepAndRestores) {
-  recorder::OptionsCore api;
+  bindings::CoreLibrary api;
   api.GetVolumeScale = FakeMixer::Get;
   api.SetVolumeScale = FakeMixer::Set;
-  recorder::OverrideCore(&api);
+  bindings::OverrideCoreLib(&api);
   TestApp();
   recorder::frmConfig form;
   struct Case {
@@ -114,7 +113,7 @@ TEST(TestVolumeControl, ProbesOneStepAndRestores) {
     EXPECT_EQ(FakeMixer::sets, c.sets) << c.level;
     EXPECT_EQ(FakeMixer::volume, c.after) << c.level;
   }
-  recorder::OverrideCore(nullptr);
+  bindings::OverrideCoreLib(nullptr);
 }
 
 }  // namespace

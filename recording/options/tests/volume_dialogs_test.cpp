@@ -3,15 +3,15 @@
 
 #include <cstring>
 
+#include "appbase/bindings/core_library.h"
 #include "message_capture.h"
 #include "plat/base/win_version.h"
 #include "plat/settings/settings_store.h"
 #include "plat/settings/tests/settings_env.h"
 #include "qt_app.h"
+#include "recording/level_meter.h"
 #include "recording/options/frmVolMsg.h"
 #include "recording/options/frmVolSetting.h"
-#include "recording/level_meter.h"
-#include "recording/options/options_core.h"
 #include "recording/recorder_state.h"
 
 namespace {
@@ -29,8 +29,8 @@ int TicksUntilFalse(int level) {
 TEST(CheckLowVolume, SilenceOpensTheWarningOnThe51stTick) {
   TestApp();
   MessageCapture boxes;
-  recorder::OptionsCore none;  // no library: the window opens and closes itself
-  recorder::OverrideCore(&none);
+  bindings::CoreLibrary none;  // no library: the window opens and closes itself
+  bindings::OverrideCoreLib(&none);
   recorder::RegisterOptionForms();
   EXPECT_EQ(TicksUntilFalse(5), 51);
   ASSERT_TRUE(recorder::HasVolMsg());
@@ -39,7 +39,7 @@ TEST(CheckLowVolume, SilenceOpensTheWarningOnThe51stTick) {
   recorderForms::UnloadVolMsg();  // the recording stops
   EXPECT_FALSE(modGlobal::VolumeWarningOpen);
   EXPECT_FALSE(recorder::VolMsg().isVisible());
-  recorder::OverrideCore(nullptr);
+  bindings::OverrideCoreLib(nullptr);
 }
 
 TEST(CheckLowVolume, SoundEndsTheCheckWithoutWarning) {
@@ -70,7 +70,7 @@ struct FakeMixer {
 TEST(frmVolMsg, ShowsTheFirstTwoSwitchesAndSetsThem) {
   TestApp();
   ScopedSettingsHome home;
-  recorder::OptionsCore api;
+  bindings::CoreLibrary api;
   api.CreateAudioMixer = FakeMixer::Create;
   api.DeleteAudioMixer = FakeMixer::Delete;
   api.EncoderQueryDevice = FakeMixer::Query;
@@ -78,7 +78,7 @@ TEST(frmVolMsg, ShowsTheFirstTwoSwitchesAndSetsThem) {
   api.SetVolumeScale = FakeMixer::Set;
   api.MixerGet = FakeMixer::MixGet;
   api.MixerSet = FakeMixer::MixSet;
-  recorder::OverrideCore(&api);
+  bindings::OverrideCoreLib(&api);
   recorder::frmVolMsg w;
   w.Show(false);
   w.tmrInitDevice_Timer();
@@ -115,7 +115,7 @@ TEST(frmVolMsg, ShowsTheFirstTwoSwitchesAndSetsThem) {
   EXPECT_EQ(plat::SettingsStore::Read("configure", "chkLowVolDetect"), "1");
   FakeMixer::mixer = true;
   plat::OverrideWinVersion(0);
-  recorder::OverrideCore(nullptr);
+  bindings::OverrideCoreLib(nullptr);
 }
 
 TEST(frmVolSetting, RecReturnsOneAndStoresTheSkip) {
