@@ -19,6 +19,7 @@
 #include "core/format/record_reader.h"
 #include "plat/base/dynlib.h"
 #include "plat/base/job_thread.h"
+#include "plat/base/library_text.h"
 #include "plat/ext/zqMP3/zqMP3.h"
 
 namespace convert {
@@ -29,7 +30,7 @@ constexpr int kFrameBytes = kFrameSamples * 2;
 constexpr size_t kPcmBuffer = 32 * 1024;
 constexpr int32_t kOutBytes = 8192;
 constexpr uint32_t kMaxRecord = 64 * 1024;
-constexpr char kMp3MissingText[] = "Library component `libzqMP3.so` missing";
+constexpr plat::LibraryMissing kMp3MissingText{"libzqMP3.so"};
 
 std::atomic<int32_t> gTime{kMp3NotStarted};
 std::mutex gJobLock;

@@ -24,6 +24,7 @@
 #include "core/format/component_message.h"
 #include "plat/base/dynlib.h"
 #include "plat/base/job_thread.h"
+#include "plat/base/library_text.h"
 #include "plat/base/paths.h"
 #include "plat/base/text.h"
 #include "plat/ext/x264_dll/x264_dll.h"
@@ -39,7 +40,7 @@ constexpr uint32_t kMaxSoundPacket = 64 * 1024;
 constexpr uint32_t kMaxCursorRecord = 4 * 1024 * 1024;
 constexpr uint32_t kMaxCameraRecord = 614400;
 constexpr int kMaxOutputSide = 8192;
-constexpr char kX264MissingText[] = "Library component `libx264_dll.so` missing";
+constexpr plat::LibraryMissing kX264MissingText{"libx264_dll.so"};
 
 std::atomic<int32_t> gStatus{kJobEnded};
 std::atomic<int32_t> gCustomBitrate{0};

@@ -26,6 +26,7 @@
 #include "core/picture/jpeg_memory.h"
 #include "plat/base/dynlib.h"
 #include "plat/base/job_thread.h"
+#include "plat/base/library_text.h"
 #include "plat/base/paths.h"
 #include "plat/ext/zq2swf/zq2swf.h"
 
@@ -41,8 +42,8 @@ constexpr int kTempFolderTries = 1000;
 constexpr int kJpegQuality = 90;
 // The writer's ids 1..65534, less the cursor's three and a few to spare.
 constexpr int kPictureIds = 65534 - 3 - 9;
-constexpr char kSwfMissingText[] = "Library component `libzq2swf.so` missing";
-constexpr char kMp3MissingText[] = "Library component `libzqMP3.so` missing";
+constexpr plat::LibraryMissing kSwfMissingText{"libzq2swf.so"};
+constexpr plat::LibraryMissing kMp3MissingText{"libzqMP3.so"};
 
 std::atomic<int32_t> gFrameTime{kJobEnded};
 std::atomic<int32_t> gAudioTime{0};

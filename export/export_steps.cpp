@@ -19,6 +19,7 @@
 #include "export/media_check.h"
 #include "export/mp4_options.h"
 #include "plat/base/file_io.h"
+#include "plat/base/library_text.h"
 #include "plat/base/paths.h"
 #include "plat/proc/process.h"
 #include "plat/ui/app.h"
@@ -185,7 +186,7 @@ bool CExportStepWindow::RunOptimizeStep() {
     return false;
   };
   if (!api.GetOptimizeLevel || !api.Optimize || !api.OptimizedFrameTime || !api.StopOptimize)
-    return failed("msgLibraryMissing", std::string("Library component `") + bindings::kConvertLibrary + "` missing");
+    return failed("msgLibraryMissing", plat::LibraryMissingText(bindings::kConvertLibrary));
   if (api.GetOptimizeLevel(media.c_str()) != 0) {
     ProgressBar1.SetValue(100);
     EndStep(lStep1, text, StepEnd::Finished);

@@ -19,6 +19,7 @@
 #include "appbase/time_text.h"
 #include "export/media_check.h"
 #include "export/mp4_options.h"
+#include "plat/base/library_text.h"
 #include "plat/base/paths.h"
 #include "plat/ui/app.h"
 #include "plat/ui/dialogs.h"
@@ -173,7 +174,7 @@ void frmCompress::RunJob() {
   if (!api.Optimize || !api.OptimizedFrameTime || !api.StopOptimize || !api.XvidStart || !api.XvidTime ||
       !api.XvidStop || !core.verifyWholeZqFile || !core.SetExtendDataInProject) {
     EndState();
-    ui::MsgBox(std::string("Library component `") + bindings::kConvertLibrary + "` missing");
+    ui::MsgBox(plat::LibraryMissingText(bindings::kConvertLibrary));
     return;
   }
   if (!MediaFileExportable(media)) {

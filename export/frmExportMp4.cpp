@@ -20,6 +20,7 @@
 #include "appbase/project_file.h"
 #include "export/media_check.h"
 #include "export/mp4_package.h"
+#include "plat/base/library_text.h"
 #include "plat/base/paths.h"
 #include "plat/proc/process.h"
 #include "plat/ui/app.h"
@@ -340,7 +341,7 @@ bool frmExportMp4::ConvertToMp4() {
     const bindings::ConvertLibrary& api = bindings::ConvertLib();
     if (!api.zq2mp4 || !api.getZq2mp4Status || !api.stopZq2mp4 || !api.SetCustomBitrate || !api.GetVideoMinDim ||
         !api.SetVideoAreaInMp4) {
-      ui::MsgBox(std::string("Library component `") + bindings::kConvertLibrary + "` missing", ui::vbOKOnly,
+      ui::MsgBox(plat::LibraryMissingText(bindings::kConvertLibrary), ui::vbOKOnly,
                  "ConvertToMp4");
       ShowStatus(txtConvertMp4_ + " ... " + msgConvertError_, true);
       return false;

@@ -16,6 +16,7 @@
 #include "export/media_check.h"
 #include "export/mp4_options.h"
 #include "plat/base/file_io.h"
+#include "plat/base/library_text.h"
 #include "plat/base/paths.h"
 #include "plat/ui/app.h"
 #include "plat/ui/dialogs.h"
@@ -123,7 +124,7 @@ bool frmExportQuorvel7::RunJob() {
 bool frmExportQuorvel7::Convert() {
   const bindings::MorletLibrary& api = bindings::MorletLib();
   if (!api.Q8DowngradeQ7 || !api.GetConvertTime || !api.StopConvert)
-    throw std::runtime_error(std::string("Library component `") + bindings::kMorletLibrary + "` missing");
+    throw std::runtime_error(plat::LibraryMissingText(bindings::kMorletLibrary));
   cancelRequest_ = false;
   const std::string target = plat::PathJoin(outputFolder_, "media.zq");
   if (api.Q8DowngradeQ7(modGlobal::MediaFile.c_str(), target.c_str()) == 0)

@@ -18,6 +18,7 @@
 #include "export/media_check.h"
 #include "export/mp4_options.h"
 #include "plat/base/file_io.h"
+#include "plat/base/library_text.h"
 #include "plat/base/paths.h"
 #include "plat/ui/app.h"
 #include "plat/ui/dialogs.h"
@@ -139,7 +140,7 @@ bool frmMp3::SplitStep() {
   if (!plat::WriteFileAtomic(commands, SplitCommandText(pieces_)))
     return Failed(txtSplit, stepText, "The split list \"" + commands + "\" cannot be written.");
   if (!zqEditor.Start(modGlobal::MediaFile, commands))
-    return Failed(txtSplit, stepText, std::string("Library component `") + kEditorLibrary + "` missing");
+    return Failed(txtSplit, stepText, plat::LibraryMissingText(kEditorLibrary));
   int32_t progress = zqEditor.Position();
   ui::SetForeColor(&txtSplit, 0);
   clock_.Restart();
@@ -171,7 +172,7 @@ bool frmMp3::ConvertStep() {
   const std::string stepText = modLanguage::GetLangText(kSection, "txtConvert");
   const bindings::ConvertLibrary& api = bindings::ConvertLib();
   if (!api.Zq2Mp3 || !api.Zq2Mp3FrameTime || !api.StopZq2Mp3)
-    return Failed(txtConvert, stepText, std::string("Library component `") + bindings::kConvertLibrary + "` missing");
+    return Failed(txtConvert, stepText, plat::LibraryMissingText(bindings::kConvertLibrary));
   ui::SetForeColor(&txtConvert, 0);
   clock_.Restart();
   double done = 0;

@@ -14,6 +14,7 @@
 #include "export/mp4_package.h"
 #include "export/swf_package.h"
 #include "plat/base/file_io.h"
+#include "plat/base/library_text.h"
 #include "plat/base/paths.h"
 #include "plat/ui/dialogs.h"
 
@@ -86,7 +87,7 @@ bool frmSWF::RunSplitStep() {
   }
   modDebug::DebugStep = "zqEditor.Split";
   if (!zqEditor.Start(modGlobal::MediaFile, commands)) {
-    modDebug::ShowDebugMsg(std::string("Library component `") + kEditorLibrary + "` missing", "Split");
+    modDebug::ShowDebugMsg(plat::LibraryMissingText(kEditorLibrary), "Split");
     EndStep(lStep2, text, StepEnd::Failed);
     return false;
   }
@@ -144,7 +145,7 @@ bool frmSWF::RunConvertStep() {
   const auto& core = bindings::CoreLib();
   if (!api.Zq2SwfEx || !api.Zq2SwfFrameTime || !api.Zq2SwfAudioTime || !api.StopZq2Swf) {
     EndStep(lStep3, text, StepEnd::Failed);
-    ui::MsgBox(std::string("Library component `") + bindings::kConvertLibrary + "` missing");
+    ui::MsgBox(plat::LibraryMissingText(bindings::kConvertLibrary));
     return false;
   }
   StartStep(lStep3);

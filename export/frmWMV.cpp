@@ -12,6 +12,7 @@
 #include "appbase/language.h"
 #include "appbase/project_file.h"
 #include "export/wmv_package.h"
+#include "plat/base/library_text.h"
 #include "plat/base/paths.h"
 #include "plat/ui/dialogs.h"
 
@@ -83,7 +84,7 @@ bool frmWMV::RunConvertMediaStep() {
   const std::string text = modLanguage::GetLangText(kSection, "lCvtMedia", "");
   if (!api.Zq2WMV || !api.Zq2WMVTime || !api.StopZq2WMV) {
     EndStep(lStep2, text, StepEnd::Failed);
-    ui::MsgBox(std::string("Library component `") + bindings::kConvertLibrary + "` missing");
+    ui::MsgBox(plat::LibraryMissingText(bindings::kConvertLibrary));
     return false;
   }
   const std::string target = plat::PathJoin(WorkFolder, "media.wmv");
@@ -102,7 +103,7 @@ bool frmWMV::RunConvertVideoStep() {
   const std::string text = modLanguage::GetLangText(kSection, "lCvtVideo", "");
   if (!api.ZqVideo2WMV || !api.ZqVideo2WMVTime || !api.StopZqVideo2WMV) {
     EndStep(lStep3, text, StepEnd::Failed);
-    ui::MsgBox(std::string("Library component `") + bindings::kConvertLibrary + "` missing");
+    ui::MsgBox(plat::LibraryMissingText(bindings::kConvertLibrary));
     return false;
   }
   const std::string folder = plat::PathJoin(WorkFolder, "video");

@@ -17,6 +17,7 @@
 #include "appbase/language.h"
 #include "appbase/project_helpers.h"
 #include "appbase/xml_utils.h"
+#include "plat/base/library_text.h"
 #include "plat/base/paths.h"
 #include "plat/ui/app.h"
 #include "plat/ui/dialogs.h"
@@ -239,7 +240,7 @@ void frmFmtCvt::Upgrade() {
   auto start = SourceVersion == 5 ? api.B5Upgrade : SourceVersion == 6 ? api.B6Upgrade : api.Q7Upgrade;
   if (!api.GetZqLength || !start || !api.GetConvertTime || !api.StopConvert ||
       (SourceVersion == 5 && !api.GetB5FileHeaderDim))
-    throw std::runtime_error(std::string("Library component `") + bindings::kMorletLibrary + "` missing");
+    throw std::runtime_error(plat::LibraryMissingText(bindings::kMorletLibrary));
   const int32_t length = api.GetZqLength(oldMedia.c_str());
   if (length == 0) throw std::runtime_error("The recording in " + oldMedia + " has no length");
   const std::string media = plat::PathJoin(work_, "media.qvm");
@@ -280,7 +281,7 @@ void frmFmtCvt::Upgrade() {
   ShowState("Verifying whole project ...");
   const auto& core = bindings::CoreLib();
   if (!core.verifyWholeZqFile || !core.SetExtendDataInProject)
-    throw std::runtime_error("Library component `libzqLib.so` missing");
+    throw std::runtime_error(plat::LibraryMissingText(bindings::kCoreLibrary));
   if (core.verifyWholeZqFile(media.c_str()) == 0) {
     Message(modLanguage::GetLangText("frmCommon", "msgVerifyZqErr", "Verify project error!"));
     return;

@@ -16,6 +16,7 @@
 #include "appbase/language.h"
 #include "appbase/project_file.h"
 #include "appbase/project_media.h"
+#include "plat/base/library_text.h"
 #include "plat/base/paths.h"
 #include "plat/base/ticks.h"
 #include "plat/ui/app.h"
@@ -87,7 +88,7 @@ void frmUpload::PrepareQ7Copy() {
 bool frmUpload::ConvertToQ7() {
   const bindings::MorletLibrary& api = bindings::MorletLib();
   if (!api.Q8DowngradeQ7 || !api.GetConvertTime || !api.StopConvert)
-    throw std::runtime_error(std::string("Library component `") + bindings::kMorletLibrary + "` missing");
+    throw std::runtime_error(plat::LibraryMissingText(bindings::kMorletLibrary));
   const std::string target = plat::PathJoin(strQ7Folder_, "media.zq");
   if (api.Q8DowngradeQ7(modGlobal::MediaFile.c_str(), target.c_str()) == 0)
     throw std::runtime_error("The recording " + modGlobal::MediaFile + " cannot be converted");
