@@ -9,7 +9,6 @@
 #include "hook/zqhook.h"
 #include "plat/base/text.h"
 #include "plat/base/ticks.h"
-#include "plat/ui/app.h"
 #include "recorder/frmMainBar.h"
 #include "recording/level_meter.h"
 #include "recording/modEncoder.h"

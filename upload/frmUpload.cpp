@@ -13,7 +13,6 @@
 #include "appbase/globals.h"
 #include "appbase/ini_file.h"
 #include "appbase/language.h"
-#include "appbase/media_zq.h"
 #include "appbase/msg_box.h"
 #include "appbase/project_file.h"
 #include "appbase/project_media.h"
