@@ -103,7 +103,8 @@ std::vector<FrameSegRecord> UnpackFrameRecords(const std::vector<uint8_t>& bytes
   std::vector<FrameSegRecord> out;
   for (size_t o = 0; o + kFrameRecordBytes <= bytes.size(); o += kFrameRecordBytes) {
     const uint8_t* p = bytes.data() + o;
-    out.push_back({plat::LoadLe<int32_t>(p), plat::LoadLe<int32_t>(p + 4), plat::LoadLe<int32_t>(p + 8), plat::LoadLe<int32_t>(p + 12), plat::LoadLe<int32_t>(p + 16)});
+    out.push_back({plat::LoadLe<int32_t>(p), plat::LoadLe<int32_t>(p + 4), plat::LoadLe<int32_t>(p + 8),
+                   plat::LoadLe<int32_t>(p + 12), plat::LoadLe<int32_t>(p + 16)});
   }
   return out;
 }
@@ -112,7 +113,8 @@ std::vector<AudioSegRecord> UnpackAudioRecords(const std::vector<uint8_t>& bytes
   std::vector<AudioSegRecord> out;
   for (size_t o = 0; o + kAudioRecordBytes <= bytes.size(); o += kAudioRecordBytes) {
     const uint8_t* p = bytes.data() + o;
-    out.push_back({plat::LoadLe<int32_t>(p), plat::LoadLe<int32_t>(p + 4), plat::LoadLe<int32_t>(p + 8), plat::LoadLe<int32_t>(p + 12), plat::LoadLe<int32_t>(p + 16), plat::LoadLe<int32_t>(p + 20)});
+    out.push_back({plat::LoadLe<int32_t>(p), plat::LoadLe<int32_t>(p + 4), plat::LoadLe<int32_t>(p + 8),
+                   plat::LoadLe<int32_t>(p + 12), plat::LoadLe<int32_t>(p + 16), plat::LoadLe<int32_t>(p + 20)});
   }
   return out;
 }

@@ -341,8 +341,7 @@ bool frmExportMp4::ConvertToMp4() {
     const bindings::ConvertLibrary& api = bindings::ConvertLib();
     if (!api.zq2mp4 || !api.getZq2mp4Status || !api.stopZq2mp4 || !api.SetCustomBitrate || !api.GetVideoMinDim ||
         !api.SetVideoAreaInMp4) {
-      ui::MsgBox(plat::LibraryMissingText(bindings::kConvertLibrary), ui::vbOKOnly,
-                 "ConvertToMp4");
+      ui::MsgBox(plat::LibraryMissingText(bindings::kConvertLibrary), ui::vbOKOnly, "ConvertToMp4");
       ShowStatus(txtConvertMp4_ + " ... " + msgConvertError_, true);
       return false;
     }
