@@ -20,17 +20,16 @@
 #include "plat/settings/settings_store.h"
 #include "plat/ui/app.h"
 #include "plat/ui/dialogs.h"
-#include "recorder/bar_hook.h"
-#include "recorder/level_meter.h"
-#include "recorder/modEncoder.h"
-#include "recorder/recorder_core.h"
-#include "recorder/recorder_state.h"
+#include "recording/level_meter.h"
+#include "recording/modEncoder.h"
+#include "recording/overlay.h"
+#include "recording/recorder_core.h"
+#include "recording/recorder_state.h"
 
 namespace addin {
 namespace {
 
 using recorder::CallOr;
-using recorder::RecCore;
 
 constexpr const char* kTokens = "tokens\\PowerPoint";
 constexpr const char* kRecorderTokens = "tokens\\Brivanta";
@@ -200,7 +199,7 @@ void frmViewer::AddSlideEntry() {
   office::Application& app = *App();
   CurrentSlidePos = app.CurrentShowPosition();
   CurrentSlideTitle = modSlide::GetSlideTitle(app, app.CurrentShowSlide(), "Slide " + std::to_string(CurrentSlidePos));
-  const int32_t pos = CallOr(RecCore().AddKeyFrame, -1);
+  const int32_t pos = CallOr(bindings::CoreLib().AddKeyFrame, -1);
   if (pos > 0) {
     CProjectFile& project = modGlobal::CurrentProject();
     const uint32_t now = plat::GetTickCount();
@@ -285,7 +284,7 @@ bool frmViewer::BeforeRecord() {
     return false;
   }
   if (!s_.PrepareCapture || !s_.PrepareCapture()) return false;
-  const auto isEmpty = RecCore().IsEmptyProject;
+  const auto isEmpty = bindings::CoreLib().IsEmptyProject;
   std::error_code ec;
   const bool bNew = !(std::filesystem::is_regular_file(MediaFile, ec) && CallOr(isEmpty, -1, MediaFile.c_str()) == 0);
   if (!s_.OpenProject || !s_.OpenProject(bNew)) {
@@ -376,7 +375,7 @@ bool frmViewer::StartPowerPointRecord() {
   }
   // A start that succeeded has the encoder running.
   EncoderStarted = true;
-  CallOr(RecCore().SetVolumeMeter, 0, static_cast<int32_t>(hWnd()));
+  CallOr(bindings::CoreLib().SetVolumeMeter, 0, static_cast<int32_t>(hWnd()));
   if (std::atoi(Setting("chkLowVolDetect", "1").c_str()) == 1) {
     LastAudioLevel = 0;
     modEncoder::CheckLowVolume(true, 50, 5);
@@ -458,11 +457,11 @@ void frmViewer::DoSlideShowEnd() {
   bool stopped = true;
   if (EncoderStarted && s_.StopEncoding) stopped = s_.StopEncoding();
   EncoderStarted = false;
-  CallOr(RecCore().SetVolumeMeter, 0, 0);
+  CallOr(bindings::CoreLib().SetVolumeMeter, 0, 0);
   CProjectFile& project = CurrentProject();
-  project.set_duration(std::max(0, CallOr(RecCore().GetLength, 0, MediaFile.c_str())));
+  project.set_duration(std::max(0, CallOr(bindings::CoreLib().GetLength, 0, MediaFile.c_str())));
   int32_t w = 0, h = 0;
-  CallOr(RecCore().GetFileHeaderDim, -1, MediaFile.c_str(), &w, &h);
+  CallOr(bindings::CoreLib().GetFileHeaderDim, -1, MediaFile.c_str(), &w, &h);
   project.MaxScreenSize = std::to_string(w) + "x" + std::to_string(h);
   // The presentation's properties cannot be read once its host is gone: the
   // abstract then stays as it was, and the project is saved.
@@ -478,8 +477,8 @@ void frmViewer::DoSlideShowEnd() {
 
 void frmViewer::CleanUpAfterRecording() {
   if (s_.RecStatus) s_.RecStatus(false);
-  CallOr(RecCore().DeleteCanvas, 0);
-  CallOr(RecCore().DeleteWhiteboard, 0);
+  CallOr(bindings::CoreLib().DeleteCanvas, 0);
+  CallOr(bindings::CoreLib().DeleteWhiteboard, 0);
   if (s_.UnloadMasks) s_.UnloadMasks();
   if (s_.ShowStatus) s_.ShowStatus("");
   if (!modGlobal::ProjectFolder.empty()) {
@@ -533,7 +532,7 @@ void frmViewer::SendSlideTitle(plat::WindowId bar, const std::string& title) {
 }
 
 intptr_t frmViewer::WindowProc(uint32_t msg, uintptr_t wParam, intptr_t lParam) {
-  const auto& core = RecCore();
+  const auto& core = bindings::CoreLib();
   if (msg == kAudioLevelMessage) {
     modGlobal::LastAudioLevel = static_cast<int32_t>(wParam);
     return 0;

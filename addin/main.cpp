@@ -23,39 +23,39 @@
 #include "addin/frmViewer.h"
 #include "addin/project_mapping.h"
 #include "addin/slide_helpers.h"
+#include "appbase/bindings/convert_library.h"
+#include "appbase/bindings/core_library.h"
 #include "appbase/capture_monitor.h"
 #include "appbase/common_text.h"
-#include "appbase/core_api.h"
 #include "appbase/file_ops.h"
 #include "appbase/frmExecCmd.h"
 #include "appbase/frmMask.h"
 #include "appbase/frmStatus.h"
 #include "appbase/globals.h"
 #include "appbase/project_helpers.h"
-#include "editor/open_project.h"
 #include "export/frmCompress.h"
 #include "export/frmExportMp4.h"
 #include "export/frmExportQuorvel7.h"
 #include "export/frmMp3.h"
 #include "export/frmSWF.h"
 #include "export/frmWMV.h"
-#include "export/optimize_api.h"
 #include "plat/base/paths.h"
 #include "plat/office/addin_pipe.h"
 #include "plat/office/show_window_x11.h"
 #include "plat/office/uno_office.h"
 #include "plat/proc/process.h"
 #include "plat/ui/app.h"
-#include "recorder/area/frmChangeRes.h"
-#include "recorder/frmAbout.h"
-#include "recorder/keep_awake.h"
-#include "recorder/modEncoder.h"
-#include "recorder/options/frmConfig.h"
-#include "recorder/options/frmDevice.h"
-#include "recorder/options/frmVolMsg.h"
-#include "recorder/options/frmVolSetting.h"
-#include "recorder/project_checks.h"
-#include "recorder/recorder_state.h"
+#include "recording/area/frmChangeRes.h"
+#include "recording/frmAbout.h"
+#include "recording/keep_awake.h"
+#include "recording/modEncoder.h"
+#include "recording/options/frmConfig.h"
+#include "recording/options/frmDevice.h"
+#include "recording/options/frmVolMsg.h"
+#include "recording/options/frmVolSetting.h"
+#include "recording/project_checks.h"
+#include "recording/recorder_state.h"
+#include "shared/projects/open_project.h"
 #include "upload/frmUpload.h"
 #include "upload/frmYtUpload.h"
 
@@ -262,23 +262,23 @@ int main(int argc, char** argv) {
   office::UnoOffice* office = nullptr;
   services.MapPresentationProject = [&office] { return addin::MapPresentationProject(*office, RunAndWait); };
   services.IsEmptyProject = [](const std::string& media) {
-    auto f = appbase::Core().IsEmptyProject;
+    auto f = bindings::CoreLib().IsEmptyProject;
     return f ? f(media.c_str()) : -1;
   };
   services.OpenProject = [](bool bNew) { return modInit::OpenProject(bNew); };
   services.RunAndWait = RunAndWait;
   services.ShowDialog = [&office](const std::string& form) { return ShowDialog(form, office); };
   services.GetOptimizeLevel = [](const std::string& media) {
-    auto f = zqexport::Optimizer().GetOptimizeLevel;
+    auto f = bindings::ConvertLib().GetOptimizeLevel;
     return f ? f(media.c_str()) : -1;
   };
   services.GetLength = [](const std::string& media) -> int64_t {
-    auto f = appbase::Core().GetLength;
+    auto f = bindings::CoreLib().GetLength;
     return f ? f(media.c_str()) : 0;
   };
   services.PictureSize = [](const std::string& media) {
     int32_t w = 0, h = 0;
-    if (auto f = appbase::Core().GetFileHeaderDim) f(media.c_str(), &w, &h);
+    if (auto f = bindings::CoreLib().GetFileHeaderDim) f(media.c_str(), &w, &h);
     return std::pair<int32_t, int32_t>{w, h};
   };
   services.WriteAbstract = [&office] {

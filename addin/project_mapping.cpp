@@ -6,7 +6,7 @@
 #include "appbase/globals.h"
 #include "appbase/language.h"
 #include "appbase/project_helpers.h"
-#include "editor/project_backups.h"
+#include "shared/projects/project_backups.h"
 #include "plat/base/paths.h"
 #include "plat/ui/dialogs.h"
 

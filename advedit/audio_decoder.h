@@ -5,11 +5,12 @@
 #include <string>
 
 #include "plat/base/dynlib.h"
+#include "plat/base/library_text.h"
 #include "plat/ext/zqAudio/zqaudio_binding.h"
 
 namespace advedit {
 
-inline constexpr char kZqAudioMissingText[] = "Library component `libzqAudio.so` missing";
+inline constexpr plat::LibraryMissing kZqAudioMissingText{"libzqAudio.so"};
 
 // The component's file name; tests point it elsewhere.  Null restores it.
 void SetAudioLibraryName(const char* name);

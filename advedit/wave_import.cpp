@@ -16,6 +16,7 @@
 #include "core/format/media_format.h"
 #include "core/writer/file_handle.h"
 #include "core/writer/stream_buffer.h"
+#include "plat/base/byte_order.h"
 
 namespace advedit {
 namespace {
@@ -27,8 +28,6 @@ struct FileCloser {
 };
 using File = std::unique_ptr<FILE, FileCloser>;
 
-uint32_t Le32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
 struct WaveLayout {
   uint16_t formatTag = 0, channels = 0, bitsPerSample = 0;
@@ -46,14 +45,14 @@ bool ReadLayout(FILE* f, uint64_t fileSize, WaveLayout* out) {
     if (pos + 8 > fileSize || fseeko(f, static_cast<off_t>(pos), SEEK_SET) != 0) return false;
     uint8_t head[8];
     if (std::fread(head, 1, 8, f) != 8) return false;
-    const uint32_t size = Le32(head + 4);
+    const uint32_t size = plat::LoadLe<uint32_t>(head + 4);
     if (std::memcmp(head, "fmt ", 4) == 0) {
       uint8_t fmt[16];
       if (size < 16 || std::fread(fmt, 1, 16, f) != 16) return false;
-      out->formatTag = Le16(fmt);
-      out->channels = Le16(fmt + 2);
-      out->sampleRate = Le32(fmt + 4);
-      out->bitsPerSample = Le16(fmt + 14);
+      out->formatTag = plat::LoadLe<uint16_t>(fmt);
+      out->channels = plat::LoadLe<uint16_t>(fmt + 2);
+      out->sampleRate = plat::LoadLe<uint32_t>(fmt + 4);
+      out->bitsPerSample = plat::LoadLe<uint16_t>(fmt + 14);
       haveFormat = true;
     } else if (strncasecmp(reinterpret_cast<const char*>(head), "data", 4) == 0) {
       if (!haveFormat) return false;

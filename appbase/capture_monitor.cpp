@@ -4,8 +4,8 @@
 
 #include <cmath>
 
+#include "appbase/bindings/core_library.h"
 #include "appbase/common_text.h"
-#include "appbase/core_api.h"
 #include "appbase/display_modes.h"
 #include "appbase/frmCapSize.h"
 #include "appbase/frmMask.h"
@@ -15,11 +15,11 @@
 #include "appbase/main_bar.h"
 #include "appbase/media_zq.h"
 #include "appbase/project_file.h"
+#include "plat/base/paths.h"
 #include "plat/base/ticks.h"
 #include "plat/settings/settings_store.h"
 #include "plat/ui/app.h"
 #include "plat/ui/dialogs.h"
-#include "plat/base/paths.h"
 
 namespace modGlobal {
 namespace {
@@ -182,8 +182,8 @@ bool CheckCaptureMonitor(float x, float y) {
 
   bool existing = false;
   int32_t ew = 0, eh = 0;
-  auto isEmpty = appbase::Core().IsEmptyProject;
-  auto dim = appbase::Core().GetKeyframeDim;
+  auto isEmpty = bindings::CoreLib().IsEmptyProject;
+  auto dim = bindings::CoreLib().GetKeyframeDim;
   if (plat::IsFile(MediaFile) && isEmpty && dim && isEmpty(MediaFile.c_str()) == 0) {
     std::optional<int32_t> last = modMediaZq::GetLastKeyFrameTime();
     if (last && dim(MediaFile.c_str(), *last, &ew, &eh) == 1) {

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "appbase/bindings/core_library.h"
 #include "appbase/common_text.h"
-#include "appbase/core_api.h"
 #include "appbase/encoded_settings.h"
 #include "appbase/ini_file.h"
 #include "appbase/language.h"
@@ -83,7 +83,7 @@ DeviceList ParseDeviceList(const std::string& text) {
 }
 
 bool GetDeviceList(DeviceList& list, const std::string& kind) {
-  const appbase::CoreApi& core = appbase::Core();
+  const bindings::CoreLibrary& core = bindings::CoreLib();
   auto query = kind == "video" ? core.zqQueryVideoDevice : core.zqQueryAudioDevice;
   char buffer[1024] = {};
   if (!query || query(buffer, sizeof buffer) != 1) {
@@ -97,7 +97,7 @@ bool GetDeviceList(DeviceList& list, const std::string& kind) {
 
 void SelectAVDevice(bool bAudioOnly, bool bNoDefaultVideo, DeviceEntry& video, DeviceEntry& audio,
                     const DeviceList& videoList, const DeviceList& audioList) {
-  const appbase::CoreApi& core = appbase::Core();
+  const bindings::CoreLibrary& core = bindings::CoreLib();
   DeviceEntry chosenVideo;
   std::string chosenAudio;
   bool dv = false;
@@ -156,7 +156,7 @@ int32_t SetupAVDevice(bool bAudioOnly) {
 
 int32_t CheckAndResetAVDevice(uint32_t previewWindow, int32_t width, int32_t height, std::string& sourceNames,
                               const std::string& audioDeviceName) {
-  const appbase::CoreApi& core = appbase::Core();
+  const bindings::CoreLibrary& core = bindings::CoreLib();
   if (!core.CheckAVDevice) return DEVICE_FAILED;
   // The library writes a NUL-ended text into the caller's buffer and leaves the rest.
   std::vector<char> buffer(sourceNames.begin(), sourceNames.end());

@@ -3,9 +3,9 @@
 #include <QPainter>
 #include <QStyle>
 
+#include "appbase/bindings/core_library.h"
 #include "appbase/capture_monitor.h"
 #include "appbase/common_text.h"
-#include "appbase/core_api.h"
 #include "appbase/display_modes.h"
 #include "appbase/globals.h"
 #include "appbase/language.h"
@@ -325,7 +325,7 @@ void frmDiffCapSize::Form_Load() {
   if (modGlobal::HostMode == "PPT") {
     recW_ = modGlobal::RecommendedWidth;
     recH_ = modGlobal::RecommendedHeight;
-  } else if (auto dim = appbase::Core().GetKeyframeDim) {
+  } else if (auto dim = bindings::CoreLib().GetKeyframeDim) {
     std::optional<int32_t> last = modMediaZq::GetLastKeyFrameTime();
     int32_t w = 0, h = 0;
     if (last && dim(modGlobal::MediaFile.c_str(), *last, &w, &h) == 1) {

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "appbase/string_builder.h"
-#include "appbase/time_text.h"
 #include "plat/base/text.h"
 
 namespace JSON {

@@ -12,7 +12,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "appbase/core_api.h"
+#include "appbase/bindings/core_library.h"
 #include "appbase/file_ops.h"
 #include "appbase/globals.h"
 #include "appbase/language.h"
@@ -31,7 +31,7 @@ std::string KeyFrameList;
 // The lines of the list that ListIndex writes at listPath; the file is
 // deleted.  nullopt when it could not be made or read.
 std::optional<std::vector<std::string>> ReadKeyList(const std::string& listPath, const std::string& media) {
-  auto list = appbase::Core().ListIndex;
+  auto list = bindings::CoreLib().ListIndex;
   if (!list) return std::nullopt;
   ::unlink(listPath.c_str());
   list(listPath.c_str(), media.c_str());
@@ -116,7 +116,7 @@ std::string RemovedList(const std::vector<std::string>& removed) {
 std::optional<int32_t> GetLastKeyFrameTime() {
   const std::string& media = modGlobal::MediaFile;
   if (!plat::IsFile(media)) return -1;
-  auto isEmpty = appbase::Core().IsEmptyProject;
+  auto isEmpty = bindings::CoreLib().IsEmptyProject;
   if (!isEmpty || isEmpty(media.c_str()) != 0) return -1;
   const std::string folder = modGlobal::ProjectFolder.empty() ? plat::FolderOf(media) : modGlobal::ProjectFolder;
   auto lines = ReadKeyList(plat::PathJoin(folder, "media.key"), media);
@@ -193,7 +193,7 @@ bool RepairProjectIndex() {
   }
 
   if (!haveMedia) return true;
-  auto length = appbase::Core().GetLength;
+  auto length = bindings::CoreLib().GetLength;
   if (!length) return Fail("libzqLib.so GetLength missing");
   const int32_t mediaLength = length(media.c_str());
   if (project.HasDuration() && mediaLength == project.duration()) return true;

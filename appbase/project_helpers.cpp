@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "appbase/bindings/core_library.h"
 #include "appbase/common_text.h"
-#include "appbase/core_api.h"
 #include "appbase/file_ops.h"
 #include "appbase/globals.h"
 #include "appbase/language.h"
@@ -77,7 +77,7 @@ std::string GetDefaultProjectPath() {
 bool CheckMediaSizeLimit(int64_t addBytes) {
   struct stat st {};
   if (MediaFile.empty() || ::stat(MediaFile.c_str(), &st) != 0) return true;
-  auto isEmpty = appbase::Core().IsEmptyProject;
+  auto isEmpty = bindings::CoreLib().IsEmptyProject;
   if (isEmpty && isEmpty(MediaFile.c_str()) != 0) return true;
   if (static_cast<int64_t>(st.st_size) + addBytes <= kMaxMediaSize) return true;
   char size[32];
@@ -117,7 +117,7 @@ bool UnlockOldProjectMedia(std::string_view folder) {
   // current-edition lock rule would misread it as locked.
   const OldMediaForm form = OldMediaFormOf(media);
   if (form == OldMediaForm::kOlderLayout) return true;
-  auto state = appbase::Core().GetECTState;
+  auto state = bindings::CoreLib().GetECTState;
   int32_t locked = form == OldMediaForm::kUnreadable || !state ? -1 : state(media.c_str());
   if (locked == -1) {
     ui::MsgBox("Failed to get encryption state! (open file error)", ui::vbOKOnly, modLanguage::kProductName);

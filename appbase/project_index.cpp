@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "appbase/core_api.h"
+#include "appbase/bindings/core_library.h"
 
 namespace {
 
@@ -169,7 +169,7 @@ bool CIndex::UpdateLen(std::string_view mediaFile) {
   // The last media entry ends at the media length; asked before anything changes.
   int64_t mediaLength = -1;
   if (anyMedia) {
-    auto getLength = appbase::Core().GetLength;
+    auto getLength = bindings::CoreLib().GetLength;
     if (!getLength) return false;
     mediaLength = getLength(std::string(mediaFile).c_str());
   }

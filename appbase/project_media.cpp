@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "appbase/core_api.h"
+#include "appbase/bindings/core_library.h"
 #include "appbase/frmStatus.h"
 #include "appbase/globals.h"
 #include "appbase/language.h"
@@ -89,7 +89,7 @@ bool VerifyProjectMedia(std::string_view mediaFileView, bool bWhole, bool bAfter
   form.lStatus.SetCaption(status);
   form.Show(false);
   ui::DoEvents();
-  auto verify = bWhole ? appbase::Core().verifyWholeZqFile : appbase::Core().verifyZqFile;
+  auto verify = bWhole ? bindings::CoreLib().verifyWholeZqFile : bindings::CoreLib().verifyZqFile;
   const bool ok = verify && verify(media.c_str()) == 1;
   form.Hide();
 
@@ -105,7 +105,7 @@ bool SaveProject() {
   CProjectFile& project = CurrentProject();
   if (!project.Save("")) return false;
   if (MediaFile.empty()) return true;
-  auto embed = appbase::Core().SetExtendDataInProject;
+  auto embed = bindings::CoreLib().SetExtendDataInProject;
   if (!embed) return false;
   const std::string zqp = plat::PathJoin(ProjectFolder, "project.zqp");
   std::string cursor = plat::PathJoin(plat::PathJoin(ProjectFolder, "icons"), "cursor.gif");

@@ -5,7 +5,7 @@
 #include <cctype>
 #include <filesystem>
 
-#include "editor/frmProgress.h"
+#include "shared/projects/frmProgress.h"
 #include "plat/base/paths.h"
 #include "plat/base/ticks.h"
 #include "plat/ui/app.h"
@@ -63,7 +63,7 @@ ImportRoad ImportRoadOf(const std::string& srcPath, int32_t constFrameRate) {
 }
 
 int32_t ImportAudioFile(QWidget* owner, const std::string& srcPath, const std::string& folder, std::string& zqaPath,
-                        const ImportTexts& texts, const AdvEditApi& api, int32_t stallMs,
+                        const ImportTexts& texts, const bindings::AdvEditLibrary& api, int32_t stallMs,
                         const TranscodePrograms& programs) {
   if (!api.zqImportWave || !api.zqImportWmv || !api.GetImportProgress || !api.zqaGetDuration ||
       !api.IsWmvConstFrmRate) {

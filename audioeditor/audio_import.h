@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "audioeditor/adv_edit_calls.h"
+#include "appbase/bindings/advedit_library.h"
 #include "audioeditor/transcode.h"
 
 class QWidget;
@@ -45,7 +45,7 @@ std::string StepCaption(const ImportTexts& texts, const char* step);
 // without sound.  owner stays disabled meanwhile; a transcoded file is gone
 // afterwards, whatever the outcome.
 int32_t ImportAudioFile(QWidget* owner, const std::string& srcPath, const std::string& folder, std::string& zqaPath,
-                        const ImportTexts& texts, const AdvEditApi& api = AdvEdit(), int32_t stallMs = 120000,
-                        const TranscodePrograms& programs = {});
+                        const ImportTexts& texts, const bindings::AdvEditLibrary& api = bindings::AdvEditLib(),
+                        int32_t stallMs = 120000, const TranscodePrograms& programs = {});
 
 }  // namespace audioeditor

@@ -1,7 +1,7 @@
 #include "audioeditor/inte_index_remap.h"
 
-#include "editor/model/CGrid.h"
-#include "editor/model/CInteList.h"
+#include "shared/model/CGrid.h"
+#include "shared/model/CInteList.h"
 
 namespace audioeditor {
 

@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "editor/model/CGrid.h"
+#include "shared/model/CGrid.h"
 #include "plat/ui/dialogs.h"
 
 namespace audioeditor {

@@ -37,7 +37,7 @@ std::string LibraryRecords(const CPlayListBuilder& built, std::vector<::AudioSeg
 }
 
 bool StartAdvSave(const std::string& outFolder, const CPlayListBuilder& built, std::string& why,
-                  const AdvEditApi& api) {
+                  const bindings::AdvEditLibrary& api) {
   std::vector<::AudioSegRecord> audio;
   std::vector<::FrameSegRecord> frames;
   why = LibraryRecords(built, audio, frames);

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "audioeditor/adv_edit_calls.h"
+#include "appbase/bindings/advedit_library.h"
 #include "audioeditor/play_list_builder.h"
 #include "player/ocx_player.h"
 
@@ -29,6 +29,6 @@ std::string LibraryRecords(const CPlayListBuilder& built, std::vector<::AudioSeg
 // started, when the list breaks a rule (why says which) or the library
 // refused or cannot be bound.
 bool StartAdvSave(const std::string& outFolder, const CPlayListBuilder& built, std::string& why,
-                  const AdvEditApi& api = AdvEdit());
+                  const bindings::AdvEditLibrary& api = bindings::AdvEditLib());
 
 }  // namespace audioeditor

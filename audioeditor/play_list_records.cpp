@@ -2,18 +2,14 @@
 
 #include <map>
 
+#include "plat/base/byte_order.h"
+
 namespace audioeditor {
 namespace {
 
 void PutLE(std::vector<uint8_t>& out, int32_t v) {
   const auto u = static_cast<uint32_t>(v);
   for (int b = 0; b < 4; ++b) out.push_back(static_cast<uint8_t>(u >> (8 * b)));
-}
-
-int32_t GetLE(const uint8_t* p) {
-  uint32_t u = 0;
-  for (int b = 0; b < 4; ++b) u |= uint32_t{p[b]} << (8 * b);
-  return static_cast<int32_t>(u);
 }
 
 std::string At(const char* what, size_t i) { return std::string(what) + " " + std::to_string(i) + ": "; }
@@ -107,7 +103,8 @@ std::vector<FrameSegRecord> UnpackFrameRecords(const std::vector<uint8_t>& bytes
   std::vector<FrameSegRecord> out;
   for (size_t o = 0; o + kFrameRecordBytes <= bytes.size(); o += kFrameRecordBytes) {
     const uint8_t* p = bytes.data() + o;
-    out.push_back({GetLE(p), GetLE(p + 4), GetLE(p + 8), GetLE(p + 12), GetLE(p + 16)});
+    out.push_back({plat::LoadLe<int32_t>(p), plat::LoadLe<int32_t>(p + 4), plat::LoadLe<int32_t>(p + 8),
+                   plat::LoadLe<int32_t>(p + 12), plat::LoadLe<int32_t>(p + 16)});
   }
   return out;
 }
@@ -116,7 +113,8 @@ std::vector<AudioSegRecord> UnpackAudioRecords(const std::vector<uint8_t>& bytes
   std::vector<AudioSegRecord> out;
   for (size_t o = 0; o + kAudioRecordBytes <= bytes.size(); o += kAudioRecordBytes) {
     const uint8_t* p = bytes.data() + o;
-    out.push_back({GetLE(p), GetLE(p + 4), GetLE(p + 8), GetLE(p + 12), GetLE(p + 16), GetLE(p + 20)});
+    out.push_back({plat::LoadLe<int32_t>(p), plat::LoadLe<int32_t>(p + 4), plat::LoadLe<int32_t>(p + 8),
+                   plat::LoadLe<int32_t>(p + 12), plat::LoadLe<int32_t>(p + 16), plat::LoadLe<int32_t>(p + 20)});
   }
   return out;
 }

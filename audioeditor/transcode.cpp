@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "editor/frmProgress.h"
+#include "shared/projects/frmProgress.h"
 #include "plat/base/paths.h"
 #include "plat/base/ticks.h"
 #include "plat/proc/process.h"

@@ -52,7 +52,7 @@ void WaveSampler::Join() {
 }
 
 bool GetWaveSamples(const std::string& path, std::vector<int16_t>& samples, int32_t startMs, int32_t endMs,
-                    int32_t nSamples, bool bUseIndex, ISamplingWindow& window, const AdvEditApi& api) {
+                    int32_t nSamples, bool bUseIndex, ISamplingWindow& window, const bindings::AdvEditLibrary& api) {
   const bool wasEnabled = window.EditorEnabled();
   window.ShowProgress(modLanguage::GetLangText(kSection, "msgSampleWaves", "Sample Waves"), SamplingText(0));
   window.EnableEditor(false);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "audioeditor/adv_edit_calls.h"
+#include "appbase/bindings/advedit_library.h"
 
 namespace audioeditor {
 
@@ -15,7 +15,7 @@ namespace audioeditor {
 // library's worker has ended.  UI thread only.
 class WaveSampler {
  public:
-  explicit WaveSampler(const AdvEditApi& api) : api_(api) {}
+  explicit WaveSampler(const bindings::AdvEditLibrary& api) : api_(api) {}
   ~WaveSampler() { Join(); }
   WaveSampler(const WaveSampler&) = delete;
   WaveSampler& operator=(const WaveSampler&) = delete;
@@ -32,7 +32,7 @@ class WaveSampler {
 
  private:
   bool Ended(int32_t p) const { return p < 0 || p >= 100; }
-  const AdvEditApi& api_;
+  const bindings::AdvEditLibrary& api_;
   std::vector<int16_t> buffer_;
   mutable bool running_ = false;
   bool started_ = false;
@@ -56,7 +56,8 @@ class ISamplingWindow {
 // True when all values were fetched into samples (nSamples of them).  A
 // failure says "Failed to sample waves!" and answers false.
 bool GetWaveSamples(const std::string& path, std::vector<int16_t>& samples, int32_t startMs, int32_t endMs,
-                    int32_t nSamples, bool bUseIndex, ISamplingWindow& window, const AdvEditApi& api = AdvEdit());
+                    int32_t nSamples, bool bUseIndex, ISamplingWindow& window,
+                    const bindings::AdvEditLibrary& api = bindings::AdvEditLib());
 
 // The smallest ruler interval at least 100 pixels wide (500 at the finest,
 // 1800000 at the coarsest); 0 for a span that is not positive.

@@ -19,7 +19,7 @@
 #include "core/format/media_exports.h"
 #include "editor/extract/frmExtract.h"
 #include "editor/extract/modExtract.h"
-#include "editor/media_commit.h"
+#include "shared/projects/media_commit.h"
 #include "media_builder.h"
 #include "paired_runs.h"
 #include "plat/base/paths.h"

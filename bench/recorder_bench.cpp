@@ -27,7 +27,7 @@
 #include "core/engine/tests/media_walk.h"
 #include "core/format/record_reader.h"
 #include "core/format/media_format.h"
-#include "editor/frmNewProject.h"
+#include "shared/projects/frmNewProject.h"
 #include "editor/tests/editor_fixture.h"
 #include "plat/base/ticks.h"
 #include "plat/hooks/testing/x_input_driver.h"
@@ -36,8 +36,8 @@
 #include "plat/ui/app.h"
 #include "plat/ui/dialogs.h"
 #include "recorder/frmMainBar.h"
-#include "recorder/options/frmVolMsg.h"
-#include "recorder/recorder_state.h"
+#include "recording/options/frmVolMsg.h"
+#include "recording/recorder_state.h"
 
 namespace {
 

@@ -77,8 +77,8 @@ function(brv_test)
     set(T_TIMEOUT 300)
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
-  # The libraries' unit tests, not the programs' (recorder/, editor/).
-  if("unit" IN_LIST T_LABELS AND NOT CMAKE_CURRENT_SOURCE_DIR MATCHES "/(recorder|editor)(/|$)")
+  # The libraries' unit tests, not the programs' (recorder/, recording/, editor/).
+  if("unit" IN_LIST T_LABELS AND NOT CMAKE_CURRENT_SOURCE_DIR MATCHES "/(recorder|recording|editor)(/|$)")
     set_property(GLOBAL APPEND PROPERTY BRV_UNIT_TEST_PROGRAMS ${T_NAME})
   endif()
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} brv_test_support)

@@ -21,6 +21,7 @@
 #include "plat/base/job_family.h"
 #include "plat/base/job_position.h"
 #include "plat/base/job_thread.h"
+#include "plat/base/library_text.h"
 #include "plat/ext/zqMP3/zqMP3.h"
 
 namespace convert {
@@ -33,7 +34,7 @@ constexpr int32_t kOutBytes = 8192;
 constexpr uint32_t kMaxRecord = 64 * 1024;
 // About four seconds of sound between the decoder and the encoder.
 constexpr size_t kQueuedPackets = 64;
-constexpr char kMp3MissingText[] = "Library component `libzqMP3.so` missing";
+constexpr plat::LibraryMissing kMp3MissingText{"libzqMP3.so"};
 
 plat::JobFamily gJob{"zq2mp3"};  // its run flag is the job's
 plat::JobPosition gTime{gJob, "zq2mp3", kMp3NotStarted, kJobFailed};

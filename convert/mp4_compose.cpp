@@ -11,6 +11,7 @@
 #include "core/format/cursor_picture.h"
 #include "core/format/record_reader.h"
 #include "core/picture/picture_convert.h"
+#include "plat/base/byte_order.h"
 
 namespace convert {
 namespace {
@@ -21,13 +22,6 @@ VideoAreaSetting gArea;
 constexpr size_t kCameraBuffer = 614400;
 constexpr uint32_t kMaxCursorSide = 1024;
 constexpr int32_t kLookAheadMs = 500;
-
-template <typename T>
-T Get(const uint8_t* p) {
-  T v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
 
 }  // namespace
 
@@ -215,8 +209,8 @@ void Mp4Composer::OnCursorPosition(int16_t x, int16_t y) {
 void Mp4Composer::OnCursorPicture(const uint8_t* p, size_t length, int32_t timeMs, const RecordsAhead& ahead) {
   forced_ = false;
   if (length < 6) return;
-  const int16_t x = Get<int16_t>(p), y = Get<int16_t>(p + 2);
-  const int16_t number = Get<int16_t>(p + 4);
+  const int16_t x = plat::LoadLe<int16_t>(p), y = plat::LoadLe<int16_t>(p + 2);
+  const int16_t number = plat::LoadLe<int16_t>(p + 4);
   if (number < 0 || number >= 100) return;  // no such table entry
   current_ = number;
   // Longer than the 15-byte reference form: the picture itself follows.

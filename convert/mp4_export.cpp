@@ -26,6 +26,7 @@
 #include "plat/base/job_family.h"
 #include "plat/base/job_position.h"
 #include "plat/base/job_thread.h"
+#include "plat/base/library_text.h"
 #include "plat/base/paths.h"
 #include "plat/base/text.h"
 #include "plat/ext/x264_dll/x264_dll.h"
@@ -41,7 +42,7 @@ constexpr uint32_t kMaxSoundPacket = 64 * 1024;
 constexpr uint32_t kMaxCursorRecord = 4 * 1024 * 1024;
 constexpr uint32_t kMaxCameraRecord = 614400;
 constexpr int kMaxOutputSide = 8192;
-constexpr char kX264MissingText[] = "Library component `libx264_dll.so` missing";
+constexpr plat::LibraryMissing kX264MissingText{"libx264_dll.so"};
 // Pictures composed ahead of the encoder, within a bound on their memory.
 constexpr size_t kMaxQueuedPictures = 4;
 constexpr size_t kQueuedPictureBytes = 64u << 20;

@@ -8,9 +8,11 @@
 
 #include "plat/ext/zqAudio/zqaudio_binding.h"
 
+#include "plat/base/library_text.h"
+
 namespace convert {
 
-inline constexpr char kZqAudioMissingText[] = "Library component `libzqAudio.so` missing";
+inline constexpr plat::LibraryMissing kZqAudioMissingText{"libzqAudio.so"};
 
 class SoundDecoder {
  public:

@@ -26,6 +26,7 @@
 #include "plat/base/dynlib.h"
 #include "plat/base/job_family.h"
 #include "plat/base/job_position.h"
+#include "plat/base/library_text.h"
 #include "plat/base/paths.h"
 #include "plat/ext/zq2swf/zq2swf.h"
 
@@ -41,8 +42,8 @@ constexpr int kTempFolderTries = 1000;
 constexpr int kJpegQuality = 90;
 // The writer's ids 1..65534, less the cursor's three and a few to spare.
 constexpr int kPictureIds = 65534 - 3 - 9;
-constexpr char kSwfMissingText[] = "Library component `libzq2swf.so` missing";
-constexpr char kMp3MissingText[] = "Library component `libzqMP3.so` missing";
+constexpr plat::LibraryMissing kSwfMissingText{"libzq2swf.so"};
+constexpr plat::LibraryMissing kMp3MissingText{"libzqMP3.so"};
 
 plat::JobFamily gJob{"zq2swf"};
 plat::JobPosition gFrameTime{gJob, "zq2swf", kJobEnded, kJobFailed};

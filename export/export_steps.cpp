@@ -8,8 +8,9 @@
 #include <stdexcept>
 #include <thread>
 
+#include "appbase/bindings/convert_library.h"
+#include "appbase/bindings/core_library.h"
 #include "appbase/common_text.h"
-#include "appbase/core_api.h"
 #include "appbase/debug_log.h"
 #include "appbase/file_ops.h"
 #include "appbase/globals.h"
@@ -17,8 +18,8 @@
 #include "appbase/project_file.h"
 #include "export/media_check.h"
 #include "export/mp4_options.h"
-#include "export/optimize_api.h"
 #include "plat/base/file_io.h"
+#include "plat/base/library_text.h"
 #include "plat/base/paths.h"
 #include "plat/proc/process.h"
 #include "plat/ui/app.h"
@@ -128,7 +129,7 @@ CExportStepWindow::CExportStepWindow(StepWindowSetup setup)
 
 void CExportStepWindow::Form_Load() {
   WorkFolder = plat::PathJoin(modGlobal::ProjectFolder, setup_.workFolderName);
-  MediaDuration = appbase::Core().GetLength ? appbase::Core().GetLength(modGlobal::MediaFile.c_str()) : 0;
+  MediaDuration = bindings::CoreLib().GetLength ? bindings::CoreLib().GetLength(modGlobal::MediaFile.c_str()) : 0;
   FinishText = modLanguage::GetLangText("frmCommon", "msgFinish");
   CancelText = modLanguage::GetLangText("frmCommon", "msgCancel");
   ExitText = modLanguage::GetLangText("frmCommon", "btnExit");
@@ -175,7 +176,7 @@ void CExportStepWindow::PollPause() {
 
 bool CExportStepWindow::RunOptimizeStep() {
   const std::string text = modLanguage::GetLangText(setup_.optimizeSection, setup_.optimizeKey);
-  const OptimizeApi& api = Optimizer();
+  const bindings::ConvertLibrary& api = bindings::ConvertLib();
   const std::string& media = modGlobal::MediaFile;
   const std::string target = media + ".o";
   auto failed = [&](const std::string& key, const std::string& def) {
@@ -185,7 +186,7 @@ bool CExportStepWindow::RunOptimizeStep() {
     return false;
   };
   if (!api.GetOptimizeLevel || !api.Optimize || !api.OptimizedFrameTime || !api.StopOptimize)
-    return failed("msgLibraryMissing", std::string("Library component `") + kOptimizeLibrary + "` missing");
+    return failed("msgLibraryMissing", plat::LibraryMissingText(bindings::kConvertLibrary));
   if (api.GetOptimizeLevel(media.c_str()) != 0) {
     ProgressBar1.SetValue(100);
     EndStep(lStep1, text, StepEnd::Finished);
@@ -212,7 +213,7 @@ bool CExportStepWindow::RunOptimizeStep() {
     PollPause();
   }
   // Only a complete, verified copy holding the project replaces the media file.
-  const auto& core = appbase::Core();
+  const auto& core = bindings::CoreLib();
   if (!plat::IsFile(target) || !core.verifyWholeZqFile || core.verifyWholeZqFile(target.c_str()) != 1) {
     modGlobal::RemoveFile(target);
     return failed("msgOptimizeError", "The recording \"%s\" could not be compressed.");

@@ -9,8 +9,9 @@
 #include <exception>
 #include <thread>
 
+#include "appbase/bindings/convert_library.h"
+#include "appbase/bindings/core_library.h"
 #include "appbase/common_text.h"
-#include "appbase/core_api.h"
 #include "appbase/file_ops.h"
 #include "appbase/globals.h"
 #include "appbase/language.h"
@@ -18,7 +19,7 @@
 #include "appbase/time_text.h"
 #include "export/media_check.h"
 #include "export/mp4_options.h"
-#include "export/optimize_api.h"
+#include "plat/base/library_text.h"
 #include "plat/base/paths.h"
 #include "plat/ui/app.h"
 #include "plat/ui/dialogs.h"
@@ -159,7 +160,7 @@ void frmCompress::RunJob() {
   OptimizedFile = media + ".o";
   RepackedFile = media + ".o.o";
   OriginalSizeKB = modGlobal::GetFileSizeKB(media);
-  const auto& core = appbase::Core();
+  const auto& core = bindings::CoreLib();
   MediaDuration = core.GetLength ? core.GetLength(media.c_str()) : 0;
 
   std::error_code ec;
@@ -169,11 +170,11 @@ void frmCompress::RunJob() {
     EndState();
     return;
   }
-  const OptimizeApi& api = Optimizer();
+  const bindings::ConvertLibrary& api = bindings::ConvertLib();
   if (!api.Optimize || !api.OptimizedFrameTime || !api.StopOptimize || !api.XvidStart || !api.XvidTime ||
       !api.XvidStop || !core.verifyWholeZqFile || !core.SetExtendDataInProject) {
     EndState();
-    ui::MsgBox(std::string("Library component `") + kOptimizeLibrary + "` missing");
+    ui::MsgBox(plat::LibraryMissingText(bindings::kConvertLibrary));
     return;
   }
   if (!MediaFileExportable(media)) {

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "editor/program/page_view.h"
+#include "shared/pages/page_view.h"
 #include "plat/ui/controls.h"
 #include "plat/ui/form.h"
 

@@ -11,7 +11,8 @@
 #include <filesystem>
 #include <thread>
 
-#include "appbase/core_api.h"
+#include "appbase/bindings/convert_library.h"
+#include "appbase/bindings/core_library.h"
 #include "appbase/debug_log.h"
 #include "appbase/file_ops.h"
 #include "appbase/globals.h"
@@ -19,7 +20,7 @@
 #include "appbase/project_file.h"
 #include "export/media_check.h"
 #include "export/mp4_package.h"
-#include "export/optimize_api.h"
+#include "plat/base/library_text.h"
 #include "plat/base/paths.h"
 #include "plat/proc/process.h"
 #include "plat/ui/app.h"
@@ -153,7 +154,7 @@ void frmExportMp4::Form_Load() {
   ShowPath();
 
   int32_t w = 0, h = 0;
-  if (appbase::Core().GetFileHeaderDim) appbase::Core().GetFileHeaderDim(modGlobal::MediaFile.c_str(), &w, &h);
+  if (bindings::CoreLib().GetFileHeaderDim) bindings::CoreLib().GetFileHeaderDim(modGlobal::MediaFile.c_str(), &w, &h);
   media_ = {RoundDown4(w), RoundDown4(h)};
   const std::string dims = std::to_string(media_.width) + "x" + std::to_string(media_.height);
   lCurRes.SetCaption(lCurRes.Caption() + dims);
@@ -171,7 +172,7 @@ void frmExportMp4::Form_Load() {
   cmbWebcamPos.SetListIndex(kTopRight);
 
   const int32_t code =
-      appbase::Core().GetVideoAttribute ? appbase::Core().GetVideoAttribute(modGlobal::MediaFile.c_str()) : 0;
+      bindings::CoreLib().GetVideoAttribute ? bindings::CoreLib().GetVideoAttribute(modGlobal::MediaFile.c_str()) : 0;
   cmbWebcamSize.Clear();
   for (const std::string& s : CameraSizes(code)) cmbWebcamSize.AddItem(s);
   cmbWebcamSize.SetListIndex(0);
@@ -330,17 +331,17 @@ bool frmExportMp4::ConvertToMp4() {
   try {
     cancelRequest_ = false;
     const std::string& media = modGlobal::MediaFile;
-    const int64_t duration = appbase::Core().GetLength ? appbase::Core().GetLength(media.c_str()) : 0;
+    const int64_t duration = bindings::CoreLib().GetLength ? bindings::CoreLib().GetLength(media.c_str()) : 0;
     // A movie of part of the recording would pass for the whole of it.
     if (!MediaFileExportable(media)) {
       ShowStatus(txtConvertMp4_ + " ... " + msgConvertError_, true);
       modGlobal::RemoveFolder(outputFolder_);
       return false;
     }
-    const OptimizeApi& api = Optimizer();
+    const bindings::ConvertLibrary& api = bindings::ConvertLib();
     if (!api.zq2mp4 || !api.getZq2mp4Status || !api.stopZq2mp4 || !api.SetCustomBitrate || !api.GetVideoMinDim ||
         !api.SetVideoAreaInMp4) {
-      ui::MsgBox(std::string("Library component `") + kOptimizeLibrary + "` missing", ui::vbOKOnly, "ConvertToMp4");
+      ui::MsgBox(plat::LibraryMissingText(bindings::kConvertLibrary), ui::vbOKOnly, "ConvertToMp4");
       ShowStatus(txtConvertMp4_ + " ... " + msgConvertError_, true);
       return false;
     }

@@ -6,20 +6,21 @@
 #include <stdexcept>
 #include <thread>
 
-#include "appbase/core_api.h"
+#include "appbase/bindings/core_library.h"
+#include "appbase/bindings/morlet_library.h"
 #include "appbase/debug_log.h"
 #include "appbase/file_ops.h"
 #include "appbase/globals.h"
 #include "appbase/language.h"
 #include "appbase/project_file.h"
 #include "export/media_check.h"
-#include "export/morlet_api.h"
 #include "export/mp4_options.h"
-#include "export/q7_package.h"
 #include "plat/base/file_io.h"
+#include "plat/base/library_text.h"
 #include "plat/base/paths.h"
 #include "plat/ui/app.h"
 #include "plat/ui/dialogs.h"
+#include "shared/q7/q7_package.h"
 
 using namespace zqexport;
 
@@ -121,14 +122,15 @@ bool frmExportQuorvel7::RunJob() {
 }
 
 bool frmExportQuorvel7::Convert() {
-  const MorletApi& api = Morlet();
+  const bindings::MorletLibrary& api = bindings::MorletLib();
   if (!api.Q8DowngradeQ7 || !api.GetConvertTime || !api.StopConvert)
-    throw std::runtime_error(std::string("Library component `") + kMorletLibrary + "` missing");
+    throw std::runtime_error(plat::LibraryMissingText(bindings::kMorletLibrary));
   cancelRequest_ = false;
   const std::string target = plat::PathJoin(outputFolder_, "media.zq");
   if (api.Q8DowngradeQ7(modGlobal::MediaFile.c_str(), target.c_str()) == 0)
     throw std::runtime_error("The recording " + modGlobal::MediaFile + " cannot be converted");
-  const int32_t duration = appbase::Core().GetLength ? appbase::Core().GetLength(modGlobal::MediaFile.c_str()) : 0;
+  const int32_t duration =
+      bindings::CoreLib().GetLength ? bindings::CoreLib().GetLength(modGlobal::MediaFile.c_str()) : 0;
   clock_.Restart();
   int32_t t = api.GetConvertTime();
   bool cancelled = false;

@@ -7,8 +7,9 @@
 #include <exception>
 #include <thread>
 
+#include "appbase/bindings/convert_library.h"
+#include "appbase/bindings/core_library.h"
 #include "appbase/common_text.h"
-#include "appbase/core_api.h"
 #include "appbase/debug_log.h"
 #include "appbase/file_ops.h"
 #include "appbase/globals.h"
@@ -16,8 +17,8 @@
 #include "appbase/project_file.h"
 #include "export/media_check.h"
 #include "export/mp4_options.h"
-#include "export/optimize_api.h"
 #include "plat/base/file_io.h"
+#include "plat/base/library_text.h"
 #include "plat/base/paths.h"
 #include "plat/ui/app.h"
 #include "plat/ui/dialogs.h"
@@ -73,7 +74,7 @@ frmMp3::frmMp3()
 
 void frmMp3::Form_Load() {
   outputFolder_ = ChooseMp3Folder(modGlobal::MediaFile);
-  mediaLength_ = appbase::Core().GetLength ? appbase::Core().GetLength(modGlobal::MediaFile.c_str()) : 0;
+  mediaLength_ = bindings::CoreLib().GetLength ? bindings::CoreLib().GetLength(modGlobal::MediaFile.c_str()) : 0;
   msgFinish_ = modLanguage::GetLangText("frmCommon", "msgFinish");
   msgCancel_ = modLanguage::GetLangText("frmCommon", "msgCancel");
   btnExit_ = modLanguage::GetLangText("frmCommon", "btnExit");
@@ -139,7 +140,7 @@ bool frmMp3::SplitStep() {
   if (!plat::WriteFileAtomic(commands, SplitCommandText(pieces_)))
     return Failed(txtSplit, stepText, "The split list \"" + commands + "\" cannot be written.");
   if (!zqEditor.Start(modGlobal::MediaFile, commands))
-    return Failed(txtSplit, stepText, std::string("Library component `") + kEditorLibrary + "` missing");
+    return Failed(txtSplit, stepText, plat::LibraryMissingText(kEditorLibrary));
   int32_t progress = zqEditor.Position();
   ui::SetForeColor(&txtSplit, 0);
   clock_.Restart();
@@ -169,14 +170,14 @@ bool frmMp3::SplitStep() {
 
 bool frmMp3::ConvertStep() {
   const std::string stepText = modLanguage::GetLangText(kSection, "txtConvert");
-  const OptimizeApi& api = Optimizer();
+  const bindings::ConvertLibrary& api = bindings::ConvertLib();
   if (!api.Zq2Mp3 || !api.Zq2Mp3FrameTime || !api.StopZq2Mp3)
-    return Failed(txtConvert, stepText, std::string("Library component `") + kOptimizeLibrary + "` missing");
+    return Failed(txtConvert, stepText, plat::LibraryMissingText(bindings::kConvertLibrary));
   ui::SetForeColor(&txtConvert, 0);
   clock_.Restart();
   double done = 0;
   for (const Mp3Piece& p : pieces_) {
-    const int32_t length = appbase::Core().GetLength ? appbase::Core().GetLength(p.piece.c_str()) : 0;
+    const int32_t length = bindings::CoreLib().GetLength ? bindings::CoreLib().GetLength(p.piece.c_str()) : 0;
     const std::string failure = "The sound of \"" + p.piece + "\" could not be converted to \"" + p.mp3 + "\".";
     if (api.Zq2Mp3(p.piece.c_str(), p.mp3.c_str()) == 0) return Failed(txtConvert, stepText, failure);
     for (;;) {

@@ -3,7 +3,8 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "appbase/core_api.h"
+#include "appbase/bindings/convert_library.h"
+#include "appbase/bindings/core_library.h"
 #include "appbase/debug_log.h"
 #include "appbase/file_ops.h"
 #include "appbase/globals.h"
@@ -11,9 +12,9 @@
 #include "appbase/project_file.h"
 #include "export/mp3_cut_list.h"
 #include "export/mp4_package.h"
-#include "export/optimize_api.h"
 #include "export/swf_package.h"
 #include "plat/base/file_io.h"
+#include "plat/base/library_text.h"
 #include "plat/base/paths.h"
 #include "plat/ui/dialogs.h"
 
@@ -86,7 +87,7 @@ bool frmSWF::RunSplitStep() {
   }
   modDebug::DebugStep = "zqEditor.Split";
   if (!zqEditor.Start(modGlobal::MediaFile, commands)) {
-    modDebug::ShowDebugMsg(std::string("Library component `") + kEditorLibrary + "` missing", "Split");
+    modDebug::ShowDebugMsg(plat::LibraryMissingText(kEditorLibrary), "Split");
     EndStep(lStep2, text, StepEnd::Failed);
     return false;
   }
@@ -119,7 +120,7 @@ bool frmSWF::SetDimensions() {
   CProjectFile copy;
   if (!copy.Load(xml)) throw std::runtime_error("Cannot load " + xml);
   RemoveInsertedItems(copy);
-  const auto& core = appbase::Core();
+  const auto& core = bindings::CoreLib();
   for (size_t n = 1; n <= copy.IndexItem.size(); ++n) {
     int32_t w = 0, h = 0;
     if (!core.GetFileHeaderDim || core.GetFileHeaderDim(Piece(static_cast<int>(n)).c_str(), &w, &h) == -1) {
@@ -140,11 +141,11 @@ bool frmSWF::RunStep3() {
 
 bool frmSWF::RunConvertStep() {
   const std::string text = StepText("txtConvert");
-  const OptimizeApi& api = Optimizer();
-  const auto& core = appbase::Core();
+  const bindings::ConvertLibrary& api = bindings::ConvertLib();
+  const auto& core = bindings::CoreLib();
   if (!api.Zq2SwfEx || !api.Zq2SwfFrameTime || !api.Zq2SwfAudioTime || !api.StopZq2Swf) {
     EndStep(lStep3, text, StepEnd::Failed);
-    ui::MsgBox(std::string("Library component `") + kOptimizeLibrary + "` missing");
+    ui::MsgBox(plat::LibraryMissingText(bindings::kConvertLibrary));
     return false;
   }
   StartStep(lStep3);

@@ -4,14 +4,15 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "appbase/core_api.h"
+#include "appbase/bindings/convert_library.h"
+#include "appbase/bindings/core_library.h"
 #include "appbase/debug_log.h"
 #include "appbase/file_ops.h"
 #include "appbase/globals.h"
 #include "appbase/language.h"
 #include "appbase/project_file.h"
-#include "export/optimize_api.h"
 #include "export/wmv_package.h"
+#include "plat/base/library_text.h"
 #include "plat/base/paths.h"
 #include "plat/ui/dialogs.h"
 
@@ -33,8 +34,8 @@ frmWMV::frmWMV()
                          kSection, "lOptimize"}) {}
 
 bool frmWMV::RunStep2() {
-  cameraCode_ = appbase::Core().GetVideoAttribute ? appbase::Core().GetVideoAttribute(modGlobal::MediaFile.c_str())
-                                                  : 0;
+  cameraCode_ =
+      bindings::CoreLib().GetVideoAttribute ? bindings::CoreLib().GetVideoAttribute(modGlobal::MediaFile.c_str()) : 0;
   PrepareWmvFolder(WorkFolder, cameraCode_);
   if (!WriteProjectJs()) throw std::runtime_error("Cannot write project.js in " + WorkFolder);
   modDebug::DebugStep = "ConvertToWmv";
@@ -79,11 +80,11 @@ bool frmWMV::PollConversion(ui::Label& label, const std::string& key, int32_t (*
 }
 
 bool frmWMV::RunConvertMediaStep() {
-  const OptimizeApi& api = Optimizer();
+  const bindings::ConvertLibrary& api = bindings::ConvertLib();
   const std::string text = modLanguage::GetLangText(kSection, "lCvtMedia", "");
   if (!api.Zq2WMV || !api.Zq2WMVTime || !api.StopZq2WMV) {
     EndStep(lStep2, text, StepEnd::Failed);
-    ui::MsgBox(std::string("Library component `") + kOptimizeLibrary + "` missing");
+    ui::MsgBox(plat::LibraryMissingText(bindings::kConvertLibrary));
     return false;
   }
   const std::string target = plat::PathJoin(WorkFolder, "media.wmv");
@@ -98,11 +99,11 @@ bool frmWMV::RunConvertMediaStep() {
 }
 
 bool frmWMV::RunConvertVideoStep() {
-  const OptimizeApi& api = Optimizer();
+  const bindings::ConvertLibrary& api = bindings::ConvertLib();
   const std::string text = modLanguage::GetLangText(kSection, "lCvtVideo", "");
   if (!api.ZqVideo2WMV || !api.ZqVideo2WMVTime || !api.StopZqVideo2WMV) {
     EndStep(lStep3, text, StepEnd::Failed);
-    ui::MsgBox(std::string("Library component `") + kOptimizeLibrary + "` missing");
+    ui::MsgBox(plat::LibraryMissingText(bindings::kConvertLibrary));
     return false;
   }
   const std::string folder = plat::PathJoin(WorkFolder, "video");

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "appbase/bindings/core_library.h"
 #include "appbase/common_text.h"
-#include "appbase/core_api.h"
 #include "appbase/file_ops.h"
 #include "appbase/language.h"
 #include "core/format/header_index.h"
@@ -16,7 +16,7 @@
 namespace zqexport {
 
 MediaDamage CheckMediaFile(const std::string& path) {
-  const auto& core = appbase::Core();
+  const auto& core = bindings::CoreLib();
   const bool verified = core.verifyWholeZqFile && core.verifyWholeZqFile(path.c_str()) == 1;
   std::error_code ec;
   const auto size = std::filesystem::file_size(path, ec);

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <filesystem>
 
-#include "appbase/core_api.h"
+#include "appbase/bindings/core_library.h"
 #include "appbase/file_ops.h"
 #include "appbase/globals.h"
 #include "appbase/json.h"
@@ -160,8 +160,8 @@ bool CopyMp4Folder(const std::string& outFolder, const CProjectFile& project, st
   // The photo's name comes from the project file: it must name a file of
   // the project folder.
   const std::string photo = plat::PathInFolder(modGlobal::ProjectFolder, project.PhotoFile);
-  if (!photo.empty() && plat::IsFile(photo) && appbase::Core().DrawImageToFit)
-    appbase::Core().DrawImageToFit(author.c_str(), photo.c_str());
+  if (!photo.empty() && plat::IsFile(photo) && bindings::CoreLib().DrawImageToFit)
+    bindings::CoreLib().DrawImageToFit(author.c_str(), photo.c_str());
   return true;
 }
 

@@ -7,16 +7,17 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "appbase/bindings/core_library.h"
+#include "appbase/bindings/morlet_library.h"
 #include "appbase/common_text.h"
-#include "appbase/core_api.h"
+#include "appbase/contract_str.h"
 #include "appbase/debug_log.h"
 #include "appbase/file_ops.h"
 #include "appbase/globals.h"
 #include "appbase/language.h"
 #include "appbase/project_helpers.h"
 #include "appbase/xml_utils.h"
-#include "editor/contract_str.h"
-#include "fmtcvt/morlet_upgrade_api.h"
+#include "plat/base/library_text.h"
 #include "plat/base/paths.h"
 #include "plat/ui/app.h"
 #include "plat/ui/dialogs.h"
@@ -235,11 +236,11 @@ void frmFmtCvt::Upgrade() {
   DebugStep = "Convert media.zq";
   ShowState("Converting media.zq ...");
   SetProgress(0);
-  const fmtcvt::MorletUpgradeApi& api = fmtcvt::Morlet();
+  const bindings::MorletLibrary& api = bindings::MorletLib();
   auto start = SourceVersion == 5 ? api.B5Upgrade : SourceVersion == 6 ? api.B6Upgrade : api.Q7Upgrade;
   if (!api.GetZqLength || !start || !api.GetConvertTime || !api.StopConvert ||
       (SourceVersion == 5 && !api.GetB5FileHeaderDim))
-    throw std::runtime_error(std::string("Library component `") + fmtcvt::kMorletLibrary + "` missing");
+    throw std::runtime_error(plat::LibraryMissingText(bindings::kMorletLibrary));
   const int32_t length = api.GetZqLength(oldMedia.c_str());
   if (length == 0) throw std::runtime_error("The recording in " + oldMedia + " has no length");
   const std::string media = plat::PathJoin(work_, "media.qvm");
@@ -278,9 +279,9 @@ void frmFmtCvt::Upgrade() {
 
   DebugStep = "Verify whole project";
   ShowState("Verifying whole project ...");
-  const auto& core = appbase::Core();
+  const auto& core = bindings::CoreLib();
   if (!core.verifyWholeZqFile || !core.SetExtendDataInProject)
-    throw std::runtime_error("Library component `libzqLib.so` missing");
+    throw std::runtime_error(plat::LibraryMissingText(bindings::kCoreLibrary));
   if (core.verifyWholeZqFile(media.c_str()) == 0) {
     Message(modLanguage::GetLangText("frmCommon", "msgVerifyZqErr", "Verify project error!"));
     return;

@@ -4,6 +4,8 @@
 
 #include "plat/msg/msg.h"
 
+#include "plat/base/library_text.h"
+
 namespace zqplayer {
 
 // Posted to the control window by the workers.
@@ -55,7 +57,7 @@ inline constexpr char kWrongPasswordText[] = "Wrong password! Please check your 
 inline constexpr char kAudioInfoErrorText[] = "Audio information error!";
 inline constexpr char kOlderPlayerText[] = "Your zqplayer version is older than the file. Please update it.";
 inline constexpr char kBvUnknownErrorText[] = "BVP player unknown error.";
-inline constexpr char kZqAudioMissingText[] = "Library component `libzqAudio.so` missing";
+inline constexpr plat::LibraryMissing kZqAudioMissingText{"libzqAudio.so"};
 
 // The information window's text for an error code.
 const char* ErrorText(int32_t code, char* buf, int size);

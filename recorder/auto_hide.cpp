@@ -6,7 +6,7 @@
 #include "plat/ui/app.h"
 #include "recorder/frmEditTitle.h"
 #include "recorder/frmMainBar.h"
-#include "recorder/recorder_state.h"
+#include "recording/recorder_state.h"
 
 namespace recorder {
 namespace {

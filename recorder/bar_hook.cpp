@@ -9,18 +9,17 @@
 #include "hook/zqhook.h"
 #include "plat/base/text.h"
 #include "plat/base/ticks.h"
-#include "plat/ui/app.h"
 #include "recorder/frmMainBar.h"
-#include "recorder/level_meter.h"
-#include "recorder/modEncoder.h"
-#include "recorder/recorder_core.h"
-#include "recorder/recorder_state.h"
+#include "recording/level_meter.h"
+#include "recording/modEncoder.h"
+#include "recording/overlay.h"
+#include "recording/recorder_core.h"
+#include "recording/recorder_state.h"
 
 namespace modHook {
 namespace {
 
 using recorder::CallOr;
-using recorder::RecCore;
 
 plat::WndProc g_previous;
 
@@ -53,39 +52,13 @@ void LevelMessage(uintptr_t wParam) {
   int level = static_cast<int>(wParam);
   modLevel::DrawLevelMeter(bar->WaveInVol, level);
   bar->TopmostCheckCounter = (bar->TopmostCheckCounter + 1) % 10;
-  const auto& core = RecCore();
+  const auto& core = bindings::CoreLib();
   if (bar->y() >= 0 && bar->TopmostCheckCounter == 0 && CallOr(core.WhiteboardEnabled, 0) != 1 &&
       CallOr(core.CanvasEnabled, 0) != 1)
     bar->KeepOnTop();
 }
 
 }  // namespace
-
-static void SettleOverlay() {
-  for (int i = 0; i < 10; ++i) {
-    ui::DoEvents();
-    plat::Sleep(0);
-  }
-}
-
-// F10 (canvas) and F11 (whiteboard): the other overlay closes first.
-void ToggleOverlay(bool canvas) {
-  const auto& core = RecCore();
-  auto otherEnabled = canvas ? core.WhiteboardEnabled : core.CanvasEnabled;
-  auto otherDelete = canvas ? core.DeleteWhiteboard : core.DeleteCanvas;
-  auto enabled = canvas ? core.CanvasEnabled : core.WhiteboardEnabled;
-  auto remove = canvas ? core.DeleteCanvas : core.DeleteWhiteboard;
-  auto create = canvas ? core.CreateCanvas : core.CreateWhiteboard;
-  if (CallOr(otherEnabled, 0) == 1) {
-    CallOr(otherDelete, 0);
-    SettleOverlay();
-  }
-  SetDrawingPen();
-  if (CallOr(enabled, 0) == 1)
-    CallOr(remove, 0);
-  else
-    CallOr(create, 0);
-}
 
 std::string SlideTitleOf(const plat::COPYDATASTRUCT& data) {
   if (!data.lpData || data.cbData < 2) return "";
@@ -95,7 +68,7 @@ std::string SlideTitleOf(const plat::COPYDATASTRUCT& data) {
 
 void RecordSlideTitle(const std::string& title) {
   modGlobal::SlideTitleReceived = title.find("** after") == std::string::npos;
-  const int32_t t = CallOr(RecCore().AddKeyFrame, -1);
+  const int32_t t = CallOr(bindings::CoreLib().AddKeyFrame, -1);
   if (t <= 0) return;
   CProjectFile& project = modGlobal::CurrentProject();
   project.set_duration(t);
@@ -128,11 +101,9 @@ void StopMessageHook(plat::WindowId hWnd) {
   MessageHookInstalled = false;
 }
 
-void SetDrawingPen() { CallOr(RecCore().SetPenAttr, 0, 2, 0x0000FFu); }
-
 intptr_t BarWindowProc(plat::WindowId hWnd, uint32_t message, uintptr_t wParam, intptr_t lParam) {
   const bool recording = modGlobal::IsRecording;
-  const auto& core = RecCore();
+  const auto& core = bindings::CoreLib();
   switch (message) {
     case EscapeKeyMessage:
       return 0;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "plat/msg/msg.h"
+#include "recording/overlay.h"
 
 namespace modHook {
 
@@ -19,11 +20,6 @@ inline bool HotKeyBusy = false;
 int StartMessageHook(plat::WindowId hWnd);
 void StopMessageHook(plat::WindowId hWnd);
 intptr_t BarWindowProc(plat::WindowId hWnd, uint32_t message, uintptr_t wParam, intptr_t lParam);
-// F10 (canvas true) and F11 (whiteboard): opens or closes that overlay,
-// closing the other one first.
-void ToggleOverlay(bool canvas);
-// Red pen of width 2 for the canvas and the whiteboard.
-void SetDrawingPen();
 // The title a WM_COPYDATA carries: its bytes as UTF-16LE text, an odd last
 // byte left out.
 std::string SlideTitleOf(const plat::COPYDATASTRUCT& data);

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <functional>
 
+#include "appbase/bindings/convert_library.h"
+#include "appbase/bindings/core_library.h"
 #include "appbase/globals.h"
 #include "appbase/language.h"
 #include "export/frmCompress.h"
@@ -15,15 +17,14 @@
 #include "export/frmWMV.h"
 #include "export/modPublish.h"
 #include "export/mp4_size_estimate.h"
-#include "export/optimize_api.h"
 #include "plat/base/paths.h"
 #include "plat/ui/app.h"
 #include "plat/ui/dialogs.h"
-#include "recorder/area/area_state.h"
-#include "recorder/area/frmRecRgn.h"
 #include "recorder/frmMainBar.h"
 #include "recorder/hot_keys.h"
-#include "recorder/recorder_core.h"
+#include "recording/area/area_state.h"
+#include "recording/area/frmRecRgn.h"
+#include "recording/recorder_core.h"
 #include "upload/frmUpload.h"
 #include "upload/frmYtUpload.h"
 #include "upload/upload_checks.h"
@@ -112,7 +113,7 @@ void frmMainBar::mnuSplit_Click() { RunOffScreen(ShowModal<frmSplit>); }
 void frmMainBar::mnuYtUpload_Click() { mnuYtUpload_Click(ShowModal<frmYtUpload>); }
 
 void frmMainBar::mnuCompress_Click(const std::function<void()>& dialog) {
-  const zqexport::OptimizeApi& api = zqexport::Optimizer();
+  const bindings::ConvertLibrary& api = bindings::ConvertLib();
   const int32_t level = api.GetOptimizeLevel ? api.GetOptimizeLevel(modGlobal::MediaFile.c_str()) : -1;
   // Already compressed, or a file that cannot be read: nothing to do.
   if (level != 0) {
@@ -131,9 +132,9 @@ void frmMainBar::mnuMP4_Click() {
   MoveAboveScreen();
   const std::string& media = modGlobal::MediaFile;
   int32_t width = 0, height = 0;
-  CallOr(RecCore().GetFileHeaderDim, 0, media.c_str(), &width, &height);
-  const zqexport::Mp4SizeEstimate e =
-      zqexport::EstimateMp4Size(CallOr(RecCore().GetLength, 0, media.c_str()), width, height, FileBytes(media));
+  CallOr(bindings::CoreLib().GetFileHeaderDim, 0, media.c_str(), &width, &height);
+  const zqexport::Mp4SizeEstimate e = zqexport::EstimateMp4Size(CallOr(bindings::CoreLib().GetLength, 0, media.c_str()),
+                                                                width, height, FileBytes(media));
   if (e.tooBig) {
     Tell(modLanguage::GetLangText("frmExportMp4", "msgMp4TooBig", ""));
   } else {
@@ -150,11 +151,11 @@ void frmMainBar::mnuMP4_Click() {
 void frmMainBar::mnuYtUpload_Click(const std::function<void()>& dialog) {
   if (RefusedOnNetwork()) return;
   const std::string& media = modGlobal::MediaFile;
-  if (!plat::IsFile(media) || CallOr(RecCore().IsEmptyProject, -1, media.c_str()) != 0) {
+  if (!plat::IsFile(media) || CallOr(bindings::CoreLib().IsEmptyProject, -1, media.c_str()) != 0) {
     Tell("Cannot find project file!");
     return;
   }
-  if (!upload::LongRecordingAccepted(CallOr(RecCore().GetLength, 0, media.c_str()))) return;
+  if (!upload::LongRecordingAccepted(CallOr(bindings::CoreLib().GetLength, 0, media.c_str()))) return;
   StopLevelMeter();
   RunOffScreen(dialog);
   StartLevelMeter(true);

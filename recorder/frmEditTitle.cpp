@@ -5,7 +5,7 @@
 #include "appbase/language.h"
 #include "appbase/project_file.h"
 #include "plat/settings/settings_store.h"
-#include "recorder/recorder_state.h"
+#include "recording/recorder_state.h"
 
 namespace recorder {
 namespace {

@@ -21,7 +21,7 @@
 #include "appbase/project_file.h"
 #include "appbase/project_helpers.h"
 #include "appbase/time_text.h"
-#include "editor/editor_globals.h"
+#include "shared/projects/editor_globals.h"
 #include "plat/base/paths.h"
 #include "plat/base/ticks.h"
 #include "plat/settings/settings_store.h"
@@ -29,16 +29,16 @@
 #include "plat/ui/desktop_windows.h"
 #include "plat/ui/dialogs.h"
 #include "plat/ui/stock_icons.h"
-#include "recorder/area/frmAreaSetting.h"
-#include "recorder/area/frmRecRgn.h"
+#include "recording/area/frmAreaSetting.h"
+#include "recording/area/frmRecRgn.h"
 #include "recorder/auto_hide.h"
 #include "recorder/bar_hook.h"
 #include "recorder/bar_menu_tree.h"
-#include "recorder/keep_awake.h"
-#include "recorder/level_meter.h"
-#include "recorder/modEncoder.h"
-#include "recorder/recorder_core.h"
-#include "recorder/recorder_state.h"
+#include "recording/keep_awake.h"
+#include "recording/level_meter.h"
+#include "recording/modEncoder.h"
+#include "recording/recorder_core.h"
+#include "recording/recorder_state.h"
 
 namespace recorder {
 namespace {
@@ -194,8 +194,8 @@ void frmMainBar::SetToolbarStatus() {
   IndexCount = static_cast<int32_t>(project.IndexItem.size());
   const std::string& media = modGlobal::MediaFile;
   int32_t length = 0;
-  if (CallOr(RecCore().IsEmptyProject, 1, media.c_str()) == 0 && plat::IsFile(media))
-    length = std::max(0, CallOr(RecCore().GetLength, 0, media.c_str()));
+  if (CallOr(bindings::CoreLib().IsEmptyProject, 1, media.c_str()) == 0 && plat::IsFile(media))
+    length = std::max(0, CallOr(bindings::CoreLib().GetLength, 0, media.c_str()));
   // Halves go to the even second.
   const auto seconds = static_cast<uint32_t>(std::nearbyint(length / 1000.0));
   lStatus.SetCaption(" " + std::to_string(IndexCount) + " / " + modGlobal::FormatSeconds(seconds));
@@ -217,7 +217,7 @@ void frmMainBar::SetToolbarStatus() {
 }
 
 void frmMainBar::UpdateWaveInTest() {
-  int level = CallOr(RecCore().GetAudioVolume, 0);
+  int level = CallOr(bindings::CoreLib().GetAudioVolume, 0);
   modLevel::DrawLevelMeter(WaveInVol, level);
 }
 
@@ -320,8 +320,8 @@ void frmMainBar::Form_Unload(bool& cancel) {
   step([&] { modHook::StopMessageHook(hWnd()); });
   step([&] { StopLevelMeter(); });
   step([&] {
-    CallOr(RecCore().DeleteCanvas, 0);
-    CallOr(RecCore().DeleteWhiteboard, 0);
+    CallOr(bindings::CoreLib().DeleteCanvas, 0);
+    CallOr(bindings::CoreLib().DeleteWhiteboard, 0);
   });
   step([&] {
     // A form may delete itself, or others, as it unloads.
@@ -355,7 +355,7 @@ void frmMainBar::StartLevelMeter(bool bQuiet) {
     ui::DoEvents();
   }
   plat::Sleep(100);
-  CallOr(RecCore().zqResetAVDevice, 0);
+  CallOr(bindings::CoreLib().zqResetAVDevice, 0);
   auto noAudio = [&] {
     if (!bQuiet) ui::MsgBox(modLanguage::GetLangText("frmConfig", "msgNoAudio"), ui::vbOKOnly, modLanguage::kProductName);
   };
@@ -365,7 +365,7 @@ void frmMainBar::StartLevelMeter(bool bQuiet) {
     return;
   }
   char names[1024] = {};
-  if (CallOr(RecCore().CheckAVDevice, DEVICE_FAILED, 0u, 160, 120, names) != DEVICE_FAILED)
+  if (CallOr(bindings::CoreLib().CheckAVDevice, DEVICE_FAILED, 0u, 160, 120, names) != DEVICE_FAILED)
     Timer_waveInTest.SetEnabled(true);
   else
     noAudio();
@@ -375,7 +375,7 @@ void frmMainBar::StartLevelMeter(bool bQuiet) {
 void frmMainBar::StopLevelMeter() {
   Timer_waveInTest.SetEnabled(false);
   plat::Sleep(100);
-  CallOr(RecCore().CloseAVDevice, 0);
+  CallOr(bindings::CoreLib().CloseAVDevice, 0);
   plat::Sleep(50);
 }
 

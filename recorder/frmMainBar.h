@@ -16,7 +16,7 @@
 #include "plat/ui/image_list.h"
 #include "plat/ui/timer_control.h"
 #include "plat/ui/toolbar.h"
-#include "recorder/level_meter.h"
+#include "recording/level_meter.h"
 
 namespace recorder {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "plat/settings/settings_store.h"
-#include "recorder/recorder_core.h"
+#include "recording/recorder_core.h"
 
 namespace recorder {
 

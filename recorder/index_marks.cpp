@@ -2,17 +2,17 @@
 #include "appbase/globals.h"
 #include "appbase/project_file.h"
 #include "appbase/time_text.h"
-#include "editor/editor_globals.h"
+#include "shared/projects/editor_globals.h"
 #include "plat/base/ticks.h"
 #include "recorder/frmMainBar.h"
-#include "recorder/modEncoder.h"
-#include "recorder/recorder_core.h"
-#include "recorder/recorder_state.h"
+#include "recording/modEncoder.h"
+#include "recording/recorder_core.h"
+#include "recording/recorder_state.h"
 
 namespace recorder {
 
 void frmMainBar::Cut() {
-  const int32_t t = CallOr(RecCore().AddKeyFrame, -1);
+  const int32_t t = CallOr(bindings::CoreLib().AddKeyFrame, -1);
   // A mark with no recording to cut (F9 before the recording runs) uses up no number.
   if (t <= 0) return;
   ++modGlobal::IndexCounter;

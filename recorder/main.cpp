@@ -5,12 +5,12 @@
 #include "appbase/common_text.h"
 #include "appbase/globals.h"
 #include "appbase/leftovers.h"
-#include "editor/frmNewProject.h"
+#include "shared/projects/frmNewProject.h"
 #include "plat/ui/app.h"
-#include "recorder/area/resolution_guard.h"
+#include "recording/area/resolution_guard.h"
 #include "recorder/auto_hide.h"
 #include "recorder/frmMainBar.h"
-#include "recorder/options/frmVolMsg.h"
+#include "recording/options/frmVolMsg.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);

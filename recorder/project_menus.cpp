@@ -11,17 +11,17 @@
 #include "appbase/language.h"
 #include "appbase/project_lock.h"
 #include "appbase/recent_projects.h"
-#include "editor/editor_globals.h"
-#include "editor/frmNewProject.h"
+#include "shared/projects/editor_globals.h"
+#include "shared/projects/frmNewProject.h"
 #include "plat/base/paths.h"
 #include "plat/settings/settings_store.h"
 #include "plat/ui/app.h"
 #include "plat/ui/dialogs.h"
 #include "recorder/frmAbstract.h"
 #include "recorder/frmMainBar.h"
-#include "recorder/options/frmProjectPath.h"
-#include "recorder/project_checks.h"
-#include "recorder/recorder_state.h"
+#include "recording/options/frmProjectPath.h"
+#include "recording/project_checks.h"
+#include "recording/recorder_state.h"
 
 namespace recorder {
 namespace {

@@ -7,14 +7,14 @@
 #include "plat/base/ticks.h"
 #include "plat/ui/app.h"
 #include "plat/ui/dialogs.h"
-#include "recorder/area/area_state.h"
-#include "recorder/area/frmAreaSetting.h"
-#include "recorder/area/frmChangeRes.h"
-#include "recorder/area/frmRecRgn.h"
+#include "recording/area/area_state.h"
+#include "recording/area/frmAreaSetting.h"
+#include "recording/area/frmChangeRes.h"
+#include "recording/area/frmRecRgn.h"
 #include "recorder/frmMainBar.h"
 #include "recorder/hot_keys.h"
-#include "recorder/options/frmConfig.h"
-#include "recorder/options/frmDevice.h"
+#include "recording/options/frmConfig.h"
+#include "recording/options/frmDevice.h"
 
 namespace recorder {
 namespace {

@@ -5,18 +5,18 @@
 #include "appbase/project_file.h"
 #include "appbase/project_helpers.h"
 #include "appbase/time_text.h"
-#include "editor/editor_globals.h"
+#include "shared/projects/editor_globals.h"
 #include "plat/base/ticks.h"
 #include "plat/settings/settings_store.h"
 #include "plat/ui/app.h"
 #include "plat/ui/dialogs.h"
-#include "recorder/area/frmRecRgn.h"
+#include "recording/area/frmRecRgn.h"
 #include "recorder/frmMainBar.h"
-#include "recorder/level_meter.h"
-#include "recorder/modEncoder.h"
-#include "recorder/project_checks.h"
-#include "recorder/recorder_core.h"
-#include "recorder/recorder_state.h"
+#include "recording/level_meter.h"
+#include "recording/modEncoder.h"
+#include "recording/project_checks.h"
+#include "recording/recorder_core.h"
+#include "recording/recorder_state.h"
 
 #include <sys/stat.h>
 
@@ -28,7 +28,7 @@ std::string Setting(const char* key, const char* def) { return plat::SettingsSto
 bool NoRecordingYet() {
   struct stat st {};
   if (::stat(modGlobal::MediaFile.c_str(), &st) != 0) return true;
-  return CallOr(RecCore().IsEmptyProject, 1, modGlobal::MediaFile.c_str()) != 0;
+  return CallOr(bindings::CoreLib().IsEmptyProject, 1, modGlobal::MediaFile.c_str()) != 0;
 }
 
 void LeaveRecModeIfFramed() {
@@ -79,14 +79,14 @@ void frmMainBar::StartWinRecord() {
   if (!modEncoder::StartEncoder()) {
     IsRecording = false;
     LeaveRecModeIfFramed();
-    CallOr(RecCore().SetVolumeMeter, 0, 0);
+    CallOr(bindings::CoreLib().SetVolumeMeter, 0, 0);
     StartLevelMeter(true);
     if (QAction* b = RecordButton()) b->setEnabled(true);
     SetRecordImage(1);
     SetToolbarStatus();
     return;
   }
-  CallOr(RecCore().SetVolumeMeter, 0, static_cast<int32_t>(hWnd()));
+  CallOr(bindings::CoreLib().SetVolumeMeter, 0, static_cast<int32_t>(hWnd()));
   if (std::atoi(Setting("chkLowVolDetect", "1").c_str()) == 1) tmrLowVolTest.SetEnabled(true);
   ++IndexCounter;
   CurrentProject().AddIndex("index " + std::to_string(IndexCounter), std::to_string(ExistingDuration), GetNowStr(),

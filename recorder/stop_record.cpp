@@ -10,11 +10,11 @@
 #include "appbase/project_media.h"
 #include "plat/settings/settings_store.h"
 #include "plat/ui/app.h"
-#include "recorder/area/frmRecRgn.h"
+#include "recording/area/frmRecRgn.h"
 #include "recorder/frmMainBar.h"
-#include "recorder/modEncoder.h"
-#include "recorder/recorder_core.h"
-#include "recorder/recorder_state.h"
+#include "recording/modEncoder.h"
+#include "recording/recorder_core.h"
+#include "recording/recorder_state.h"
 
 namespace recorder {
 namespace {
@@ -60,7 +60,7 @@ void frmMainBar::StopWinRecord() {
   bool ok = false;
   try {
     ok = modEncoder::StopEncoder();
-    CallOr(RecCore().SetVolumeMeter, 0, 0);
+    CallOr(bindings::CoreLib().SetVolumeMeter, 0, 0);
     StartLevelMeter(true);
     CProjectFile& project = CurrentProject();
     if (std::atoi(plat::SettingsStore::Read("configure", "chkEditTitle", "1").c_str()) == 1 && !SlideTitleReceived &&
@@ -69,9 +69,9 @@ void frmMainBar::StopWinRecord() {
       project.SetTitle(static_cast<int>(project.IndexItem.size()), EditedTitle);
     }
     SlideTitleReceived = false;
-    project.set_duration(std::max(0, CallOr(RecCore().GetLength, 0, MediaFile.c_str())));
+    project.set_duration(std::max(0, CallOr(bindings::CoreLib().GetLength, 0, MediaFile.c_str())));
     int32_t w = 0, h = 0;
-    CallOr(RecCore().GetFileHeaderDim, -1, MediaFile.c_str(), &w, &h);
+    CallOr(bindings::CoreLib().GetFileHeaderDim, -1, MediaFile.c_str(), &w, &h);
     project.MaxScreenSize = std::to_string(w) + "x" + std::to_string(h);
     // After a write failure, already shown, the embed into the media file
     // is expected to fail too; the copy beside it keeps the project.

@@ -9,9 +9,9 @@
 #include "recorder/bar_hook.h"
 #include "recorder/frmMainBar.h"
 #include "recorder/hot_keys.h"
-#include "recorder/options/frmDevice.h"
-#include "recorder/recorder_core.h"
-#include "recorder/recorder_state.h"
+#include "recording/options/frmDevice.h"
+#include "recording/recorder_core.h"
+#include "recording/recorder_state.h"
 
 namespace recorder {
 namespace {
@@ -27,7 +27,7 @@ void SettleOverlay() {
 }  // namespace
 
 void frmMainBar::Toolbar1_ButtonClick(const std::string& key) {
-  const RecorderCoreApi& core = RecCore();
+  const bindings::CoreLibrary& core = bindings::CoreLib();
   if (key == "record") {
     StartWinRecord();
   } else if (key == "stop") {
@@ -99,7 +99,7 @@ void frmMainBar::UpdateDeviceButtons() {
     cam->setIcon(QIcon(ImageList1.Picture(camera ? "webcam_on" : "webcam")));
     cam->setProperty("Image", camera ? 8 : 7);
   }
-  const int32_t v = CallOr(RecCore().GetVolumeScale, -1);
+  const int32_t v = CallOr(bindings::CoreLib().GetVolumeScale, -1);
   if (QAction* mic = Toolbar1.Button("audio"); mic && v >= 0) {
     mic->setIcon(QIcon(ImageList1.Picture(v > 0 ? "audio" : "audio_muted")));
     mic->setProperty("Image", v > 0 ? 9 : 10);

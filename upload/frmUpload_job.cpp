@@ -8,10 +8,10 @@
 #include <cstring>
 #include <ctime>
 
+#include "appbase/bindings/core_library.h"
 #include "appbase/child_programs.h"
 #include "appbase/common_text.h"
 #include "appbase/config.h"
-#include "appbase/core_api.h"
 #include "appbase/debug_log.h"
 #include "appbase/encoded_settings.h"
 #include "appbase/file_ops.h"
@@ -255,7 +255,7 @@ void frmUpload::OnGetVersionFinished() {
   }
   lStatus.SetCaption(modLanguage::GetLangText("frmCommon", "msgVerifyWholeProject", "Verifying whole project. Please wait."));
   ui::DoEvents();
-  auto verify = appbase::Core().verifyWholeZqFile;
+  auto verify = bindings::CoreLib().verifyWholeZqFile;
   if (verify && verify(modGlobal::MediaFile.c_str()) == 1) return UploadPackage();
   ui::MsgBox(modLanguage::GetLangText("frmCommon", "msgVerifyProjectErr", "Verify project error!"));
   EndJob();
@@ -264,7 +264,7 @@ void frmUpload::OnGetVersionFinished() {
 bool frmUpload::PreOptimize() {
   const std::string& media = modGlobal::MediaFile;
   const std::string o = media + ".o", oo = media + ".o.o";
-  const appbase::CoreApi& core = appbase::Core();
+  const bindings::CoreLibrary& core = bindings::CoreLib();
   const int64_t length = core.GetLength ? core.GetLength(media.c_str()) : 0;
   lStatus.SetCaption("");
   const std::string verifying =

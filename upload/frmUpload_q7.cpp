@@ -7,21 +7,22 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "appbase/bindings/core_library.h"
+#include "appbase/bindings/morlet_library.h"
 #include "appbase/child_programs.h"
-#include "appbase/core_api.h"
 #include "appbase/debug_log.h"
 #include "appbase/file_ops.h"
 #include "appbase/globals.h"
 #include "appbase/language.h"
 #include "appbase/project_file.h"
 #include "appbase/project_media.h"
-#include "export/morlet_api.h"
-#include "export/q7_package.h"
+#include "plat/base/library_text.h"
 #include "plat/base/paths.h"
 #include "plat/base/ticks.h"
 #include "plat/ui/app.h"
 #include "plat/ui/dialogs.h"
 #include "plat/xml/xml_document.h"
+#include "shared/q7/q7_package.h"
 #include "upload/frmUpload.h"
 #include "upload/q7_upload.h"
 
@@ -85,13 +86,14 @@ void frmUpload::PrepareQ7Copy() {
 }
 
 bool frmUpload::ConvertToQ7() {
-  const zqexport::MorletApi& api = zqexport::Morlet();
+  const bindings::MorletLibrary& api = bindings::MorletLib();
   if (!api.Q8DowngradeQ7 || !api.GetConvertTime || !api.StopConvert)
-    throw std::runtime_error(std::string("Library component `") + zqexport::kMorletLibrary + "` missing");
+    throw std::runtime_error(plat::LibraryMissingText(bindings::kMorletLibrary));
   const std::string target = plat::PathJoin(strQ7Folder_, "media.zq");
   if (api.Q8DowngradeQ7(modGlobal::MediaFile.c_str(), target.c_str()) == 0)
     throw std::runtime_error("The recording " + modGlobal::MediaFile + " cannot be converted");
-  const int64_t length = appbase::Core().GetLength ? appbase::Core().GetLength(modGlobal::MediaFile.c_str()) : 0;
+  const int64_t length =
+      bindings::CoreLib().GetLength ? bindings::CoreLib().GetLength(modGlobal::MediaFile.c_str()) : 0;
   const std::string what = T("txtConvertQuorvel7", "Converting to the previous edition");
   bool stopped = false;
   int32_t t = api.GetConvertTime();

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "appbase/bindings/core_library.h"
 #include "appbase/common_text.h"
-#include "appbase/core_api.h"
 #include "appbase/debug_log.h"
 #include "appbase/file_ops.h"
 #include "appbase/globals.h"
@@ -374,7 +374,7 @@ bool frmYtUpload::ConvertToWmv() {
     return false;
   }
   strWmvFolder_ = folder;
-  const appbase::CoreApi& core = appbase::Core();
+  const bindings::CoreLibrary& core = bindings::CoreLib();
   const int64_t length = core.GetLength ? core.GetLength(modGlobal::MediaFile.c_str()) : 0;
   int32_t width = 0, height = 0;
   if (core.GetFileHeaderDim) core.GetFileHeaderDim(modGlobal::MediaFile.c_str(), &width, &height);

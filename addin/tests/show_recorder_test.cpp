@@ -16,14 +16,14 @@
 #include "appbase/globals.h"
 #include "appbase/project_file.h"
 #include "appbase/project_helpers.h"
-#include "editor/open_project.h"
+#include "shared/projects/open_project.h"
 #include "plat/base/text.h"
 #include "plat/msg/msg.h"
 #include "plat/settings/settings_store.h"
 #include "plat/ui/app.h"
 #include "plat/ui/dialogs.h"
-#include "recorder/modEncoder.h"
-#include "recorder/recorder_core.h"
+#include "recording/modEncoder.h"
+#include "recording/recorder_core.h"
 #include "temp_dir.h"
 
 namespace {
@@ -100,8 +100,8 @@ struct FakeCore {
   static int32_t Empty(const char*) { return 1; }
   // The real library for the project files; no devices, recording or
   // drawing (those entries stay null) but the fakes below.
-  static recorder::RecorderCoreApi Api() {
-    recorder::RecorderCoreApi api = bindings::CoreLib();
+  static bindings::CoreLibrary Api() {
+    bindings::CoreLibrary api = bindings::CoreLib();
     api.EncoderSetFilename = nullptr;
     api.EncoderStart = nullptr;
     api.EncoderStop = nullptr;
@@ -151,7 +151,7 @@ class ShowRecorderTest : public ::testing::Test {
     host_.fullName = home_.Write("talk.odp", "slides");
     modGlobal::HostMode = "PPT";
     api_ = FakeCore::Api();
-    recorder::OverrideRecCore(&api_);
+    bindings::OverrideCoreLib(&api_);
     hook_ = FakeCore::Hook();
     bindings::OverrideHookLib(&hook_);
     FakeCore::nextKeyFrame = 0;
@@ -165,7 +165,7 @@ class ShowRecorderTest : public ::testing::Test {
     addin_.PptVersion = 7;
   }
   void TearDown() override {
-    recorder::OverrideRecCore(nullptr);
+    bindings::OverrideCoreLib(nullptr);
     bindings::OverrideHookLib(nullptr);
     ui::SetDialogScript({});
     modGlobal::CurrentProject().RemoveIndex(-99);
@@ -223,7 +223,7 @@ class ShowRecorderTest : public ::testing::Test {
 
   testsupport::TempDir home_;
   ShowHost host_;
-  recorder::RecorderCoreApi api_;
+  bindings::CoreLibrary api_;
   bindings::HookLibrary hook_;
   addin::dsrImagePowerPoint addin_{addin::Services{}};
   std::vector<std::string> messages_;

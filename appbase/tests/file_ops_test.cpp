@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "appbase/core_api.h"
+#include "appbase/bindings/core_library.h"
 #include "appbase/globals.h"
 #include "appbase/project_helpers.h"
 #include "message_capture.h"
@@ -148,9 +148,9 @@ int32_t NotEmpty(const char*) { return 0; }
 }  // namespace
 
 TEST(ProjectHelpers, MediaSizeLimit) {
-  appbase::CoreApi api;
+  bindings::CoreLibrary api;
   api.IsEmptyProject = NotEmpty;
-  appbase::OverrideCore(&api);
+  bindings::OverrideCoreLib(&api);
   testsupport::TempDir dir;
   modGlobal::MediaFile = dir.File("big.qvm");
   EXPECT_TRUE(modGlobal::CheckMediaSizeLimit(0));  // missing file
@@ -167,7 +167,7 @@ TEST(ProjectHelpers, MediaSizeLimit) {
   ASSERT_EQ(msgs.shown.size(), 2u);
   EXPECT_NE(msgs.shown[0].text.find("1.8"), std::string::npos) << msgs.shown[0].text;
   modGlobal::MediaFile.clear();
-  appbase::OverrideCore(nullptr);
+  bindings::OverrideCoreLib(nullptr);
 }
 
 TEST(ProjectHelpers, DefaultProjectPath) {
@@ -217,9 +217,9 @@ int32_t LockedUntilMarked(const char* media) {
 }  // namespace
 
 TEST(ProjectHelpers, UnlockOldProjectMediaRunsTheUnlockProgram) {
-  appbase::CoreApi api;
+  bindings::CoreLibrary api;
   api.GetECTState = LockedUntilMarked;
-  appbase::OverrideCore(&api);
+  bindings::OverrideCoreLib(&api);
   testsupport::TempDir program, project;
   plat::OverrideProgramFolder(program.path());
   std::string tool = program.Write("zqECT", "#!/bin/sh\ntouch \"$1/unlocked\"\n");
@@ -249,5 +249,5 @@ TEST(ProjectHelpers, UnlockOldProjectMediaRunsTheUnlockProgram) {
   }
   EXPECT_EQ(msgs.shown.size(), 1u);
   plat::OverrideProgramFolder("");
-  appbase::OverrideCore(nullptr);
+  bindings::OverrideCoreLib(nullptr);
 }

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "appbase/core_api.h"
+#include "appbase/bindings/core_library.h"
 
 TEST(CTime, GetStringTable) {
   struct Case {
@@ -86,16 +86,16 @@ int32_t FakeLength(const char*) { return 20500; }
 }  // namespace
 
 TEST(CIndex, UpdateLenUsesTheMediaLengthForTheLastEntry) {
-  appbase::CoreApi api;
+  bindings::CoreLibrary api;
   api.GetLength = FakeLength;
-  appbase::OverrideCore(&api);
+  bindings::OverrideCoreLib(&api);
   CIndex idx;
   idx.Add("a", "0", "", "", "", "", false);
   idx.Add("video", "-15000", "", "http://h/vplayer.htm", "", "", false);
   idx.Add("page", "-1", "", "html1/a.htm", "", "", false);
   idx.Add("b", "4000", "", "", "", "", false);
   ASSERT_TRUE(idx.UpdateLen("media.zq"));
-  appbase::OverrideCore(nullptr);
+  bindings::OverrideCoreLib(nullptr);
   EXPECT_EQ(idx.Item[0].PosEnd, "4000");
   EXPECT_EQ(idx.Item[0].Length, "00:04");
   EXPECT_EQ(idx.Item[1].Length, "00:15");

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "appbase/bindings/core_library.h"
 #include "appbase/config.h"
-#include "appbase/core_api.h"
 #include "appbase/encoded_settings.h"
 #include "appbase/recent_projects.h"
 #include "message_capture.h"
@@ -65,8 +65,8 @@ struct FakeDevices {
     setAudio = name;
     return 1;
   }
-  static appbase::CoreApi Api() {
-    appbase::CoreApi api;
+  static bindings::CoreLibrary Api() {
+    bindings::CoreLibrary api;
     api.zqQueryVideoDevice = QueryVideo;
     api.zqQueryAudioDevice = QueryAudio;
     api.zqSetVideoDevice = SetVideo;
@@ -92,8 +92,8 @@ TEST(Devices, ParseList) {
 
 TEST(Devices, SetupChoosesSavedOrFirstDevices) {
   ScopedSettingsHome home;
-  appbase::CoreApi api = FakeDevices::Api();
-  appbase::OverrideCore(&api);
+  bindings::CoreLibrary api = FakeDevices::Api();
+  bindings::OverrideCoreLib(&api);
   struct Case {
     const char *video, *audio, *savedVideo, *savedAudio;
     bool audioOnly;
@@ -138,17 +138,17 @@ TEST(Devices, SetupChoosesSavedOrFirstDevices) {
   EXPECT_EQ(msgs.shown[0].text, "SetVideoDevice Error!");
   EXPECT_EQ(v2.kind, "");
   EXPECT_EQ(a2.name, "Mic");
-  appbase::OverrideCore(nullptr);
+  bindings::OverrideCoreLib(nullptr);
 }
 
 TEST(Devices, MissingLibraryMeansNoDevices) {
   ScopedSettingsHome home;
-  appbase::CoreApi none;
-  appbase::OverrideCore(&none);
+  bindings::CoreLibrary none;
+  bindings::OverrideCoreLib(&none);
   modConfig::DeviceList l;
   EXPECT_FALSE(modConfig::GetDeviceList(l, "audio"));
   ASSERT_EQ(l.size(), 1u);
   EXPECT_EQ(l[0].name, "");
   EXPECT_EQ(modConfig::SetupAVDevice(false), -1);
-  appbase::OverrideCore(nullptr);
+  bindings::OverrideCoreLib(nullptr);
 }

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "audioeditor/wave_samples.h"
-#include "editor/frmProgress.h"
+#include "shared/projects/frmProgress.h"
 
 namespace audioeditor {
 

@@ -1,6 +1,6 @@
 #include "audioeditor/program/basAdvMain.h"
 
-#include "editor/program/basMain.h"
+#include "shared/projects/basMain.h"
 
 namespace basAdvMain {
 

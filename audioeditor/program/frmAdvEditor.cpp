@@ -15,6 +15,8 @@
 #include <optional>
 #include <sstream>
 
+#include "appbase/bindings/advedit_library.h"
+#include "appbase/bindings/core_library.h"
 #include "appbase/debug_log.h"
 #include "appbase/file_ops.h"
 #include "appbase/globals.h"
@@ -27,10 +29,6 @@
 #include "audioeditor/wave_samples.h"
 #include "audioeditor/widgets/ZqWaveSegment.h"
 #include "audioeditor/widgets/frmAdvSetPos.h"
-#include "editor/core_calls.h"
-#include "editor/modEditor.h"
-#include "editor/program/heartbeat.h"
-#include "editor/program/page_rule.h"
 #include "plat/base/paths.h"
 #include "plat/base/ticks.h"
 #include "plat/base/working_folders.h"
@@ -38,6 +36,9 @@
 #include "plat/ui/app.h"
 #include "plat/ui/dialogs.h"
 #include "plat/ui/stock_icons.h"
+#include "shared/pages/page_rule.h"
+#include "shared/projects/heartbeat.h"
+#include "shared/projects/modEditor.h"
 
 extern "C" int32_t DllRegisterServer();
 
@@ -320,9 +321,9 @@ void frmAdvEditor::Form_Load() {
   // The machine-wide display option of the original platform is not written
   // here: the picture is drawn by Qt and needs no such setting.
   // Every sound the library codes for this project keeps the project's rate.
-  if (const auto rate = editor::EditorCore().GetAudioBitrate)
-    if (const auto set = editor::AdvEdit().zqSetAudioBitrate) set(rate(modGlobal::MediaFile.c_str()));
-  if (const auto exists = editor::EditorCore().zqVideoExists)
+  if (const auto rate = bindings::CoreLib().GetAudioBitrate)
+    if (const auto set = bindings::AdvEditLib().zqSetAudioBitrate) set(rate(modGlobal::MediaFile.c_str()));
+  if (const auto exists = bindings::CoreLib().zqVideoExists)
     bHasVideoRecords = exists(modGlobal::MediaFile.c_str()) > 0;
   bRecording = bSilent = false;
   if (!MakeTempFolder()) {
@@ -406,7 +407,7 @@ void frmAdvEditor::PlaceControls() {
   const int zqWidth = W - zqLeft - 24;
   Place(ZqFrame, zqLeft, gridTop, zqWidth, zqHeight);
   int32_t mw = 0, mh = 0;
-  if (auto dim = editor::OpenCore().GetFileHeaderDim) dim(modGlobal::MediaFile.c_str(), &mw, &mh);
+  if (auto dim = bindings::CoreLib().GetFileHeaderDim) dim(modGlobal::MediaFile.c_str(), &mw, &mh);
   const wv::PlayerRect r = wv::FitPlayer(zqWidth, zqHeight, mw, mh);
   Place(zqpHost, zqLeft + r.left, gridTop + r.top, std::max(1, r.width), std::max(1, r.height));
   // The page view lies exactly over the player; a recording without a

@@ -10,34 +10,34 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "appbase/core_api.h"
+#include "appbase/bindings/advedit_library.h"
+#include "appbase/bindings/core_library.h"
+#include "appbase/config.h"
 #include "appbase/debug_log.h"
 #include "appbase/file_ops.h"
 #include "appbase/globals.h"
 #include "appbase/language.h"
 #include "appbase/project_file.h"
 #include "appbase/project_media.h"
-#include "audioeditor/adv_save.h"
 #include "audioeditor/audio_import.h"
-#include "audioeditor/track2_placement.h"
 #include "audioeditor/inte_index_remap.h"
 #include "audioeditor/play_list_handover.h"
 #include "audioeditor/program/advedit_sampling_window.h"
 #include "audioeditor/program/frmAdvEditor.h"
 #include "audioeditor/seg_indexes.h"
 #include "audioeditor/segment_edit_rules.h"
+#include "audioeditor/track2_placement.h"
 #include "audioeditor/wave_samples.h"
 #include "audioeditor/widgets/ZqWaveSegment.h"
 #include "audioeditor/widgets/frmAdvSetPos.h"
 #include "audioeditor/widgets/frmRecAudio.h"
-#include "appbase/config.h"
-#include "core/devices/volume_exports.h"
 #include "audioeditor/widgets/frmWaveSegVol.h"
-#include "editor/core_calls.h"
+#include "core/devices/volume_exports.h"
 #include "plat/base/paths.h"
 #include "plat/base/ticks.h"
 #include "plat/ui/app.h"
 #include "plat/ui/dialogs.h"
+#include "shared/save/adv_save.h"
 
 namespace wv = audioeditor::waveview;
 namespace ed = audioeditor::edits;
@@ -396,7 +396,7 @@ void frmAdvEditor::cmdImportAudio_Click() {
 
 void frmAdvEditor::cmdRecAudio_Click() {
   if (bSeeking || bWebPageShown || bRecording || !zqplayer) return;
-  const editor::EditorCoreApi& core = editor::EditorCore();
+  const bindings::CoreLibrary& core = bindings::CoreLib();
   std::error_code ec;
   int n = std::max(1, m_nextRecNumber);
   while (std::filesystem::exists(plat::PathJoin(m_advAudioFolder, "Rec(" + std::to_string(n) + ").zqa"), ec)) ++n;
@@ -418,7 +418,7 @@ void frmAdvEditor::cmdRecAudio_Click() {
     if (!why.empty()) ui::MsgBox(why);
     SeekInSlide(startRecAudioPos - slideStart);
   };
-  const auto reset = appbase::Core().zqResetAVDevice;
+  const auto reset = bindings::CoreLib().zqResetAVDevice;
   if (!reset || reset() == 0) return refuse("ResetAVDevice Error!");
   if (modConfig::SetupAVDevice(true) < 0)
     return refuse(modLanguage::GetLangText("frmConfig", "msgNoAudio", "No audio input device is available."));
@@ -460,10 +460,10 @@ void frmAdvEditor::cmdRecAudio_Click() {
 void frmAdvEditor::ExecStopRecord() {
   if (!bRecording) return;
   if (PlayState() == 1) ExecPlay();
-  const editor::EditorCoreApi& core = editor::EditorCore();
+  const bindings::CoreLibrary& core = bindings::CoreLib();
   if (core.CloseAudioDevice) core.CloseAudioDevice();
   bRecording = false;
-  const auto length = audioeditor::AdvEdit().zqaGetDuration;
+  const auto length = bindings::AdvEditLib().zqaGetDuration;
   const int32_t duration = length ? length(m_recFile.c_str()) : 0;
   const int32_t slideStart = m_slides.GetPos(m_grid.CurrIndex);
   // Nothing or less than one 64-ms value recorded: nothing placed, and the
@@ -846,7 +846,7 @@ bool frmAdvEditor::SaveProject() {
       ui::MsgBox("Save project failed! ( Verify file error )");
       return failed();
     }
-    const auto length = appbase::Core().GetLength;
+    const auto length = bindings::CoreLib().GetLength;
     if (!length || length(newMedia.c_str()) != m_slides.duration()) {
       ui::MsgBox("Save project failed! ( Unmatched Duration )");
       return failed();
@@ -865,7 +865,7 @@ bool frmAdvEditor::SaveProject() {
     }
     m_debugStep = "Set MaxScreenSize of zqp";
     int32_t mw = 0, mh = 0;
-    if (const auto dim = editor::OpenCore().GetFileHeaderDim) dim(newMedia.c_str(), &mw, &mh);
+    if (const auto dim = bindings::CoreLib().GetFileHeaderDim) dim(newMedia.c_str(), &mw, &mh);
     project.MaxScreenSize = std::to_string(mw) + "x" + std::to_string(mh);
     m_debugStep = "Backup project.zqp";
     if (!modGlobal::CopyFileTo(zqp, zqpBackup)) throw std::runtime_error("project.zqp cannot be copied");
@@ -917,7 +917,7 @@ bool frmAdvEditor::SaveProject() {
 }
 
 bool frmAdvEditor::EmbedProject(const std::string& media) {
-  const auto embed = appbase::Core().SetExtendDataInProject;
+  const auto embed = bindings::CoreLib().SetExtendDataInProject;
   if (!embed) return false;
   CProjectFile& project = modGlobal::CurrentProject();
   const std::string zqp = plat::PathJoin(modGlobal::ProjectFolder, "project.zqp");

@@ -9,8 +9,8 @@
 #include "audioeditor/CSlideList.h"
 #include "audioeditor/CWaveTrack.h"
 #include "audioeditor/play_list_builder.h"
-#include "editor/model/CGrid.h"
-#include "editor/model/index_grid.h"
+#include "shared/model/CGrid.h"
+#include "shared/model/index_grid.h"
 
 namespace audiotest {
 

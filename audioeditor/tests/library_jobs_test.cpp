@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "audioeditor/adv_save.h"
+#include "shared/save/adv_save.h"
 #include "audioeditor/audio_import.h"
 #include "plat/ui/app.h"
 #include "plat/ui/dialogs.h"
@@ -51,7 +51,7 @@ struct SaveTest : App, ::testing::Test {
     return audioeditor::DoZqAdvSave(&owner, "/out", "/m.zq", 1, {}, {}, texts, api, stallMs);
   }
   QWidget owner;
-  audioeditor::AdvEditApi api;
+  bindings::AdvEditLibrary api;
   audioeditor::AdvSaveTexts texts;
   std::vector<std::string> boxes;
 };
@@ -202,7 +202,7 @@ struct ImportTest : App, ::testing::Test {
   }
   testsupport::TempDir dir;
   QWidget owner;
-  audioeditor::AdvEditApi api;
+  bindings::AdvEditLibrary api;
   audioeditor::ImportTexts texts;
   std::string zqa;
   std::vector<std::string> boxes;

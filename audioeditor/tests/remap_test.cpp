@@ -6,7 +6,7 @@
 
 #include "audio_fixture.h"
 #include "audioeditor/inte_index_remap.h"
-#include "editor/model/CInteList.h"
+#include "shared/model/CInteList.h"
 #include "temp_dir.h"
 
 namespace {

@@ -152,7 +152,7 @@ TEST_F(SamplingTest, ATrackThatEndsEarlyFailsWithTheMessage) {
 
 TEST_F(SamplingTest, AnEmptyRangeOrNoValuesAreRefusedBeforeTheLibraryIsAsked) {
   const std::string path = dir.Write("n.zqa", LevelTrack(4));
-  WaveSampler s(AdvEdit());
+  WaveSampler s(bindings::AdvEditLib());
   EXPECT_FALSE(s.Start(path, 640, 640, 10, false));
   EXPECT_FALSE(s.Start(path, 640, 0, 10, false));
   EXPECT_FALSE(s.Start(path, 0, 256, 0, false));
@@ -170,14 +170,14 @@ TEST_F(SamplingTest, AnEmptyRangeOrNoValuesAreRefusedBeforeTheLibraryIsAsked) {
 TEST_F(SamplingTest, ASamplerDroppedWhileItsJobRunsWaitsForTheWorker) {
   const std::string path = dir.Write("long.zqa", LevelTrack(400));
   for (int i = 0; i < 5; ++i) {
-    auto s = std::make_unique<WaveSampler>(AdvEdit());
+    auto s = std::make_unique<WaveSampler>(bindings::AdvEditLib());
     ASSERT_TRUE(s->Start(path, 0, 25600, 12800, false));
     s.reset();
     EXPECT_EQ(zqGetWaveSamplingProgress(), 100);
   }
   // A second job while one runs is refused and does not read the running
   // one's progress as its own.
-  WaveSampler a(AdvEdit()), b(AdvEdit());
+  WaveSampler a(bindings::AdvEditLib()), b(bindings::AdvEditLib());
   ASSERT_TRUE(a.Start(path, 0, 25600, 12800, false));
   const bool second = b.Start(path, 0, 640, 10, false);
   a.Join();

@@ -37,7 +37,7 @@ TEST(SaveHandOverTest, TheCheckedBuildGoesToTheSaveAndABrokenOneDoesNot) {
   b.SrcFiles = {"/p/media.zq", "/t/n1.zqa"};
   audiotest::TakenPlayList player;
   ASSERT_TRUE(b.BuildAndSendPlayList(p.Inputs(), false, player));
-  audioeditor::AdvEditApi api;
+  bindings::AdvEditLibrary api;
   std::string why;
   EXPECT_FALSE(audioeditor::StartAdvSave("/p", b, why, api));
   EXPECT_NE(why, "") << "no library";

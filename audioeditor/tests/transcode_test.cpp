@@ -12,7 +12,7 @@
 
 #include "audioeditor/audio_import.h"
 #include "audioeditor/transcode.h"
-#include "editor/frmProgress.h"
+#include "shared/projects/frmProgress.h"
 #include "plat/base/paths.h"
 #include "plat/base/ticks.h"
 #include "plat/ui/app.h"
@@ -102,7 +102,7 @@ struct TranscodeTest : App, ::testing::Test {
   std::string saved = plat::TempFolder();
   testsupport::TempDir temp, src, out;
   QWidget owner;
-  audioeditor::AdvEditApi api;
+  bindings::AdvEditLibrary api;
   audioeditor::ImportTexts texts;
   audioeditor::TranscodePrograms programs;
   std::string zqa;

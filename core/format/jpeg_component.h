@@ -7,13 +7,14 @@
 #include <cstdint>
 
 #include "plat/base/dynlib.h"
+#include "plat/base/library_text.h"
 #include "plat/ext/zqtj/zqtj.h"
 
 #include "plat/base/export.h"
 
 namespace zqcore {
 
-inline constexpr char kZqtjMissingText[] = "Library component `libzqtj.so` missing";
+inline constexpr plat::LibraryMissing kZqtjMissingText{"libzqtj.so"};
 inline constexpr char kZqtjEntryErrorText[] = "Library component `libzqtj.so` entry error";
 
 class BRV_EXPORT JpegComponent {

@@ -8,16 +8,10 @@
 #include "core/engine/recorder_context.h"
 #include "core/writer/stream_buffer.h"
 #include "core/writer/stream_items.h"
+#include "plat/base/byte_order.h"
 #include "plat/base/text.h"
 
 namespace {
-
-template <typename T>
-T LoadAt(const uint8_t* p, size_t offset) {
-  T v;
-  std::memcpy(&v, p + offset, sizeof v);
-  return v;
-}
 
 template <typename T>
 void StoreAt(uint8_t* p, size_t offset, T v) {
@@ -53,7 +47,7 @@ RecordMultiplexer::Candidate RecordMultiplexer::NextCursor(int32_t pictureLimit)
   uint8_t* item;
   const size_t size = q_.cursor->Peek(&item, sizeof(CursorNode));
   if (!size) return c;
-  const int32_t queued = LoadAt<int32_t>(item, 0);
+  const int32_t queued = plat::LoadLe<int32_t>(item);
   // Never below what the file already holds, so that times do not decrease.
   const int32_t time = std::max(queued, lastWrittenTime_);
   if (time > ats_ || time > pictureLimit) return c;
@@ -67,8 +61,8 @@ RecordMultiplexer::Candidate RecordMultiplexer::NextScreen(int32_t pictureLimit)
     uint8_t* item;
     const size_t size = q_.screen->Peek(&item, sizeof(ScreenItemHead));
     if (!size) return c;
-    const auto flags = LoadAt<uint8_t>(item, offsetof(ScreenItemHead, itemFlags));
-    const int32_t queued = LoadAt<int32_t>(item, kItemTimeOffset);
+    const auto flags = plat::LoadLe<uint8_t>(item + offsetof(ScreenItemHead, itemFlags));
+    const int32_t queued = plat::LoadLe<int32_t>(item + kItemTimeOffset);
     if (flags & zq::kItemDrop) {
       TraceMessage("drop frame %d", queued);
       q_.screen->Consume(item, size);
@@ -98,7 +92,7 @@ RecordMultiplexer::Candidate RecordMultiplexer::NextCamera(int32_t pictureLimit)
   uint8_t* item;
   const size_t size = q_.video->Peek(&item, zq::kRecordHeadSize);
   if (!size) return c;
-  const int32_t queued = LoadAt<int32_t>(item, kRecordTimeOffset);
+  const int32_t queued = plat::LoadLe<int32_t>(item + kRecordTimeOffset);
   const int32_t time = std::max(queued, lastWrittenTime_);
   if (time > ats_ || time > pictureLimit) return c;
   return {Kind::Camera, item, size, time, queued};
@@ -224,7 +218,7 @@ void RecordMultiplexer::WriteCursor(const Candidate& c) {
 // Consume after these stores.
 void RecordMultiplexer::WriteScreen(const Candidate& c) {
   uint8_t* item = c.item;
-  const auto flags = LoadAt<uint8_t>(item, offsetof(ScreenItemHead, itemFlags));
+  const auto flags = plat::LoadLe<uint8_t>(item + offsetof(ScreenItemHead, itemFlags));
   const uint32_t time = static_cast<uint32_t>(c.time);
   if (c.time != c.queuedTime) {
     if (parts_.writer.titlePool) parts_.writer.titlePool->Retime(c.queuedTime, c.time);
@@ -239,8 +233,8 @@ void RecordMultiplexer::WriteScreen(const Candidate& c) {
     e.bitsPerPixel = static_cast<uint8_t>(parts_.screen.bitsPerPixel);
     e.width = parts_.screen.width;
     e.height = parts_.screen.height;
-    e.cursorX = LoadAt<int16_t>(item, offsetof(ScreenItemHead, cursorX));
-    e.cursorY = LoadAt<int16_t>(item, offsetof(ScreenItemHead, cursorY));
+    e.cursorX = plat::LoadLe<int16_t>(item + offsetof(ScreenItemHead, cursorX));
+    e.cursorY = plat::LoadLe<int16_t>(item + offsetof(ScreenItemHead, cursorY));
     sink_.AddIndexEntry(e);
     parts_.camera.dropCameraDeltas.store(1);
     resendCursorPicture_ = time != parts_.writer.startTimeMs;

@@ -4,13 +4,9 @@
 #include <cstring>
 #include <new>
 
-namespace {
+#include "plat/base/byte_order.h"
 
-uint32_t LoadU32(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
+namespace {
 
 constexpr std::memory_order kAcq = std::memory_order_acquire;
 constexpr std::memory_order kRel = std::memory_order_release;
@@ -141,11 +137,11 @@ size_t CStreamBuffer::NextItemSize(const uint8_t*, size_t readable) const {
 }
 
 size_t CRecordStreamBuffer::NextItemSize(const uint8_t* item, size_t readable) const {
-  return readable >= 10 ? LoadU32(item + 1) : 0;
+  return readable >= 10 ? plat::LoadLe<uint32_t>(item + 1) : 0;
 }
 
 size_t CScreenStreamBuffer::NextItemSize(const uint8_t* item, size_t readable) const {
-  return readable >= 18 ? LoadU32(item + 5) : 0;
+  return readable >= 18 ? plat::LoadLe<uint32_t>(item + 5) : 0;
 }
 
 size_t CCursorStreamBuffer::NextItemSize(const uint8_t*, size_t readable) const {

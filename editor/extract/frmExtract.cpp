@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "appbase/core_api.h"
+#include "appbase/bindings/core_library.h"
 #include "appbase/debug_log.h"
 #include "appbase/file_ops.h"
 #include "appbase/language.h"
@@ -132,7 +132,7 @@ void frmExtract::SplitFile() {
   }
   if (!bJoinedInSplit) zqEditor->Split(ExtractSrcMedia.c_str(), SplitTxtPath().c_str());
   lStatus.SetCaption(status);
-  const auto getLength = appbase::Core().GetLength;
+  const auto getLength = bindings::CoreLib().GetLength;
   const int32_t length = getLength ? getLength(ExtractSrcMedia.c_str()) : 0;
   int32_t last = 0;
   uint64_t moved = plat::GetTickCount64();

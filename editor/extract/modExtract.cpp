@@ -5,14 +5,14 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "appbase/core_api.h"
+#include "appbase/bindings/core_library.h"
 #include "appbase/debug_log.h"
-#include "appbase/globals.h"
 #include "appbase/file_ops.h"
+#include "appbase/globals.h"
 #include "appbase/media_zq.h"
-#include "editor/project_pages.h"
 #include "plat/base/file_io.h"
 #include "plat/base/paths.h"
+#include "shared/projects/project_pages.h"
 
 namespace fs = std::filesystem;
 
@@ -113,7 +113,7 @@ std::vector<std::string> PiecesToJoin() {
 }
 
 bool CreateSplitTxt(const CIndex& index) {
-  const auto getLength = appbase::Core().GetLength;
+  const auto getLength = bindings::CoreLib().GetLength;
   const int32_t length = getLength ? getLength(ExtractSrcMedia.c_str()) : 0;
   const SplitPlan plan = PlanSplit(index, bCheckKeyFrame, length, [](int32_t t, bool first) {
     return modMediaZq::IsKeyFrameTime(t, first, ExtractSrcMedia);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "editor/model/CGrid.h"
+#include "shared/model/CGrid.h"
 
 namespace editorRules {
 namespace {

@@ -12,7 +12,7 @@ namespace {
 std::string Lang(const char* key, const char* def) { return modLanguage::GetLangText("frmCreateThumb", key, def); }
 }  // namespace
 
-frmCreateThumb::frmCreateThumb(QWidget* owner, int32_t duration, int32_t stallMs, const appbase::CoreApi& core)
+frmCreateThumb::frmCreateThumb(QWidget* owner, int32_t duration, int32_t stallMs, const bindings::CoreLibrary& core)
     : Form("frmCreateThumb", owner),
       lThumb(this, "lThumb"),
       ProgressBar(this, "ProgressBar"),

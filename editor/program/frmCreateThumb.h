@@ -5,7 +5,7 @@
 // end, or when the library stops moving for longer than the bound.
 #include <functional>
 
-#include "appbase/core_api.h"
+#include "appbase/bindings/core_library.h"
 #include "plat/ui/controls.h"
 #include "plat/ui/form.h"
 #include "plat/ui/timer_control.h"
@@ -15,7 +15,7 @@ class frmCreateThumb : public ui::Form {
   // duration: the project's length in ms; stallMs: how long the library's
   // time may stand still before the window gives up.
   frmCreateThumb(QWidget* owner, int32_t duration, int32_t stallMs = 60000,
-                 const appbase::CoreApi& core = appbase::Core());
+                 const bindings::CoreLibrary& core = bindings::CoreLib());
 
   ui::Label lThumb;
   ui::ProgressBar ProgressBar;
@@ -30,7 +30,7 @@ class frmCreateThumb : public ui::Form {
   void Timer1_Timer();
   void Timer2_Timer();
 
-  const appbase::CoreApi& m_core;
+  const bindings::CoreLibrary& m_core;
   int32_t m_nDuration;
   int32_t m_nStallMs;
   int32_t m_nLastTime = -2;

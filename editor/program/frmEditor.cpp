@@ -13,26 +13,26 @@
 #include <ctime>
 #include <filesystem>
 
-#include "appbase/core_api.h"
+#include "appbase/bindings/advedit_library.h"
+#include "appbase/bindings/core_library.h"
 #include "appbase/debug_log.h"
 #include "appbase/file_ops.h"
 #include "appbase/globals.h"
 #include "appbase/language.h"
 #include "appbase/project_helpers.h"
 #include "appbase/project_media.h"
-#include "editor/core_calls.h"
-#include "editor/editor_globals.h"
-#include "editor/modEditor.h"
-#include "editor/model/inte_remap.h"
-#include "editor/program/basMain.h"
 #include "editor/program/frmInteIndex.h"
 #include "editor/program/frmSetPos.h"
 #include "editor/program/frmTrimSetting.h"
-#include "editor/program/heartbeat.h"
 #include "plat/base/paths.h"
 #include "plat/com/com.h"
 #include "plat/ui/dialogs.h"
 #include "plat/ui/stock_icons.h"
+#include "shared/model/inte_remap.h"
+#include "shared/projects/basMain.h"
+#include "shared/projects/editor_globals.h"
+#include "shared/projects/heartbeat.h"
+#include "shared/projects/modEditor.h"
 
 namespace {
 
@@ -306,8 +306,8 @@ void frmEditor::Form_Load() {
   lImportInteIndex.SetCaption(Lang("lImportInteIndex", "Collected index points..."));
   lCursorSetting.SetCaption(Lang("lCursorSetting", "Picture..."));
   // The machine-wide display setting of the original has no counterpart here.
-  if (const auto bitrate = editor::EditorCore().GetAudioBitrate) {
-    if (const auto set = editor::AdvEdit().zqSetAudioBitrate) set(bitrate(modGlobal::MediaFile.c_str()));
+  if (const auto bitrate = bindings::CoreLib().GetAudioBitrate) {
+    if (const auto set = bindings::AdvEditLib().zqSetAudioBitrate) set(bitrate(modGlobal::MediaFile.c_str()));
   }
   m_strCursorPic.clear();
   CreatePlayer();
@@ -400,7 +400,7 @@ void frmEditor::InitLayout() {
                                  pm.horizontalAdvance(QString::fromStdString(m_strPauseCaption))) + 20);
   VcrCtrl.adjustSize();
   int32_t w = 0, h = 0;
-  if (const auto dim = editor::OpenCore().GetFileHeaderDim) dim(modGlobal::MediaFile.c_str(), &w, &h);
+  if (const auto dim = bindings::CoreLib().GetFileHeaderDim) dim(modGlobal::MediaFile.c_str(), &w, &h);
   const editorRules::Layout l = editorRules::ComputeLayout(W, H, gridTop, ListView.height(), VcrCtrl.width(), w, h);
   auto place = [](QWidget& c, const editorRules::Rect& r) { c.setGeometry(r.left, r.top, r.width, r.height); };
   place(VideoFrame, l.videoFrame);
@@ -439,7 +439,7 @@ void frmEditor::InitProject() {
     ui::MsgBox(Lang("msgZqpError", "The project file of this project cannot be read."), ui::vbExclamation);
     return;
   }
-  const auto getLength = appbase::Core().GetLength;
+  const auto getLength = bindings::CoreLib().GetLength;
   const int32_t length = getLength ? getLength(modGlobal::MediaFile.c_str()) : 0;
   if (length != zqp1.duration()) {
     zqp1.set_duration(length);
@@ -565,7 +565,7 @@ void frmEditor::Form_Unload(bool& cancel) {
       }
       if (answer == ui::vbYes) {
         editor::RemapInteIndex(m_grid, m_inte, modGlobal::ProjectFolder + "/inteIndex.txt");
-        if (const auto embed = appbase::Core().SetExtendDataInProject) {
+        if (const auto embed = bindings::CoreLib().SetExtendDataInProject) {
           const std::string f = modGlobal::ProjectFolder;
           embed(modGlobal::MediaFile.c_str(), (f + "/project.zqp").c_str(), (f + "/icons/cursor.gif").c_str(),
                 modGlobal::PhotoToEmbed(f, modGlobal::CurrentProject().PhotoFile).c_str(),

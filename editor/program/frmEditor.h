@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "appbase/project_file.h"
-#include "editor/ZqProgCtrl.h"
-#include "editor/model/CGrid.h"
-#include "editor/model/CInteList.h"
-#include "editor/model/qt_index_grid.h"
+#include "shared/projects/ZqProgCtrl.h"
+#include "shared/model/CGrid.h"
+#include "shared/model/CInteList.h"
+#include "shared/model/qt_index_grid.h"
 #include "editor/program/editor_rules.h"
-#include "editor/program/page_view.h"
+#include "shared/pages/page_view.h"
 #include "plat/ui/controls.h"
 #include "plat/ui/dialogs.h"
 #include "plat/ui/form.h"

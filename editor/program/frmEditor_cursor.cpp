@@ -3,7 +3,6 @@
 // chooser and the picture's copy that the next save takes into the project.
 #include "appbase/file_ops.h"
 #include "appbase/globals.h"
-#include "appbase/language.h"
 #include "editor/program/frmCursorSetting.h"
 #include "editor/program/frmEditor.h"
 #include "plat/base/paths.h"

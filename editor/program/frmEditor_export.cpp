@@ -2,23 +2,22 @@
 // and joined by the extract tool, a project file made from the open one's,
 // the pages they name carried beside the new ".qvm".  The open project is
 // not changed.
-#include "appbase/core_api.h"
+#include "appbase/bindings/core_library.h"
 #include "appbase/debug_log.h"
 #include "appbase/file_ops.h"
 #include "appbase/globals.h"
 #include "appbase/language.h"
 #include "appbase/project_file.h"
 #include "appbase/project_media.h"
-#include "editor/core_calls.h"
 #include "editor/extract/frmExtract.h"
 #include "editor/extract/modExtract.h"
-#include "editor/media_commit.h"
-#include "editor/modEditor.h"
 #include "editor/program/frmEditor.h"
-#include "editor/project_folders.h"
-#include "editor/project_pages.h"
 #include "plat/base/paths.h"
 #include "plat/ui/dialogs.h"
+#include "shared/projects/media_commit.h"
+#include "shared/projects/modEditor.h"
+#include "shared/projects/project_folders.h"
+#include "shared/projects/project_pages.h"
 
 namespace {
 
@@ -88,10 +87,10 @@ void frmEditor::Export_Click() {
     if (!project.Load(plat::PathJoin(modGlobal::ProjectFolder, "project.zqp")))
       throw std::runtime_error("The project file cannot be read");
     project.RemoveIndex(-99);
-    const auto getLength = appbase::Core().GetLength;
+    const auto getLength = bindings::CoreLib().GetLength;
     project.set_duration(getLength ? getLength(joined.c_str()) : 0);
     int32_t w = 0, h = 0;
-    if (const auto dim = editor::OpenCore().GetFileHeaderDim) dim(joined.c_str(), &w, &h);
+    if (const auto dim = bindings::CoreLib().GetFileHeaderDim) dim(joined.c_str(), &w, &h);
     project.MaxScreenSize = std::to_string(w) + "x" + std::to_string(h);
     std::vector<std::string> urls;
     for (int i = 1; i <= modExtract::ExtractIndex.Count(); ++i) {

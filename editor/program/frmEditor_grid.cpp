@@ -9,7 +9,7 @@
 
 #include "appbase/language.h"
 #include "appbase/time_text.h"
-#include "editor/editor_globals.h"
+#include "shared/projects/editor_globals.h"
 #include "editor/program/frmEditor.h"
 #include "plat/ui/dialogs.h"
 

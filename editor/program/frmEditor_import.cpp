@@ -10,31 +10,31 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "appbase/bindings/advedit_library.h"
+#include "appbase/bindings/core_library.h"
 #include "appbase/common_text.h"
-#include "appbase/core_api.h"
 #include "appbase/debug_log.h"
 #include "appbase/file_ops.h"
 #include "appbase/globals.h"
 #include "appbase/language.h"
 #include "appbase/project_helpers.h"
 #include "appbase/project_media.h"
-#include "editor/core_calls.h"
 #include "editor/extract/frmExtract.h"
 #include "editor/extract/modExtract.h"
-#include "editor/frmProgress.h"
-#include "editor/media_commit.h"
-#include "editor/modEditor.h"
-#include "editor/model/project_rewrite.h"
-#include "editor/open_project.h"
 #include "editor/program/frmEditor.h"
 #include "editor/program/frmImport.h"
 #include "editor/program/import_rules.h"
-#include "editor/project_backups.h"
-#include "editor/project_pages.h"
 #include "plat/base/paths.h"
 #include "plat/base/ticks.h"
 #include "plat/ui/app.h"
 #include "plat/ui/dialogs.h"
+#include "shared/model/project_rewrite.h"
+#include "shared/projects/frmProgress.h"
+#include "shared/projects/media_commit.h"
+#include "shared/projects/modEditor.h"
+#include "shared/projects/open_project.h"
+#include "shared/projects/project_backups.h"
+#include "shared/projects/project_pages.h"
 
 namespace {
 
@@ -100,10 +100,10 @@ bool frmEditor::ReEncodeAudio(const std::string& src, const std::string& dst, in
       Say(Lang("msgReEncErr", "Failed to import projects! (An error occurred while re-encoding audio)"));
     return ok;
   };
-  const auto getLength = appbase::Core().GetLength;
+  const auto getLength = bindings::CoreLib().GetLength;
   const int32_t length = getLength ? getLength(src.c_str()) : 0;
-  const auto start = editor::AdvEdit().zqAudioReEncode;
-  const auto state = editor::AdvEdit().zqGetAudioReEncodeState;
+  const auto start = bindings::AdvEditLib().zqAudioReEncode;
+  const auto state = bindings::AdvEditLib().zqGetAudioReEncodeState;
   if (!start || !state || start(src.c_str(), dst.c_str(), kbps) == 0) return finish(false);
   int32_t last = 0;
   uint64_t moved = plat::GetTickCount64();
@@ -159,7 +159,7 @@ void frmEditor::Import_Click() {
       return;
     }
     if (!IsZqFmtCompatible(P)) return;
-    const auto lockState = appbase::Core().GetECTState;
+    const auto lockState = bindings::CoreLib().GetECTState;
     const int32_t locked = lockState ? lockState(P.c_str()) : -1;
     if (locked == 1) {
       Say(Lang("msgImportEncrypt", "Failed to import protected file!"));
@@ -190,7 +190,7 @@ void frmEditor::Import_Click() {
       return;
     }
     const std::string imported = plat::PathJoin(importFolder, "media.zq");
-    const auto bitrate = editor::EditorCore().GetAudioBitrate;
+    const auto bitrate = bindings::CoreLib().GetAudioBitrate;
     const int32_t f = bitrate ? bitrate(modGlobal::MediaFile.c_str()) : 0;
     const int32_t g = bitrate ? bitrate(imported.c_str()) : 0;
     if (f != g) {
@@ -224,7 +224,7 @@ void frmEditor::Import_Click() {
     modExtract::ExtractDstFolder = mergeFolder;
 
     step = "Merge .qvm";
-    const auto getLength = appbase::Core().GetLength;
+    const auto getLength = bindings::CoreLib().GetLength;
     const int32_t v = getLength ? getLength(modGlobal::MediaFile.c_str()) : 0;
     if (!modExtract::InitSplitData(false)) throw std::runtime_error("The work folder cannot be made");
     if (!modGlobal::MoveFileTo(imported, plat::PathJoin(modExtract::WorkFolder(), "import.zq"), false)) return;
@@ -316,7 +316,7 @@ void frmEditor::Import_Click() {
     step = "Delete inteIndex.txt";
     m_inte.ClearAll();
     modGlobal::RemoveFile(plat::PathJoin(modGlobal::ProjectFolder, "inteIndex.txt"));
-    const auto embed = appbase::Core().SetExtendDataInProject;
+    const auto embed = bindings::CoreLib().SetExtendDataInProject;
     if (!embed || embed(modGlobal::MediaFile.c_str(), files.project.c_str(), files.cursor.c_str(),
                         files.photo.c_str(), plat::PathJoin(modGlobal::ProjectFolder, "inteIndex.txt").c_str()) != 0)
       throw std::runtime_error("The project data cannot be embedded");

@@ -6,20 +6,19 @@
 #include <cmath>
 #include <filesystem>
 
-#include "appbase/core_api.h"
+#include "appbase/bindings/core_library.h"
 #include "appbase/debug_log.h"
 #include "appbase/globals.h"
 #include "appbase/language.h"
 #include "appbase/project_helpers.h"
 #include "appbase/time_text.h"
-#include "editor/core_calls.h"
-#include "editor/modEditor.h"
 #include "editor/program/frmEditor.h"
 #include "editor/program/frmTrimSetting.h"
-#include "editor/program/page_rule.h"
 #include "editor/program/modSetVol.h"
 #include "plat/base/paths.h"
 #include "plat/base/ticks.h"
+#include "shared/pages/page_rule.h"
+#include "shared/projects/modEditor.h"
 
 using editorRules::RoundDown64;
 using editorRules::RoundUp64;
@@ -221,7 +220,7 @@ void frmEditor::cmdNextFrame_Click() {
   if (bSeeking || !zqplayer) return;
   try {
     if (zqplayer->get_PlayState() == kPlaying) cmdPlay_Click();
-    const auto next = editor::EditorCore().GetNextFrameTs;
+    const auto next = bindings::CoreLib().GetNextFrameTs;
     if (!next) return;
     int32_t n = next(modGlobal::MediaFile.c_str(), zqplayer->GetPos());
     if (n == -1) return;
@@ -242,7 +241,7 @@ void frmEditor::cmdPrevFrame_Click() {
   if (bSeeking || !zqplayer) return;
   try {
     if (zqplayer->get_PlayState() == kPlaying) cmdPlay_Click();
-    const auto prev = editor::EditorCore().GetPrevFrameTs;
+    const auto prev = bindings::CoreLib().GetPrevFrameTs;
     if (!prev) return;
     const char* media = modGlobal::MediaFile.c_str();
     const int32_t o = zqplayer->GetPos();

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <unistd.h>
 
+#include "appbase/bindings/core_library.h"
 #include "appbase/common_text.h"
-#include "appbase/core_api.h"
 #include "appbase/debug_log.h"
 #include "appbase/file_ops.h"
 #include "appbase/globals.h"
@@ -18,17 +18,17 @@
 #include "appbase/project_media.h"
 #include "editor/extract/frmExtract.h"
 #include "editor/extract/modExtract.h"
-#include "editor/model/inte_remap.h"
-#include "editor/model/project_rewrite.h"
 #include "editor/program/frmEditor.h"
 #include "editor/program/frmSetVol.h"
 #include "editor/program/modSetVol.h"
-#include "editor/media_commit.h"
 #include "editor/program/save_rules.h"
-#include "editor/project_backups.h"
-#include "editor/project_pages.h"
 #include "plat/base/paths.h"
 #include "plat/ui/dialogs.h"
+#include "shared/model/inte_remap.h"
+#include "shared/model/project_rewrite.h"
+#include "shared/projects/media_commit.h"
+#include "shared/projects/project_backups.h"
+#include "shared/projects/project_pages.h"
 
 namespace {
 
@@ -103,7 +103,7 @@ bool frmEditor::SaveProjectNow() {
     }
 
     m_strSaveStep = "checksplit()";
-    const auto getLength = appbase::Core().GetLength;
+    const auto getLength = bindings::CoreLib().GetLength;
     const int32_t mediaLength = getLength ? getLength(modGlobal::MediaFile.c_str()) : 0;
     const bool rebuild = saveRules::checksplit(m_grid, mediaLength, [](int32_t t, bool first) {
       return modMediaZq::IsKeyFrameTime(t, first, modGlobal::MediaFile);
@@ -194,7 +194,7 @@ bool frmEditor::SaveProjectNow() {
         return abortAndReenable();
       }
     } else {
-      const auto embed = appbase::Core().SetExtendDataInProject;
+      const auto embed = bindings::CoreLib().SetExtendDataInProject;
       if (!writePages()) {
         SaveFailed("the project's pages cannot be written");
         return abortAndReenable();

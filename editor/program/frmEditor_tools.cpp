@@ -11,7 +11,7 @@
 #include "editor/program/frmInsertFile.h"
 #include "editor/program/frmSetVol.h"
 #include "editor/program/frmThumbnail.h"
-#include "editor/project_pages.h"
+#include "shared/projects/project_pages.h"
 #include "plat/base/paths.h"
 #include "plat/ui/dialogs.h"
 

@@ -2,16 +2,16 @@
 
 #include <QHeaderView>
 
+#include "appbase/bindings/core_library.h"
+#include "appbase/file_ops.h"
 #include "appbase/language.h"
 #include "appbase/project_file.h"
 #include "appbase/project_index.h"
-#include "editor/core_calls.h"
 #include "editor/extract/modExtract.h"
 #include "editor/program/import_rules.h"
-#include "editor/project_folders.h"
-#include "appbase/file_ops.h"
 #include "plat/base/paths.h"
 #include "plat/ui/dialogs.h"
+#include "shared/projects/project_folders.h"
 
 namespace {
 
@@ -71,7 +71,7 @@ void frmImport::Form_Load() {
   m_strTmpFolder = modGlobal::NewWorkingFolder();
   if (m_strTmpFolder.empty()) throw std::runtime_error("No folder for the topics can be made");
   auto tmp = [this](const char* name) { return plat::PathJoin(m_strTmpFolder, name); };
-  const auto extract = editor::OpenCore().GetExtendDataFromProject;
+  const auto extract = bindings::CoreLib().GetExtendDataFromProject;
   if (!extract || extract(modExtract::ExtractSrcMedia.c_str(), tmp("project.zqp").c_str(), tmp("cursor.gif").c_str(),
                           tmp("photo.gif").c_str(), tmp("inteIndex.txt").c_str()) != 0)
     throw std::runtime_error("The project data of the chosen project cannot be read");

@@ -13,7 +13,7 @@
 
 #include "appbase/language.h"
 #include "appbase/xml_utils.h"
-#include "editor/modEditor.h"
+#include "shared/projects/modEditor.h"
 #include "editor/program/tool_rules.h"
 #include "plat/base/paths.h"
 #include "plat/ui/dialogs.h"

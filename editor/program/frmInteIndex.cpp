@@ -9,8 +9,8 @@
 
 #include "appbase/language.h"
 #include "appbase/project_index.h"
-#include "editor/frmInteType.h"
-#include "editor/modEditor.h"
+#include "shared/projects/frmInteType.h"
+#include "shared/projects/modEditor.h"
 #include "editor/program/frmEditor.h"
 #include "editor/program/inte_rules.h"
 #include "plat/ui/dialogs.h"

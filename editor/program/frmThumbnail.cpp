@@ -8,7 +8,7 @@
 
 #include <filesystem>
 
-#include "appbase/core_api.h"
+#include "appbase/bindings/core_library.h"
 #include "appbase/file_ops.h"
 #include "appbase/language.h"
 #include "editor/program/tool_rules.h"
@@ -124,7 +124,7 @@ std::string frmThumbnail::GetThumbnil() {
   } else if (!CaptureRect(recleft, rectop, recright, recbottom, capture)) {
     why = "the screen could not be copied";
   } else {
-    const auto resize = appbase::Core().BmpResizeImage;
+    const auto resize = bindings::CoreLib().BmpResizeImage;
     if (!resize || resize(capture.c_str(), targetfn.c_str()) == 0) why = "the copy could not be scaled";
   }
   modGlobal::RemoveFile(capture);

@@ -4,7 +4,7 @@
 
 #include "appbase/common_text.h"
 #include "appbase/time_text.h"
-#include "editor/project_pages.h"
+#include "shared/projects/project_pages.h"
 
 namespace importRules {
 

@@ -3,7 +3,7 @@
 #include <QTimer>
 
 #include "appbase/common_text.h"
-#include "editor/program/basMain.h"
+#include "shared/projects/basMain.h"
 #include "editor/program/frmEditor.h"
 #include "plat/ui/app.h"
 

@@ -1,10 +1,11 @@
 #include "editor/program/modSetVol.h"
 
-#include "appbase/core_api.h"
+#include "appbase/bindings/advedit_library.h"
+#include "appbase/bindings/core_library.h"
 #include "appbase/globals.h"
 #include "appbase/language.h"
-#include "audioeditor/adv_save.h"
 #include "editor/program/frmEditor.h"
+#include "shared/save/adv_save.h"
 
 namespace modSetVol {
 
@@ -16,7 +17,7 @@ std::string Lang(const char* key, const char* def) { return modLanguage::GetLang
 
 toolRules::VolPlayList SetVolPlayList(const std::string& mediaPath, zqplayer::IocxPlayer* player) {
   const std::string path = mediaPath.empty() ? modGlobal::MediaFile : mediaPath;
-  const auto getLength = appbase::Core().GetLength;
+  const auto getLength = bindings::CoreLib().GetLength;
   const int32_t length = getLength ? getLength(path.c_str()) : 0;
   g_list = toolRules::MakeVolPlayList(length, modEditorState::nVolPercent);
   if (player && path == modGlobal::MediaFile) player->SetPlayList(path, 1, &g_list.audio, 1, &g_list.frame, 1);
@@ -40,7 +41,7 @@ bool DoVolumeSave(QWidget* owner, const std::string& folder, const std::string& 
 }
 
 bool DoVolumeSave(QWidget* owner, const std::string& folder, const std::string& source) {
-  return DoVolumeSave(owner, folder, source, audioeditor::AdvEdit(), 120000);
+  return DoVolumeSave(owner, folder, source, bindings::AdvEditLib(), 120000);
 }
 
 }  // namespace modSetVol

@@ -1,6 +1,6 @@
 #include "editor/program/save_rules.h"
 
-#include "editor/project_pages.h"
+#include "shared/projects/project_pages.h"
 
 namespace saveRules {
 

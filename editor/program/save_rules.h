@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "appbase/project_index.h"
-#include "editor/model/CGrid.h"
+#include "shared/model/CGrid.h"
 
 namespace saveRules {
 

@@ -1,11 +1,11 @@
-#include "editor/project_backups.h"
+#include "shared/projects/project_backups.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "appbase/tests/message_capture.h"
-#include "editor/project_folders.h"
+#include "shared/projects/project_folders.h"
 #include "editor_fixture.h"
 #include "media_builder.h"
 

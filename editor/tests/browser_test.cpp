@@ -1,4 +1,4 @@
-#include "editor/frmNewProjDialog.h"
+#include "shared/projects/frmNewProjDialog.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "appbase/tests/message_capture.h"
-#include "editor/folder_places.h"
+#include "shared/projects/folder_places.h"
 #include "editor_fixture.h"
 #include "plat/base/file_io.h"
 

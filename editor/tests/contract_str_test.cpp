@@ -1,4 +1,4 @@
-#include "editor/contract_str.h"
+#include "appbase/contract_str.h"
 
 #include <gtest/gtest.h>
 

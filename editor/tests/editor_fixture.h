@@ -9,7 +9,7 @@
 #include "appbase/globals.h"
 #include "appbase/language.h"
 #include "appbase/recent_projects.h"
-#include "editor/editor_globals.h"
+#include "shared/projects/editor_globals.h"
 #include "plat/base/paths.h"
 #include "plat/settings/settings_store.h"
 #include "plat/ui/app.h"

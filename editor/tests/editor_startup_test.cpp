@@ -1,4 +1,4 @@
-#include "editor/program/basMain.h"
+#include "shared/projects/basMain.h"
 
 #include <gtest/gtest.h>
 
@@ -17,12 +17,12 @@
 #include "appbase/tests/message_capture.h"
 #include "core/format/media_exports.h"
 #include "editor/program/frmEditor.h"
-#include "editor/program/heartbeat.h"
+#include "shared/projects/heartbeat.h"
 #include "editor/program/frmImport.h"
 #include "editor/program/frmCursorSetting.h"
 #include "editor/program/frmInteIndex.h"
 #include "editor/program/frmSetPos.h"
-#include "editor/media_commit.h"
+#include "shared/projects/media_commit.h"
 #include "appbase/media_zq.h"
 #include "editor_fixture.h"
 #include "media_builder.h"

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "editor/model/CGrid.h"
-#include "editor/model/index_grid.h"
+#include "shared/model/CGrid.h"
+#include "shared/model/index_grid.h"
 
 namespace editortest {
 

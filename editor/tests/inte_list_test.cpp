@@ -1,4 +1,4 @@
-#include "editor/model/CInteList.h"
+#include "shared/model/CInteList.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

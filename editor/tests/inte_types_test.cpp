@@ -4,8 +4,8 @@
 #include <filesystem>
 
 #include "appbase/tests/message_capture.h"
-#include "editor/frmInteType.h"
-#include "editor/modEditor.h"
+#include "shared/projects/frmInteType.h"
+#include "shared/projects/modEditor.h"
 #include "editor_fixture.h"
 #include "plat/base/file_io.h"
 #include "plat/base/install_files.h"

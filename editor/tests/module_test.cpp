@@ -1,4 +1,4 @@
-#include "editor/modEditor.h"
+#include "shared/projects/modEditor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "editor/open_project.h"
+#include "shared/projects/open_project.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -15,7 +15,7 @@
 #include "core/engine/tests/leftover_fixtures.h"
 #include "core/format/media_exports.h"
 #include "core/format/media_format.h"
-#include "editor/project_folders.h"
+#include "shared/projects/project_folders.h"
 #include "editor_fixture.h"
 #include "media_builder.h"
 #include "tests/support/child_process.h"

@@ -1,6 +1,6 @@
 // A page row's page reads its own page folder only: never another folder of
 // the project, a path that climbs out, a link out of it, or the network.
-#include "editor/program/page_rule.h"
+#include "shared/pages/page_rule.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "editor/frmNewProject.h"
+#include "shared/projects/frmNewProject.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "editor/recorder_startup.h"
+#include "shared/projects/recorder_startup.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,9 @@
 #include "appbase/project_helpers.h"
 #include "appbase/tests/message_capture.h"
 #include "core/format/media_exports.h"
-#include "editor/frmNewProject.h"
-#include "editor/recent_documents.h"
-#include "editor/single_instance.h"
+#include "shared/projects/frmNewProject.h"
+#include "shared/projects/recent_documents.h"
+#include "shared/projects/single_instance.h"
 #include "editor_fixture.h"
 #include "plat/base/file_io.h"
 #include "plat/base/ticks.h"

@@ -9,11 +9,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "appbase/core_api.h"
+#include "appbase/bindings/advedit_library.h"
+#include "appbase/bindings/core_library.h"
 #include "appbase/file_ops.h"
 #include "appbase/globals.h"
 #include "appbase/tests/message_capture.h"
-#include "audioeditor/adv_edit_calls.h"
 #include "editor/program/frmCreateThumb.h"
 #include "editor/program/frmEditor.h"
 #include "editor/program/frmInsertFile.h"
@@ -213,18 +213,18 @@ class VolumeSave : public ::testing::Test {
   void SetUp() override {
     ui::EnsureApplication();
     core_.GetLength = Length60s;
-    appbase::OverrideCore(&core_);
+    bindings::OverrideCoreLib(&core_);
     api_.zqAdvSave = FakeAdv::Save;
     api_.zqGetSavePercent = FakeAdv::Percent;
     FakeAdv::next = 0;
     modEditorState::nVolPercent = 50;
   }
   void TearDown() override {
-    appbase::OverrideCore(nullptr);
+    bindings::OverrideCoreLib(nullptr);
     modEditorState::nVolPercent = 100;
   }
-  appbase::CoreApi core_;
-  audioeditor::AdvEditApi api_;
+  bindings::CoreLibrary core_;
+  bindings::AdvEditLibrary api_;
 };
 
 TEST_F(VolumeSave, AudioAtTheVolumeAndThePictureAsItIsOverTheWholeMedia) {
@@ -274,7 +274,7 @@ struct FakeThumbs {
 
 TEST(CreateThumbWindow, TheEndClosesItAndALibraryStandingStillIsStoppedAfterTheBound) {
   ui::EnsureApplication();
-  appbase::CoreApi core;
+  bindings::CoreLibrary core;
   core.ThumbCreate2 = FakeThumbs::Create;
   core.ThumbTime = FakeThumbs::Time;
   core.ThumbStop = FakeThumbs::Stop;

@@ -3,8 +3,8 @@
 #include <QApplication>
 #include <QMouseEvent>
 
-#include "editor/ZqProgCtrl.h"
-#include "editor/frmProgress.h"
+#include "shared/projects/ZqProgCtrl.h"
+#include "shared/projects/frmProgress.h"
 #include "plat/ui/app.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "export/basToolMain.h"
+#include "tool/basToolMain.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

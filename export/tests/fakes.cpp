@@ -2,6 +2,9 @@
 
 #include <fstream>
 
+#include "appbase/bindings/convert_library.h"
+#include "appbase/bindings/core_library.h"
+#include "appbase/bindings/morlet_library.h"
 #include "appbase/globals.h"
 #include "plat/base/file_io.h"
 #include "plat/com/com.h"
@@ -24,12 +27,22 @@ int32_t Pop(std::deque<int32_t>& q) {
   return v;
 }
 
-const zqexport::OptimizeApi kBaseOptimizer = {
-    [](int32_t kbps) { g_lib.bitrates.push_back(kbps); return 1; },
+const bindings::ConvertLibrary kBaseOptimizer = {
+    [](int32_t kbps) {
+      g_lib.bitrates.push_back(kbps);
+      return 1;
+    },
     [](const char*, const char*, const char*, const char*, const int32_t*, const int32_t*, const int32_t*, int32_t,
-       int32_t) { g_lib.calls.push_back("zq2mp4"); return g_lib.mp4Start; },
+       int32_t) {
+      g_lib.calls.push_back("zq2mp4");
+      return g_lib.mp4Start;
+    },
     [] { return Pop(g_lib.mp4Status); },
-    [] { g_lib.stopped = true; g_lib.mp4Status.clear(); return 1; },
+    [] {
+      g_lib.stopped = true;
+      g_lib.mp4Status.clear();
+      return 1;
+    },
     [](int32_t w, int32_t h, int32_t t, int32_t l) {
       g_lib.placements.push_back({w, h, t, l});
       return t;
@@ -47,15 +60,20 @@ const zqexport::OptimizeApi kBaseOptimizer = {
     },
     [] {
       if (g_lib.onOptimizePoll) g_lib.onOptimizePoll();
-    const int32_t t = Pop(g_lib.positions);
+      const int32_t t = Pop(g_lib.positions);
       if (t == -1 && !g_lib.targetBytes.empty()) plat::WriteFileAtomic(g_target, g_lib.targetBytes);
       return t;
     },
-    [] { g_lib.stopped = true; g_lib.positions.clear(); g_lib.targetBytes.clear(); return 1; },
+    [] {
+      g_lib.stopped = true;
+      g_lib.positions.clear();
+      g_lib.targetBytes.clear();
+      return 1;
+    },
 };
 
-zqexport::OptimizeApi MakeOptimizer() {
-  zqexport::OptimizeApi a = kBaseOptimizer;
+bindings::ConvertLibrary MakeOptimizer() {
+  bindings::ConvertLibrary a = kBaseOptimizer;
   a.XvidStart = [](const char* source, const char* target) {
     g_lib.calls.push_back("XvidStart");
     g_lib.xvidSource = source;
@@ -117,9 +135,9 @@ zqexport::OptimizeApi MakeOptimizer() {
   a.XvidStop = [] { g_lib.stopped = true; g_lib.xvidPositions.clear(); g_lib.repackedBytes.clear(); return 1; };
   return a;
 }
-const zqexport::OptimizeApi kOptimizer = MakeOptimizer();
+const bindings::ConvertLibrary kOptimizer = MakeOptimizer();
 
-const zqexport::MorletApi kMorlet = {
+const bindings::MorletLibrary kMorlet = {
     [](const char*, const char* destination) {
       g_lib.calls.push_back("Q8DowngradeQ7");
       g_q7Target = destination;
@@ -139,8 +157,8 @@ const zqexport::MorletApi kMorlet = {
     },
 };
 
-appbase::CoreApi MakeCore() {
-  appbase::CoreApi c;
+bindings::CoreLibrary MakeCore() {
+  bindings::CoreLibrary c;
   c.GetLength = [](const char*) { return g_lib.length; };
   // The recording itself, or a copy an export made of it.
   c.verifyWholeZqFile = [](const char* path) {
@@ -171,7 +189,7 @@ appbase::CoreApi MakeCore() {
   c.ThumbTime = [] { return -1; };
   return c;
 }
-const appbase::CoreApi kCore = MakeCore();
+const bindings::CoreLibrary kCore = MakeCore();
 
 }  // namespace
 
@@ -179,16 +197,16 @@ Library& Lib() { return g_lib; }
 
 void Install() {
   g_lib = Library{};
-  zqexport::OverrideOptimizer(&kOptimizer);
-  zqexport::OverrideMorlet(&kMorlet);
-  appbase::OverrideCore(&kCore);
+  bindings::OverrideConvertLib(&kOptimizer);
+  bindings::OverrideMorletLib(&kMorlet);
+  bindings::OverrideCoreLib(&kCore);
 }
 
 void Uninstall() {
   plat::com::UnregisterClass(editctl::kEditorProgId);
-  zqexport::OverrideOptimizer(nullptr);
-  zqexport::OverrideMorlet(nullptr);
-  appbase::OverrideCore(nullptr);
+  bindings::OverrideConvertLib(nullptr);
+  bindings::OverrideMorletLib(nullptr);
+  bindings::OverrideCoreLib(nullptr);
   ui::SetDialogScript({});
 }
 

@@ -6,10 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "appbase/core_api.h"
 #include "editctl/editor_iface.h"
-#include "export/morlet_api.h"
-#include "export/optimize_api.h"
 #include "plat/ui/dialogs.h"
 
 namespace fakes {

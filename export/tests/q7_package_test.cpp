@@ -1,4 +1,4 @@
-#include "export/q7_package.h"
+#include "shared/q7/q7_package.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "appbase/bindings/core_library.h"
+#include "appbase/bindings/morlet_library.h"
 #include "appbase/common_text.h"
-#include "appbase/core_api.h"
-#include "fmtcvt/morlet_upgrade_api.h"
 #include "plat/base/file_io.h"
 #include "plat/base/paths.h"
 #include "plat/ui/dialogs.h"
@@ -38,8 +38,8 @@ struct Script {
 };
 Script g;
 
-const fmtcvt::MorletUpgradeApi kMorlet = [] {
-  fmtcvt::MorletUpgradeApi a;
+const bindings::MorletLibrary kMorlet = [] {
+  bindings::MorletLibrary a;
   a.GetZqLength = [](const char*) { return g.length; };
   auto start = [](const char*, const char* destination) {
     g.destination = destination;
@@ -65,8 +65,8 @@ const fmtcvt::MorletUpgradeApi kMorlet = [] {
   return a;
 }();
 
-const appbase::CoreApi kCore = [] {
-  appbase::CoreApi c;
+const bindings::CoreLibrary kCore = [] {
+  bindings::CoreLibrary c;
   c.verifyWholeZqFile = [](const char*) { return g.verify; };
   c.SetExtendDataInProject = [](const char*, const char* project, const char*, const char*, const char*) {
     plat::ReadWholeFile(project, g.project);
@@ -91,8 +91,8 @@ class Procedure : public testing::Test {
     program.Write("template/default/index.html", "<html></html>");
     program.Write("template/default/icons/cursor.gif", "GIF89a");
     plat::OverrideProgramFolder(program.path());
-    fmtcvt::OverrideMorlet(&kMorlet);
-    appbase::OverrideCore(&kCore);
+    bindings::OverrideMorletLib(&kMorlet);
+    bindings::OverrideCoreLib(&kCore);
     setenv("TMPDIR", temp.path().c_str(), 1);
     ui::SetDialogScript([this](const ui::DialogRequest& r) {
       if (r.kind == ui::DialogKind::MessageBox) boxes.push_back(r.text);
@@ -106,8 +106,8 @@ class Procedure : public testing::Test {
   }
   void TearDown() override {
     ui::SetDialogScript({});
-    fmtcvt::OverrideMorlet(nullptr);
-    appbase::OverrideCore(nullptr);
+    bindings::OverrideMorletLib(nullptr);
+    bindings::OverrideCoreLib(nullptr);
     plat::OverrideProgramFolder("");
     if (oldTmp_.empty())
       unsetenv("TMPDIR");
@@ -252,17 +252,17 @@ TEST_F(Procedure, CancelIsGreyedOnceTheConversionEnds) {
     static bool* flag;
     seen = &form;
     flag = &enabledAtVerify;
-    appbase::CoreApi core = kCore;
+    bindings::CoreLibrary core = kCore;
     core.verifyWholeZqFile = [](const char*) {
       *flag = seen->cmdCancel.isEnabled();
       return g.verify;
     };
-    appbase::OverrideCore(&core);
+    bindings::OverrideCoreLib(&core);
     form.Load();
     ASSERT_TRUE(form.IsLoaded());
     EXPECT_TRUE(form.cmdCancel.isEnabled());
     form.RunUpgrade();
-    appbase::OverrideCore(&kCore);
+    bindings::OverrideCoreLib(&kCore);
     g.form = nullptr;
     EXPECT_FALSE(enabledAtVerify) << times.back();
   }

@@ -10,19 +10,20 @@
 #include <string>
 #include <vector>
 
-#include "appbase/core_api.h"
+#include "appbase/bindings/core_library.h"
+#include "appbase/bindings/hook_library.h"
 #include "appbase/globals.h"
 #include "appbase/language.h"
 #include "appbase/project_file.h"
-#include "editor/editor_globals.h"
-#include "editor/frmNewProject.h"
 #include "editor/tests/editor_fixture.h"
 #include "plat/settings/settings_store.h"
 #include "plat/ui/dialogs.h"
 #include "plat/ui/form.h"
 #include "recorder/frmMainBar.h"
-#include "recorder/recorder_core.h"
-#include "recorder/recorder_state.h"
+#include "recording/recorder_core.h"
+#include "recording/recorder_state.h"
+#include "shared/projects/editor_globals.h"
+#include "shared/projects/frmNewProject.h"
 
 namespace bartest {
 
@@ -131,7 +132,7 @@ class BarTest : public ::testing::Test {
     rec_.zqQueryVideoDevice = FakeCore::QueryNone;
     rec_.zqSetAudioDevice = FakeCore::SetDevice;
     rec_.zqSetVideoDevice = FakeCore::SetDevice;
-    recorder::OverrideRecCore(&rec_);
+    bindings::OverrideCoreLib(&rec_);
     ui::SetDialogScript([this](const ui::DialogRequest& r) { return Answer(r); });
     bar_ = std::make_unique<recorder::frmMainBar>();
   }
@@ -143,7 +144,7 @@ class BarTest : public ::testing::Test {
     }
     bar_.reset();
     ui::SetDialogScript({});
-    recorder::OverrideRecCore(nullptr);
+    bindings::OverrideCoreLib(nullptr);
     bindings::OverrideHookLib(nullptr);
   }
 
@@ -190,7 +191,7 @@ class BarTest : public ::testing::Test {
 
   testsupport::TempDir dir_;
   editortest::ProgramFolder program_;
-  recorder::RecorderCoreApi rec_;
+  bindings::CoreLibrary rec_;
   bindings::HookLibrary hook_;
   std::unique_ptr<recorder::frmMainBar> bar_;
   std::function<bool(ui::Form&)> onForm;

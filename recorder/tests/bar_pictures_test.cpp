@@ -10,7 +10,7 @@
 #include <set>
 #include <string>
 
-#include "editor/frmNewProject.h"
+#include "shared/projects/frmNewProject.h"
 #include "editor/tests/editor_fixture.h"
 #include "plat/base/paths.h"
 #include "plat/ui/app.h"

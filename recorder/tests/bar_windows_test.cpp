@@ -10,10 +10,10 @@
 #include "appbase/display_modes.h"
 #include "plat/display/fake_display.h"
 #include "recorder/auto_hide.h"
-#include "recorder/frmAbout.h"
+#include "recording/frmAbout.h"
 #include "recorder/frmAbstract.h"
 #include "recorder/frmEditTitle.h"
-#include "recorder/project_checks.h"
+#include "recording/project_checks.h"
 #include "recorder/tests/bar_fixture.h"
 
 namespace {

@@ -20,8 +20,8 @@
 #include "core/engine/recorder_context.h"
 #include "core/engine/tests/media_walk.h"
 #include "core/format/media_exports.h"
-#include "editor/editor_globals.h"
-#include "editor/frmNewProject.h"
+#include "shared/projects/editor_globals.h"
+#include "shared/projects/frmNewProject.h"
 #include "editor/tests/editor_fixture.h"
 #include "plat/base/ticks.h"
 #include "plat/screen/testing/x_test_display.h"
@@ -30,9 +30,9 @@
 #include "plat/ui/dialogs.h"
 #include "private_pulse.h"
 #include "recorder/frmMainBar.h"
-#include "recorder/modEncoder.h"
-#include "recorder/recorder_core.h"
-#include "recorder/recorder_state.h"
+#include "recording/modEncoder.h"
+#include "recording/recorder_core.h"
+#include "recording/recorder_state.h"
 #include "temp_dir.h"
 #include "tests/support/ui_pump.h"
 
@@ -101,7 +101,7 @@ class DeviceLossBar : public ::testing::Test {
     start.openProj(media_, false);
     ASSERT_TRUE(bar_->IsLoaded());
   }
-  static bool LibraryRecords() { return recorder::CallOr(recorder::RecCore().EncoderQueryDevice, 0) > 0; }
+  static bool LibraryRecords() { return recorder::CallOr(bindings::CoreLib().EncoderQueryDevice, 0) > 0; }
   bool Shown(const std::string& text) const {
     for (const std::string& m : messages_)
       if (m == text) return true;

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "export/optimize_api.h"
+#include "appbase/bindings/convert_library.h"
 #include "recorder/bar_menu_tree.h"
 #include "recorder/tests/bar_fixture.h"
 
@@ -36,12 +36,12 @@ class ExportMenus : public bartest::BarTest {
     Media::height = 1080;
     Media::optimizeLevel = 0;
     optimizer_.GetOptimizeLevel = Media::Level;
-    zqexport::OverrideOptimizer(&optimizer_);
+    bindings::OverrideConvertLib(&optimizer_);
     Open(dir_.File("lesson.qvm"));
     home_ = bar_->frameGeometry().y();
   }
   void TearDown() override {
-    zqexport::OverrideOptimizer(nullptr);
+    bindings::OverrideConvertLib(nullptr);
     BarTest::TearDown();
   }
   // What the command did, and that the bar is back where it was.
@@ -51,7 +51,7 @@ class ExportMenus : public bartest::BarTest {
     EXPECT_EQ(bar_->frameGeometry().y(), home_);
     return bartest::CallsAround();
   }
-  zqexport::OptimizeApi optimizer_;
+  bindings::ConvertLibrary optimizer_;
   int home_ = 0;
 };
 

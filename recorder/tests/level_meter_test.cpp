@@ -4,9 +4,9 @@
 #include "plat/ui/app.h"
 #include "recorder/bar_hook.h"
 #include "recorder/frmMainBar.h"
-#include "recorder/level_meter.h"
-#include "recorder/modEncoder.h"
-#include "recorder/recorder_state.h"
+#include "recording/level_meter.h"
+#include "recording/modEncoder.h"
+#include "recording/recorder_state.h"
 
 namespace {
 

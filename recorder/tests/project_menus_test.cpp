@@ -12,7 +12,7 @@
 #include "appbase/project_lock.h"
 #include "plat/base/file_io.h"
 #include "recorder/bar_menu_tree.h"
-#include "recorder/options/frmProjectPath.h"
+#include "recording/options/frmProjectPath.h"
 #include "recorder/tests/bar_fixture.h"
 #include "tests/support/child_process.h"
 

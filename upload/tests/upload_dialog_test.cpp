@@ -19,7 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "appbase/core_api.h"
+#include "appbase/bindings/core_library.h"
+#include "appbase/bindings/morlet_library.h"
 #include "appbase/encoded_settings.h"
 #include "appbase/file_ops.h"
 #include "appbase/globals.h"
@@ -30,7 +31,6 @@
 #include "appbase/project_media.h"
 #include "content_site.h"
 #include "dialog_fixture.h"
-#include "export/morlet_api.h"
 #include "media_builder.h"
 #include "plat/base/file_io.h"
 #include "plat/base/install_files.h"
@@ -79,9 +79,9 @@ class UploadDialog : public uploadtest::DialogFixture {
     b.Extend(zqp, "GIF89a-cursor", photo, std::string("points"));
     media = plat::PathJoin(project.path(), "lecture.zq");
     ASSERT_TRUE(b.WriteTo(media));
-    ASSERT_EQ(appbase::Core().verifyWholeZqFile(media.c_str()), 1);
+    ASSERT_EQ(bindings::CoreLib().verifyWholeZqFile(media.c_str()), 1);
     ASSERT_GT(ReadAll(media).size(), 1200000u);
-    modGlobal::CurrentProject().set_duration(appbase::Core().GetLength(media.c_str()));
+    modGlobal::CurrentProject().set_duration(bindings::CoreLib().GetLength(media.c_str()));
     modGlobal::MediaFile = media;
     modGlobal::MediaFolder = project.path();
     messages.clear();
@@ -193,7 +193,7 @@ TEST_F(UploadDialog, ReCompressionFirstThenTheVerifiedMediaGoesUp) {
   // What went up is a whole media file, and the one now in the project
   // folder apart from the ids embedded after the upload.
   const std::string sent = project.Write("sent.zq", site.Uploads()[0]);
-  EXPECT_EQ(appbase::Core().verifyWholeZqFile(sent.c_str()), 1);
+  EXPECT_EQ(bindings::CoreLib().verifyWholeZqFile(sent.c_str()), 1);
   EXPECT_FALSE(plat::IsFile(media + ".o"));
   EXPECT_FALSE(plat::IsFile(media + ".o.o"));
   EXPECT_FALSE(plat::IsFile(plat::PathJoin(project.path(), "norvfile.zip")));
@@ -346,17 +346,17 @@ class Q7UploadDialog : public UploadDialog {
   void SetUp() override {
     UploadDialog::SetUp();
     ::setenv("TMPDIR", tmp.path().c_str(), 1);
-    core = appbase::Core();
+    core = bindings::CoreLib();
     core.ThumbCreate2 = FakeThumbCreate2;
     core.ThumbTime = FakeThumbTime;
-    appbase::OverrideCore(&core);
+    bindings::OverrideCoreLib(&core);
   }
   void TearDown() override {
-    appbase::OverrideCore(nullptr);
+    bindings::OverrideCoreLib(nullptr);
     ::unsetenv("TMPDIR");
     UploadDialog::TearDown();
   }
-  appbase::CoreApi core;
+  bindings::CoreLibrary core;
   // What the job left in the temporary folder, the inside of the process's
   // own working folder included (that folder goes when the process ends).
   std::vector<std::string> LeftInTemp() const {
@@ -380,7 +380,7 @@ TEST_F(Q7UploadDialog, ZipHoldsTheVersion7CopySlidesCoverAndProfile) {
   ASSERT_TRUE(Start());
   CProjectFile& p = modGlobal::CurrentProject();
   p.Keywords = "lens";
-  const int32_t half = appbase::Core().GetLength(media.c_str()) / 2;
+  const int32_t half = bindings::CoreLib().GetLength(media.c_str()) / 2;
   ASSERT_GT(half, 0);
   p.AddIndex("Later", std::to_string(half), "", "", "", "", false, -1);
   // A page row whose address leads out of the copy gets a blank slide.
@@ -509,8 +509,8 @@ int32_t StopSlowConvert() {
 }
 
 TEST_F(Q7UploadDialog, CancelDuringTheConversionRemovesTheCopyAndSendsNothing) {
-  const zqexport::MorletApi slow{SlowDowngrade, SlowConvertTime, StopSlowConvert};
-  zqexport::OverrideMorlet(&slow);
+  const bindings::MorletLibrary slow{SlowDowngrade, SlowConvertTime, StopSlowConvert};
+  bindings::OverrideMorletLib(&slow);
   site.SetQ7("");
   ASSERT_TRUE(Start());
   frmUpload f;
@@ -531,7 +531,7 @@ TEST_F(Q7UploadDialog, CancelDuringTheConversionRemovesTheCopyAndSendsNothing) {
   f.cmdStartUpload.click();
   const bool closed = PumpUntil([&] { return !f.IsLoaded(); });
   poll.stop();
-  zqexport::OverrideMorlet(nullptr);
+  bindings::OverrideMorletLib(nullptr);
   ASSERT_TRUE(closed) << Messages();
   EXPECT_EQ(caption, "Cancel");
   EXPECT_EQ(status.rfind("Converting to the previous edition ... ", 0), 0u) << status;

@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "appbase/core_api.h"
 #include "appbase/encoded_settings.h"
 #include "appbase/globals.h"
 #include "appbase/msg_box.h"

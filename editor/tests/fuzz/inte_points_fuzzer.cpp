@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "editor/model/CInteList.h"
+#include "shared/model/CInteList.h"
 #include "plat/base/file_io.h"
 #include "plat/base/paths.h"
 #include "plat/ui/dialogs.h"

@@ -3,10 +3,14 @@
 #include <fstream>
 #include <sys/stat.h>
 
+#include <cstring>
 #include <filesystem>
+#include <string>
 
+#include "plat/base/byte_order.h"
 #include "plat/base/debug_out.h"
 #include "plat/base/file_io.h"
+#include "plat/base/library_text.h"
 #include "plat/base/md5.h"
 #include "plat/base/win_version.h"
 #include "temp_dir.h"
@@ -94,4 +98,23 @@ TEST(FileIo, ASavedFileKeepsItsPermissionsAndANewOneFollowsTheUmask) {
     EXPECT_EQ(ModeOf(target), 0666u & ~mask);
     EXPECT_EQ(plat::ReplacementMode(dir.File("none")), 0666u & ~mask);
   }
+}
+
+TEST(LibraryText, TheConstantAndTheRunTimeFormAreOneText) {
+  static constexpr plat::LibraryMissing kConstant{"libzqtj.so"};
+  const char* expected = "Library component `libzqtj.so` missing";
+  EXPECT_STREQ(kConstant, expected);
+  // The terminator ends the array: no byte of it is left unset or cut off.
+  EXPECT_EQ(std::strlen(kConstant), sizeof kConstant.text - 1);
+  EXPECT_TRUE(std::string(expected) == kConstant);
+  EXPECT_EQ(plat::LibraryMissingText("libzqtj.so"), expected);
+  EXPECT_EQ(plat::LibraryMissingText(""), "Library component `` missing");
+}
+
+TEST(ByteOrder, LoadsLittleEndianValuesAtAnyAlignment) {
+  const uint8_t bytes[] = {0x00, 0x78, 0x56, 0x34, 0x12, 0xFE, 0xFF, 0x01};
+  EXPECT_EQ(plat::LoadLe<uint32_t>(bytes + 1), 0x12345678u);
+  EXPECT_EQ(plat::LoadLe<int16_t>(bytes + 5), -2);
+  EXPECT_EQ(plat::LoadLe<uint16_t>(bytes + 6), 0x01FFu);
+  EXPECT_EQ(plat::LoadLe<int32_t>(bytes + 4), 0x01FFFE12);
 }

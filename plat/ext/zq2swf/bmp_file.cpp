@@ -4,15 +4,10 @@
 #include <cstring>
 #include <memory>
 
+#include "plat/base/byte_order.h"
+
 namespace zq2swf {
 namespace {
-
-template <typename T>
-T Get(const uint8_t* p) {
-  T v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
 
 }  // namespace
 
@@ -21,9 +16,9 @@ bool ReadBmp24(const std::string& path, RgbPicture& out, int maxSide) {
   if (!f) return false;
   uint8_t h[54];
   if (std::fread(h, 1, sizeof h, f.get()) != sizeof h || h[0] != 'B' || h[1] != 'M') return false;
-  const uint32_t offset = Get<uint32_t>(h + 10), infoSize = Get<uint32_t>(h + 14);
-  const int32_t w = Get<int32_t>(h + 18), rawH = Get<int32_t>(h + 22);
-  if (infoSize < 40 || Get<uint16_t>(h + 28) != 24 || Get<uint32_t>(h + 30) != 0) return false;
+  const uint32_t offset = plat::LoadLe<uint32_t>(h + 10), infoSize = plat::LoadLe<uint32_t>(h + 14);
+  const int32_t w = plat::LoadLe<int32_t>(h + 18), rawH = plat::LoadLe<int32_t>(h + 22);
+  if (infoSize < 40 || plat::LoadLe<uint16_t>(h + 28) != 24 || plat::LoadLe<uint32_t>(h + 30) != 0) return false;
   const bool bottomUp = rawH > 0;
   const int64_t height = bottomUp ? rawH : -static_cast<int64_t>(rawH);
   if (w <= 0 || height <= 0 || w > maxSide || height > maxSide) return false;

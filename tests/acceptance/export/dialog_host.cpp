@@ -10,7 +10,7 @@
 #include "appbase/file_ops.h"
 #include "appbase/globals.h"
 #include "appbase/project_file.h"
-#include "export/basToolMain.h"
+#include "tool/basToolMain.h"
 #include "export/frmConfigSound.h"
 #include "export/frmSWF.h"
 #include "plat/base/paths.h"
