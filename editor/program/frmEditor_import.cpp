@@ -48,11 +48,11 @@ int64_t FileBytes(const std::string& path) {
   return ec ? 0 : static_cast<int64_t>(n);
 }
 
-bool ShowExtract(QWidget* owner) {
-  modExtract::bExtractOK = true;
-  frmExtract extract(owner);
+bool ShowExtract(modExtract::ExtractJob& job, QWidget* owner) {
+  job.bExtractOK = true;
+  frmExtract extract(job, owner);
   extract.Show(true);
-  return modExtract::bExtractOK && plat::IsFile(plat::PathJoin(modExtract::ExtractDstFolder, "media.zq"));
+  return job.bExtractOK && plat::IsFile(plat::PathJoin(job.ExtractDstFolder, "media.zq"));
 }
 
 // A backup that costs nothing and leaves the original in place: a second
@@ -151,9 +151,10 @@ void frmEditor::Import_Click() {
     step = "Imported .qvm";
     const std::string P = modEditor::SelectImportProject(m_importDialog);
     if (P.empty()) return;
-    modExtract::ExtractSrcMedia = P;
+    modExtract::ExtractJob job;
+    job.ExtractSrcMedia = P;
     // The imported project's pages lie beside it.
-    modExtract::ExtractSrcFolder = modPages::PagesFolderOf(P);
+    job.ExtractSrcFolder = modPages::PagesFolderOf(P);
     if (!plat::IsFile(P)) {
       Say("Import error! .qvm file does not exist!");
       return;
@@ -177,14 +178,14 @@ void frmEditor::Import_Click() {
     std::string importFolder = "_zq1";
     if (!modGlobal::MakeTempFolder(importFolder)) return;
     TempFolderGuard importGuard{importFolder};
-    modExtract::ExtractDstFolder = importFolder;
-    if (!modExtract::InitSplitData(true)) throw std::runtime_error("The work folder cannot be made");
+    job.ExtractDstFolder = importFolder;
+    if (!job.InitSplitData(true)) throw std::runtime_error("The work folder cannot be made");
     {
-      frmImport topics(this);
+      frmImport topics(job, this);
       topics.Show(true);
     }
     if (!modEditorState::bImportAccepted) return;
-    if (!ShowExtract(this)) {
+    if (!ShowExtract(job, this)) {
       ui::MsgBox(modLanguage::GetLangText("frmCommon", "msgVerifyProjectErr", "Verify project error!"), ui::vbExclamation);
       modGlobal::RemoveFolder(importFolder);
       return;
@@ -209,33 +210,33 @@ void frmEditor::Import_Click() {
       modGlobal::RemoveFolder(importFolder);
       return;
     }
-    modExtract::ExtractIndex.UpdatePos();
+    job.ExtractIndex.UpdatePos();
     CIndex topicsIndex;
-    modExtract::ExtractIndex.CopyTo(topicsIndex);
+    job.ExtractIndex.CopyTo(topicsIndex);
 
     step = "Project .qvm";
     const int n = m_grid.GetNextZq(m_grid.SelectedRow());
     int32_t a = n >= 1 ? CellNumber(m_grid.GetPos(n)) : -1;
-    modExtract::ExtractSrcMedia = modGlobal::MediaFile;
-    modExtract::ExtractSrcFolder = modGlobal::ProjectFolder;
+    job.ExtractSrcMedia = modGlobal::MediaFile;
+    job.ExtractSrcFolder = modGlobal::ProjectFolder;
     std::string mergeFolder = "_zq2";
     if (!modGlobal::MakeTempFolder(mergeFolder)) return;
     TempFolderGuard mergeGuard{mergeFolder};
-    modExtract::ExtractDstFolder = mergeFolder;
+    job.ExtractDstFolder = mergeFolder;
 
     step = "Merge .qvm";
     const auto getLength = appbase::Core().GetLength;
     const int32_t v = getLength ? getLength(modGlobal::MediaFile.c_str()) : 0;
-    if (!modExtract::InitSplitData(false)) throw std::runtime_error("The work folder cannot be made");
-    if (!modGlobal::MoveFileTo(imported, plat::PathJoin(modExtract::WorkFolder(), "import.zq"), false)) return;
+    if (!job.InitSplitData(false)) throw std::runtime_error("The work folder cannot be made");
+    if (!modGlobal::MoveFileTo(imported, plat::PathJoin(job.WorkFolder(), "import.zq"), false)) return;
     const importRules::JoinPlan plan = importRules::PlanJoin(a, v);
     if (plan.copySource &&
-        !modGlobal::CopyFileTo(modGlobal::MediaFile, plat::PathJoin(modExtract::WorkFolder(), "src.zq")))
+        !modGlobal::CopyFileTo(modGlobal::MediaFile, plat::PathJoin(job.WorkFolder(), "src.zq")))
       throw std::runtime_error("The open recording cannot be copied");
     for (const auto& [b, e] : plan.pieces)
-      modExtract::ExtractIndex.Add("", std::to_string(b), "", "", "", std::to_string(e), false);
-    modExtract::MergeList = plan.appendList;
-    const bool joined = ShowExtract(this);
+      job.ExtractIndex.Add("", std::to_string(b), "", "", "", std::to_string(e), false);
+    job.MergeList = plan.appendList;
+    const bool joined = ShowExtract(job, this);
     const std::string merged = plat::PathJoin(mergeFolder, "media.zq");
     if (!joined || !modGlobal::VerifyProjectMedia(merged, true, false)) {
       if (!joined)

@@ -113,20 +113,21 @@ bool frmEditor::SaveProjectNow() {
       const std::optional<int32_t> size = modGlobal::GetFileLength(modGlobal::MediaFile);
       const double need = 3.0 * (size ? *size : static_cast<double>(modGlobal::GetFileSizeKB(modGlobal::MediaFile)) * 1024);
       if (!modGlobal::CheckDiskSpace(extractFolder, need, false)) return abortAndReenable();
-      modExtract::ExtractDstFolder = extractFolder;
-      if (!modExtract::InitSplitData(true)) {
+      modExtract::ExtractJob job;
+      job.ExtractDstFolder = extractFolder;
+      if (!job.InitSplitData(true)) {
         SaveFailed("the work folder cannot be made");
         return abortAndReenable();
       }
-      modExtract::ExtractSrcMedia = modGlobal::MediaFile;
-      modExtract::ExtractSrcFolder = modGlobal::ProjectFolder;
-      saveRules::AddKeptPieces(m_grid, modExtract::ExtractIndex);
-      modExtract::bExtractOK = true;
+      job.ExtractSrcMedia = modGlobal::MediaFile;
+      job.ExtractSrcFolder = modGlobal::ProjectFolder;
+      saveRules::AddKeptPieces(m_grid, job.ExtractIndex);
+      job.bExtractOK = true;
       {
-        frmExtract extract(this);
+        frmExtract extract(job, this);
         extract.Show(true);
       }
-      if (!modExtract::bExtractOK || !plat::IsFile(newMedia)) {
+      if (!job.bExtractOK || !plat::IsFile(newMedia)) {
         ui::MsgBox(modLanguage::GetLangText("frmCommon", "msgVerifyProjectErr", "Verify project error!"),
                    ui::vbExclamation);
         return abortAndReenable();
