@@ -84,7 +84,7 @@ TEST_F(BarWindows, TheBarSlidesOutOnTheFifthCheckAwayAndBackAtTheTopEdge) {
     EXPECT_EQ(Top(), home) << home;
     modGlobal::HideBarWhileRecording = false;
     bar_->Unload();
-    bar_ = std::make_unique<recorder::frmMainBar>();
+    bar_ = std::make_unique<recorder::frmMainBar>(appbase::ProjectSession::Program());
   }
 }
 

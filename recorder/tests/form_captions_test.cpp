@@ -311,7 +311,7 @@ TEST_F(FormCaptions, Abstract) {
 }
 
 TEST_F(FormCaptions, MainBar) {
-  recorder::frmMainBar f;
+  recorder::frmMainBar f(appbase::ProjectSession::Program());
   // The bar's menu entries keep their own captions when the file has none.
   ExpectCaptions(f,
                  {{"frmMainBar", "the bar's load names its window itself"},
