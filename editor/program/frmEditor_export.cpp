@@ -58,8 +58,8 @@ void frmEditor::Export_Click() {
     }
     modExtract::ExtractJob job;
     job.ExtractDstFolder = exportFolder;
-    job.ExtractSrcMedia = modGlobal::MediaFile;
-    job.ExtractSrcFolder = modPages::PagesFolderOf(modGlobal::MediaFile);
+    job.ExtractSrcMedia = session_.MediaFile();
+    job.ExtractSrcFolder = modPages::PagesFolderOf(session_.MediaFile());
     if (!job.InitSplitData(true)) throw std::runtime_error("The work folder cannot be made");
     for (int r = 1; r <= m_grid.Rows(); ++r)
       if (m_grid.selected(r))
@@ -86,7 +86,7 @@ void frmEditor::Export_Click() {
 
     modDebug::DebugStep = "project file";
     CProjectFile project;
-    if (!project.Load(plat::PathJoin(modGlobal::ProjectFolder, "project.zqp")))
+    if (!project.Load(plat::PathJoin(session_.Folder(), "project.zqp")))
       throw std::runtime_error("The project file cannot be read");
     project.RemoveIndex(-99);
     const auto getLength = appbase::Core().GetLength;
@@ -108,8 +108,8 @@ void frmEditor::Export_Click() {
     modDebug::DebugStep = "embed and move";
     mediaCommit::EmbedFiles files;
     files.project = zqp;
-    files.cursor = plat::PathJoin(plat::PathJoin(modGlobal::ProjectFolder, "icons"), "cursor.gif");
-    files.photo = modGlobal::PhotoToEmbed(modGlobal::ProjectFolder, modGlobal::CurrentProject().PhotoFile);
+    files.cursor = plat::PathJoin(plat::PathJoin(session_.Folder(), "icons"), "cursor.gif");
+    files.photo = modGlobal::PhotoToEmbed(session_.Folder(), session_.Project().PhotoFile);
     files.points = plat::PathJoin(exportFolder, "inteIndex.txt");  // none: the new project has no points
     const std::vector<std::string> pages = modPages::PageFoldersOf(urls);
     const std::string why = mediaCommit::ReplaceMedia(joined, target, files, [&] {

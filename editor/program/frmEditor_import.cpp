@@ -170,8 +170,8 @@ void frmEditor::Import_Click() {
       Say("Failed to get encryption state! (open file error)");
       return;
     }
-    if (!modGlobal::CheckDiskSpace(plat::TempFolder(), 2.0 * static_cast<double>(FileBytes(P) + FileBytes(modGlobal::MediaFile)),
-                                   false))
+    if (!modGlobal::CheckDiskSpace(plat::TempFolder(),
+                                   2.0 * static_cast<double>(FileBytes(P) + FileBytes(session_.MediaFile())), false))
       return;
     if (!modGlobal::VerifyProjectMedia(P, true, false)) return;
 
@@ -192,7 +192,7 @@ void frmEditor::Import_Click() {
     }
     const std::string imported = plat::PathJoin(importFolder, "media.zq");
     const auto bitrate = editor::EditorCore().GetAudioBitrate;
-    const int32_t f = bitrate ? bitrate(modGlobal::MediaFile.c_str()) : 0;
+    const int32_t f = bitrate ? bitrate(session_.MediaFile().c_str()) : 0;
     const int32_t g = bitrate ? bitrate(imported.c_str()) : 0;
     if (f != g) {
       const std::string again = plat::PathJoin(importFolder, "media_reencode.zq");
@@ -217,8 +217,8 @@ void frmEditor::Import_Click() {
     step = "Project .qvm";
     const int n = m_grid.GetNextZq(m_grid.SelectedRow());
     int32_t a = n >= 1 ? CellNumber(m_grid.GetPos(n)) : -1;
-    job.ExtractSrcMedia = modGlobal::MediaFile;
-    job.ExtractSrcFolder = modGlobal::ProjectFolder;
+    job.ExtractSrcMedia = session_.MediaFile();
+    job.ExtractSrcFolder = session_.Folder();
     std::string mergeFolder = "_zq2";
     if (!modGlobal::MakeTempFolder(mergeFolder)) return;
     TempFolderGuard mergeGuard{mergeFolder};
@@ -226,12 +226,12 @@ void frmEditor::Import_Click() {
 
     step = "Merge .qvm";
     const auto getLength = appbase::Core().GetLength;
-    const int32_t v = getLength ? getLength(modGlobal::MediaFile.c_str()) : 0;
+    const int32_t v = getLength ? getLength(session_.MediaFile().c_str()) : 0;
     if (!job.InitSplitData(false)) throw std::runtime_error("The work folder cannot be made");
     if (!modGlobal::MoveFileTo(imported, plat::PathJoin(job.WorkFolder(), "import.zq"), false)) return;
     const importRules::JoinPlan plan = importRules::PlanJoin(a, v);
     if (plan.copySource &&
-        !modGlobal::CopyFileTo(modGlobal::MediaFile, plat::PathJoin(job.WorkFolder(), "src.zq")))
+        !modGlobal::CopyFileTo(session_.MediaFile(), plat::PathJoin(job.WorkFolder(), "src.zq")))
       throw std::runtime_error("The open recording cannot be copied");
     for (const auto& [b, e] : plan.pieces)
       job.ExtractIndex.Add("", std::to_string(b), "", "", "", std::to_string(e), false);
@@ -251,9 +251,9 @@ void frmEditor::Import_Click() {
     step = "Swap .qvm";
     const std::string marker = modInit::MoveMarkerFile();
     const modInit::BackupFiles backups = modInit::BesideMediaBackups();
-    const std::string zqpFile = plat::PathJoin(modGlobal::ProjectFolder, "project.zqp");
+    const std::string zqpFile = plat::PathJoin(session_.Folder(), "project.zqp");
     if (FILE* m = std::fopen(marker.c_str(), "w")) std::fclose(m);
-    if (!KeepBackup(modGlobal::MediaFile, backups.media) || !modGlobal::CopyFileTo(zqpFile, backups.project)) {
+    if (!KeepBackup(session_.MediaFile(), backups.media) || !modGlobal::CopyFileTo(zqpFile, backups.project)) {
       modGlobal::RemoveFile(backups.media);
       modGlobal::RemoveFile(backups.project);
       modGlobal::RemoveFile(marker);
@@ -264,10 +264,10 @@ void frmEditor::Import_Click() {
     SyncFolderOf(backups.media);
     mediaCommit::EmbedFiles files;
     files.project = zqpFile;
-    files.cursor = plat::PathJoin(plat::PathJoin(modGlobal::ProjectFolder, "icons"), "cursor.gif");
-    files.photo = modGlobal::PhotoToEmbed(modGlobal::ProjectFolder, modGlobal::CurrentProject().PhotoFile);
-    files.points = plat::PathJoin(modGlobal::ProjectFolder, "inteIndex.txt.none");
-    const std::string why = mediaCommit::ReplaceMedia(merged, modGlobal::MediaFile, files, {});
+    files.cursor = plat::PathJoin(plat::PathJoin(session_.Folder(), "icons"), "cursor.gif");
+    files.photo = modGlobal::PhotoToEmbed(session_.Folder(), session_.Project().PhotoFile);
+    files.points = plat::PathJoin(session_.Folder(), "inteIndex.txt.none");
+    const std::string why = mediaCommit::ReplaceMedia(merged, session_.MediaFile(), files, {});
     if (!why.empty()) {
       // The old recording never left its place.
       modGlobal::RemoveFile(backups.media);
@@ -307,19 +307,19 @@ void frmEditor::Import_Click() {
     step = "Set SelectedRow = " + std::to_string(r0) + ", " + std::to_string(m_grid.Rows());
     m_grid.SelectedRow(r0);
     ReloadMedia();
-    m_grid.duration = getLength ? getLength(modGlobal::MediaFile.c_str()) : 0;
+    m_grid.duration = getLength ? getLength(session_.MediaFile().c_str()) : 0;
     editor::RewriteOptions options;
     options.chkIndexType = chkIndexType.Value();
     options.chkDefaultCursor = chkDefaultCursor.Value();
     options.forImport = true;
-    if (!editor::WriteProjectFromGrid(m_grid, zqp1, options, modGlobal::MediaFile, step))
+    if (!editor::WriteProjectFromGrid(m_grid, zqp1, options, session_.MediaFile(), step))
       throw std::runtime_error("The project file cannot be saved");
     step = "Delete inteIndex.txt";
     m_inte.ClearAll();
-    modGlobal::RemoveFile(plat::PathJoin(modGlobal::ProjectFolder, "inteIndex.txt"));
+    modGlobal::RemoveFile(plat::PathJoin(session_.Folder(), "inteIndex.txt"));
     const auto embed = appbase::Core().SetExtendDataInProject;
-    if (!embed || embed(modGlobal::MediaFile.c_str(), files.project.c_str(), files.cursor.c_str(),
-                        files.photo.c_str(), plat::PathJoin(modGlobal::ProjectFolder, "inteIndex.txt").c_str()) != 0)
+    if (!embed || embed(session_.MediaFile().c_str(), files.project.c_str(), files.cursor.c_str(),
+                        files.photo.c_str(), plat::PathJoin(session_.Folder(), "inteIndex.txt").c_str()) != 0)
       throw std::runtime_error("The project data cannot be embedded");
     step = "LoadSlide " + std::to_string(m_grid.SelectedRow()) + ", " + std::to_string(m_grid.Rows());
     LoadSlide(m_grid.SelectedRow());
