@@ -104,9 +104,9 @@ bool ShowDialog(const std::string& form, office::Application* presentation, cons
   if (form == "frmAbout") {
     ShowModal<recorder::frmAbout>();
   } else if (form == "frmConfig") {
-    ShowModal<recorder::frmConfig>();
+    ShowModal<recorder::frmConfig>(session);
   } else if (form == "frmDevice") {
-    recorder::frmDevice dialog;
+    recorder::frmDevice dialog(session);
     dialog.DialogMode = 0;
     dialog.Show(true);
   } else if (form == "frmChangeRes") {

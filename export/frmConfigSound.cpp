@@ -124,7 +124,7 @@ void frmConfigSound::cmdSave_Click() {
   }
   project.SoundFile = sound;
   project.SoundVolume = std::to_string(sldVolume.Value());
-  modGlobal::SaveProject();
+  modGlobal::SaveProject(session_);
   Unload();
 }
 

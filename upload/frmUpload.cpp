@@ -369,7 +369,7 @@ void frmUpload::SaveConfig(const plat::XmlDocument& reply) {
   if (title != project.title || author != project.Author) {
     project.title = title;
     project.Author = author;
-    modGlobal::SaveProject();
+    modGlobal::SaveProject(session_);
   }
   modEncoder::SaveEncodedSetting(kSection, "serverIP", upload::ServerAddress::Parse(txtServerIP.text().toStdString()).Stored());
   upload::kContentServerLogin.Save(txtAccount.text().toStdString(), txtPassword.text().toStdString(),

@@ -384,7 +384,7 @@ void frmUpload::UploadPackage() {
   if (title != project.title || author != project.Author) {
     project.title = title;
     project.Author = author;
-    modGlobal::SaveProject();
+    modGlobal::SaveProject(session_);
   }
   if (modGlobal::HostMode == "PPT" && ppAppObj) {
     try {
@@ -530,7 +530,7 @@ bool frmUpload::SendPackage(const std::string& package) {
   // Content replaced by its address lies where the server says.
   project.NorvServerFolderID = bOverwriteByUrl_ ? r.folderID : strFolderID_;
   project.NorvServerContentID = r.contentID;
-  if (!modGlobal::SaveProject()) throw RunError{"the project cannot be saved"};
+  if (!modGlobal::SaveProject(session_)) throw RunError{"the project cannot be saved"};
   return true;
 }
 

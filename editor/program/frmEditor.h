@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "appbase/project_session.h"
 #include "appbase/project_file.h"
+#include "appbase/project_session.h"
 #include "editor/ZqProgCtrl.h"
 #include "editor/model/CGrid.h"
 #include "editor/model/CInteList.h"

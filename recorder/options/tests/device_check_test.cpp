@@ -93,7 +93,7 @@ TEST(TestVolumeControl, ProbesOneStepAndRestores) {
   api.SetVolumeScale = FakeMixer::Set;
   recorder::OverrideCore(&api);
   TestApp();
-  recorder::frmConfig form;
+  recorder::frmConfig form(appbase::ProjectSession::Program());
   struct Case {
     int level, offset;
     bool follows;
