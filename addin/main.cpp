@@ -33,6 +33,8 @@
 #include "appbase/frmStatus.h"
 #include "appbase/globals.h"
 #include "appbase/project_helpers.h"
+#include "appbase/project_session.h"
+#include "shared/projects/open_project.h"
 #include "export/frmCompress.h"
 #include "export/frmExportMp4.h"
 #include "export/frmExportQuorvel7.h"
@@ -93,13 +95,19 @@ void ShowModal() {
   form.Show(true);
 }
 
-bool ShowDialog(const std::string& form, office::Application* presentation) {
+template <class F>
+void ShowModal(const appbase::ProjectSession& session) {
+  F form(session);
+  form.Show(true);
+}
+
+bool ShowDialog(const std::string& form, office::Application* presentation, const appbase::ProjectSession& session) {
   if (form == "frmAbout") {
     ShowModal<recorder::frmAbout>();
   } else if (form == "frmConfig") {
-    ShowModal<recorder::frmConfig>();
+    ShowModal<recorder::frmConfig>(session);
   } else if (form == "frmDevice") {
-    recorder::frmDevice dialog;
+    recorder::frmDevice dialog(session);
     dialog.DialogMode = 0;
     dialog.Show(true);
   } else if (form == "frmChangeRes") {
@@ -109,9 +117,9 @@ bool ShowDialog(const std::string& form, office::Application* presentation) {
     ShowModal<recorder::frmVolSetting>();
     return modGlobal::VolumeDialogResult == 1;
   } else if (form == "frmCompress") {
-    ShowModal<frmCompress>();
+    ShowModal<frmCompress>(session);
   } else if (form == "frmUpload") {
-    frmUpload dialog;
+    frmUpload dialog(session);
     dialog.ppAppObj = [presentation](const std::string& title, const std::string& author) {
       if (!presentation) return;
       presentation->SetDocumentProperty("Title", title);
@@ -119,17 +127,17 @@ bool ShowDialog(const std::string& form, office::Application* presentation) {
     };
     dialog.Show(true);
   } else if (form == "frmYtUpload") {
-    ShowModal<frmYtUpload>();
+    ShowModal<frmYtUpload>(session);
   } else if (form == "frmSWF") {
-    ShowModal<frmSWF>();
+    ShowModal<frmSWF>(session);
   } else if (form == "frmExportMp4") {
-    ShowModal<frmExportMp4>();
+    ShowModal<frmExportMp4>(session);
   } else if (form == "frmWMV") {
-    ShowModal<frmWMV>();
+    ShowModal<frmWMV>(session);
   } else if (form == "frmMp3") {
-    ShowModal<frmMp3>();
+    ShowModal<frmMp3>(session);
   } else if (form == "frmExportQuorvel7") {
-    ShowModal<frmExportQuorvel7>();
+    ShowModal<frmExportQuorvel7>(session);
   }
   return true;
 }
@@ -258,6 +266,9 @@ int main(int argc, char** argv) {
   }
 
   modGlobal::InitGlobals();
+  // The presentation's project, mapped anew for each command, is seen
+  // through this one session.
+  const appbase::ProjectSession session = appbase::ProjectSession::Program();
   addin::Services services;
   office::UnoOffice* office = nullptr;
   services.MapPresentationProject = [&office] { return addin::MapPresentationProject(*office, RunAndWait); };
@@ -267,7 +278,7 @@ int main(int argc, char** argv) {
   };
   services.OpenProject = [](bool bNew) { return modInit::OpenProject(bNew); };
   services.RunAndWait = RunAndWait;
-  services.ShowDialog = [&office](const std::string& form) { return ShowDialog(form, office); };
+  services.ShowDialog = [&office, session](const std::string& form) { return ShowDialog(form, office, session); };
   services.GetOptimizeLevel = [](const std::string& media) {
     auto f = bindings::ConvertLib().GetOptimizeLevel;
     return f ? f(media.c_str()) : -1;

@@ -101,20 +101,23 @@ bool VerifyProjectMedia(std::string_view mediaFileView, bool bWhole, bool bAfter
   return false;
 }
 
-bool SaveProject() {
-  CProjectFile& project = CurrentProject();
+bool SaveProject(const appbase::ProjectSession& session) {
+  CProjectFile& project = session.Project();
   if (!project.Save("")) return false;
-  if (MediaFile.empty()) return true;
+  if (session.MediaFile().empty()) return true;
   auto embed = bindings::CoreLib().SetExtendDataInProject;
   if (!embed) return false;
-  const std::string zqp = plat::PathJoin(ProjectFolder, "project.zqp");
-  std::string cursor = plat::PathJoin(plat::PathJoin(ProjectFolder, "icons"), "cursor.gif");
-  std::string photo = PhotoToEmbed(ProjectFolder, project.PhotoFile);
-  const std::string points = plat::PathJoin(ProjectFolder, "inteIndex.txt");
+  const std::string& folder = session.Folder();
+  const std::string zqp = plat::PathJoin(folder, "project.zqp");
+  std::string cursor = plat::PathJoin(plat::PathJoin(folder, "icons"), "cursor.gif");
+  std::string photo = PhotoToEmbed(folder, project.PhotoFile);
+  const std::string points = plat::PathJoin(folder, "inteIndex.txt");
   EmptyStandIn empty;
   if (!plat::IsFile(cursor)) cursor = empty.Path();
   if (photo.empty()) photo = empty.Path();
-  return embed(MediaFile.c_str(), zqp.c_str(), cursor.c_str(), photo.c_str(), points.c_str()) == 0;
+  return embed(session.MediaFile().c_str(), zqp.c_str(), cursor.c_str(), photo.c_str(), points.c_str()) == 0;
 }
+
+bool SaveProject() { return SaveProject(appbase::ProjectSession::Program()); }
 
 }  // namespace modGlobal

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "appbase/project_session.h"
+
 namespace modGlobal {
 
 // The installation's default photo ("encfiles/photo.gif" of the program folder).
@@ -16,11 +18,15 @@ std::string DefaultPhotoFile();
 std::string PhotoToEmbed(std::string_view folder, std::string_view photoName);
 
 bool VerifyProjectMedia(std::string_view mediaFile, bool bWhole, bool bAfterRecording);
-// Saves the current project and embeds project.zqp, the cursor picture, the
-// photo and inteIndex.txt into MediaFile.  False when the project could not
-// be saved or the embed failed (for a single-file project the embedded copy
-// is the project).  A missing cursor picture embeds as empty, the photo as
-// PhotoToEmbed says (empty when there is no photo at all).
+// Saves the session's project and embeds project.zqp, the cursor picture,
+// the photo and inteIndex.txt of its folder into its media file.  False
+// when the project could not be saved or the embed failed (for a
+// single-file project the embedded copy is the project).  A missing cursor
+// picture embeds as empty, the photo as PhotoToEmbed says (empty when there
+// is no photo at all).
+bool SaveProject(const appbase::ProjectSession& session);
+// The same for the program's own project (CurrentProject() in
+// ProjectFolder, embedded into MediaFile).
 bool SaveProject();
 
 }  // namespace modGlobal

@@ -75,21 +75,22 @@ double Save(const fs::path& dir, const std::string& master, int32_t length, Phas
   // Three rows; 30 s trimmed out of the second, starting between key frames.
   ::sync();
   const auto t0 = Clock::now();
-  modExtract::ExtractDstFolder = (dir / "work").string();
-  modExtract::InitSplitData(true);
-  modExtract::ExtractSrcMedia = project;
-  modExtract::ExtractSrcFolder = dir.string();
-  modExtract::ExtractIndex.Add("a", "0", "d", "", "", "200000", false);
-  modExtract::ExtractIndex.Add("b", "230016", "d", "", "", "400000", false);
-  modExtract::ExtractIndex.Add("c", "400000", "d", "", "", std::to_string(length), false);
-  modExtract::bExtractOK = true;
+  modExtract::ExtractJob job;
+  job.ExtractDstFolder = (dir / "work").string();
+  job.InitSplitData(true);
+  job.ExtractSrcMedia = project;
+  job.ExtractSrcFolder = dir.string();
+  job.ExtractIndex.Add("a", "0", "d", "", "", "200000", false);
+  job.ExtractIndex.Add("b", "230016", "d", "", "", "400000", false);
+  job.ExtractIndex.Add("c", "400000", "d", "", "", std::to_string(length), false);
+  job.bExtractOK = true;
   {
-    frmExtract extract;
+    frmExtract extract(job);
     extract.Show(true);
   }
   const auto t1 = Clock::now();
   const std::string rebuilt = (dir / "work" / "media.zq").string();
-  bool ok = modExtract::bExtractOK && fs::exists(rebuilt) && verifyWholeZqFile(rebuilt.c_str()) == 1;
+  bool ok = job.bExtractOK && fs::exists(rebuilt) && verifyWholeZqFile(rebuilt.c_str()) == 1;
   const auto t2 = Clock::now();
   const std::string why =
       ok ? mediaCommit::ReplaceMedia(rebuilt, project,

@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
   testsupport::TempDir dir;
   modGlobal::AppIdentity = "Quorvel";
   recorder::RegisterOptionForms();
-  auto bar = std::make_unique<recorder::frmMainBar>();
+  auto bar = std::make_unique<recorder::frmMainBar>(appbase::ProjectSession::Program());
   const std::string media = dir.File("bench.qvm");
   {
     frmNewProject start;

@@ -88,7 +88,7 @@ void ReplaceFolder(const std::string& from, const std::string& to) {
   modGlobal::RemoveFolder(from);
 }
 
-CExportStepWindow::CExportStepWindow(StepWindowSetup setup)
+CExportStepWindow::CExportStepWindow(const appbase::ProjectSession& session, StepWindowSetup setup)
     : Form(setup.section),
       lPath(this, "lPath", "UniLabel"),
       lNote(this, "lNote", "UniLabel"),
@@ -99,6 +99,7 @@ CExportStepWindow::CExportStepWindow(StepWindowSetup setup)
       ProgressBar1(this, "ProgressBar1"),
       cmdCancel(this, "cmdCancel", "UniButton"),
       Timer1(this, "Timer1", 300, false),
+      session_(session),
       setup_(std::move(setup)) {
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   setProperty(ui::kOwnEscapeProperty, true);  // Escape asks to close, on its release
@@ -128,8 +129,8 @@ CExportStepWindow::CExportStepWindow(StepWindowSetup setup)
 }
 
 void CExportStepWindow::Form_Load() {
-  WorkFolder = plat::PathJoin(modGlobal::ProjectFolder, setup_.workFolderName);
-  MediaDuration = bindings::CoreLib().GetLength ? bindings::CoreLib().GetLength(modGlobal::MediaFile.c_str()) : 0;
+  WorkFolder = plat::PathJoin(session_.Folder(), setup_.workFolderName);
+  MediaDuration = bindings::CoreLib().GetLength ? bindings::CoreLib().GetLength(session_.MediaFile().c_str()) : 0;
   FinishText = modLanguage::GetLangText("frmCommon", "msgFinish");
   CancelText = modLanguage::GetLangText("frmCommon", "msgCancel");
   ExitText = modLanguage::GetLangText("frmCommon", "btnExit");
@@ -177,7 +178,7 @@ void CExportStepWindow::PollPause() {
 bool CExportStepWindow::RunOptimizeStep() {
   const std::string text = modLanguage::GetLangText(setup_.optimizeSection, setup_.optimizeKey);
   const bindings::ConvertLibrary& api = bindings::ConvertLib();
-  const std::string& media = modGlobal::MediaFile;
+  const std::string& media = session_.MediaFile();
   const std::string target = media + ".o";
   auto failed = [&](const std::string& key, const std::string& def) {
     std::string message = modLanguage::GetLangText("frmCommon", key, def);
@@ -218,11 +219,11 @@ bool CExportStepWindow::RunOptimizeStep() {
     modGlobal::RemoveFile(target);
     return failed("msgOptimizeError", "The recording \"%s\" could not be compressed.");
   }
-  const std::string& folder = modGlobal::ProjectFolder;
-  const std::string project = plat::PathJoin(folder, modGlobal::ProjectFileName);
+  const std::string& folder = session_.Folder();
+  const std::string project = plat::PathJoin(folder, session_.ProjectFileName());
   const std::string cursor = plat::PathJoin(folder, "icons/cursor.gif");
   // The photo's name is the project file's: it names a file of the folder.
-  const std::string photo = plat::PathInFolder(folder, modGlobal::CurrentProject().PhotoFile);
+  const std::string photo = plat::PathInFolder(folder, session_.Project().PhotoFile);
   const std::string points = plat::PathJoin(folder, "inteIndex.txt");
   if (!core.SetExtendDataInProject ||
       core.SetExtendDataInProject(target.c_str(), project.c_str(), cursor.c_str(), photo.c_str(), points.c_str()) !=
@@ -254,7 +255,7 @@ void CExportStepWindow::RunJob() {
   CancelRequested = false;
   try {
     modDebug::DebugStep = "Check media file";
-    if (!MediaFileExportable(modGlobal::MediaFile)) {
+    if (!MediaFileExportable(session_.MediaFile())) {
       EndStep(lStep1, modLanguage::GetLangText(setup_.optimizeSection, setup_.optimizeKey), StepEnd::Failed);
       EndJob();
       return;
@@ -316,7 +317,7 @@ void CExportStepWindow::Form_QueryUnload(bool& cancel, ui::UnloadMode mode) {
 void CExportStepWindow::Form_Unload(bool& cancel) {
   (void)cancel;
   if (plat::IsFolder(WorkFolder)) modGlobal::RemoveFolder(WorkFolder);
-  const std::string target = modGlobal::MediaFile + ".o";
+  const std::string target = session_.MediaFile() + ".o";
   if (plat::IsFile(target)) modGlobal::RemoveFile(target);
 }
 

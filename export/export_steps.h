@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "appbase/project_session.h"
 #include "export/job_clock.h"
 #include "plat/ui/controls.h"
 #include "plat/ui/form.h"
@@ -24,7 +25,7 @@ struct StepWindowSetup {
 
 class CExportStepWindow : public ui::Form {
  public:
-  explicit CExportStepWindow(StepWindowSetup setup);
+  CExportStepWindow(const appbase::ProjectSession& session, StepWindowSetup setup);
 
   ui::Label lPath, lNote;
   ui::Label lTime;                   // the running step's time taken and left
@@ -50,6 +51,8 @@ class CExportStepWindow : public ui::Form {
   const StepWindowSetup& Setup() const { return setup_; }
 
  protected:
+  const appbase::ProjectSession session_;
+
   // Steps 2 and 3 and the move of the result to the destination; each
   // false when it ended cancelled or failed (its label says which).
   virtual bool RunStep2() = 0;

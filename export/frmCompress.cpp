@@ -56,14 +56,15 @@ std::string CompressFinishText(const std::string& msgFinish, int64_t newSizeKB, 
 
 }  // namespace zqexport
 
-frmCompress::frmCompress()
+frmCompress::frmCompress(const appbase::ProjectSession& session)
     : Form(kSection),
       lNote(this, "lNote", "UniLabel"),
       ProgressBar(this, "ProgressBar"),
       lStatus(this, "lStatus", "ZqLabel"),
       lTime(this, "lTime", "UniLabel"),
       cmdCancel(this, "cmdCancel", "UniButton"),
-      TmrProgress(this, "TmrProgress", 200, false) {
+      TmrProgress(this, "TmrProgress", 200, false),
+      session_(session) {
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   setProperty(ui::kOwnEscapeProperty, true);  // Escape asks to close, on its release
   resize(363, 158);
@@ -156,7 +157,7 @@ void frmCompress::TmrProgress_Timer() {
 }
 
 void frmCompress::RunJob() {
-  const std::string& media = modGlobal::MediaFile;
+  const std::string& media = session_.MediaFile();
   OptimizedFile = media + ".o";
   RepackedFile = media + ".o.o";
   OriginalSizeKB = modGlobal::GetFileSizeKB(media);
@@ -166,7 +167,7 @@ void frmCompress::RunJob() {
   std::error_code ec;
   const auto size = std::filesystem::file_size(media, ec);
   const double bytes = ec ? 0.0 : static_cast<double>(size);
-  if (!modGlobal::CheckDiskSpace(modGlobal::MediaFolder, 2 * bytes, false)) {
+  if (!modGlobal::CheckDiskSpace(session_.MediaFolder(), 2 * bytes, false)) {
     EndState();
     return;
   }
@@ -205,11 +206,11 @@ void frmCompress::RunJob() {
   };
   if (!plat::IsFile(RepackedFile) || core.verifyWholeZqFile(RepackedFile.c_str()) != 1) return refused();
 
-  const std::string& folder = modGlobal::ProjectFolder;
-  const std::string project = plat::PathJoin(folder, modGlobal::ProjectFileName);
+  const std::string& folder = session_.Folder();
+  const std::string project = plat::PathJoin(folder, session_.ProjectFileName());
   const std::string cursor = plat::PathJoin(folder, "icons/cursor.gif");
   // The photo's name comes from the project: it must name a file of the folder.
-  const std::string photo = plat::PathInFolder(folder, modGlobal::CurrentProject().PhotoFile);
+  const std::string photo = plat::PathInFolder(folder, session_.Project().PhotoFile);
   const std::string points = plat::PathJoin(folder, "inteIndex.txt");
   // A copy without the project would lose it once it replaced the recording.
   if (core.SetExtendDataInProject(RepackedFile.c_str(), project.c_str(), cursor.c_str(), photo.c_str(),

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "appbase/project_session.h"
 #include "export/job_clock.h"
 #include "plat/ui/controls.h"
 #include "plat/ui/form.h"
@@ -21,7 +22,7 @@ std::string CompressFinishText(const std::string& msgFinish, int64_t newSizeKB, 
 
 class frmCompress : public ui::Form {
  public:
-  frmCompress();
+  explicit frmCompress(const appbase::ProjectSession& session);
 
   ui::Label lNote;
   ui::ProgressBar ProgressBar;
@@ -48,6 +49,7 @@ class frmCompress : public ui::Form {
   void keyReleaseEvent(QKeyEvent* e) override;
 
  private:
+  appbase::ProjectSession session_;
   zqexport::JobClock clock_;  // of the pass running
   enum class Poll { Done, Stopped, Failed };
   // Polls a job until it ends; shows progress with ProgressLabel.

@@ -20,7 +20,7 @@ namespace {
 constexpr const char* kSection = "frmConfigSound";
 }
 
-frmConfigSound::frmConfigSound()
+frmConfigSound::frmConfigSound(const appbase::ProjectSession& session)
     : Form(kSection),
       UniFrame1(this, "UniFrame1", "UniFrame"),
       lNote(this, "lNote", "UniLabel"),
@@ -31,7 +31,8 @@ frmConfigSound::frmConfigSound()
       cmdBrowse(this, "cmdBrowse", "UniButton"),
       cmdSave(this, "cmdSave", "UniButton"),
       cmdExit(this, "cmdExit", "UniButton"),
-      sldVolume(this, "sldVolume") {
+      sldVolume(this, "sldVolume"),
+      session_(session) {
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   resize(560, 470);
   setFixedSize(size());
@@ -60,13 +61,13 @@ frmConfigSound::frmConfigSound()
 
 void frmConfigSound::Form_Load() {
   pageReady_ = false;
-  const CProjectFile& project = modGlobal::CurrentProject();
+  const CProjectFile& project = session_.Project();
   sldVolume.SetValue(static_cast<int>(LeadingNumber(project.SoundVolume)));
   // The sound file's name comes from the project: only a file of its folder.
-  const std::string music = plat::PathInFolder(modGlobal::ProjectFolder, project.SoundFile);
+  const std::string music = plat::PathInFolder(session_.Folder(), project.SoundFile);
   if (!music.empty() && plat::IsFile(music)) txtFile.SetText(music);
   modLanguage::LoadFormLang(this);
-  ie.Navigate(plat::PathJoin(modGlobal::ProjectFolder, "index.html"), modGlobal::ProjectFolder);
+  ie.Navigate(plat::PathJoin(session_.Folder(), "index.html"), session_.Folder());
 }
 
 void frmConfigSound::DocumentComplete(const std::string& url) {
@@ -105,7 +106,7 @@ void frmConfigSound::cmdBrowse_Click() {
   }
   modEncoder::SaveEncodedSetting("configure", "bgMusic", o.fileName);
   txtFile.SetText(o.fileName);
-  const std::string copy = plat::PathJoin(modGlobal::ProjectFolder, PreviewName(o.fileName));
+  const std::string copy = plat::PathJoin(session_.Folder(), PreviewName(o.fileName));
   // An earlier preview copy of this dialog goes; the new one replaces it.
   if (!previewCopy_.empty() && previewCopy_ != copy) modGlobal::RemoveFile(previewCopy_);
   if (modGlobal::CopyFileTo(o.fileName, copy)) previewCopy_ = copy;
@@ -114,16 +115,16 @@ void frmConfigSound::cmdBrowse_Click() {
 }
 
 void frmConfigSound::cmdSave_Click() {
-  CProjectFile& project = modGlobal::CurrentProject();
+  CProjectFile& project = session_.Project();
   std::string error;
-  const std::string sound = SaveMusicChoice(modGlobal::ProjectFolder, txtFile.Text(), project.SoundFile, error);
+  const std::string sound = SaveMusicChoice(session_.Folder(), txtFile.Text(), project.SoundFile, error);
   if (!error.empty()) {
     ui::MsgBox(error);
     return;
   }
   project.SoundFile = sound;
   project.SoundVolume = std::to_string(sldVolume.Value());
-  modGlobal::SaveProject();
+  modGlobal::SaveProject(session_);
   Unload();
 }
 

@@ -8,13 +8,14 @@
 #include <memory>
 #include <string>
 
+#include "appbase/project_session.h"
 #include "shared/pages/page_view.h"
 #include "plat/ui/controls.h"
 #include "plat/ui/form.h"
 
 class frmConfigSound : public ui::Form {
  public:
-  frmConfigSound();
+  explicit frmConfigSound(const appbase::ProjectSession& session);
 
   ui::Frame UniFrame1;
   ui::Label lNote, lFile, lVolume;
@@ -34,6 +35,7 @@ class frmConfigSound : public ui::Form {
   void Form_Unload(bool& cancel) override;
 
  private:
+  appbase::ProjectSession session_;
   void SendFile();
   void SendVolume();
   bool pageReady_ = false;

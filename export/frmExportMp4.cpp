@@ -45,7 +45,7 @@ std::string Trimmed(std::string s) {
 
 }  // namespace
 
-frmExportMp4::frmExportMp4()
+frmExportMp4::frmExportMp4(const appbase::ProjectSession& session)
     : Form(kSection),
       lPath(this, "lPath", "UniLabel"),
       lResolution(this, "lResolution", "UniLabel"),
@@ -69,7 +69,8 @@ frmExportMp4::frmExportMp4()
       txtConvert(this, "txtConvert", "ZqLabel"),
       cmdPublish(this, "cmdPublish", "UniButton"),
       cmdCancel(this, "cmdCancel", "UniButton"),
-      Timer1(this, "Timer1", 300, false) {
+      Timer1(this, "Timer1", 300, false),
+      session_(session) {
   // A fixed dialog without a close box, kept off the task bar.
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
   resize(480, 350);
@@ -150,11 +151,11 @@ void frmExportMp4::Form_Load() {
   cmdPublish.SetCaption(msgExport_);
   cmdCancel.SetCaption(btnExit_);
 
-  outputFolder_ = ChooseOutputFolder(modGlobal::MediaFile);
+  outputFolder_ = ChooseOutputFolder(session_.MediaFile());
   ShowPath();
 
   int32_t w = 0, h = 0;
-  if (bindings::CoreLib().GetFileHeaderDim) bindings::CoreLib().GetFileHeaderDim(modGlobal::MediaFile.c_str(), &w, &h);
+  if (bindings::CoreLib().GetFileHeaderDim) bindings::CoreLib().GetFileHeaderDim(session_.MediaFile().c_str(), &w, &h);
   media_ = {RoundDown4(w), RoundDown4(h)};
   const std::string dims = std::to_string(media_.width) + "x" + std::to_string(media_.height);
   lCurRes.SetCaption(lCurRes.Caption() + dims);
@@ -172,7 +173,7 @@ void frmExportMp4::Form_Load() {
   cmbWebcamPos.SetListIndex(kTopRight);
 
   const int32_t code =
-      bindings::CoreLib().GetVideoAttribute ? bindings::CoreLib().GetVideoAttribute(modGlobal::MediaFile.c_str()) : 0;
+      bindings::CoreLib().GetVideoAttribute ? bindings::CoreLib().GetVideoAttribute(session_.MediaFile().c_str()) : 0;
   cmbWebcamSize.Clear();
   for (const std::string& s : CameraSizes(code)) cmbWebcamSize.AddItem(s);
   cmbWebcamSize.SetListIndex(0);
@@ -280,10 +281,10 @@ void frmExportMp4::RunJob() {
     modDebug::DebugStep = "Copy mp4 folder";
     std::error_code ec;
     if (std::filesystem::exists(outputFolder_, ec)) {
-      outputFolder_ = ChooseOutputFolder(modGlobal::MediaFile);
+      outputFolder_ = ChooseOutputFolder(session_.MediaFile());
       ShowPath();
     }
-    CProjectFile& project = modGlobal::CurrentProject();
+    CProjectFile& project = session_.Project();
     std::string error;
     if (!CopyMp4Folder(outputFolder_, project, error)) {
       modDebug::ShowDebugMsg(error, kSection);
@@ -330,7 +331,7 @@ void frmExportMp4::RunJob() {
 bool frmExportMp4::ConvertToMp4() {
   try {
     cancelRequest_ = false;
-    const std::string& media = modGlobal::MediaFile;
+    const std::string& media = session_.MediaFile();
     const int64_t duration = bindings::CoreLib().GetLength ? bindings::CoreLib().GetLength(media.c_str()) : 0;
     // A movie of part of the recording would pass for the whole of it.
     if (!MediaFileExportable(media)) {
@@ -354,9 +355,9 @@ bool frmExportMp4::ConvertToMp4() {
     api.SetCustomBitrate(cmbQuality.ListIndex() == 1 ? BoxNumber(TxtCustomBitrate.Text()) : 0);
 
     int32_t width = output_.width, height = output_.height, profile = kProfile;
-    const int32_t realCursor = static_cast<int32_t>(LeadingNumber(modGlobal::CurrentProject().RealCursor));
+    const int32_t realCursor = static_cast<int32_t>(LeadingNumber(session_.Project().RealCursor));
     const std::string program = plat::ProgramFolder();
-    const int32_t started = api.zq2mp4(media.c_str(), modGlobal::ProjectFolder.c_str(), outputFolder_.c_str(),
+    const int32_t started = api.zq2mp4(media.c_str(), session_.Folder().c_str(), outputFolder_.c_str(),
                                        program.c_str(), &width, &height, &profile, realCursor, 0);
     // A job that never started has no movie to package.
     clock_.Restart();

@@ -4,6 +4,7 @@
 // showing progress, and completes the web package.
 #include <string>
 
+#include "appbase/project_session.h"
 #include "export/job_clock.h"
 #include "export/mp4_options.h"
 #include "plat/ui/controls.h"
@@ -12,7 +13,7 @@
 
 class frmExportMp4 : public ui::Form {
  public:
-  frmExportMp4();
+  explicit frmExportMp4(const appbase::ProjectSession& session);
 
   ui::Label lPath, lResolution, lWidth, lHeight, lTip, lCurRes, lQuality, lBitrateUnit, lWebcam, lWebcamSize;
   ui::ComboBox cmbResolution, cmbQuality, cmbWebcamPos, cmbWebcamSize;
@@ -44,6 +45,7 @@ class frmExportMp4 : public ui::Form {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  appbase::ProjectSession session_;
   void ShowStatus(const std::string& text, bool grey);
   void ShowPath();
   void EndJob();

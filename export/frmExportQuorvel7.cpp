@@ -37,7 +37,7 @@ void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 
 }  // namespace
 
-frmExportQuorvel7::frmExportQuorvel7()
+frmExportQuorvel7::frmExportQuorvel7(const appbase::ProjectSession& session)
     : Form(kSection),
       lPath(this, "lPath", "UniLabel"),
       txtConvert(this, "txtConvert", "ZqLabel"),
@@ -45,7 +45,8 @@ frmExportQuorvel7::frmExportQuorvel7()
       lTime(this, "lTime", "UniLabel"),
       ProgressBar1(this, "ProgressBar1"),
       cmdCancel(this, "cmdCancel", "UniButton"),
-      Timer1(this, "Timer1", 300, false) {
+      Timer1(this, "Timer1", 300, false),
+      session_(session) {
   // A fixed dialog without a close box, kept off the task bar.
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
   resize(460, 218);
@@ -75,7 +76,7 @@ void frmExportQuorvel7::Form_Load() {
   modLanguage::LoadFormLang(this);
   lPathText_ = lPath.Caption();
   // Shown from the start; the job chooses it again when it begins.
-  lPath.SetCaption(lPathText_ + " " + ChooseQ7Folder(modGlobal::MediaFile));
+  lPath.SetCaption(lPathText_ + " " + ChooseQ7Folder(session_.MediaFile()));
   Timer1.SetEnabled(true);
 }
 
@@ -106,15 +107,15 @@ void frmExportQuorvel7::Timer1_Timer() {
 
 bool frmExportQuorvel7::RunJob() {
   modDebug::DebugStep = "Check media file";
-  if (!MediaFileExportable(modGlobal::MediaFile)) {
+  if (!MediaFileExportable(session_.MediaFile())) {
     ShowStatus(txtConvertQuorvel7_ + " ... " + modLanguage::GetLangText("frmCommon", "msgFailed", "Failed"), true);
     return false;
   }
   modDebug::DebugStep = "Copy Quorvel7 folder";
-  outputFolder_ = ChooseQ7Folder(modGlobal::MediaFile);
+  outputFolder_ = ChooseQ7Folder(session_.MediaFile());
   lPath.SetCaption(lPathText_ + " " + outputFolder_);
-  CopyQ7Templates(outputFolder_, modGlobal::CurrentProject());
-  ExtractProject(modGlobal::MediaFile, outputFolder_);
+  CopyQ7Templates(outputFolder_, session_.Project());
+  ExtractProject(session_.MediaFile(), outputFolder_);
   AdaptProjectForQ7(outputFolder_);
   if (!Convert()) return false;
   MakeThumbnails();
@@ -127,10 +128,9 @@ bool frmExportQuorvel7::Convert() {
     throw std::runtime_error(plat::LibraryMissingText(bindings::kMorletLibrary));
   cancelRequest_ = false;
   const std::string target = plat::PathJoin(outputFolder_, "media.zq");
-  if (api.Q8DowngradeQ7(modGlobal::MediaFile.c_str(), target.c_str()) == 0)
-    throw std::runtime_error("The recording " + modGlobal::MediaFile + " cannot be converted");
-  const int32_t duration =
-      bindings::CoreLib().GetLength ? bindings::CoreLib().GetLength(modGlobal::MediaFile.c_str()) : 0;
+  if (api.Q8DowngradeQ7(session_.MediaFile().c_str(), target.c_str()) == 0)
+    throw std::runtime_error("The recording " + session_.MediaFile() + " cannot be converted");
+  const int32_t duration = bindings::CoreLib().GetLength ? bindings::CoreLib().GetLength(session_.MediaFile().c_str()) : 0;
   clock_.Restart();
   int32_t t = api.GetConvertTime();
   bool cancelled = false;
@@ -163,14 +163,14 @@ bool frmExportQuorvel7::Convert() {
   }
   // Only a complete copy counts as finished.
   if (t != -1 || !plat::IsFile(target))
-    throw std::runtime_error("The recording " + modGlobal::MediaFile + " could not be converted");
+    throw std::runtime_error("The recording " + session_.MediaFile() + " could not be converted");
   ProgressBar1.SetValue(100);
   ShowStatus(txtConvertQuorvel7_ + " ... 100.00%", false);
   return true;
 }
 
 void frmExportQuorvel7::MakeThumbnails() {
-  CreateIndexPictures(outputFolder_, modGlobal::MediaFile, modGlobal::CurrentProject().IndexItem, "thumbnails", 120, 90,
+  CreateIndexPictures(outputFolder_, session_.MediaFile(), session_.Project().IndexItem, "thumbnails", 120, 90,
                       [](int32_t) { ui::DoEvents(); }, kThumbnailBoundMs);
 }
 

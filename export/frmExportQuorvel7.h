@@ -4,6 +4,7 @@
 // templates and the index thumbnails, in a folder beside the recording.
 #include <string>
 
+#include "appbase/project_session.h"
 #include "export/job_clock.h"
 #include "plat/ui/controls.h"
 #include "plat/ui/form.h"
@@ -11,7 +12,7 @@
 
 class frmExportQuorvel7 : public ui::Form {
  public:
-  frmExportQuorvel7();
+  explicit frmExportQuorvel7(const appbase::ProjectSession& session);
 
   ui::Label lPath, txtConvert, lNote;
   ui::Label lTime;  // the time taken and left
@@ -29,6 +30,7 @@ class frmExportQuorvel7 : public ui::Form {
   void Form_QueryUnload(bool& cancel, ui::UnloadMode mode) override;
 
  private:
+  appbase::ProjectSession session_;
   // The steps; false when the job ended without success (the status says why).
   bool RunJob();
   bool Convert();

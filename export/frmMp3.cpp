@@ -38,7 +38,7 @@ void PollPause() {
 
 }  // namespace
 
-frmMp3::frmMp3()
+frmMp3::frmMp3(const appbase::ProjectSession& session)
     : Form(kSection),
       lPath(this, "lPath", "UniLabel"),
       txtSplit(this, "txtSplit", "ZqLabel"),
@@ -47,7 +47,8 @@ frmMp3::frmMp3()
       lTime(this, "lTime", "UniLabel"),
       ProgressBar1(this, "ProgressBar1"),
       cmdCancel(this, "cmdCancel", "UniButton"),
-      Timer1(this, "Timer1", 300, false) {
+      Timer1(this, "Timer1", 300, false),
+      session_(session) {
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   setProperty(ui::kOwnEscapeProperty, true);  // Escape asks to close, on its release
   resize(460, 246);
@@ -73,8 +74,8 @@ frmMp3::frmMp3()
 }
 
 void frmMp3::Form_Load() {
-  outputFolder_ = ChooseMp3Folder(modGlobal::MediaFile);
-  mediaLength_ = bindings::CoreLib().GetLength ? bindings::CoreLib().GetLength(modGlobal::MediaFile.c_str()) : 0;
+  outputFolder_ = ChooseMp3Folder(session_.MediaFile());
+  mediaLength_ = bindings::CoreLib().GetLength ? bindings::CoreLib().GetLength(session_.MediaFile().c_str()) : 0;
   msgFinish_ = modLanguage::GetLangText("frmCommon", "msgFinish");
   msgCancel_ = modLanguage::GetLangText("frmCommon", "msgCancel");
   btnExit_ = modLanguage::GetLangText("frmCommon", "btnExit");
@@ -108,7 +109,7 @@ bool frmMp3::Failed(ui::Label& label, const std::string& stepText, const std::st
 
 void frmMp3::Timer1_Timer() {
   Timer1.SetEnabled(false);
-  const CProjectFile& project = modGlobal::CurrentProject();
+  const CProjectFile& project = session_.Project();
   pieces_ = Mp3Pieces(Mp3Items(project.IndexItem, project.title), mediaLength_, outputFolder_);
   bool ok = false;
   try {
@@ -117,7 +118,7 @@ void frmMp3::Timer1_Timer() {
       modGlobal::ReplaceAll(text, "%s", outputFolder_);
       ui::MsgBox(text);
     } else {
-      ok = MediaFileExportable(modGlobal::MediaFile) && SplitStep() && ConvertStep();
+      ok = MediaFileExportable(session_.MediaFile()) && SplitStep() && ConvertStep();
     }
   } catch (const std::exception& e) {
     modDebug::ShowDebugMsg(e.what(), kSection);
@@ -139,8 +140,8 @@ bool frmMp3::SplitStep() {
   const std::string commands = plat::PathJoin(outputFolder_, "split.txt");
   if (!plat::WriteFileAtomic(commands, SplitCommandText(pieces_)))
     return Failed(txtSplit, stepText, "The split list \"" + commands + "\" cannot be written.");
-  if (!zqEditor.Start(modGlobal::MediaFile, commands))
-    return Failed(txtSplit, stepText, plat::LibraryMissingText(kEditorLibrary));
+  if (!zqEditor.Start(session_.MediaFile(), commands))
+    return Failed(txtSplit, stepText, std::string("Library component `") + kEditorLibrary + "` missing");
   int32_t progress = zqEditor.Position();
   ui::SetForeColor(&txtSplit, 0);
   clock_.Restart();
@@ -161,7 +162,7 @@ bool frmMp3::SplitStep() {
   // A piece the split could not make is its failure, not a silent gap.
   for (const Mp3Piece& p : pieces_)
     if (!plat::IsFile(p.piece))
-      return Failed(txtSplit, stepText, "The recording \"" + modGlobal::MediaFile + "\" could not be split.");
+      return Failed(txtSplit, stepText, "The recording \"" + session_.MediaFile() + "\" could not be split.");
   ProgressBar1.SetValue(100);
   EndStep(txtSplit, stepText, msgFinish_);
   modGlobal::RemoveFile(commands);

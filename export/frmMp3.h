@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "appbase/project_session.h"
 #include "export/editor_split.h"
 #include "export/job_clock.h"
 #include "export/mp3_cut_list.h"
@@ -14,7 +15,7 @@
 
 class frmMp3 : public ui::Form {
  public:
-  frmMp3();
+  explicit frmMp3(const appbase::ProjectSession& session);
 
   ui::Label lPath, txtSplit, txtConvert, lNote;
   ui::Label lTime;  // the running step's time taken and left
@@ -35,6 +36,7 @@ class frmMp3 : public ui::Form {
   void keyReleaseEvent(QKeyEvent* e) override;
 
  private:
+  appbase::ProjectSession session_;
   bool SplitStep();
   bool ConvertStep();
   void ShowProgress(ui::Label& label, const std::string& stepText, double done);

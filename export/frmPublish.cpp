@@ -14,8 +14,11 @@ std::string T(const char* key, const std::string& def) { return modLanguage::Get
 
 }  // namespace
 
-frmPublish::frmPublish()
-    : Form("frmPublish"), lStatus(this, "lStatus", "Label"), cmdExit(this, "cmdExit", "CommandButton") {
+frmPublish::frmPublish(const appbase::ProjectSession& session)
+    : Form("frmPublish"),
+      lStatus(this, "lStatus", "Label"),
+      cmdExit(this, "cmdExit", "CommandButton"),
+      session_(session) {
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   SetCaption("Publish");
   cmdExit.SetCaption("Close");
@@ -43,8 +46,8 @@ void frmPublish::Pack() {
   lStatus.SetCaption(T("msgZipping", "Packing the project ..."));
   ui::DoEvents();
   auto pump = [] { ui::DoEvents(); };
-  const modPublish::Outcome r =
-      modPublish::PublishKind == "Zip" ? modPublish::PublishZip(pump) : modPublish::PublishScorm(pump);
+  const modPublish::Outcome r = modPublish::PublishKind == "Zip" ? modPublish::PublishZip(session_, pump)
+                                                                 : modPublish::PublishScorm(session_, pump);
   if (r.ok()) {
     std::string text = T("msgZipped", "The package is ready: %s");
     modGlobal::ReplaceAll(text, "%s", r.archive);

@@ -2,12 +2,13 @@
 // "Publish": packs the open project as the package PublishKind names
 // (modPublish) as soon as it opens; one status line and a Close button that
 // is enabled once packing has ended.
+#include "appbase/project_session.h"
 #include "plat/ui/controls.h"
 #include "plat/ui/form.h"
 
 class frmPublish : public ui::Form {
  public:
-  frmPublish();
+  explicit frmPublish(const appbase::ProjectSession& session);
 
   ui::Label lStatus;
   ui::CommandButton cmdExit;
@@ -22,5 +23,6 @@ class frmPublish : public ui::Form {
 
  private:
   void Pack();
+  appbase::ProjectSession session_;
   bool done_ = false;
 };

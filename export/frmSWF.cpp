@@ -39,15 +39,15 @@ void CopyNeeded(const std::string& from, const std::string& to) {
 
 }  // namespace
 
-frmSWF::frmSWF()
-    : CExportStepWindow({kSection, "swf", modGlobal::ProjectFolder + ".swf", {"txtOptimize", "txtSplit", "txtConvert"},
-                         kSection, "txtOptimize"}) {}
+frmSWF::frmSWF(const appbase::ProjectSession& session)
+    : CExportStepWindow(session, {kSection, "swf", session.Folder() + ".swf",
+                                  {"txtOptimize", "txtSplit", "txtConvert"}, kSection, "txtOptimize"}) {}
 
 std::string frmSWF::Piece(int k) const { return plat::PathJoin(WorkFolder, "media" + std::to_string(k) + ".qvm"); }
 
 void frmSWF::CopySwfFolder() {
   modDebug::DebugStep = "Index.Add";
-  PieceIndex = NumberedPieces(modGlobal::CurrentProject().IndexItem);
+  PieceIndex = NumberedPieces(session_.Project().IndexItem);
   if (PieceIndex.Count() == 0) throw std::runtime_error("The project has no recorded index item");
 
   modDebug::DebugStep = "Copy swf folder";
@@ -61,7 +61,7 @@ void frmSWF::CopySwfFolder() {
   for (const char* movie : {"avm1movie.swf", "slideshow2.swf"})
     CopyNeeded(plat::PathJoin(flash, movie), plat::PathJoin(WorkFolder, movie));
   for (const char* folder : {"prj", "slides", "icons"}) fs::create_directories(plat::PathJoin(WorkFolder, folder), ec);
-  CopyNeeded(plat::PathJoin(modGlobal::ProjectFolder, modGlobal::ProjectFileName),
+  CopyNeeded(session_.ProjectFilePath(),
              plat::PathJoin(WorkFolder, "prj/project.xml"));
 }
 
@@ -86,8 +86,8 @@ bool frmSWF::RunSplitStep() {
     return false;
   }
   modDebug::DebugStep = "zqEditor.Split";
-  if (!zqEditor.Start(modGlobal::MediaFile, commands)) {
-    modDebug::ShowDebugMsg(plat::LibraryMissingText(kEditorLibrary), "Split");
+  if (!zqEditor.Start(session_.MediaFile(), commands)) {
+    modDebug::ShowDebugMsg(std::string("Library component `") + kEditorLibrary + "` missing", "Split");
     EndStep(lStep2, text, StepEnd::Failed);
     return false;
   }
@@ -106,7 +106,7 @@ bool frmSWF::RunSplitStep() {
   for (int k = 1; k <= PieceIndex.Count(); ++k)
     if (!plat::IsFile(Piece(k))) {
       EndStep(lStep2, text, StepEnd::Failed);
-      ui::MsgBox("The recording \"" + modGlobal::MediaFile + "\" could not be split.");
+      ui::MsgBox("The recording \"" + session_.MediaFile() + "\" could not be split.");
       return false;
     }
   ProgressBar1.SetValue(100);
@@ -157,7 +157,7 @@ bool frmSWF::RunConvertStep() {
       return false;
     }
   }
-  const std::string cursor = plat::PathJoin(modGlobal::ProjectFolder, "icons/cursor.gif");
+  const std::string cursor = plat::PathJoin(session_.Folder(), "icons/cursor.gif");
   double done = 0;
   for (int k = 1; k <= n; ++k) {
     const std::string piece = Piece(k);
@@ -201,8 +201,8 @@ bool frmSWF::RunConvertStep() {
 }
 
 void frmSWF::AddProjectFiles() {
-  const CProjectFile& project = modGlobal::CurrentProject();
-  const std::string& folder = modGlobal::ProjectFolder;
+  const CProjectFile& project = session_.Project();
+  const std::string& folder = session_.Folder();
   if (!project.SoundFile.empty()) {
     modDebug::DebugStep = "Background sound";
     const auto volume = BackgroundVolume(project.SoundVolume);

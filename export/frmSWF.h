@@ -8,7 +8,7 @@
 
 class frmSWF : public zqexport::CExportStepWindow {
  public:
-  frmSWF();
+  explicit frmSWF(const appbase::ProjectSession& session);
 
   CIndex PieceIndex;
 

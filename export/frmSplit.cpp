@@ -30,10 +30,10 @@ bool Copy(const fs::path& from, const fs::path& to, std::string& error) {
 
 }  // namespace
 
-Outcome PublishBin(const std::function<void(int)>& progress) {
+Outcome PublishBin(const appbase::ProjectSession& session, const std::function<void(int)>& progress) {
   Outcome r;
-  r.folder = modPublish::PackageBase() + ".bin";
-  const fs::path bin = r.folder, project = modGlobal::ProjectFolder, program = plat::ProgramFolder();
+  r.folder = modPublish::PackageBase(session) + ".bin";
+  const fs::path bin = r.folder, project = session.Folder(), program = plat::ProgramFolder();
   std::string error;
   std::error_code ec;
   auto failed = [&](const std::string& why) {
@@ -46,7 +46,7 @@ Outcome PublishBin(const std::function<void(int)>& progress) {
   if (ec) return failed("cannot copy " + project.string() + ": " + ec.message());
   // The media file goes in under the standard name; the project folder's
   // own copy of it under another name does not stay beside the pieces.
-  const fs::path media = modGlobal::MediaFile;
+  const fs::path media = session.MediaFile();
   if (!Copy(media, bin / kMediaName, error)) return failed(error);
   if (fs::equivalent(media.parent_path(), project, ec) && media.filename() != kMediaName)
     fs::remove(bin / media.filename(), ec);
@@ -78,11 +78,12 @@ Outcome PublishBin(const std::function<void(int)>& progress) {
 
 }  // namespace publishbin
 
-frmSplit::frmSplit()
+frmSplit::frmSplit(const appbase::ProjectSession& session)
     : Form("frmSplit"),
       lTitle(this, "lTitle", "Label"),
       ProgressBar(this, "ProgressBar", "ProgressBar"),
-      txtP(this, "txtP", "Label") {
+      txtP(this, "txtP", "Label"),
+      session_(session) {
   setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
   SetCaption("publish to QuillonSoft bin format (byte-range not required");
   txtP.SetCaption("Preparing ...");
@@ -100,7 +101,7 @@ void frmSplit::Form_Load() {
 
 void frmSplit::PublishBin() {
   if (!IsLoaded()) return;
-  const publishbin::Outcome r = publishbin::PublishBin([this](int p) {
+  const publishbin::Outcome r = publishbin::PublishBin(session_, [this](int p) {
     ProgressBar.SetValue(p);
     txtP.SetCaption(std::to_string(p) + "%");
     ui::DoEvents();

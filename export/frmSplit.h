@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "appbase/project_session.h"
 #include "plat/ui/controls.h"
 #include "plat/ui/form.h"
 
@@ -18,15 +19,15 @@ struct Outcome {
   std::string folder, message;  // the result folder; the text of the box to show
 };
 
-// The whole job over ProjectFolder and MediaFile; progress(percent) is
-// called while the split runs.
-Outcome PublishBin(const std::function<void(int)>& progress = {});
+// The whole job over the session's folder and media file; progress(percent)
+// is called while the split runs.
+Outcome PublishBin(const appbase::ProjectSession& session, const std::function<void(int)>& progress = {});
 
 }  // namespace publishbin
 
 class frmSplit : public ui::Form {
  public:
-  frmSplit();
+  explicit frmSplit(const appbase::ProjectSession& session);
 
   ui::Label lTitle;
   ui::ProgressBar ProgressBar;
@@ -37,4 +38,5 @@ class frmSplit : public ui::Form {
 
  private:
   void PublishBin();
+  appbase::ProjectSession session_;
 };

@@ -29,13 +29,13 @@ std::string ConversionError() {
 
 }  // namespace
 
-frmWMV::frmWMV()
-    : CExportStepWindow({kSection, "wmv", modGlobal::MediaFile + ".wmv", {"lOptimize", "lCvtMedia", "lCvtVideo"},
-                         kSection, "lOptimize"}) {}
+frmWMV::frmWMV(const appbase::ProjectSession& session)
+    : CExportStepWindow(session, {kSection, "wmv", session.MediaFile() + ".wmv",
+                                  {"lOptimize", "lCvtMedia", "lCvtVideo"}, kSection, "lOptimize"}) {}
 
 bool frmWMV::RunStep2() {
-  cameraCode_ =
-      bindings::CoreLib().GetVideoAttribute ? bindings::CoreLib().GetVideoAttribute(modGlobal::MediaFile.c_str()) : 0;
+  cameraCode_ = bindings::CoreLib().GetVideoAttribute ? bindings::CoreLib().GetVideoAttribute(session_.MediaFile().c_str())
+                                                  : 0;
   PrepareWmvFolder(WorkFolder, cameraCode_);
   if (!WriteProjectJs()) throw std::runtime_error("Cannot write project.js in " + WorkFolder);
   modDebug::DebugStep = "ConvertToWmv";
@@ -89,8 +89,8 @@ bool frmWMV::RunConvertMediaStep() {
   }
   const std::string target = plat::PathJoin(WorkFolder, "media.wmv");
   StartStep(lStep2);
-  const int32_t cursorMode = static_cast<int32_t>(LeadingNumber(modGlobal::CurrentProject().RealCursor));
-  if (api.Zq2WMV(modGlobal::MediaFile.c_str(), modGlobal::ProjectFolder.c_str(), target.c_str(), cursorMode) == 0) {
+  const int32_t cursorMode = static_cast<int32_t>(LeadingNumber(session_.Project().RealCursor));
+  if (api.Zq2WMV(session_.MediaFile().c_str(), session_.Folder().c_str(), target.c_str(), cursorMode) == 0) {
     EndStep(lStep2, text, StepEnd::Failed);
     ui::MsgBox(ConversionError());
     return false;
@@ -110,7 +110,7 @@ bool frmWMV::RunConvertVideoStep() {
   if (modGlobal::RecreateFolder(folder) != 0) throw std::runtime_error("Cannot create " + folder);
   const std::string target = plat::PathJoin(folder, "video.wmv");
   StartStep(lStep3);
-  if (api.ZqVideo2WMV(modGlobal::MediaFile.c_str(), target.c_str()) == 0) {
+  if (api.ZqVideo2WMV(session_.MediaFile().c_str(), target.c_str()) == 0) {
     EndStep(lStep3, text, StepEnd::Failed);
     ui::MsgBox(ConversionError());
     return false;

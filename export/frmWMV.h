@@ -6,7 +6,7 @@
 
 class frmWMV : public zqexport::CExportStepWindow {
  public:
-  frmWMV();
+  explicit frmWMV(const appbase::ProjectSession& session);
 
   bool RunConvertMediaStep();
   bool RunConvertVideoStep();

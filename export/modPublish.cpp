@@ -53,10 +53,10 @@ bool CopyTree(const std::string& from, const std::string& to, std::string& error
 
 // The project folder with its media beside the course page.  The working
 // folder holds no media of its own; a media file already named so stays.
-bool StageCourse(const std::string& course, std::string& error) {
-  if (!CopyTree(modGlobal::ProjectFolder, course, error)) return false;
+bool StageCourse(const appbase::ProjectSession& session, const std::string& course, std::string& error) {
+  if (!CopyTree(session.Folder(), course, error)) return false;
   if (!CompletePage(course, error)) return false;
-  const std::string media = modGlobal::MediaFile;
+  const std::string media = session.MediaFile();
   if (media.empty()) return true;
   if (!plat::IsFile(media)) {
     error = "The media file is missing: " + media;
@@ -221,9 +221,9 @@ bool CompletePage(const std::string& folder, std::string& error) {
   return true;
 }
 
-std::string PackageBase() {
-  const std::string& folder = modGlobal::ProjectFolder;
-  const std::string& media = modGlobal::MediaFile;
+std::string PackageBase(const appbase::ProjectSession& session) {
+  const std::string& folder = session.Folder();
+  const std::string& media = session.MediaFile();
   // A recording inside the project folder: the folder is the user's own.
   if (media.size() > folder.size() && media.compare(0, folder.size(), folder) == 0 && media[folder.size()] == '/')
     return folder;
@@ -232,20 +232,20 @@ std::string PackageBase() {
   return media;
 }
 
-Outcome PublishScorm(const Pump& pump) {
+Outcome PublishScorm(const appbase::ProjectSession& session, const Pump& pump) {
   Outcome r;
-  r.archive = PackageBase() + ".scorm.zip";
+  r.archive = PackageBase(session) + ".scorm.zip";
   r.errorTitle = "Save to Scorm Format Error!";
   std::mt19937 rng(static_cast<unsigned>(std::chrono::system_clock::now().time_since_epoch().count()));
   RemoveStaging();
   ScormTempFolder = NewStaging("_zq2scorm_", r.error);
   if (ScormTempFolder.empty()) return r;
   if (!CopyTree(plat::PathJoin(plat::ProgramFolder(), "scorm"), ScormTempFolder, r.error)) return r;
-  if (!StageCourse(plat::PathJoin(ScormTempFolder, "course"), r.error)) return r;
+  if (!StageCourse(session, plat::PathJoin(ScormTempFolder, "course"), r.error)) return r;
   // UTF-8 with its byte-order mark, as a text stream of that charset writes it.
   // Every file of the package is named under the one resource: LMSs that
   // check the manifest refuse a package with files it does not list.
-  const std::string manifest = "\xEF\xBB\xBF" + ScormManifest(modGlobal::CurrentProject().title, DrawScormIds(rng),
+  const std::string manifest = "\xEF\xBB\xBF" + ScormManifest(session.Project().title, DrawScormIds(rng),
                                                               PackageFiles(ScormTempFolder));
   if (!plat::WriteFileAtomic(plat::PathJoin(ScormTempFolder, "imsmanifest.xml"), manifest)) {
     r.error = "Cannot write imsmanifest.xml";
@@ -255,14 +255,14 @@ Outcome PublishScorm(const Pump& pump) {
   return r;
 }
 
-Outcome PublishZip(const Pump& pump) {
+Outcome PublishZip(const appbase::ProjectSession& session, const Pump& pump) {
   Outcome r;
-  r.archive = PackageBase() + ".zip";
+  r.archive = PackageBase(session) + ".zip";
   r.errorTitle = "Save to Zip Format Error!";
   RemoveStaging();
   zipStaging = NewStaging("_zq2zip_", r.error);
   if (zipStaging.empty()) return r;
-  if (!StageCourse(zipStaging, r.error)) return r;
+  if (!StageCourse(session, zipStaging, r.error)) return r;
   if (!ZipFolderTo(zipStaging, r.archive, r.error, pump)) r.errorTitle = "Zip Files";
   return r;
 }

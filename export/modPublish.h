@@ -1,8 +1,8 @@
 #pragma once
 // Publishing packages: the open project as a SCORM 1.2 content package
-// (PackageBase() + ".scorm.zip": the "scorm" template beside the program,
+// (PackageBase(session) + ".scorm.zip": the "scorm" template beside the program,
 // the project under "course/", the manifest) or as a plain zip
-// (PackageBase() + ".zip").  Both hold the project's media as "media.zq"
+// (PackageBase(session) + ".zip").  Both hold the project's media as "media.zq"
 // beside the course page, where the page plays it.  The archives are made
 // by the zip program, started from an argument vector.
 #include <functional>
@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "appbase/project_session.h"
 
 namespace modPublish {
 
@@ -25,7 +27,7 @@ bool CompletePage(const std::string& folder, std::string& error);
 
 // Where a package is put, its suffix appended: beside the project file
 // (MediaFile), or beside the project folder when the recording lies in it.
-std::string PackageBase();
+std::string PackageBase(const appbase::ProjectSession& session);
 
 // & < > " ' as XML entities.
 std::string XmlEscape(std::string_view text);
@@ -62,10 +64,10 @@ using Pump = std::function<void()>;
 // archive.
 bool ZipFolderTo(const std::string& folder, const std::string& target, std::string& error, const Pump& pump = {});
 
-// The two packers over the open project (ProjectFolder, MediaFile and the
-// current project).
-Outcome PublishScorm(const Pump& pump = {});
-Outcome PublishZip(const Pump& pump = {});
+// The two packers over the session's project (its folder, media file and
+// loaded project).
+Outcome PublishScorm(const appbase::ProjectSession& session, const Pump& pump = {});
+Outcome PublishZip(const appbase::ProjectSession& session, const Pump& pump = {});
 
 // The staging folders end with the window.
 void RemoveStaging();

@@ -35,13 +35,15 @@ namespace {
 void Tell(const std::string& text) { ui::MsgBox(text, ui::vbOKOnly, modLanguage::kProductName); }
 
 template <class F>
-void ShowModal() {
-  F form;
-  form.Show(true);
+std::function<void()> Modal(const appbase::ProjectSession& session) {
+  return [session] {
+    F form(session);
+    form.Show(true);
+  };
 }
 
 // Uploads refuse a project on a network share before anything else.
-bool RefusedOnNetwork() { return upload::RefusedOnNetwork(modGlobal::ProjectFolder); }
+bool RefusedOnNetwork(const appbase::ProjectSession& session) { return upload::RefusedOnNetwork(session.Folder()); }
 
 int64_t FileBytes(const std::string& path) {
   std::error_code ec;
@@ -84,37 +86,37 @@ void frmMainBar::RunOffScreen(const std::function<void()>& dialog) {
 }
 
 void frmMainBar::mnuUpload_Click() {
-  if (RefusedOnNetwork()) return;
+  if (RefusedOnNetwork(session_)) return;
   StopLevelMeter();
-  RunOffScreen(ShowModal<frmUpload>);
+  RunOffScreen(Modal<frmUpload>(session_));
   StartLevelMeter(true);
 }
 
-void frmMainBar::mnuCompress_Click() { mnuCompress_Click(ShowModal<frmCompress>); }
+void frmMainBar::mnuCompress_Click() { mnuCompress_Click(Modal<frmCompress>(session_)); }
 
-void frmMainBar::mnuWMV_Click() { RunOffScreen(ShowModal<frmWMV>); }
+void frmMainBar::mnuWMV_Click() { RunOffScreen(Modal<frmWMV>(session_)); }
 
-void frmMainBar::mnuAudio_Click() { RunOffScreen(ShowModal<frmMp3>); }
+void frmMainBar::mnuAudio_Click() { RunOffScreen(Modal<frmMp3>(session_)); }
 
-void frmMainBar::mnuQuorvel7_Click() { RunOffScreen(ShowModal<frmExportQuorvel7>); }
+void frmMainBar::mnuQuorvel7_Click() { RunOffScreen(Modal<frmExportQuorvel7>(session_)); }
 
 void frmMainBar::mnuScorm_Click() {
   modPublish::PublishKind = "Scorm";
-  RunOffScreen(ShowModal<frmPublish>);
+  RunOffScreen(Modal<frmPublish>(session_));
 }
 
 void frmMainBar::mnuZip_Click() {
   modPublish::PublishKind = "Zip";
-  RunOffScreen(ShowModal<frmPublish>);
+  RunOffScreen(Modal<frmPublish>(session_));
 }
 
-void frmMainBar::mnuSplit_Click() { RunOffScreen(ShowModal<frmSplit>); }
+void frmMainBar::mnuSplit_Click() { RunOffScreen(Modal<frmSplit>(session_)); }
 
-void frmMainBar::mnuYtUpload_Click() { mnuYtUpload_Click(ShowModal<frmYtUpload>); }
+void frmMainBar::mnuYtUpload_Click() { mnuYtUpload_Click(Modal<frmYtUpload>(session_)); }
 
 void frmMainBar::mnuCompress_Click(const std::function<void()>& dialog) {
   const bindings::ConvertLibrary& api = bindings::ConvertLib();
-  const int32_t level = api.GetOptimizeLevel ? api.GetOptimizeLevel(modGlobal::MediaFile.c_str()) : -1;
+  const int32_t level = api.GetOptimizeLevel ? api.GetOptimizeLevel(session_.MediaFile().c_str()) : -1;
   // Already compressed, or a file that cannot be read: nothing to do.
   if (level != 0) {
     Tell(modLanguage::GetLangText("frmCompress", "msgCompressed", ""));
@@ -130,7 +132,7 @@ void frmMainBar::mnuMP4_Click() {
     return;
   }
   MoveAboveScreen();
-  const std::string& media = modGlobal::MediaFile;
+  const std::string& media = session_.MediaFile();
   int32_t width = 0, height = 0;
   CallOr(bindings::CoreLib().GetFileHeaderDim, 0, media.c_str(), &width, &height);
   const zqexport::Mp4SizeEstimate e = zqexport::EstimateMp4Size(CallOr(bindings::CoreLib().GetLength, 0, media.c_str()),
@@ -140,7 +142,7 @@ void frmMainBar::mnuMP4_Click() {
   } else {
     StopLevelMeter();
     ShowTaskbarButtonAboveScreen();
-    ShowModal<frmExportMp4>();
+    Modal<frmExportMp4>(session_)();
     HideTaskbarButton();
     StartLevelMeter(true);
   }
@@ -149,8 +151,8 @@ void frmMainBar::mnuMP4_Click() {
 }
 
 void frmMainBar::mnuYtUpload_Click(const std::function<void()>& dialog) {
-  if (RefusedOnNetwork()) return;
-  const std::string& media = modGlobal::MediaFile;
+  if (RefusedOnNetwork(session_)) return;
+  const std::string& media = session_.MediaFile();
   if (!plat::IsFile(media) || CallOr(bindings::CoreLib().IsEmptyProject, -1, media.c_str()) != 0) {
     Tell("Cannot find project file!");
     return;

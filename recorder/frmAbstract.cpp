@@ -18,7 +18,7 @@ std::string Trimmed(const std::string& s) {
 
 }  // namespace
 
-frmAbstract::frmAbstract()
+frmAbstract::frmAbstract(const appbase::ProjectSession& session)
     : ui::Form("frmAbstract"),
       lTitle(this, "lTitle", "UniLabel"),
       lAuthor(this, "lAuthor", "UniLabel"),
@@ -35,7 +35,8 @@ frmAbstract::frmAbstract()
       txtKeywords(this, "txtKeywords", "UniText"),
       txtComments(this, "txtComments", "UniText"),
       cmdSave(this, "cmdSave", "UniButton"),
-      cmdCancel(this, "cmdCancel", "UniButton") {
+      cmdCancel(this, "cmdCancel", "UniButton"),
+      session_(session) {
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
   resize(420, 300);
   ui::Label* labels[] = {&lTitle, &lAuthor, &lManager, &lCompany, &lCategory, &lKeywords, &lComments};
@@ -51,7 +52,7 @@ frmAbstract::frmAbstract()
 }
 
 void frmAbstract::Form_Load() {
-  const CProjectFile& p = modGlobal::CurrentProject();
+  const CProjectFile& p = session_.Project();
   txtTitle.SetText(p.title);
   txtAuthor.SetText(p.Author);
   txtManager.SetText(p.Manager);
@@ -70,7 +71,7 @@ void frmAbstract::cmdSave_Click() {
   }
   // A failed save keeps the project as it was, so that nothing half-stored
   // is taken for saved later.
-  CProjectFile& p = modGlobal::CurrentProject();
+  CProjectFile& p = session_.Project();
   std::string* fields[] = {&p.title, &p.Author, &p.Manager, &p.company, &p.Category, &p.Keywords, &p.Comments};
   std::string before[7];
   for (int i = 0; i < 7; ++i) before[i] = *fields[i];
@@ -81,7 +82,7 @@ void frmAbstract::cmdSave_Click() {
   p.Category = txtCategory.Text();
   p.Keywords = txtKeywords.Text();
   p.Comments = txtComments.Text();
-  if (!modGlobal::SaveProject()) {
+  if (!modGlobal::SaveProject(session_)) {
     for (int i = 0; i < 7; ++i) *fields[i] = before[i];
     ui::MsgBox(modLanguage::GetLangText("frmAbstract", "msgSaveFailed", "The abstract could not be saved."),
                ui::vbOKOnly, modLanguage::kProductName);

@@ -1,6 +1,7 @@
 #pragma once
 // The open project's abstract: title, author, manager, company, category,
 // keywords and comments, saved into the project file and its media file.
+#include "appbase/project_session.h"
 #include "plat/ui/controls.h"
 #include "plat/ui/form.h"
 
@@ -8,7 +9,7 @@ namespace recorder {
 
 class frmAbstract : public ui::Form {
  public:
-  frmAbstract();
+  explicit frmAbstract(const appbase::ProjectSession& session);
 
   ui::Label lTitle, lAuthor, lManager, lCompany, lCategory, lKeywords, lComments;
   ui::TextBox txtTitle, txtAuthor, txtManager, txtCompany, txtCategory, txtKeywords, txtComments;
@@ -20,6 +21,9 @@ class frmAbstract : public ui::Form {
  protected:
   void Form_Load() override;
   void Form_KeyDown(int keyCode, bool& handled) override;
+
+ private:
+  appbase::ProjectSession session_;
 };
 
 }  // namespace recorder

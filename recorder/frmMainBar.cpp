@@ -87,7 +87,7 @@ bool SameFile(const std::string& a, const std::string& b) {
 
 frmMainBar* TheBar() { return g_theBar; }
 
-frmMainBar::frmMainBar()
+frmMainBar::frmMainBar(const appbase::ProjectSession& session)
     : Toolbar1(this, "Toolbar1"),
       ImageList1(this, "ImageList1"),
       picStatus(this, "picStatus"),
@@ -101,7 +101,8 @@ frmMainBar::frmMainBar()
       Timer_RecStatus(this, "Timer_RecStatus", 200, false),
       tmrFadeIn(this, "tmrFadeIn", 40, false),
       tmrFadeOut(this, "tmrFadeOut", 40, false),
-      tmrCheckCursor(this, "tmrCheckCursor", 500, false) {
+      tmrCheckCursor(this, "tmrCheckCursor", 500, false),
+      session_(session) {
   setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
   // The bar is hardly ever the active window: its buttons explain themselves anyway.
   setAttribute(Qt::WA_AlwaysShowToolTips);

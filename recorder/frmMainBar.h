@@ -12,6 +12,7 @@
 #include <QMenu>
 
 #include "appbase/main_bar.h"
+#include "appbase/project_session.h"
 #include "plat/ui/controls.h"
 #include "plat/ui/image_list.h"
 #include "plat/ui/timer_control.h"
@@ -25,7 +26,8 @@ struct BarMenuTree;
 
 class frmMainBar : public ::frmMainBar {
  public:
-  frmMainBar();
+  // The bar opens every dialog on session.
+  explicit frmMainBar(const appbase::ProjectSession& session);
   ~frmMainBar() override;
 
   // Recording (start_record.cpp, stop_record.cpp, index_marks.cpp).
@@ -140,6 +142,7 @@ class frmMainBar : public ::frmMainBar {
   void Form_Unload(bool& cancel) override;
 
  private:
+  appbase::ProjectSession session_;
   void tmrTouch_Timer();
   void tmrLowVolTest_Timer();
   void Timer_waveInTest_Timer();

@@ -5,6 +5,7 @@
 #include "appbase/common_text.h"
 #include "appbase/globals.h"
 #include "appbase/leftovers.h"
+#include "appbase/project_session.h"
 #include "shared/projects/frmNewProject.h"
 #include "plat/ui/app.h"
 #include "recording/area/resolution_guard.h"
@@ -22,7 +23,7 @@ int main(int argc, char** argv) {
   recorder::RegisterBarForms();
   // A display mode changed by a run that died is put back before anything shows.
   area::RestoreChangedResolution();
-  auto* bar = new recorder::frmMainBar();
+  auto* bar = new recorder::frmMainBar(appbase::ProjectSession::Program());
   {
     frmNewProject start;
     start.Show(true);

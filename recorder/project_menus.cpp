@@ -132,7 +132,7 @@ void frmMainBar::mnuSaveAs_Click() {
 }
 
 void frmMainBar::mnuAbstract_Click() {
-  frmAbstract dialog;
+  frmAbstract dialog(session_);
   dialog.Show(true);
 }
 

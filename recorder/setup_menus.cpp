@@ -27,7 +27,7 @@ void frmMainBar::mnuConfigure_Click() {
   StopLevelMeter();
   HotKeysOff();
   {
-    frmConfig dialog;
+    frmConfig dialog(session_);
     dialog.Show(true);
   }
   HotKeysFromSetting();
@@ -40,7 +40,7 @@ void frmMainBar::mnuDevice_Click() {
   DeviceLockExit = false;
   HotKeysOff();
   {
-    frmDevice dialog;
+    frmDevice dialog(session_);
     dialog.DialogMode = 0;
     dialog.Show(true);
   }

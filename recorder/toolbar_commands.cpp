@@ -68,7 +68,7 @@ void frmMainBar::Toolbar1_ButtonClick(const std::string& key) {
     HotKeysOff();
     bool locked = false;
     {
-      frmDevice dialog;
+      frmDevice dialog(session_);
       dialog.DialogMode = key == "webcam" ? 1 : 2;
       dialog.Load();
       // Under the clicked button, 10 pixels below the bar.

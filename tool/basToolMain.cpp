@@ -21,9 +21,9 @@ namespace basToolMain {
 namespace {
 
 template <class F>
-std::function<void()> Dialog() {
-  return [] {
-    F form;
+std::function<void(const appbase::ProjectSession&)> Dialog() {
+  return [](const appbase::ProjectSession& session) {
+    F form(session);
     form.Show(true);
   };
 }
@@ -49,14 +49,14 @@ const std::vector<Command>& Commands() {
   return table;
 }
 
-void OpenCompress() {
+void OpenCompress(const appbase::ProjectSession& session) {
   const bindings::ConvertLibrary& api = bindings::ConvertLib();
-  const int32_t level = api.GetOptimizeLevel ? api.GetOptimizeLevel(modGlobal::MediaFile.c_str()) : -1;
+  const int32_t level = api.GetOptimizeLevel ? api.GetOptimizeLevel(session.MediaFile().c_str()) : -1;
   if (level < 0) {
     // Not "already compressed": the file itself cannot be read.
     std::string text = modLanguage::GetLangText("frmCompress", "msgOpenError",
                                                 "The recording \"%s\" cannot be opened.");
-    modGlobal::ReplaceAll(text, "%s", modGlobal::MediaFile);
+    modGlobal::ReplaceAll(text, "%s", session.MediaFile());
     ui::MsgBox(text);
     return;
   }
@@ -64,7 +64,7 @@ void OpenCompress() {
     ui::MsgBox(modLanguage::GetLangText("frmCompress", "msgCompressed"));
     return;
   }
-  frmCompress form;
+  frmCompress form(session);
   form.Show(true);
 }
 
@@ -86,11 +86,12 @@ void Main() {
   // Compression and upload write the project: not while another program has it.
   if (!modProjectLock::TakeOrSay(modGlobal::MediaFile)) return;
   if (!modGlobal::CurrentProject().Load(projectFile)) return;
+  const appbase::ProjectSession session = appbase::ProjectSession::Program();
 
   for (const Command& c : Commands()) {
     if (command != c.word) continue;
     if (c.open)
-      c.open();
+      c.open(session);
     else
       NotAvailable(c.word);
     return;

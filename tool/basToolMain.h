@@ -4,6 +4,8 @@
 #include <functional>
 #include <string>
 
+#include "appbase/project_session.h"
+
 namespace basToolMain {
 
 inline constexpr const char* kProgramTitle = "Quorvel";
@@ -11,7 +13,7 @@ inline constexpr const char* kProgramTitle = "Quorvel";
 // One row of the command table: the exact command word and what it opens.
 struct Command {
   const char* word;
-  std::function<void()> open;  // empty: the dialog is not in this build
+  std::function<void(const appbase::ProjectSession&)> open;  // empty: the dialog is not in this build
 };
 const std::vector<Command>& Commands();
 
@@ -20,6 +22,6 @@ void Main();
 
 // "compress": the media file's optimise level decides; 0 opens the
 // compression dialog.
-void OpenCompress();
+void OpenCompress(const appbase::ProjectSession& session);
 
 }  // namespace basToolMain

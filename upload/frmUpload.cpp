@@ -58,7 +58,7 @@ int32_t ToId(const std::string& s) { return IsNumber(s) ? std::stoi(s) : 0; }
 
 }  // namespace
 
-frmUpload::frmUpload()
+frmUpload::frmUpload(const appbase::ProjectSession& session)
     : Form("frmUpload"),
       frameInfo(this, "frameInfo", "UniFrame"),
       lTitle(this, "lTitle", "UniLabel", &frameInfo),
@@ -90,7 +90,8 @@ frmUpload::frmUpload()
       lStatus(this, "lStatus", "Label", &frameUpload),
       ProgressBar1(this, "ProgressBar1", "ProgressBar", &frameUpload),
       TreeView1(this, "TreeView1", "TreeView"),
-      TmrAnimation(this, "TmrAnimation", 700, false) {
+      TmrAnimation(this, "TmrAnimation", 700, false),
+      session_(session) {
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   SetCaption("Configure / Upload Server");
   frameInfo.SetCaption("Metadata");
@@ -268,7 +269,7 @@ void frmUpload::Form_Load() {
   iPrivacy_ = 0;
   iSlideWidth_ = 560;
   iSlideHeight_ = 420;
-  chkPreOptimize.setEnabled(plat::IsFile(modGlobal::MediaFile));
+  chkPreOptimize.setEnabled(plat::IsFile(session_.MediaFile()));
   LoadConfig();
   QTimer::singleShot(100, this, [this] { StartTimer(); });
 }
@@ -281,7 +282,7 @@ void frmUpload::LoadConfig() {
   std::string password = login.password;
   strFolderID_ = modEncoder::GetEncodedSetting(kSection, "folderID", "1");
   strFolderName_ = modEncoder::GetEncodedSetting(kSection, "folderName", "test");
-  CProjectFile& project = modGlobal::CurrentProject();
+  CProjectFile& project = session_.Project();
   if (strAccount_.empty() || password.empty()) {
     upload::bServerLoggedIn = false;
     strAccount_.clear();
@@ -361,12 +362,12 @@ void frmUpload::LoadCachedFolders() {
 }
 
 void frmUpload::SaveConfig(const plat::XmlDocument& reply) {
-  CProjectFile& project = modGlobal::CurrentProject();
+  CProjectFile& project = session_.Project();
   const std::string title = Trim(txtTitle.text().toStdString()), author = Trim(txtAuthor.text().toStdString());
   if (title != project.title || author != project.Author) {
     project.title = title;
     project.Author = author;
-    modGlobal::SaveProject();
+    modGlobal::SaveProject(session_);
   }
   modEncoder::SaveEncodedSetting(kSection, "serverIP", upload::ServerAddress::Parse(txtServerIP.text().toStdString()).Stored());
   upload::kContentServerLogin.Save(txtAccount.text().toStdString(), txtPassword.text().toStdString(),
@@ -410,7 +411,7 @@ void frmUpload::Login() {
     cmdLogIn.setEnabled(true);
     return;
   }
-  const CProjectFile& project = modGlobal::CurrentProject();
+  const CProjectFile& project = session_.Project();
   const std::string contentId = IsNumber(project.NorvServerContentID) ? project.NorvServerContentID : "0";
   std::string exParam = "tool=b." + project.version;
   if (ToId(contentId) > 0 && server_.Stored() == project.NorvServerUrl)
@@ -584,7 +585,7 @@ void frmUpload::Form_QueryUnload(bool& cancel, ui::UnloadMode) {
 
 void frmUpload::Form_Unload(bool& cancel) {
   (void)cancel;
-  if (!modGlobal::ProjectFolder.empty()) modGlobal::RemoveFolder(plat::PathJoin(modGlobal::ProjectFolder, "slides"));
+  if (!session_.Folder().empty()) modGlobal::RemoveFolder(plat::PathJoin(session_.Folder(), "slides"));
   const bool remember = chkRemUser.Value() == 1;
   if (bLoggedIn_) {
     upload::bServerLoggedIn = true;

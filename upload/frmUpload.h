@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "appbase/project_session.h"
 #include "plat/ui/controls.h"
 #include "plat/ui/form.h"
 #include "plat/ui/timer_control.h"
@@ -33,7 +34,7 @@ std::string FolderCachePath();
 
 class frmUpload : public ui::Form, private uploadctl::InorvEvents {
  public:
-  frmUpload();
+  explicit frmUpload(const appbase::ProjectSession& session);
   ~frmUpload() override;
 
   ui::Frame frameInfo;
@@ -93,6 +94,7 @@ class frmUpload : public ui::Form, private uploadctl::InorvEvents {
   void Form_KeyDown(int keyCode, bool& handled) override;
 
  private:
+  appbase::ProjectSession session_;
   void OnGetFolderFinished() override;
   void OnGetVersionFinished() override;
   void OnPutFileFinished() override;
@@ -155,6 +157,3 @@ class frmUpload : public ui::Form, private uploadctl::InorvEvents {
   bool bAwaitingVersion_ = false;  // a version query is out and its reply not handled
   int iSlideWidth_ = 560, iSlideHeight_ = 420, iPrivacy_ = 0;
 };
-
-// The dialog of the program (made on first use).
-frmUpload& UploadForm();

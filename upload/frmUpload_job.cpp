@@ -141,7 +141,7 @@ void frmUpload::RequestVersion() {
   }
   bCancel_ = false;
   bConnecting_ = true;
-  CProjectFile& project = modGlobal::CurrentProject();
+  CProjectFile& project = session_.Project();
   if (Trim(txtTitle.text().toStdString()).empty()) {
     char date[32] = {};
     const std::time_t now = std::time(nullptr);
@@ -221,7 +221,7 @@ void frmUpload::OnGetVersionFinished() {
     iSlideWidth_ = r.slideSize->first;
     iSlideHeight_ = r.slideSize->second;
   }
-  const auto bytes = modGlobal::GetFileLength(modGlobal::MediaFile);
+  const auto bytes = modGlobal::GetFileLength(session_.MediaFile());
   const int64_t size = bytes ? *bytes : int64_t{0x7fffffff};
   const std::string quota = upload::QuotaRefusal(r, upload::RequiredMegabytes(size));
   if (!quota.empty()) {
@@ -243,7 +243,7 @@ void frmUpload::OnGetVersionFinished() {
       return;
     }
   }
-  if (!plat::IsFile(modGlobal::MediaFile)) return UploadPackage();
+  if (!plat::IsFile(session_.MediaFile())) return UploadPackage();
   if (chkPreOptimize.Value() == 1) {
     const bool done = PreOptimize();
     if (!bNeedVerify_) {
@@ -256,13 +256,13 @@ void frmUpload::OnGetVersionFinished() {
   lStatus.SetCaption(modLanguage::GetLangText("frmCommon", "msgVerifyWholeProject", "Verifying whole project. Please wait."));
   ui::DoEvents();
   auto verify = bindings::CoreLib().verifyWholeZqFile;
-  if (verify && verify(modGlobal::MediaFile.c_str()) == 1) return UploadPackage();
+  if (verify && verify(session_.MediaFile().c_str()) == 1) return UploadPackage();
   ui::MsgBox(modLanguage::GetLangText("frmCommon", "msgVerifyProjectErr", "Verify project error!"));
   EndJob();
 }
 
 bool frmUpload::PreOptimize() {
-  const std::string& media = modGlobal::MediaFile;
+  const std::string& media = session_.MediaFile();
   const std::string o = media + ".o", oo = media + ".o.o";
   const bindings::CoreLibrary& core = bindings::CoreLib();
   const int64_t length = core.GetLength ? core.GetLength(media.c_str()) : 0;
@@ -282,7 +282,7 @@ bool frmUpload::PreOptimize() {
     return false;
   }
   const auto bytes = modGlobal::GetFileLength(media);
-  if (!modGlobal::CheckDiskSpace(modGlobal::MediaFolder.empty() ? plat::FolderOf(media) : modGlobal::MediaFolder,
+  if (!modGlobal::CheckDiskSpace(session_.MediaFolder().empty() ? plat::FolderOf(media) : session_.MediaFolder(),
                                  2.0 * static_cast<double>(bytes.value_or(0)), false))
     return false;
 
@@ -325,8 +325,8 @@ bool frmUpload::PreOptimize() {
         modGlobal::RemoveFile(oo);
         return false;
       }
-      const std::string pf = modGlobal::ProjectFolder;
-      const CProjectFile& project = modGlobal::CurrentProject();
+      const std::string pf = session_.Folder();
+      const CProjectFile& project = session_.Project();
       if (core.SetExtendDataInProject)
         core.SetExtendDataInProject(oo.c_str(), plat::PathJoin(pf, "project.zqp").c_str(),
                                     plat::PathJoin(pf, "icons/cursor.gif").c_str(),
@@ -360,8 +360,8 @@ bool frmUpload::PreOptimize() {
 }
 
 void frmUpload::UploadPackage() {
-  if (!plat::IsFile(modGlobal::MediaFile)) {
-    ui::MsgBox(modLanguage::GetLangText("frmPPT", "msgNoMedia", "The media file is missing: " + modGlobal::MediaFile));
+  if (!plat::IsFile(session_.MediaFile())) {
+    ui::MsgBox(modLanguage::GetLangText("frmPPT", "msgNoMedia", "The media file is missing: " + session_.MediaFile()));
     return EndJob();
   }
   if (bWantSlides_ && bUploadAsQ7_) {
@@ -379,12 +379,12 @@ void frmUpload::UploadPackage() {
     }
     cmdExit.setEnabled(true);
   }
-  CProjectFile& project = modGlobal::CurrentProject();
+  CProjectFile& project = session_.Project();
   const std::string title = Trim(txtTitle.text().toStdString()), author = Trim(txtAuthor.text().toStdString());
   if (title != project.title || author != project.Author) {
     project.title = title;
     project.Author = author;
-    modGlobal::SaveProject();
+    modGlobal::SaveProject(session_);
   }
   if (modGlobal::HostMode == "PPT" && ppAppObj) {
     try {
@@ -402,7 +402,7 @@ void frmUpload::UploadPackage() {
     return;
   }
   const std::string package = bUploadAsQ7_ ? plat::PathJoin(packFolder, "norv_file.zip")
-                                           : plat::PathJoin(modGlobal::ProjectFolder, "norvfile.zip");
+                                           : plat::PathJoin(session_.Folder(), "norvfile.zip");
   // The package goes on every way out; so does the version-7 pack folder.
   auto removePackage = [&] {
     modGlobal::RemoveFile(package);
@@ -427,7 +427,7 @@ void frmUpload::UploadPackage() {
       }
       const std::string missing = MissingFromPackage(package);
       if (!missing.empty()) throw RunError{"the package is incomplete (" + missing + ")"};
-    } else if (!modGlobal::CopyFileTo(modGlobal::MediaFile, package)) {
+    } else if (!modGlobal::CopyFileTo(session_.MediaFile(), package)) {
       throw RunError{"the package cannot be written"};
     }
     try {
@@ -525,12 +525,12 @@ bool frmUpload::SendPackage(const std::string& package) {
   strLink_ = r.link;
   ProgressBar1.SetValue(100);
   lStatus.SetCaption(T("msgComplete", "Uploading data ... Finished!"));
-  CProjectFile& project = modGlobal::CurrentProject();
+  CProjectFile& project = session_.Project();
   project.NorvServerUrl = server_.Stored();
   // Content replaced by its address lies where the server says.
   project.NorvServerFolderID = bOverwriteByUrl_ ? r.folderID : strFolderID_;
   project.NorvServerContentID = r.contentID;
-  if (!modGlobal::SaveProject()) throw RunError{"the project cannot be saved"};
+  if (!modGlobal::SaveProject(session_)) throw RunError{"the project cannot be saved"};
   return true;
 }
 
@@ -566,9 +566,4 @@ void frmUpload::ExitClicked() {
     return;
   }
   Unload();
-}
-
-frmUpload& UploadForm() {
-  static frmUpload* form = new frmUpload();
-  return *form;
 }

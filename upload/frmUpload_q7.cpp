@@ -59,11 +59,11 @@ void frmUpload::PrepareQ7Copy() {
   RemoveQ7Copy();
   strQ7Folder_ = upload::ChooseQ7TempFolder();
   modDebug::DebugStep = "Copy Quorvel7 folder";
-  CProjectFile& project = modGlobal::CurrentProject();
+  CProjectFile& project = session_.Project();
   try {
     if (strQ7Folder_.empty()) throw std::runtime_error("the working folder cannot be made");
     zqexport::CopyQ7Templates(strQ7Folder_, project);
-    zqexport::ExtractProject(modGlobal::MediaFile, strQ7Folder_);
+    zqexport::ExtractProject(session_.MediaFile(), strQ7Folder_);
     zqexport::AdaptProjectForQ7(strQ7Folder_);
     plat::XmlDocument doc;
     if (!doc.Load(plat::PathJoin(strQ7Folder_, "project.zqp")))
@@ -71,7 +71,7 @@ void frmUpload::PrepareQ7Copy() {
     strQ7Version_ = doc.DocumentElement().attribute("ver").value();
     bCancel_ = false;
     if (ConvertToQ7()) {
-      zqexport::CreateIndexPictures(strQ7Folder_, modGlobal::MediaFile, project.IndexItem, "thumbnails", 120, 90,
+      zqexport::CreateIndexPictures(strQ7Folder_, session_.MediaFile(), project.IndexItem, "thumbnails", 120, 90,
                                     [](int32_t) { ui::DoEvents(); }, kPicturesBoundMs);
     } else {
       RemoveQ7Copy();
@@ -90,10 +90,9 @@ bool frmUpload::ConvertToQ7() {
   if (!api.Q8DowngradeQ7 || !api.GetConvertTime || !api.StopConvert)
     throw std::runtime_error(plat::LibraryMissingText(bindings::kMorletLibrary));
   const std::string target = plat::PathJoin(strQ7Folder_, "media.zq");
-  if (api.Q8DowngradeQ7(modGlobal::MediaFile.c_str(), target.c_str()) == 0)
-    throw std::runtime_error("The recording " + modGlobal::MediaFile + " cannot be converted");
-  const int64_t length =
-      bindings::CoreLib().GetLength ? bindings::CoreLib().GetLength(modGlobal::MediaFile.c_str()) : 0;
+  if (api.Q8DowngradeQ7(session_.MediaFile().c_str(), target.c_str()) == 0)
+    throw std::runtime_error("The recording " + session_.MediaFile() + " cannot be converted");
+  const int64_t length = bindings::CoreLib().GetLength ? bindings::CoreLib().GetLength(session_.MediaFile().c_str()) : 0;
   const std::string what = T("txtConvertQuorvel7", "Converting to the previous edition");
   bool stopped = false;
   int32_t t = api.GetConvertTime();
@@ -119,7 +118,7 @@ bool frmUpload::ConvertToQ7() {
   }
   if (stopped || bCancel_) return false;
   if (t != -1 || !plat::IsFile(target))
-    throw std::runtime_error("The recording " + modGlobal::MediaFile + " could not be converted to the previous edition");
+    throw std::runtime_error("The recording " + session_.MediaFile() + " could not be converted to the previous edition");
   return true;
 }
 
@@ -128,11 +127,11 @@ void frmUpload::CreateSlides() {
   const std::string staging = plat::PathJoin(strQ7Folder_, ".slidepos");
   modGlobal::RemoveFolder(slides);
   modGlobal::RemoveFolder(staging);
-  const std::vector<CIndexItem>& items = modGlobal::CurrentProject().IndexItem;
+  const std::vector<CIndexItem>& items = session_.Project().IndexItem;
   // The pictures are named by their key frame's time, not by the row's
   // position: each row takes the first one at or after it.
   const bool complete = zqexport::CreateIndexPictures(
-      strQ7Folder_, modGlobal::MediaFile, items, ".slidepos", iSlideWidth_, iSlideHeight_,
+      strQ7Folder_, session_.MediaFile(), items, ".slidepos", iSlideWidth_, iSlideHeight_,
       [this](int32_t t) {
         if (t > 0) lStatus.SetCaption("Process media ..." + std::to_string(t / 1000) + "s");
         ui::DoEvents();
@@ -172,14 +171,14 @@ void frmUpload::MakeBlankPicture(const std::string& path, int32_t width, int32_t
 }
 
 void frmUpload::WriteNorvProfile() {
-  const CProjectFile& project = modGlobal::CurrentProject();
+  const CProjectFile& project = session_.Project();
   upload::NorvProfile p;
   p.title = Trim(txtTitle.text().toStdString());
   p.author = Trim(txtAuthor.text().toStdString());
   p.keywords = project.Keywords;
   p.abstract_ = project.Comments;
   // The server is told the media's name, never where it lies on this machine.
-  p.project = plat::FileNameOf(modGlobal::MediaFile);
+  p.project = plat::FileNameOf(session_.MediaFile());
   std::string error;
   if (!upload::WriteNorvProfile(strQ7Folder_, p, &error)) throw std::runtime_error(error);
 }
@@ -216,7 +215,7 @@ std::string frmUpload::MissingFromPackage(const std::string& zip) const {
   for (const std::string& f : copy)
     if (!std::binary_search(inZip->begin(), inZip->end(), f)) return f;
   const bool slides = bWantSlides_;
-  for (const std::string& f : upload::RequiredPackageFiles(modGlobal::CurrentProject().IndexItem.size(), slides))
+  for (const std::string& f : upload::RequiredPackageFiles(session_.Project().IndexItem.size(), slides))
     if (!std::binary_search(inZip->begin(), inZip->end(), f)) return f;
   return "";
 }

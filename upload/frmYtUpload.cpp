@@ -110,7 +110,7 @@ struct StallWatch {
 
 }  // namespace
 
-frmYtUpload::frmYtUpload()
+frmYtUpload::frmYtUpload(const appbase::ProjectSession& session)
     : Form("frmYtUpload"),
       frameInfo(this, "frameInfo", "UniFrame"),
       lTitle(this, "lTitle", "UniLabel", &frameInfo),
@@ -137,7 +137,8 @@ frmYtUpload::frmYtUpload()
       lStatus(this, "lStatus", "Label", &frameUpload),
       ProgressBar1(this, "ProgressBar1", "ProgressBar", &frameUpload),
       cmdStartUpload(this, "cmdStartUpload", "UniButton"),
-      cmdExit(this, "cmdExit", "UniButton") {
+      cmdExit(this, "cmdExit", "UniButton"),
+      session_(session) {
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   SetCaption("YouTube Upload");
   frameInfo.SetCaption("Metadata");
@@ -246,7 +247,7 @@ void frmYtUpload::Form_Load() {
 
 void frmYtUpload::LoadYtSettings() {
   bLoading_ = true;
-  txtTitle.SetText(modGlobal::CurrentProject().title);
+  txtTitle.SetText(session_.Project().title);
   const upload::RememberedLogin login = upload::kVideoSiteLogin.Load();
   if (login.remember) {
     chkRemUser.SetValue(1);
@@ -361,7 +362,7 @@ void frmYtUpload::Close() {
 void frmYtUpload::SetCameraArea(int32_t width, int32_t height) {
   modDebug::DebugStep = "Get video's min dim";
   int32_t cw = 0, ch = 0;
-  if (GetVideoMinDim(modGlobal::MediaFile.c_str(), &cw, &ch) != 1) return;
+  if (GetVideoMinDim(session_.MediaFile().c_str(), &cw, &ch) != 1) return;
   modDebug::DebugStep = "Set video area in mp4";
   const upload::CameraArea a = upload::FitCamera(width, height, cw, ch);
   if (a.shown) SetVideoAreaInWmv(a.width, a.height, a.top, a.left);
@@ -375,13 +376,13 @@ bool frmYtUpload::ConvertToWmv() {
   }
   strWmvFolder_ = folder;
   const bindings::CoreLibrary& core = bindings::CoreLib();
-  const int64_t length = core.GetLength ? core.GetLength(modGlobal::MediaFile.c_str()) : 0;
+  const int64_t length = core.GetLength ? core.GetLength(session_.MediaFile().c_str()) : 0;
   int32_t width = 0, height = 0;
-  if (core.GetFileHeaderDim) core.GetFileHeaderDim(modGlobal::MediaFile.c_str(), &width, &height);
+  if (core.GetFileHeaderDim) core.GetFileHeaderDim(session_.MediaFile().c_str(), &width, &height);
   SetCameraArea(width, height);
   const std::string target = plat::PathJoin(strWmvFolder_, "media.wmv");
-  const int32_t cursorMode = std::atoi(modGlobal::CurrentProject().RealCursor.c_str());
-  Zq2WMV(modGlobal::MediaFile.c_str(), modGlobal::ProjectFolder.c_str(), target.c_str(), cursorMode);
+  const int32_t cursorMode = std::atoi(session_.Project().RealCursor.c_str());
+  Zq2WMV(session_.MediaFile().c_str(), session_.Folder().c_str(), target.c_str(), cursorMode);
   StallWatch stall;
   for (;;) {
     const int32_t t = Zq2WMVTime();

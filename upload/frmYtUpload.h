@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "appbase/project_session.h"
 #include "plat/ui/controls.h"
 #include "plat/ui/form.h"
 #include "uploadctl/norv_iface.h"
@@ -41,7 +42,7 @@ inline constexpr int64_t kVideoSizeLimit = int64_t{2} * 1024 * 1024 * 1024;
 
 class frmYtUpload : public ui::Form, private uploadctl::InorvEvents {
  public:
-  frmYtUpload();
+  explicit frmYtUpload(const appbase::ProjectSession& session);
   ~frmYtUpload() override;
 
   ui::Frame frameInfo;
@@ -81,6 +82,7 @@ class frmYtUpload : public ui::Form, private uploadctl::InorvEvents {
   void Form_KeyDown(int keyCode, bool& handled) override;
 
  private:
+  appbase::ProjectSession session_;
   void OnPutFileFinished() override { bPutFileDone_ = true; }
 
   bool EnsureControl();

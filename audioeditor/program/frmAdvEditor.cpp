@@ -81,7 +81,7 @@ const ButtonDef kButtons[] = {
 
 }  // namespace
 
-frmAdvEditor::frmAdvEditor()
+frmAdvEditor::frmAdvEditor(const appbase::ProjectSession& session)
     : Form(kSection),
       Toolbar1(this, "Toolbar1"),
       ListView(this),
@@ -123,6 +123,7 @@ frmAdvEditor::frmAdvEditor()
       mnuSplit(this, "mnuSplit", "&Split", &mnuTrackEdit),
       mnuRemove(this, "mnuRemove", "&Remove", &mnuTrackEdit),
       mnuSetVol(this, "mnuSetVol", "&SetVolume", &mnuTrackEdit),
+      session_(session),
       m_view(&ListView) {
   for (const ButtonDef& b : kButtons) {
     QAction* a = Toolbar1.AddButton(b.key, Lang((std::string("Toolbar") + b.key).c_str(), b.caption));
@@ -305,7 +306,7 @@ bool frmAdvEditor::MakeTempFolder() {
 void frmAdvEditor::Form_Load() {
   bSeeking = bWebPageShown = bClosing = false;
   modLanguage::LoadFormLang(this);
-  SetCaption(Lang("frmAdvEditor", kProgramTitle) + " - " + modGlobal::MediaFile);
+  SetCaption(Lang("frmAdvEditor", kProgramTitle) + " - " + session_.MediaFile());
   strPlayCaption = Lang("cmdPlay");
   strPauseCaption = Lang("cmdPause");
   cmdPlay.SetCaption(strPlayCaption);
@@ -322,9 +323,9 @@ void frmAdvEditor::Form_Load() {
   // here: the picture is drawn by Qt and needs no such setting.
   // Every sound the library codes for this project keeps the project's rate.
   if (const auto rate = bindings::CoreLib().GetAudioBitrate)
-    if (const auto set = bindings::AdvEditLib().zqSetAudioBitrate) set(rate(modGlobal::MediaFile.c_str()));
+    if (const auto set = bindings::AdvEditLib().zqSetAudioBitrate) set(rate(session_.MediaFile().c_str()));
   if (const auto exists = bindings::CoreLib().zqVideoExists)
-    bHasVideoRecords = exists(modGlobal::MediaFile.c_str()) > 0;
+    bHasVideoRecords = exists(session_.MediaFile().c_str()) > 0;
   bRecording = bSilent = false;
   if (!MakeTempFolder()) {
     ui::MsgBox("The editor's temporary folder cannot be created in " + plat::TempFolder() + ".");
@@ -407,7 +408,7 @@ void frmAdvEditor::PlaceControls() {
   const int zqWidth = W - zqLeft - 24;
   Place(ZqFrame, zqLeft, gridTop, zqWidth, zqHeight);
   int32_t mw = 0, mh = 0;
-  if (auto dim = bindings::CoreLib().GetFileHeaderDim) dim(modGlobal::MediaFile.c_str(), &mw, &mh);
+  if (auto dim = bindings::CoreLib().GetFileHeaderDim) dim(session_.MediaFile().c_str(), &mw, &mh);
   const wv::PlayerRect r = wv::FitPlayer(zqWidth, zqHeight, mw, mh);
   Place(zqpHost, zqLeft + r.left, gridTop + r.top, std::max(1, r.width), std::max(1, r.height));
   // The page view lies exactly over the player; a recording without a
@@ -476,12 +477,12 @@ void frmAdvEditor::LayoutWaveButtons() {
 }
 
 void frmAdvEditor::InitProject() {
-  CProjectFile& project = modGlobal::CurrentProject();
-  if (!project.Load(plat::PathJoin(modGlobal::ProjectFolder, "project.zqp"))) {
+  CProjectFile& project = session_.Project();
+  if (!project.Load(plat::PathJoin(session_.Folder(), "project.zqp"))) {
     ui::MsgBox(Lang("msgZqpError", "The project file cannot be read."));
     return;
   }
-  std::string media = modGlobal::MediaFile;
+  std::string media = session_.MediaFile();
   zqplayer->SetFile(media);
   // A project without index items (one made from the installation's
   // template): its recording is one slide; with nothing recorded there is
@@ -496,9 +497,9 @@ void frmAdvEditor::InitProject() {
     if (project.duration() <= 0) project.set_duration(length);
     project.AddIndex(project.title, "0", "", "", "", std::to_string(length), false, -1);
   }
-  zqplayer->LoadCursorFile(plat::PathJoin(modGlobal::ProjectFolder, "icons/cursor.gif"));
+  zqplayer->LoadCursorFile(plat::PathJoin(session_.Folder(), "icons/cursor.gif"));
   zqplayer->SetVideoWindowOffset(picVideo.x() - zqpHost.x(), picVideo.y() - zqpHost.y(), 160, 120);
-  const QPixmap photo(QString::fromStdString(plat::PathJoin(modGlobal::ProjectFolder, project.PhotoFile)));
+  const QPixmap photo(QString::fromStdString(plat::PathJoin(session_.Folder(), project.PhotoFile)));
   if (!project.PhotoFile.empty() && !photo.isNull()) picVideo.setPixmap(photo.scaled(picVideo.size()));
 
   m_grid.Redraw(false);
@@ -512,14 +513,14 @@ void frmAdvEditor::InitProject() {
   m_selecting = false;
 
   OriginalVolPercent = 100;
-  m_builder->SrcFiles = {modGlobal::MediaFile};
+  m_builder->SrcFiles = {session_.MediaFile()};
   const size_t n = static_cast<size_t>(std::max(0, m_grid.Rows()));
   SlideWaveLoaded.assign(n, false);
   SlideZoom.assign(n, 1);
   audioeditor::ResetSlideList(m_slides, m_grid);
   LoadSlide(1);
   SetToolbar();
-  m_inte.Load(plat::PathJoin(modGlobal::ProjectFolder, "inteIndex.txt"), static_cast<int32_t>(project.duration()));
+  m_inte.Load(plat::PathJoin(session_.Folder(), "inteIndex.txt"), static_cast<int32_t>(project.duration()));
 }
 
 // ---- slides ----
@@ -549,11 +550,11 @@ void frmAdvEditor::LoadSlide(int32_t index) {
 void frmAdvEditor::ShowPage(const std::string& url) {
   bWebPageShown = true;
   // Only a folder of the project, through the name check, ever reaches the view.
-  const std::string folder = editorPages::PageFolderOf(modGlobal::ProjectFolder, url);
+  const std::string folder = editorPages::PageFolderOf(session_.Folder(), url);
   if (ie.isHidden()) ie.show();
   ie.raise();
   if (folder.empty()) ie.Blank();
-  else ie.Navigate(plat::PathJoin(modGlobal::ProjectFolder, url), folder);
+  else ie.Navigate(plat::PathJoin(session_.Folder(), url), folder);
   cmdPlay.setEnabled(false);
   cmdStop.setEnabled(false);
   ProgCtrl.SetEnabled(false);
@@ -605,7 +606,7 @@ void frmAdvEditor::MakeSlideThumbnail() {
     modDebug::AppendErrLog("tmrThumbnail_Timer: the page address " + url + " names no page folder");
     return;
   }
-  const std::string folder = plat::PathJoin(modGlobal::ProjectFolder, name);
+  const std::string folder = plat::PathJoin(session_.Folder(), name);
   std::error_code ec;
   // Each page's own video size: a page without a video is captured whole.
   std::optional<pg::VideoSize> video;
@@ -616,7 +617,7 @@ void frmAdvEditor::MakeSlideThumbnail() {
       return;
     }
   }
-  const std::string thumbs = plat::PathJoin(modGlobal::ProjectFolder, "thumbnails");
+  const std::string thumbs = plat::PathJoin(session_.Folder(), "thumbnails");
   const std::string thumb = plat::PathJoin(thumbs, name + ".jpg");
   if (std::filesystem::exists(thumb, ec)) return;
   std::filesystem::create_directories(thumbs, ec);
@@ -941,10 +942,10 @@ void frmAdvEditor::LoadSlideWave() {
   std::vector<int16_t> samples(static_cast<size_t>(std::max(0, blocks)));
   if (blocks > 0) {
     audioeditor::AdvEditSamplingWindow window(*this);
-    audioeditor::GetWaveSamples(modGlobal::MediaFile, samples, srcPos, srcEnd, blocks, true, window);
+    audioeditor::GetWaveSamples(session_.MediaFile(), samples, srcPos, srcEnd, blocks, true, window);
   }
   if (!m_tracks[0].Add(std::move(seg), d, row, 0, m_slides.GetPos(row), m_slides.GetEnd(row), std::move(samples),
-                       modGlobal::MediaFile, srcPos, srcEnd, 100)) {
+                       session_.MediaFile(), srcPos, srcEnd, 100)) {
     ui::MsgBox("The wave segment cannot be created. This program will now exit!");
     AbortEditor();
   }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "appbase/project_session.h"
 #include "audioeditor/CHistory.h"
 #include "audioeditor/CSlideList.h"
 #include "audioeditor/CWaveTrack.h"
@@ -34,7 +35,8 @@ class frmAdvSetPos;
 
 class frmAdvEditor : public ui::Form, private zqplayer::_IocxPlayerEvents, public IHistoryHost {
  public:
-  frmAdvEditor();
+  // The editor works on session's project.
+  explicit frmAdvEditor(const appbase::ProjectSession& session);
   ~frmAdvEditor() override;
 
   void ExecPlay();
@@ -266,5 +268,6 @@ class frmAdvEditor : public ui::Form, private zqplayer::_IocxPlayerEvents, publi
   std::unique_ptr<zqplayer::IocxPlayer> zqplayer;
 
  private:
+  appbase::ProjectSession session_;
   editor::QtTableGrid m_view;
 };

@@ -427,7 +427,7 @@ void frmAdvEditor::cmdRecAudio_Click() {
   bRecording = true;
   // The names buffer with its size; the device must really open.
   std::vector<char> names(static_cast<size_t>(kSourceNamesBytes) + 1, '\0');
-  const int32_t kbps = core.GetAudioBitrate ? core.GetAudioBitrate(modGlobal::MediaFile.c_str()) : 0;
+  const int32_t kbps = core.GetAudioBitrate ? core.GetAudioBitrate(session_.MediaFile().c_str()) : 0;
   if (core.CheckAudioDevice(names.data(), m_recFile.c_str(), kbps) <= 0) {
     core.CloseAudioDevice();
     return refuse(Lang("msgRecDeviceRefused", "The microphone cannot be opened for recording."));
@@ -794,11 +794,11 @@ bool frmAdvEditor::SaveProject() {
   namespace fs = std::filesystem;
   ExecStop(false);
   if (QAction* a = Toolbar1.Button("Save")) a->setEnabled(false);
-  CProjectFile& project = modGlobal::CurrentProject();
+  CProjectFile& project = session_.Project();
   const std::string newMedia = plat::PathJoin(m_advTempFolder, "media.zq");
-  const std::string zqp = plat::PathJoin(modGlobal::ProjectFolder, "project.zqp");
+  const std::string zqp = plat::PathJoin(session_.Folder(), "project.zqp");
   const std::string zqpBackup = zqp + ".adv.tmp";
-  const std::string points = plat::PathJoin(modGlobal::ProjectFolder, "inteIndex.txt");
+  const std::string points = plat::PathJoin(session_.Folder(), "inteIndex.txt");
   const std::string pointsBackup = points + ".adv.tmp";
   std::string tempInte;
   bool zqpTouched = false, pointsTouched = false;
@@ -888,7 +888,7 @@ bool frmAdvEditor::SaveProject() {
       embedded = EmbedProject(copy);
       return embedded;
     };
-    if (!audioeditor::ReplaceFileRetry(newMedia, modGlobal::MediaFile, 10, 500, embed)) {
+    if (!audioeditor::ReplaceFileRetry(newMedia, session_.MediaFile(), 10, 500, embed)) {
       ui::MsgBox(embedded ? "Save Project Failed! (Move file error)"
                           : "Save Project Failed! (The project data cannot be stored in the media file)");
       return failed();
@@ -919,11 +919,11 @@ bool frmAdvEditor::SaveProject() {
 bool frmAdvEditor::EmbedProject(const std::string& media) {
   const auto embed = bindings::CoreLib().SetExtendDataInProject;
   if (!embed) return false;
-  CProjectFile& project = modGlobal::CurrentProject();
-  const std::string zqp = plat::PathJoin(modGlobal::ProjectFolder, "project.zqp");
-  std::string cursor = plat::PathJoin(modGlobal::ProjectFolder, "icons/cursor.gif");
-  std::string photo = modGlobal::PhotoToEmbed(modGlobal::ProjectFolder, project.PhotoFile);
-  std::string points = plat::PathJoin(modGlobal::ProjectFolder, "inteIndex.txt");
+  CProjectFile& project = session_.Project();
+  const std::string zqp = plat::PathJoin(session_.Folder(), "project.zqp");
+  std::string cursor = plat::PathJoin(session_.Folder(), "icons/cursor.gif");
+  std::string photo = modGlobal::PhotoToEmbed(session_.Folder(), project.PhotoFile);
+  std::string points = plat::PathJoin(session_.Folder(), "inteIndex.txt");
   // A missing cursor picture, photo (no default either) or points embed as empty.
   const std::string empty = plat::PathJoin(m_advTempFolder, "empty.bin");
   { std::ofstream(empty, std::ios::binary | std::ios::trunc); }
@@ -935,7 +935,7 @@ bool frmAdvEditor::EmbedProject(const std::string& media) {
 }
 
 void frmAdvEditor::RefillGrid() {
-  const CProjectFile& project = modGlobal::CurrentProject();
+  const CProjectFile& project = session_.Project();
   m_selecting = true;
   ListView.setRowCount(0);
   m_grid.Redraw(false);
@@ -947,8 +947,8 @@ void frmAdvEditor::RefillGrid() {
 }
 
 void frmAdvEditor::ReloadMedia() {
-  zqplayer->SetFile(modGlobal::MediaFile);
-  zqplayer->LoadCursorFile(plat::PathJoin(modGlobal::ProjectFolder, "icons/cursor.gif"));
+  zqplayer->SetFile(session_.MediaFile());
+  zqplayer->LoadCursorFile(plat::PathJoin(session_.Folder(), "icons/cursor.gif"));
   zqplayer->SetVideoWindowOffset(picVideo.x() - zqpHost.x(), picVideo.y() - zqpHost.y(), 160, 120);
   const size_t n = static_cast<size_t>(std::max(0, m_grid.Rows()));
   SlideWaveLoaded.assign(n, false);

@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
   modGlobal::SetCommandArgs(argc, argv);
   modGlobal::RemoveKilledLeftovers();
   if (!basAdvMain::Main()) return 0;
-  frmAdvEditor editor;
+  frmAdvEditor editor(appbase::ProjectSession::Program());
   editor.Show();
   QTimer watch;
   QObject::connect(&watch, &QTimer::timeout, [&] {

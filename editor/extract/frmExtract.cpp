@@ -12,7 +12,6 @@
 #include "appbase/debug_log.h"
 #include "appbase/file_ops.h"
 #include "appbase/language.h"
-#include "editor/extract/modExtract.h"
 #include "plat/base/paths.h"
 #include "plat/base/ticks.h"
 #include "plat/com/com.h"
@@ -43,9 +42,9 @@ void PumpFor(int ms, const std::function<bool()>& ended) {
 
 }  // namespace
 
-frmExtract::frmExtract(QWidget* owner)
+frmExtract::frmExtract(modExtract::ExtractJob& job, QWidget* owner)
     : Form("frmExtract", owner), lStatus(this, "lStatus"), ProgressBar(this, "ProgressBar"),
-      Timer1(this, "Timer1", kStartMs, false) {
+      Timer1(this, "Timer1", kStartMs, false), job_(job) {
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
   setProperty(ui::kOwnEscapeProperty, true);  // Escape asks to close, on its release
   SetCaption("EditSave");
@@ -109,31 +108,30 @@ void frmExtract::ShowPercent(const std::string& status, int percent) {
 }
 
 void frmExtract::SplitFile() {
-  using namespace modExtract;
   const std::string status = Lang("msgSpliting") + " ";
   bSplitting = true;
-  if (!CreateSplitTxt(ExtractIndex)) {
+  if (!job_.CreateSplitTxt(job_.ExtractIndex)) {
     // No command file: nothing is split and the piece check fails.
     bSplitting = false;
-    bExtractOK = false;
+    job_.bExtractOK = false;
     return;
   }
   // A join of this split's own pieces in their order is written as the split
   // goes: the same file, without the pieces and their appends.
-  const std::vector<std::string> pieces = MergeList.empty() ? std::vector<std::string>() : PiecesToJoin();
+  const std::vector<std::string> pieces = job_.MergeList.empty() ? std::vector<std::string>() : job_.PiecesToJoin();
   std::string names;
   for (const std::string& p : pieces) names += p + "\n";
-  const std::string joined = plat::PathJoin(WorkFolder(), "media.zq");
+  const std::string joined = plat::PathJoin(job_.WorkFolder(), "media.zq");
   bJoinedInSplit = false;
   if (!pieces.empty()) {
     modGlobal::RemoveFile(joined);
-    bJoinedInSplit = zqEditor->SplitJoin(ExtractSrcMedia.c_str(), SplitTxtPath().c_str(), names.c_str(),
+    bJoinedInSplit = zqEditor->SplitJoin(job_.ExtractSrcMedia.c_str(), job_.SplitTxtPath().c_str(), names.c_str(),
                                          joined.c_str()) == editctl::S_OK;
   }
-  if (!bJoinedInSplit) zqEditor->Split(ExtractSrcMedia.c_str(), SplitTxtPath().c_str());
+  if (!bJoinedInSplit) zqEditor->Split(job_.ExtractSrcMedia.c_str(), job_.SplitTxtPath().c_str());
   lStatus.SetCaption(status);
   const auto getLength = bindings::CoreLib().GetLength;
-  const int32_t length = getLength ? getLength(ExtractSrcMedia.c_str()) : 0;
+  const int32_t length = getLength ? getLength(job_.ExtractSrcMedia.c_str()) : 0;
   int32_t last = 0;
   uint64_t moved = plat::GetTickCount64();
   bool cancelled = false;
@@ -153,7 +151,7 @@ void frmExtract::SplitFile() {
       modDebug::AppendErrLog("frmExtract: the split does not move; cancelled");
       zqEditor->CancelSplit();
       cancelled = true;
-      bExtractOK = false;
+      job_.bExtractOK = false;
       moved = plat::GetTickCount64();
     }
     PumpFor(kPollMs, [this] {
@@ -167,7 +165,7 @@ void frmExtract::SplitFile() {
 }
 
 bool frmExtract::AppendPiece(const std::string& accumulated, const std::string& next) {
-  const std::string output = plat::PathJoin(modExtract::WorkFolder(), "tmp.zq");
+  const std::string output = plat::PathJoin(job_.WorkFolder(), "tmp.zq");
   modGlobal::RemoveFile(output);
   bAppending = true;
   zqEditor->Append(accumulated.c_str(), next.c_str(), output.c_str());
@@ -203,26 +201,24 @@ bool frmExtract::AppendPiece(const std::string& accumulated, const std::string& 
 }
 
 bool frmExtract::FinishJoin() {
-  using namespace modExtract;
-  const std::string joined = plat::PathJoin(WorkFolder(), "media.zq");
+  const std::string joined = plat::PathJoin(job_.WorkFolder(), "media.zq");
   if (!plat::IsFile(joined)) {
     modDebug::AppendErrLog("frmExtract: the split did not join its pieces");
     return false;
   }
   ShowPercent(Lang("msgMerging") + " ", 100);
-  if (!modGlobal::MoveFileTo(joined, plat::PathJoin(ExtractDstFolder, "media.zq"), true)) return false;
-  modGlobal::RemoveFolder(WorkFolder());
+  if (!modGlobal::MoveFileTo(joined, plat::PathJoin(job_.ExtractDstFolder, "media.zq"), true)) return false;
+  modGlobal::RemoveFolder(job_.WorkFolder());
   return true;
 }
 
 bool frmExtract::MergeFiles() {
-  using namespace modExtract;
   const std::string status = Lang("msgMerging") + " ";
-  const std::string joined = plat::PathJoin(WorkFolder(), "media.zq");
+  const std::string joined = plat::PathJoin(job_.WorkFolder(), "media.zq");
   bool have = false;
-  const size_t n = MergeList.size();
+  const size_t n = job_.MergeList.size();
   for (size_t i = 0; i < n; ++i) {
-    const std::string path = plat::PathJoin(WorkFolder(), MergeList[i]);
+    const std::string path = plat::PathJoin(job_.WorkFolder(), job_.MergeList[i]);
     if (plat::IsFile(path)) {
       if (!have) {
         have = modGlobal::MoveFileTo(path, joined, true);
@@ -233,31 +229,30 @@ bool frmExtract::MergeFiles() {
     }
     ShowPercent(status, static_cast<int>(std::nearbyint(100.0 * static_cast<double>(i + 1) / static_cast<double>(n))));
   }
-  if (!have || !modGlobal::MoveFileTo(joined, plat::PathJoin(ExtractDstFolder, "media.zq"), true)) return false;
-  modGlobal::RemoveFolder(WorkFolder());
+  if (!have || !modGlobal::MoveFileTo(joined, plat::PathJoin(job_.ExtractDstFolder, "media.zq"), true)) return false;
+  modGlobal::RemoveFolder(job_.WorkFolder());
   return true;
 }
 
 void frmExtract::Timer1_Timer() {
-  using namespace modExtract;
   Timer1.SetEnabled(false);
   try {
     if (!CreateControl()) {
-      bExtractOK = false;
+      job_.bExtractOK = false;
     } else {
-      if (ExtractIndex.Count() > 0) {
+      if (job_.ExtractIndex.Count() > 0) {
         SplitFile();
-        for (size_t i = 0; i + 1 < SplitPoints.size() && !bJoinedInSplit; ++i)
-          if (!plat::IsFile(PiecePath(SplitPoints[i]))) bExtractOK = false;
+        for (size_t i = 0; i + 1 < job_.SplitPoints.size() && !bJoinedInSplit; ++i)
+          if (!plat::IsFile(job_.PiecePath(job_.SplitPoints[i]))) job_.bExtractOK = false;
       }
       if (bJoinedInSplit) {
-        if (!bExtractOK || !FinishJoin()) bExtractOK = false;
-      } else if (bExtractOK && !MergeList.empty() && !MergeFiles()) {
-        bExtractOK = false;
+        if (!job_.bExtractOK || !FinishJoin()) job_.bExtractOK = false;
+      } else if (job_.bExtractOK && !job_.MergeList.empty() && !MergeFiles()) {
+        job_.bExtractOK = false;
       }
     }
   } catch (const std::exception& e) {
-    bExtractOK = false;
+    job_.bExtractOK = false;
     ui::MsgBox(e.what(), ui::vbOKOnly, "frmExtract.Timer()");
   }
   bFinished = true;

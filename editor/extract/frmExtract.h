@@ -1,5 +1,5 @@
 #pragma once
-// The extract tool's dialog: splits ExtractSrcMedia by the job's index
+// The extract tool's dialog: splits the job's ExtractSrcMedia by its index
 // through the editing control, checks the pieces, joins MergeList into
 // "<ExtractDstFolder>/media.zq", and closes itself.  When the join is one of
 // the split's own pieces in order, the control writes it during the split.  Shown modally; it
@@ -10,13 +10,15 @@
 #include <string>
 
 #include "editctl/editor_iface.h"
+#include "editor/extract/modExtract.h"
 #include "plat/ui/controls.h"
 #include "plat/ui/form.h"
 #include "plat/ui/timer_control.h"
 
 class frmExtract : public ui::Form, public editctl::IEditorEvents {
  public:
-  explicit frmExtract(QWidget* owner = nullptr);
+  // The dialog runs job and sets its bExtractOK; job outlives the dialog.
+  explicit frmExtract(modExtract::ExtractJob& job, QWidget* owner = nullptr);
   ~frmExtract() override;
 
   // A wait ends as a failure when the control's progress has not moved for
@@ -46,6 +48,7 @@ class frmExtract : public ui::Form, public editctl::IEditorEvents {
   void ShowPercent(const std::string& status, int percent);
   void RefuseClose();
 
+  modExtract::ExtractJob& job_;
   std::unique_ptr<editctl::IEditor> zqEditor;
   bool bSplitting = false;
   bool bAppending = false;

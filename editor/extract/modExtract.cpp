@@ -35,7 +35,7 @@ void AddPoint(std::vector<int32_t>& points, int32_t t) {
 
 }  // namespace
 
-bool InitSplitData(bool bCheckKeyFrames) {
+bool ExtractJob::InitSplitData(bool bCheckKeyFrames) {
   ExtractIndex = CIndex();
   SplitPoints.clear();
   MergeList.clear();
@@ -43,11 +43,13 @@ bool InitSplitData(bool bCheckKeyFrames) {
   return modGlobal::RecreateFolder(WorkFolder()) == 0;
 }
 
-void AddSplitPoint(int32_t t) { AddPoint(SplitPoints, t); }
+void ExtractJob::AddSplitPoint(int32_t t) { AddPoint(SplitPoints, t); }
 
-std::string WorkFolder() { return plat::PathJoin(ExtractDstFolder, "tmp"); }
-std::string SplitTxtPath() { return plat::PathJoin(WorkFolder(), "split.txt"); }
-std::string PiecePath(int32_t begin) { return plat::PathJoin(WorkFolder(), std::to_string(begin) + ".qvm"); }
+std::string ExtractJob::WorkFolder() const { return plat::PathJoin(ExtractDstFolder, "tmp"); }
+std::string ExtractJob::SplitTxtPath() const { return plat::PathJoin(WorkFolder(), "split.txt"); }
+std::string ExtractJob::PiecePath(int32_t begin) const {
+  return plat::PathJoin(WorkFolder(), std::to_string(begin) + ".qvm");
+}
 
 SplitPlan PlanSplit(const CIndex& index, bool checkKeyFrames, int32_t mediaLength,
                     const std::function<bool(int32_t, bool)>& isKeyFrame) {
@@ -90,7 +92,7 @@ std::string SplitCommandText(const std::vector<int32_t>& points, const std::stri
   return text;
 }
 
-std::vector<std::string> PiecesToJoin() {
+std::vector<std::string> ExtractJob::PiecesToJoin() const {
   const size_t count = SplitPoints.empty() ? 0 : SplitPoints.size() - 1;
   std::vector<std::string> pieces;
   std::vector<bool> joined(count, false);
@@ -112,10 +114,10 @@ std::vector<std::string> PiecesToJoin() {
   return pieces;
 }
 
-bool CreateSplitTxt(const CIndex& index) {
+bool ExtractJob::CreateSplitTxt(const CIndex& index) {
   const auto getLength = bindings::CoreLib().GetLength;
   const int32_t length = getLength ? getLength(ExtractSrcMedia.c_str()) : 0;
-  const SplitPlan plan = PlanSplit(index, bCheckKeyFrame, length, [](int32_t t, bool first) {
+  const SplitPlan plan = PlanSplit(index, bCheckKeyFrame, length, [this](int32_t t, bool first) {
     return modMediaZq::IsKeyFrameTime(t, first, ExtractSrcMedia);
   });
   try {

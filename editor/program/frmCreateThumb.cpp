@@ -12,12 +12,14 @@ namespace {
 std::string Lang(const char* key, const char* def) { return modLanguage::GetLangText("frmCreateThumb", key, def); }
 }  // namespace
 
-frmCreateThumb::frmCreateThumb(QWidget* owner, int32_t duration, int32_t stallMs, const bindings::CoreLibrary& core)
+frmCreateThumb::frmCreateThumb(const appbase::ProjectSession& session, QWidget* owner, int32_t duration,
+                               int32_t stallMs, const bindings::CoreLibrary& core)
     : Form("frmCreateThumb", owner),
       lThumb(this, "lThumb"),
       ProgressBar(this, "ProgressBar"),
       Timer1(this, "Timer1", 100, false),
       Timer2(this, "Timer2", 100, false),
+      session_(session),
       m_core(core),
       m_nDuration(duration),
       m_nStallMs(stallMs) {
@@ -42,9 +44,9 @@ void frmCreateThumb::Form_Load() {
 
 void frmCreateThumb::Timer1_Timer() {
   Timer1.SetEnabled(false);
-  const std::string list = plat::PathJoin(modGlobal::ProjectFolder, "thumblist.txt");
+  const std::string list = plat::PathJoin(session_.Folder(), "thumblist.txt");
   if (!m_core.ThumbCreate2 || !m_core.ThumbTime ||
-      m_core.ThumbCreate2(modGlobal::MediaFile.c_str(), list.c_str(), "thumbnails", 120, 90) == 0) {
+      m_core.ThumbCreate2(session_.MediaFile().c_str(), list.c_str(), "thumbnails", 120, 90) == 0) {
     Unload();
     return;
   }

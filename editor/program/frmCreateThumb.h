@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "appbase/bindings/core_library.h"
+#include "appbase/project_session.h"
 #include "plat/ui/controls.h"
 #include "plat/ui/form.h"
 #include "plat/ui/timer_control.h"
@@ -14,7 +15,7 @@ class frmCreateThumb : public ui::Form {
  public:
   // duration: the project's length in ms; stallMs: how long the library's
   // time may stand still before the window gives up.
-  frmCreateThumb(QWidget* owner, int32_t duration, int32_t stallMs = 60000,
+  frmCreateThumb(const appbase::ProjectSession& session, QWidget* owner, int32_t duration, int32_t stallMs = 60000,
                  const bindings::CoreLibrary& core = bindings::CoreLib());
 
   ui::Label lThumb;
@@ -27,6 +28,7 @@ class frmCreateThumb : public ui::Form {
   void Form_Load() override;
 
  private:
+  appbase::ProjectSession session_;
   void Timer1_Timer();
   void Timer2_Timer();
 

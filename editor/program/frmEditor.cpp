@@ -84,7 +84,7 @@ bool IsSingleByte(const QString& caption) {
 
 }  // namespace
 
-frmEditor::frmEditor()
+frmEditor::frmEditor(const appbase::ProjectSession& session)
     : Form("frmEditor"),
       Toolbar1(this, "Toolbar1"),
       ListView(this),
@@ -131,6 +131,7 @@ frmEditor::frmEditor()
       tmrEdit(this, "tmrEdit", 100, false),
       tmrShowLvMenu(this, "tmrShowLvMenu", 50, false),
       tmrSeekGuard(this, "tmrSeekGuard", 500, false),
+      session_(session),
       m_view(&ListView) {
   lImportInteIndex.setCursor(Qt::PointingHandCursor);
   lImportInteIndex.setStyleSheet("color: #0645ad; text-decoration: underline;");
@@ -298,7 +299,7 @@ void frmEditor::Form_Load() {
   mnuUnindent.SetCaption(Lang("ToolbarLeft", "Unindent"));
   mnuIndent.SetCaption(Lang("ToolbarRight", "Indent"));
   mnuExport.SetCaption(Lang("ToolbarExport", "Export"));
-  SetCaption(modGlobal::MediaFile + " - " + Lang("frmEditor", "Quorvel Editor"));
+  SetCaption(session_.MediaFile() + " - " + Lang("frmEditor", "Quorvel Editor"));
   m_strPlayCaption = Lang("cmdPlay", "Play");
   m_strPauseCaption = Lang("cmdPause", "Pause");
   cmdPlay.SetCaption(m_strPlayCaption);
@@ -307,7 +308,7 @@ void frmEditor::Form_Load() {
   lCursorSetting.SetCaption(Lang("lCursorSetting", "Picture..."));
   // The machine-wide display setting of the original has no counterpart here.
   if (const auto bitrate = bindings::CoreLib().GetAudioBitrate) {
-    if (const auto set = bindings::AdvEditLib().zqSetAudioBitrate) set(bitrate(modGlobal::MediaFile.c_str()));
+    if (const auto set = bindings::AdvEditLib().zqSetAudioBitrate) set(bitrate(session_.MediaFile().c_str()));
   }
   m_strCursorPic.clear();
   CreatePlayer();
@@ -354,7 +355,7 @@ void frmEditor::TmrLayout_Timer() {
     m_grid.Redraw(true);
     QApplication::processEvents();
     InitProject();
-    m_inte.Load(modGlobal::ProjectFolder + "/inteIndex.txt", m_grid.duration);
+    m_inte.Load(session_.Folder() + "/inteIndex.txt", m_grid.duration);
     m_bInteLinkShown = true;
     PlaceInteLink();
   } catch (const std::exception& e) {
@@ -400,7 +401,7 @@ void frmEditor::InitLayout() {
                                  pm.horizontalAdvance(QString::fromStdString(m_strPauseCaption))) + 20);
   VcrCtrl.adjustSize();
   int32_t w = 0, h = 0;
-  if (const auto dim = bindings::CoreLib().GetFileHeaderDim) dim(modGlobal::MediaFile.c_str(), &w, &h);
+  if (const auto dim = bindings::CoreLib().GetFileHeaderDim) dim(session_.MediaFile().c_str(), &w, &h);
   const editorRules::Layout l = editorRules::ComputeLayout(W, H, gridTop, ListView.height(), VcrCtrl.width(), w, h);
   auto place = [](QWidget& c, const editorRules::Rect& r) { c.setGeometry(r.left, r.top, r.width, r.height); };
   place(VideoFrame, l.videoFrame);
@@ -435,19 +436,19 @@ void frmEditor::InitLayout() {
 
 void frmEditor::InitProject() {
   modDebug::DebugStep = "load project";
-  if (!zqp1.Load(modGlobal::ProjectFolder + "/project.zqp")) {
+  if (!zqp1.Load(session_.Folder() + "/project.zqp")) {
     ui::MsgBox(Lang("msgZqpError", "The project file of this project cannot be read."), ui::vbExclamation);
     return;
   }
   const auto getLength = bindings::CoreLib().GetLength;
-  const int32_t length = getLength ? getLength(modGlobal::MediaFile.c_str()) : 0;
+  const int32_t length = getLength ? getLength(session_.MediaFile().c_str()) : 0;
   if (length != zqp1.duration()) {
     zqp1.set_duration(length);
-    zqp1.Save(modGlobal::ProjectFolder + "/project.zqp");
+    zqp1.Save(session_.Folder() + "/project.zqp");
   }
   if (zqplayer) {
-    zqplayer->SetFile(modGlobal::MediaFile);
-    zqplayer->LoadCursorFile(modGlobal::ProjectFolder + "/icons/cursor.gif");
+    zqplayer->SetFile(session_.MediaFile());
+    zqplayer->LoadCursorFile(session_.Folder() + "/icons/cursor.gif");
   }
   const bool ul = zqp1.IndexType == "UL";
   chkIndexType.SetValue(ul ? 1 : 0);
@@ -460,7 +461,7 @@ void frmEditor::InitProject() {
     zqplayer->SetVideoWindowOffset(off.x(), off.y(), 160, 120);
   }
   QImage photo;
-  if (!zqp1.PhotoFile.empty() && photo.load(QString::fromStdString(modGlobal::ProjectFolder + "/" + zqp1.PhotoFile)))
+  if (!zqp1.PhotoFile.empty() && photo.load(QString::fromStdString(session_.Folder() + "/" + zqp1.PhotoFile)))
     picVideo.SetPicture(photo.scaled(160, 120));
   m_grid.Redraw(false);
   m_grid.duration = static_cast<int32_t>(zqp1.duration());
@@ -564,11 +565,11 @@ void frmEditor::Form_Unload(bool& cancel) {
         return;
       }
       if (answer == ui::vbYes) {
-        editor::RemapInteIndex(m_grid, m_inte, modGlobal::ProjectFolder + "/inteIndex.txt");
+        editor::RemapInteIndex(m_grid, m_inte, session_.Folder() + "/inteIndex.txt");
         if (const auto embed = bindings::CoreLib().SetExtendDataInProject) {
-          const std::string f = modGlobal::ProjectFolder;
-          embed(modGlobal::MediaFile.c_str(), (f + "/project.zqp").c_str(), (f + "/icons/cursor.gif").c_str(),
-                modGlobal::PhotoToEmbed(f, modGlobal::CurrentProject().PhotoFile).c_str(),
+          const std::string f = session_.Folder();
+          embed(session_.MediaFile().c_str(), (f + "/project.zqp").c_str(), (f + "/icons/cursor.gif").c_str(),
+                modGlobal::PhotoToEmbed(f, session_.Project().PhotoFile).c_str(),
                 (f + "/inteIndex.txt").c_str());
         }
       }
@@ -583,7 +584,7 @@ void frmEditor::Form_Unload(bool& cancel) {
   } catch (const std::exception& e) {
     Report(e.what(), "Form_Unload");
   }
-  if (!modGlobal::ProjectFolder.empty()) modGlobal::RemoveFolder(modGlobal::ProjectFolder);
+  if (!session_.Folder().empty()) modGlobal::RemoveFolder(session_.Folder());
   tmrTouchReg.SetEnabled(false);
   modEditorHeartbeat::AgeHeartbeat();
 }

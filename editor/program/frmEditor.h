@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "appbase/project_file.h"
+#include "appbase/project_session.h"
 #include "shared/projects/ZqProgCtrl.h"
 #include "shared/model/CGrid.h"
 #include "shared/model/CInteList.h"
@@ -43,7 +44,8 @@ inline std::string LastExportFolder;
 
 class frmEditor : public ui::Form, public zqplayer::_IocxPlayerEvents {
  public:
-  frmEditor();
+  // The editor works on session's project.
+  explicit frmEditor(const appbase::ProjectSession& session);
   ~frmEditor() override;
 
   CGrid& Grid() { return m_grid; }
@@ -220,6 +222,7 @@ class frmEditor : public ui::Form, public zqplayer::_IocxPlayerEvents {
   void SetSaveButton(bool on);
   void ReloadMedia();
 
+  appbase::ProjectSession session_;
   editor::QtTableGrid m_view;
   CGrid m_grid;
   CInteList m_inte;

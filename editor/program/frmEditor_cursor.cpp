@@ -42,7 +42,7 @@ void frmEditor::btnChangeCursorPic_Click() {
 void frmEditor::SetCursorPicture(const std::string& path) {
   // A cancelled choice or a missing picture changes nothing.
   if (path.empty() || !plat::IsFile(path)) return;
-  const std::string copy = plat::PathJoin(modGlobal::ProjectFolder, "tmpCursorPic.gif");
+  const std::string copy = plat::PathJoin(session_.Folder(), "tmpCursorPic.gif");
   if (!modGlobal::CopyFileTo(path, copy)) return;
   m_strCursorPic = path;
   if (zqplayer) {

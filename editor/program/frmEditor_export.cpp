@@ -55,27 +55,28 @@ void frmEditor::Export_Click() {
       modDebug::ShowDebugMsg("No folder for the export can be made", "Export_Click");
       return;
     }
-    modExtract::ExtractDstFolder = exportFolder;
-    modExtract::ExtractSrcMedia = modGlobal::MediaFile;
-    modExtract::ExtractSrcFolder = modPages::PagesFolderOf(modGlobal::MediaFile);
-    if (!modExtract::InitSplitData(true)) throw std::runtime_error("The work folder cannot be made");
+    modExtract::ExtractJob job;
+    job.ExtractDstFolder = exportFolder;
+    job.ExtractSrcMedia = session_.MediaFile();
+    job.ExtractSrcFolder = modPages::PagesFolderOf(session_.MediaFile());
+    if (!job.InitSplitData(true)) throw std::runtime_error("The work folder cannot be made");
     for (int r = 1; r <= m_grid.Rows(); ++r)
       if (m_grid.selected(r))
-        modExtract::ExtractIndex.Add(m_grid.GetTitle(r), m_grid.GetPos(r), m_grid.GetDate(r), m_grid.GetUrl(r), "",
-                                     m_grid.GetEnd(r), false);
-    modExtract::bExtractOK = true;
+        job.ExtractIndex.Add(m_grid.GetTitle(r), m_grid.GetPos(r), m_grid.GetDate(r), m_grid.GetUrl(r), "",
+                             m_grid.GetEnd(r), false);
+    job.bExtractOK = true;
     {
-      frmExtract extract(this);
+      frmExtract extract(job, this);
       extract.Show(true);
     }
     const std::string joined = plat::PathJoin(exportFolder, "media.zq");
-    if (!modExtract::bExtractOK || !plat::IsFile(joined)) {
+    if (!job.bExtractOK || !plat::IsFile(joined)) {
       ui::MsgBox(modLanguage::GetLangText("frmCommon", "msgVerifyProjectErr", "Verify project error!"),
                  ui::vbExclamation);
       modGlobal::RemoveFolder(exportFolder);
       return;
     }
-    modExtract::ExtractIndex.UpdatePos();
+    job.ExtractIndex.UpdatePos();
     modDebug::DebugStep = "verify";
     if (!modGlobal::VerifyProjectMedia(joined, true, false)) {
       modGlobal::RemoveFolder(exportFolder);
@@ -84,7 +85,7 @@ void frmEditor::Export_Click() {
 
     modDebug::DebugStep = "project file";
     CProjectFile project;
-    if (!project.Load(plat::PathJoin(modGlobal::ProjectFolder, "project.zqp")))
+    if (!project.Load(plat::PathJoin(session_.Folder(), "project.zqp")))
       throw std::runtime_error("The project file cannot be read");
     project.RemoveIndex(-99);
     const auto getLength = bindings::CoreLib().GetLength;
@@ -93,8 +94,8 @@ void frmEditor::Export_Click() {
     if (const auto dim = bindings::CoreLib().GetFileHeaderDim) dim(joined.c_str(), &w, &h);
     project.MaxScreenSize = std::to_string(w) + "x" + std::to_string(h);
     std::vector<std::string> urls;
-    for (int i = 1; i <= modExtract::ExtractIndex.Count(); ++i) {
-      const CIndexItem& it = modExtract::ExtractIndex.Item[static_cast<size_t>(i - 1)];
+    for (int i = 1; i <= job.ExtractIndex.Count(); ++i) {
+      const CIndexItem& it = job.ExtractIndex.Item[static_cast<size_t>(i - 1)];
       std::string title = it.title;
       if (i == 1 && title.rfind("...", 0) == 0) title = title.substr(3);
       project.AddIndex(title, it.pos, it.RecDate, it.Url, "", "", false, 0);
@@ -106,8 +107,8 @@ void frmEditor::Export_Click() {
     modDebug::DebugStep = "embed and move";
     mediaCommit::EmbedFiles files;
     files.project = zqp;
-    files.cursor = plat::PathJoin(plat::PathJoin(modGlobal::ProjectFolder, "icons"), "cursor.gif");
-    files.photo = modGlobal::PhotoToEmbed(modGlobal::ProjectFolder, modGlobal::CurrentProject().PhotoFile);
+    files.cursor = plat::PathJoin(plat::PathJoin(session_.Folder(), "icons"), "cursor.gif");
+    files.photo = modGlobal::PhotoToEmbed(session_.Folder(), session_.Project().PhotoFile);
     files.points = plat::PathJoin(exportFolder, "inteIndex.txt");  // none: the new project has no points
     const std::vector<std::string> pages = modPages::PageFoldersOf(urls);
     const std::string why = mediaCommit::ReplaceMedia(joined, target, files, [&] {

@@ -48,11 +48,11 @@ int64_t FileBytes(const std::string& path) {
   return ec ? 0 : static_cast<int64_t>(n);
 }
 
-bool ShowExtract(QWidget* owner) {
-  modExtract::bExtractOK = true;
-  frmExtract extract(owner);
+bool ShowExtract(modExtract::ExtractJob& job, QWidget* owner) {
+  job.bExtractOK = true;
+  frmExtract extract(job, owner);
   extract.Show(true);
-  return modExtract::bExtractOK && plat::IsFile(plat::PathJoin(modExtract::ExtractDstFolder, "media.zq"));
+  return job.bExtractOK && plat::IsFile(plat::PathJoin(job.ExtractDstFolder, "media.zq"));
 }
 
 // A backup that costs nothing and leaves the original in place: a second
@@ -151,9 +151,10 @@ void frmEditor::Import_Click() {
     step = "Imported .qvm";
     const std::string P = modEditor::SelectImportProject(m_importDialog);
     if (P.empty()) return;
-    modExtract::ExtractSrcMedia = P;
+    modExtract::ExtractJob job;
+    job.ExtractSrcMedia = P;
     // The imported project's pages lie beside it.
-    modExtract::ExtractSrcFolder = modPages::PagesFolderOf(P);
+    job.ExtractSrcFolder = modPages::PagesFolderOf(P);
     if (!plat::IsFile(P)) {
       Say("Import error! .qvm file does not exist!");
       return;
@@ -169,29 +170,29 @@ void frmEditor::Import_Click() {
       Say("Failed to get encryption state! (open file error)");
       return;
     }
-    if (!modGlobal::CheckDiskSpace(plat::TempFolder(), 2.0 * static_cast<double>(FileBytes(P) + FileBytes(modGlobal::MediaFile)),
-                                   false))
+    if (!modGlobal::CheckDiskSpace(plat::TempFolder(),
+                                   2.0 * static_cast<double>(FileBytes(P) + FileBytes(session_.MediaFile())), false))
       return;
     if (!modGlobal::VerifyProjectMedia(P, true, false)) return;
 
     std::string importFolder = "_zq1";
     if (!modGlobal::MakeTempFolder(importFolder)) return;
     TempFolderGuard importGuard{importFolder};
-    modExtract::ExtractDstFolder = importFolder;
-    if (!modExtract::InitSplitData(true)) throw std::runtime_error("The work folder cannot be made");
+    job.ExtractDstFolder = importFolder;
+    if (!job.InitSplitData(true)) throw std::runtime_error("The work folder cannot be made");
     {
-      frmImport topics(this);
+      frmImport topics(job, this);
       topics.Show(true);
     }
     if (!modEditorState::bImportAccepted) return;
-    if (!ShowExtract(this)) {
+    if (!ShowExtract(job, this)) {
       ui::MsgBox(modLanguage::GetLangText("frmCommon", "msgVerifyProjectErr", "Verify project error!"), ui::vbExclamation);
       modGlobal::RemoveFolder(importFolder);
       return;
     }
     const std::string imported = plat::PathJoin(importFolder, "media.zq");
     const auto bitrate = bindings::CoreLib().GetAudioBitrate;
-    const int32_t f = bitrate ? bitrate(modGlobal::MediaFile.c_str()) : 0;
+    const int32_t f = bitrate ? bitrate(session_.MediaFile().c_str()) : 0;
     const int32_t g = bitrate ? bitrate(imported.c_str()) : 0;
     if (f != g) {
       const std::string again = plat::PathJoin(importFolder, "media_reencode.zq");
@@ -209,33 +210,33 @@ void frmEditor::Import_Click() {
       modGlobal::RemoveFolder(importFolder);
       return;
     }
-    modExtract::ExtractIndex.UpdatePos();
+    job.ExtractIndex.UpdatePos();
     CIndex topicsIndex;
-    modExtract::ExtractIndex.CopyTo(topicsIndex);
+    job.ExtractIndex.CopyTo(topicsIndex);
 
     step = "Project .qvm";
     const int n = m_grid.GetNextZq(m_grid.SelectedRow());
     int32_t a = n >= 1 ? CellNumber(m_grid.GetPos(n)) : -1;
-    modExtract::ExtractSrcMedia = modGlobal::MediaFile;
-    modExtract::ExtractSrcFolder = modGlobal::ProjectFolder;
+    job.ExtractSrcMedia = session_.MediaFile();
+    job.ExtractSrcFolder = session_.Folder();
     std::string mergeFolder = "_zq2";
     if (!modGlobal::MakeTempFolder(mergeFolder)) return;
     TempFolderGuard mergeGuard{mergeFolder};
-    modExtract::ExtractDstFolder = mergeFolder;
+    job.ExtractDstFolder = mergeFolder;
 
     step = "Merge .qvm";
     const auto getLength = bindings::CoreLib().GetLength;
-    const int32_t v = getLength ? getLength(modGlobal::MediaFile.c_str()) : 0;
-    if (!modExtract::InitSplitData(false)) throw std::runtime_error("The work folder cannot be made");
-    if (!modGlobal::MoveFileTo(imported, plat::PathJoin(modExtract::WorkFolder(), "import.zq"), false)) return;
+    const int32_t v = getLength ? getLength(session_.MediaFile().c_str()) : 0;
+    if (!job.InitSplitData(false)) throw std::runtime_error("The work folder cannot be made");
+    if (!modGlobal::MoveFileTo(imported, plat::PathJoin(job.WorkFolder(), "import.zq"), false)) return;
     const importRules::JoinPlan plan = importRules::PlanJoin(a, v);
     if (plan.copySource &&
-        !modGlobal::CopyFileTo(modGlobal::MediaFile, plat::PathJoin(modExtract::WorkFolder(), "src.zq")))
+        !modGlobal::CopyFileTo(session_.MediaFile(), plat::PathJoin(job.WorkFolder(), "src.zq")))
       throw std::runtime_error("The open recording cannot be copied");
     for (const auto& [b, e] : plan.pieces)
-      modExtract::ExtractIndex.Add("", std::to_string(b), "", "", "", std::to_string(e), false);
-    modExtract::MergeList = plan.appendList;
-    const bool joined = ShowExtract(this);
+      job.ExtractIndex.Add("", std::to_string(b), "", "", "", std::to_string(e), false);
+    job.MergeList = plan.appendList;
+    const bool joined = ShowExtract(job, this);
     const std::string merged = plat::PathJoin(mergeFolder, "media.zq");
     if (!joined || !modGlobal::VerifyProjectMedia(merged, true, false)) {
       if (!joined)
@@ -250,9 +251,9 @@ void frmEditor::Import_Click() {
     step = "Swap .qvm";
     const std::string marker = modInit::MoveMarkerFile();
     const modInit::BackupFiles backups = modInit::BesideMediaBackups();
-    const std::string zqpFile = plat::PathJoin(modGlobal::ProjectFolder, "project.zqp");
+    const std::string zqpFile = plat::PathJoin(session_.Folder(), "project.zqp");
     if (FILE* m = std::fopen(marker.c_str(), "w")) std::fclose(m);
-    if (!KeepBackup(modGlobal::MediaFile, backups.media) || !modGlobal::CopyFileTo(zqpFile, backups.project)) {
+    if (!KeepBackup(session_.MediaFile(), backups.media) || !modGlobal::CopyFileTo(zqpFile, backups.project)) {
       modGlobal::RemoveFile(backups.media);
       modGlobal::RemoveFile(backups.project);
       modGlobal::RemoveFile(marker);
@@ -263,10 +264,10 @@ void frmEditor::Import_Click() {
     SyncFolderOf(backups.media);
     mediaCommit::EmbedFiles files;
     files.project = zqpFile;
-    files.cursor = plat::PathJoin(plat::PathJoin(modGlobal::ProjectFolder, "icons"), "cursor.gif");
-    files.photo = modGlobal::PhotoToEmbed(modGlobal::ProjectFolder, modGlobal::CurrentProject().PhotoFile);
-    files.points = plat::PathJoin(modGlobal::ProjectFolder, "inteIndex.txt.none");
-    const std::string why = mediaCommit::ReplaceMedia(merged, modGlobal::MediaFile, files, {});
+    files.cursor = plat::PathJoin(plat::PathJoin(session_.Folder(), "icons"), "cursor.gif");
+    files.photo = modGlobal::PhotoToEmbed(session_.Folder(), session_.Project().PhotoFile);
+    files.points = plat::PathJoin(session_.Folder(), "inteIndex.txt.none");
+    const std::string why = mediaCommit::ReplaceMedia(merged, session_.MediaFile(), files, {});
     if (!why.empty()) {
       // The old recording never left its place.
       modGlobal::RemoveFile(backups.media);
@@ -306,19 +307,19 @@ void frmEditor::Import_Click() {
     step = "Set SelectedRow = " + std::to_string(r0) + ", " + std::to_string(m_grid.Rows());
     m_grid.SelectedRow(r0);
     ReloadMedia();
-    m_grid.duration = getLength ? getLength(modGlobal::MediaFile.c_str()) : 0;
+    m_grid.duration = getLength ? getLength(session_.MediaFile().c_str()) : 0;
     editor::RewriteOptions options;
     options.chkIndexType = chkIndexType.Value();
     options.chkDefaultCursor = chkDefaultCursor.Value();
     options.forImport = true;
-    if (!editor::WriteProjectFromGrid(m_grid, zqp1, options, modGlobal::MediaFile, step))
+    if (!editor::WriteProjectFromGrid(m_grid, zqp1, options, session_.MediaFile(), step))
       throw std::runtime_error("The project file cannot be saved");
     step = "Delete inteIndex.txt";
     m_inte.ClearAll();
-    modGlobal::RemoveFile(plat::PathJoin(modGlobal::ProjectFolder, "inteIndex.txt"));
+    modGlobal::RemoveFile(plat::PathJoin(session_.Folder(), "inteIndex.txt"));
     const auto embed = bindings::CoreLib().SetExtendDataInProject;
-    if (!embed || embed(modGlobal::MediaFile.c_str(), files.project.c_str(), files.cursor.c_str(),
-                        files.photo.c_str(), plat::PathJoin(modGlobal::ProjectFolder, "inteIndex.txt").c_str()) != 0)
+    if (!embed || embed(session_.MediaFile().c_str(), files.project.c_str(), files.cursor.c_str(),
+                        files.photo.c_str(), plat::PathJoin(session_.Folder(), "inteIndex.txt").c_str()) != 0)
       throw std::runtime_error("The project data cannot be embedded");
     step = "LoadSlide " + std::to_string(m_grid.SelectedRow()) + ", " + std::to_string(m_grid.Rows());
     LoadSlide(m_grid.SelectedRow());

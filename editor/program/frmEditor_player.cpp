@@ -222,7 +222,7 @@ void frmEditor::cmdNextFrame_Click() {
     if (zqplayer->get_PlayState() == kPlaying) cmdPlay_Click();
     const auto next = bindings::CoreLib().GetNextFrameTs;
     if (!next) return;
-    int32_t n = next(modGlobal::MediaFile.c_str(), zqplayer->GetPos());
+    int32_t n = next(session_.MediaFile().c_str(), zqplayer->GetPos());
     if (n == -1) return;
     n = m_grid.FixTimeToVaild_Next(m_grid.CurrIndex, n);
     if (n == -1) return;
@@ -243,7 +243,7 @@ void frmEditor::cmdPrevFrame_Click() {
     if (zqplayer->get_PlayState() == kPlaying) cmdPlay_Click();
     const auto prev = bindings::CoreLib().GetPrevFrameTs;
     if (!prev) return;
-    const char* media = modGlobal::MediaFile.c_str();
+    const char* media = session_.MediaFile().c_str();
     const int32_t o = zqplayer->GetPos();
     int32_t a = o, candidate = -1;
     // Bounded: each round moves a back by at least one frame.
@@ -310,7 +310,7 @@ void frmEditor::LoadSlide(int n) {
       m_bPageShown = true;
       if (ie.isHidden()) ie.show();
       ie.raise();
-      ie.Navigate(modGlobal::ProjectFolder + "/" + url, editorPages::PageFolderOf(modGlobal::ProjectFolder, url));
+      ie.Navigate(session_.Folder() + "/" + url, editorPages::PageFolderOf(session_.Folder(), url));
       for (QWidget* c : {static_cast<QWidget*>(&cmdPlay), static_cast<QWidget*>(&cmdStop),
                          static_cast<QWidget*>(&cmdNextFrame), static_cast<QWidget*>(&cmdPrevFrame),
                          static_cast<QWidget*>(&ProgCtrl)})

@@ -37,7 +37,10 @@ using modEditorState::nVolPercent;
 
 std::string Lang(const char* key, const char* def = "") { return modLanguage::GetLangText("frmEditor", key, def); }
 
-std::string Working(const char* name) { return plat::PathJoin(modGlobal::ProjectFolder, name); }
+// A file of the session's working folder.
+std::string Working(const appbase::ProjectSession& session, const char* name) {
+  return plat::PathJoin(session.Folder(), name);
+}
 
 // A new file "<temp>/inte_XXXXXX" for the carried-over index points.
 std::string NewInteFile() {
@@ -71,7 +74,7 @@ bool frmEditor::SaveProjectNow() {
   // Undone when the new state cannot be put in place.
   std::vector<std::pair<std::string, std::string>> positions;
   bool projectRewritten = false;
-  const std::string zqpFile = Working("project.zqp");
+  const std::string zqpFile = Working(session_, "project.zqp");
   const std::string zqpBefore = zqpFile + ".before-save";
   auto abortAndReenable = [&] {
     if (!extractFolder.empty()) modGlobal::RemoveFolder(extractFolder);
@@ -104,29 +107,31 @@ bool frmEditor::SaveProjectNow() {
 
     m_strSaveStep = "checksplit()";
     const auto getLength = bindings::CoreLib().GetLength;
-    const int32_t mediaLength = getLength ? getLength(modGlobal::MediaFile.c_str()) : 0;
-    const bool rebuild = saveRules::checksplit(m_grid, mediaLength, [](int32_t t, bool first) {
-      return modMediaZq::IsKeyFrameTime(t, first, modGlobal::MediaFile);
+    const int32_t mediaLength = getLength ? getLength(session_.MediaFile().c_str()) : 0;
+    const bool rebuild = saveRules::checksplit(m_grid, mediaLength, [this](int32_t t, bool first) {
+      return modMediaZq::IsKeyFrameTime(t, first, session_.MediaFile());
     });
     const std::string newMedia = plat::PathJoin(extractFolder, "media.zq");
     if (rebuild) {
-      const std::optional<int32_t> size = modGlobal::GetFileLength(modGlobal::MediaFile);
-      const double need = 3.0 * (size ? *size : static_cast<double>(modGlobal::GetFileSizeKB(modGlobal::MediaFile)) * 1024);
+      const std::optional<int32_t> size = modGlobal::GetFileLength(session_.MediaFile());
+      const double need =
+          3.0 * (size ? *size : static_cast<double>(modGlobal::GetFileSizeKB(session_.MediaFile())) * 1024);
       if (!modGlobal::CheckDiskSpace(extractFolder, need, false)) return abortAndReenable();
-      modExtract::ExtractDstFolder = extractFolder;
-      if (!modExtract::InitSplitData(true)) {
+      modExtract::ExtractJob job;
+      job.ExtractDstFolder = extractFolder;
+      if (!job.InitSplitData(true)) {
         SaveFailed("the work folder cannot be made");
         return abortAndReenable();
       }
-      modExtract::ExtractSrcMedia = modGlobal::MediaFile;
-      modExtract::ExtractSrcFolder = modGlobal::ProjectFolder;
-      saveRules::AddKeptPieces(m_grid, modExtract::ExtractIndex);
-      modExtract::bExtractOK = true;
+      job.ExtractSrcMedia = session_.MediaFile();
+      job.ExtractSrcFolder = session_.Folder();
+      saveRules::AddKeptPieces(m_grid, job.ExtractIndex);
+      job.bExtractOK = true;
       {
-        frmExtract extract(this);
+        frmExtract extract(job, this);
         extract.Show(true);
       }
-      if (!modExtract::bExtractOK || !plat::IsFile(newMedia)) {
+      if (!job.bExtractOK || !plat::IsFile(newMedia)) {
         ui::MsgBox(modLanguage::GetLangText("frmCommon", "msgVerifyProjectErr", "Verify project error!"),
                    ui::vbExclamation);
         return abortAndReenable();
@@ -140,7 +145,7 @@ bool frmEditor::SaveProjectNow() {
     const bool volumeChanged = nVolPercent != 100;
     if (volumeChanged) {
       m_strSaveStep = "Adjust Volume";
-      std::string source = modGlobal::MediaFile;
+      std::string source = session_.MediaFile();
       if (rebuild) {
         source = plat::PathJoin(extractFolder, "media.tmp.zq");
         if (!modGlobal::MoveFileTo(newMedia, source, false)) {
@@ -148,8 +153,9 @@ bool frmEditor::SaveProjectNow() {
           return abortAndReenable();
         }
       } else {
-        const std::optional<int32_t> size = modGlobal::GetFileLength(modGlobal::MediaFile);
-        const double need = 2.0 * (size ? *size : static_cast<double>(modGlobal::GetFileSizeKB(modGlobal::MediaFile)) * 1024);
+        const std::optional<int32_t> size = modGlobal::GetFileLength(session_.MediaFile());
+        const double need =
+            2.0 * (size ? *size : static_cast<double>(modGlobal::GetFileSizeKB(session_.MediaFile())) * 1024);
         if (!modGlobal::CheckDiskSpace(extractFolder, need, false)) return abortAndReenable();
       }
       if (!modSetVol::DoVolumeSave(this, extractFolder, source) || !plat::IsFile(newMedia)) return abortAndReenable();
@@ -171,24 +177,25 @@ bool frmEditor::SaveProjectNow() {
     editor::RewriteOptions options;
     options.chkIndexType = chkIndexType.Value();
     options.chkDefaultCursor = chkDefaultCursor.Value();
-    if (!editor::WriteProjectFromGrid(m_grid, zqp1, options, replaceMedia ? newMedia : modGlobal::MediaFile,
+    if (!editor::WriteProjectFromGrid(m_grid, zqp1, options, replaceMedia ? newMedia : session_.MediaFile(),
                                       m_strSaveStep))
       return abortAndReenable();
 
     m_strSaveStep = "SetExtendDataInProject";
     mediaCommit::EmbedFiles files;
     files.project = zqpFile;
-    files.cursor = plat::PathJoin(Working("icons"), "cursor.gif");
-    if (!m_strCursorPic.empty() && plat::IsFile(Working("tmpCursorPic.gif"))) files.cursor = Working("tmpCursorPic.gif");
-    files.photo = modGlobal::PhotoToEmbed(modGlobal::ProjectFolder, modGlobal::CurrentProject().PhotoFile);
-    files.points = inteFile.empty() ? Working("inteIndex.txt") : inteFile;
+    files.cursor = plat::PathJoin(Working(session_, "icons"), "cursor.gif");
+    if (!m_strCursorPic.empty() && plat::IsFile(Working(session_, "tmpCursorPic.gif")))
+      files.cursor = Working(session_, "tmpCursorPic.gif");
+    files.photo = modGlobal::PhotoToEmbed(session_.Folder(), session_.Project().PhotoFile);
+    files.points = inteFile.empty() ? Working(session_, "inteIndex.txt") : inteFile;
     const std::vector<std::string> pages = saveRules::PageFolders(m_grid);
-    auto writePages = [&pages] {
-      return modPages::WritePages(modGlobal::ProjectFolder, modGlobal::MediaFile, pages, true);
+    auto writePages = [this, &pages] {
+      return modPages::WritePages(session_.Folder(), session_.MediaFile(), pages, true);
     };
     if (replaceMedia) {
       m_strSaveStep = "Moving file";
-      const std::string why = mediaCommit::ReplaceMedia(newMedia, modGlobal::MediaFile, files, writePages);
+      const std::string why = mediaCommit::ReplaceMedia(newMedia, session_.MediaFile(), files, writePages);
       if (!why.empty()) {
         SaveFailed(why);
         return abortAndReenable();
@@ -199,7 +206,7 @@ bool frmEditor::SaveProjectNow() {
         SaveFailed("the project's pages cannot be written");
         return abortAndReenable();
       }
-      if (!embed || embed(modGlobal::MediaFile.c_str(), files.project.c_str(), files.cursor.c_str(),
+      if (!embed || embed(session_.MediaFile().c_str(), files.project.c_str(), files.cursor.c_str(),
                           files.photo.c_str(), files.points.c_str()) != 0) {
         SaveFailed("the project data cannot be embedded into the project file");
         return abortAndReenable();
@@ -209,20 +216,21 @@ bool frmEditor::SaveProjectNow() {
     positions.clear();
     projectRewritten = false;
     modGlobal::RemoveFile(zqpBefore);
-    modPages::PrunePages(modGlobal::MediaFile, pages);
+    modPages::PrunePages(session_.MediaFile(), pages);
     modGlobal::RemoveFolder(extractFolder);
     extractFolder.clear();
 
     m_strSaveStep = "Overwrite inteIndex and reload";
     if (!inteFile.empty()) {
-      if (modGlobal::MoveFileTo(inteFile, Working("inteIndex.txt"), false)) inteFile.clear();
-      m_inte.Load(Working("inteIndex.txt"), static_cast<int32_t>(zqp1.duration()));
+      if (modGlobal::MoveFileTo(inteFile, Working(session_, "inteIndex.txt"), false)) inteFile.clear();
+      m_inte.Load(Working(session_, "inteIndex.txt"), static_cast<int32_t>(zqp1.duration()));
     }
     if (!m_strCursorPic.empty()) {
       m_strCursorPic.clear();
-      modGlobal::CopyFileTo(Working("tmpCursorPic.gif"), plat::PathJoin(Working("icons"), "cursor.gif"));
-      if (zqplayer) zqplayer->LoadCursorFile(plat::PathJoin(Working("icons"), "cursor.gif"));
-      modGlobal::RemoveFile(Working("tmpCursorPic.gif"));
+      modGlobal::CopyFileTo(Working(session_, "tmpCursorPic.gif"),
+                            plat::PathJoin(Working(session_, "icons"), "cursor.gif"));
+      if (zqplayer) zqplayer->LoadCursorFile(plat::PathJoin(Working(session_, "icons"), "cursor.gif"));
+      modGlobal::RemoveFile(Working(session_, "tmpCursorPic.gif"));
     }
 
     m_strSaveStep = "ActionReset";
@@ -254,9 +262,9 @@ bool frmEditor::SaveProjectNow() {
 }
 
 void frmEditor::ReloadMedia() {
-  zqp1.Load(Working("project.zqp"));
+  zqp1.Load(Working(session_, "project.zqp"));
   if (zqplayer) {
-    zqplayer->SetFile(modGlobal::MediaFile);
-    zqplayer->LoadCursorFile(plat::PathJoin(Working("icons"), "cursor.gif"));
+    zqplayer->SetFile(session_.MediaFile());
+    zqplayer->LoadCursorFile(plat::PathJoin(Working(session_, "icons"), "cursor.gif"));
   }
 }

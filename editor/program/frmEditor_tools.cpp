@@ -60,7 +60,7 @@ void frmEditor::CreatePageThumbnail(bool bGet) {
       Report("The page address " + url + " names no page folder", "tmrThumbnail_Timer");
       return;
     }
-    const std::string thumbs = plat::PathJoin(modGlobal::ProjectFolder, "thumbnails");
+    const std::string thumbs = plat::PathJoin(session_.Folder(), "thumbnails");
     const std::string thumb = plat::PathJoin(thumbs, name + ".jpg");
     std::error_code ec;
     if (std::filesystem::exists(thumb, ec) && !bGet) return;
@@ -104,7 +104,7 @@ bool frmEditor::EditAttachment(int row) {
     return true;
   }
   frmInsertFile dialog(this);
-  dialog.FolderPath = plat::PathJoin(modGlobal::ProjectFolder, name);
+  dialog.FolderPath = plat::PathJoin(session_.Folder(), name);
   dialog.Title = m_grid.GetTitle(row);
   dialog.Show(true);
   if (dialog.ResultOK && !dialog.FolderPath.empty()) {

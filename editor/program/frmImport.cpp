@@ -7,7 +7,7 @@
 #include "appbase/language.h"
 #include "appbase/project_file.h"
 #include "appbase/project_index.h"
-#include "editor/extract/modExtract.h"
+#include "appbase/bindings/core_library.h"
 #include "editor/program/import_rules.h"
 #include "plat/base/paths.h"
 #include "plat/ui/dialogs.h"
@@ -19,9 +19,9 @@ enum Col { kTitle = 0, kLen, kPos, kEnd, kType, kRecDate };
 
 }  // namespace
 
-frmImport::frmImport(QWidget* owner)
+frmImport::frmImport(modExtract::ExtractJob& job, QWidget* owner)
     : Form("frmImport", owner), lTips(this, "lTips"), List(this), lInfo(this, "lInfo"),
-      cmdImport(this, "cmdImport"), cmdExit(this, "cmdExit") {
+      cmdImport(this, "cmdImport"), cmdExit(this, "cmdExit"), job_(job) {
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
   SetCaption(" Export Topics to New Project");
   MoveTw(0, 0, 5505, 6075);
@@ -72,14 +72,14 @@ void frmImport::Form_Load() {
   if (m_strTmpFolder.empty()) throw std::runtime_error("No folder for the topics can be made");
   auto tmp = [this](const char* name) { return plat::PathJoin(m_strTmpFolder, name); };
   const auto extract = bindings::CoreLib().GetExtendDataFromProject;
-  if (!extract || extract(modExtract::ExtractSrcMedia.c_str(), tmp("project.zqp").c_str(), tmp("cursor.gif").c_str(),
+  if (!extract || extract(job_.ExtractSrcMedia.c_str(), tmp("project.zqp").c_str(), tmp("cursor.gif").c_str(),
                           tmp("photo.gif").c_str(), tmp("inteIndex.txt").c_str()) != 0)
     throw std::runtime_error("The project data of the chosen project cannot be read");
   CProjectFile project;
   if (!project.Load(tmp("project.zqp"))) throw std::runtime_error("The project file of the chosen project cannot be read");
-  CIndex& index = modExtract::ExtractIndex;
+  CIndex& index = job_.ExtractIndex;
   for (const CIndexItem& it : project.IndexItem) index.Add(it.title, it.pos, it.RecDate, it.Url, "", "", false);
-  index.UpdateLen(modExtract::ExtractSrcMedia);
+  index.UpdateLen(job_.ExtractSrcMedia);
   List.setRowCount(index.Count());
   for (int i = 0; i < index.Count(); ++i) {
     const CIndexItem& it = index.Item[static_cast<size_t>(i)];
@@ -104,7 +104,7 @@ void frmImport::UpdateImportInfo() {
 }
 
 void frmImport::cmdImport_Click() {
-  CIndex& index = modExtract::ExtractIndex;
+  CIndex& index = job_.ExtractIndex;
   bool media = false;
   for (int r = 0; r < List.rowCount() && r < index.Count(); ++r) {
     CIndexItem& it = index.Item[static_cast<size_t>(r)];

@@ -1,11 +1,12 @@
 #pragma once
 // The topics dialog of the import: lists the index of the project named by
-// ExtractSrcMedia, lets the user choose topics and leaves only the chosen
-// ones in ExtractIndex.  Modal; its temporary folder goes when it closes.
+// the job's ExtractSrcMedia, lets the user choose topics and leaves only the
+// chosen ones in its ExtractIndex.  Modal; its temporary folder goes when it closes.
 #include <QTableWidget>
 
 #include <string>
 
+#include "editor/extract/modExtract.h"
 #include "plat/ui/controls.h"
 #include "plat/ui/form.h"
 
@@ -16,7 +17,8 @@ inline bool bImportAccepted = false;
 
 class frmImport : public ui::Form {
  public:
-  explicit frmImport(QWidget* owner = nullptr);
+  // The topics are read into job, which outlives the dialog.
+  explicit frmImport(modExtract::ExtractJob& job, QWidget* owner = nullptr);
 
   ui::Label lTips;
   QTableWidget List;
@@ -33,6 +35,7 @@ class frmImport : public ui::Form {
  private:
   void cmdImport_Click();
 
+  modExtract::ExtractJob& job_;
   std::string m_strInfoTemplate;
   std::string m_strTmpFolder;
 };

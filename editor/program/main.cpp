@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
   ui::EnsureApplication();
   modGlobal::SetCommandArgs(argc, argv);
   if (!basMain::Main()) return 0;
-  frmEditor editor;
+  frmEditor editor(appbase::ProjectSession::Program());
   editor.Show();
   QTimer watch;
   QObject::connect(&watch, &QTimer::timeout, [&] {

@@ -147,7 +147,7 @@ TEST_F(EditorStartupTest, TheWindowShowsTheProjectAndClosingRemovesTheWorkingFol
   EXPECT_TRUE(msgs.shown.empty());
   const std::string work = modGlobal::ProjectFolder;
   {
-    frmEditor f;
+    frmEditor f(appbase::ProjectSession::Program());
     const std::time_t shown = std::time(nullptr);
     f.Show();
     EXPECT_EQ(f.Caption(), modGlobal::MediaFile + " - Quorvel Editor");
@@ -191,7 +191,7 @@ TEST_F(EditorStartupTest, ClosingAfterAnEditAsksAndOnlyNoCloses) {
     ASSERT_TRUE(basMain::Main());
   }
   const std::string work = modGlobal::ProjectFolder;
-  frmEditor f;
+  frmEditor f(appbase::ProjectSession::Program());
   {
     MessageCapture quiet;
     f.Show();
@@ -243,7 +243,7 @@ TEST_F(EditorStartupTest, AnUntouchedProjectClosesWithoutAQuestion) {
     ASSERT_TRUE(basMain::Main());
   }
   const std::string work = modGlobal::ProjectFolder;
-  frmEditor f;
+  frmEditor f(appbase::ProjectSession::Program());
   {
     MessageCapture quiet;
     f.Show();
@@ -290,7 +290,7 @@ class WindowSaveTest : public EditorStartupTest {
       MessageCapture quiet;
       ASSERT_TRUE(basMain::Main());
     }
-    frmEditor f;
+    frmEditor f(appbase::ProjectSession::Program());
     MessageCapture quiet;
     f.Show();
     ASSERT_TRUE(WaitInit(f));
@@ -360,7 +360,7 @@ TEST_F(WindowSaveTest, YesAtClosingSavesAndCloses) {
     ASSERT_TRUE(basMain::Main());
   }
   {
-    frmEditor f;
+    frmEditor f(appbase::ProjectSession::Program());
     MessageCapture quiet;
     f.Show();
     ASSERT_TRUE(WaitInit(f));
@@ -413,7 +413,7 @@ TEST_F(WindowSaveTest, ImportedTopicsGoBehindTheSelectedRowAsOneUndoStep) {
   modGlobal::SetCommandLine(path);
   ASSERT_TRUE(basMain::Main());
   {
-    frmEditor f;
+    frmEditor f(appbase::ProjectSession::Program());
     f.Show();
     ASSERT_TRUE(WaitInit(f));
     f.Grid().SelectedRow(1);
@@ -458,7 +458,7 @@ TEST_F(WindowSaveTest, ClosingWithoutSavingPutsTheOldRecordingBack) {
   modGlobal::SetCommandLine(path);
   ASSERT_TRUE(basMain::Main());
   {
-    frmEditor f;
+    frmEditor f(appbase::ProjectSession::Program());
     f.Show();
     ASSERT_TRUE(WaitInit(f));
     // As opened (the opening embeds the project data once more).

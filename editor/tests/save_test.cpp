@@ -94,8 +94,9 @@ TEST(ExtractPlan, CommandFileHasOneLinePerNeighbouringPair) {
 
 TEST(ExtractPlan, OnlyAJoinOfTheSplitsOwnPiecesInOrderIsWrittenWhileSplitting) {
   testsupport::TempDir dir;
-  modExtract::ExtractDstFolder = dir.path();
-  ASSERT_TRUE(modExtract::InitSplitData(true));
+  modExtract::ExtractJob job;
+  job.ExtractDstFolder = dir.path();
+  ASSERT_TRUE(job.InitSplitData(true));
   dir.Write("tmp/other.zq", "a file of the caller's");
   const struct {
     const char* what;
@@ -110,14 +111,14 @@ TEST(ExtractPlan, OnlyAJoinOfTheSplitsOwnPiecesInOrderIsWrittenWhileSplitting) {
       {"the last point begins no piece", {"768.qvm"}, {}},
   };
   for (const auto& c : cases) {
-    modExtract::SplitPoints = {0, 200, 300, 500, 768};
-    modExtract::MergeList = c.merge;
+    job.SplitPoints = {0, 200, 300, 500, 768};
+    job.MergeList = c.merge;
     std::vector<std::string> want;
-    for (int32_t p : c.pieces) want.push_back(modExtract::PiecePath(p));
-    EXPECT_EQ(modExtract::PiecesToJoin(), want) << c.what;
+    for (int32_t p : c.pieces) want.push_back(job.PiecePath(p));
+    EXPECT_EQ(job.PiecesToJoin(), want) << c.what;
   }
-  modExtract::MergeList.clear();
-  modExtract::SplitPoints.clear();
+  job.MergeList.clear();
+  job.SplitPoints.clear();
 }
 
 TEST(PageNames, OnlyPlainFolderNamesAreTakenFromAddresses) {
@@ -347,27 +348,28 @@ class ExtractDialog : public ::testing::Test {
     ASSERT_TRUE(zqtest::Recording(shape).WriteTo(source_));
     dst_ = dir_.File("dst");
     fs::create_directories(dst_);
-    modExtract::ExtractDstFolder = dst_;
-    ASSERT_TRUE(modExtract::InitSplitData(true));
-    modExtract::ExtractSrcMedia = source_;
-    modExtract::ExtractSrcFolder = dir_.path();
-    modExtract::bExtractOK = true;
+    job_.ExtractDstFolder = dst_;
+    ASSERT_TRUE(job_.InitSplitData(true));
+    job_.ExtractSrcMedia = source_;
+    job_.ExtractSrcFolder = dir_.path();
+    job_.bExtractOK = true;
   }
   void Run() {
-    frmExtract f;
+    frmExtract f(job_);
     f.Show(true);
   }
+  modExtract::ExtractJob job_;
   ProgramFolder program_;
   testsupport::TempDir dir_;
   std::string source_, dst_;
 };
 
 TEST_F(ExtractDialog, TwoRangesAreCutAndJoinedBackToBack) {
-  modExtract::ExtractIndex.Add("a", "128", "d", "", "", "256", false);
-  modExtract::ExtractIndex.Add("b", "512", "d", "", "", "768", false);
+  job_.ExtractIndex.Add("a", "128", "d", "", "", "256", false);
+  job_.ExtractIndex.Add("b", "512", "d", "", "", "768", false);
   MessageCapture msgs;
   Run();
-  EXPECT_TRUE(modExtract::bExtractOK);
+  EXPECT_TRUE(job_.bExtractOK);
   EXPECT_TRUE(msgs.shown.empty());
   const std::string joined = dst_ + "/media.zq";
   ASSERT_TRUE(fs::exists(joined));
@@ -378,10 +380,9 @@ TEST_F(ExtractDialog, TwoRangesAreCutAndJoinedBackToBack) {
 
 // The join as the pieces and their appends one after another make it,
 // through the editing control itself.
-std::string SplitThenAppend(const std::string& source, const std::string& dst) {
-  using namespace modExtract;
-  fs::create_directories(WorkFolder());
-  zqtest::WriteFileBytes(SplitTxtPath(), SplitCommandText(SplitPoints, dst));
+std::string SplitThenAppend(const modExtract::ExtractJob& job, const std::string& source, const std::string& dst) {
+  fs::create_directories(job.WorkFolder());
+  zqtest::WriteFileBytes(job.SplitTxtPath(), modExtract::SplitCommandText(job.SplitPoints, dst));
   plat::com::RegisterServer(editctl::kEditorProgId, BRV_BIN_DIR "/libzqEditorLib.so");
   auto editor = plat::com::CreateObjectAs<editctl::IEditor>(editctl::kEditorProgId);
   if (!editor) return "";
@@ -391,16 +392,16 @@ std::string SplitThenAppend(const std::string& source, const std::string& dst) {
       plat::Sleep(1);
     }
   };
-  editor->Split(source.c_str(), SplitTxtPath().c_str());
+  editor->Split(source.c_str(), job.SplitTxtPath().c_str());
   waitFor([&] {
     int32_t v = 0;
     editor->get_SplitFrameTime(&v);
     return v == -1;
   });
-  const std::string acc = plat::PathJoin(WorkFolder(), "acc.zq"), tmp = plat::PathJoin(WorkFolder(), "out.zq");
+  const std::string acc = plat::PathJoin(job.WorkFolder(), "acc.zq"), tmp = plat::PathJoin(job.WorkFolder(), "out.zq");
   bool have = false;
-  for (const std::string& name : MergeList) {
-    const std::string piece = plat::PathJoin(WorkFolder(), name);
+  for (const std::string& name : job.MergeList) {
+    const std::string piece = plat::PathJoin(job.WorkFolder(), name);
     if (!fs::exists(piece)) continue;
     if (!have) {
       fs::rename(piece, acc);
@@ -429,12 +430,12 @@ TEST_F(ExtractDialog, TheJoinIsTheOneThePiecesAndTheirAppendsGive) {
   dir_.Write("html1/a.html", "<html></html>");
   for (const auto& job : jobs) {
     SetUp();
-    modExtract::ExtractIndex = Items(job);
+    job_.ExtractIndex = Items(job);
     MessageCapture msgs;
     Run();
-    ASSERT_TRUE(modExtract::bExtractOK) << job[0][0];
+    ASSERT_TRUE(job_.bExtractOK) << job[0][0];
     const std::string joined = zqtest::ReadFileBytes(dst_ + "/media.zq");
-    const std::string before = SplitThenAppend(source_, dst_);
+    const std::string before = SplitThenAppend(job_, source_, dst_);
     ASSERT_FALSE(before.empty());
     EXPECT_TRUE(joined == before) << job[0][0] << ": " << joined.size() << " bytes against " << before.size();
     EXPECT_EQ(verifyWholeZqFile((dst_ + "/media.zq").c_str()), 1);
@@ -446,12 +447,12 @@ TEST_F(ExtractDialog, AFailedAppendEndsTheJobAsAFailureAndKeepsItsInputs) {
   // without an event.
   ASSERT_TRUE(fs::copy_file(source_, dst_ + "/tmp/a.zq"));
   std::ofstream(dst_ + "/tmp/b.zq") << "not a recording";
-  modExtract::MergeList = {"a.zq", "b.zq"};
+  job_.MergeList = {"a.zq", "b.zq"};
   frmExtract::StallLimitMs = 5000;
   MessageCapture msgs;
   Run();
   frmExtract::StallLimitMs = 120000;
-  EXPECT_FALSE(modExtract::bExtractOK);
+  EXPECT_FALSE(job_.bExtractOK);
   EXPECT_FALSE(fs::exists(dst_ + "/media.zq"));
   EXPECT_TRUE(fs::exists(dst_ + "/tmp/b.zq"));
   EXPECT_TRUE(fs::exists(dst_ + "/tmp/media.zq")) << "the first file, moved into the join, is kept";
@@ -459,17 +460,17 @@ TEST_F(ExtractDialog, AFailedAppendEndsTheJobAsAFailureAndKeepsItsInputs) {
 
 TEST_F(ExtractDialog, APieceTheSplitDidNotWriteClearsTheResult) {
   // A range past the source's end: its piece is never made.
-  modExtract::ExtractIndex.Add("a", "0", "d", "", "", "256", false);
-  modExtract::ExtractIndex.Add("b", "5120", "d", "", "", "6400", false);
+  job_.ExtractIndex.Add("a", "0", "d", "", "", "256", false);
+  job_.ExtractIndex.Add("b", "5120", "d", "", "", "6400", false);
   MessageCapture msgs;
   Run();
-  EXPECT_FALSE(modExtract::bExtractOK);
+  EXPECT_FALSE(job_.bExtractOK);
 }
 
 TEST_F(ExtractDialog, ClosingWhileItRunsIsRefused) {
-  modExtract::ExtractIndex.Add("a", "0", "d", "", "", "768", false);
+  job_.ExtractIndex.Add("a", "0", "d", "", "", "768", false);
   MessageCapture msgs;
-  frmExtract f;
+  frmExtract f(job_);
   bool asked = false;
   // The first event of the dialog's own loop: its job is under way.
   QTimer::singleShot(0, &f, [&] { asked = !f.Unload(ui::UnloadMode::FormControlMenu); });
@@ -477,7 +478,7 @@ TEST_F(ExtractDialog, ClosingWhileItRunsIsRefused) {
   EXPECT_TRUE(asked);
   ASSERT_FALSE(msgs.shown.empty());
   EXPECT_EQ(msgs.shown[0].text, "Can't cancel this process");
-  EXPECT_TRUE(modExtract::bExtractOK);
+  EXPECT_TRUE(job_.bExtractOK);
 }
 
 TEST(ImportRules, TheImportIsJoinedAtItsInsertionPoint) {

@@ -281,7 +281,7 @@ TEST(CreateThumbWindow, TheEndClosesItAndALibraryStandingStillIsStoppedAfterTheB
   {
     FakeThumbs::times = {0, 20000, 40000, -1};
     FakeThumbs::next = 0;
-    frmCreateThumb w(nullptr, 60000, 5000, core);
+    frmCreateThumb w(appbase::ProjectSession::Program(), nullptr, 60000, 5000, core);
     w.Show(false);
     EXPECT_TRUE(PumpUntil([&] { return !w.IsLoaded(); }, 5000));
     EXPECT_TRUE(w.Completed());
@@ -291,7 +291,7 @@ TEST(CreateThumbWindow, TheEndClosesItAndALibraryStandingStillIsStoppedAfterTheB
     FakeThumbs::times = {1000, 30000};
     FakeThumbs::next = 0;
     FakeThumbs::stops = 0;
-    frmCreateThumb w(nullptr, 60000, 400, core);
+    frmCreateThumb w(appbase::ProjectSession::Program(), nullptr, 60000, 400, core);
     w.Show(false);
     EXPECT_TRUE(PumpUntil([&] { return !w.IsLoaded(); }, 5000)) << "the window closes after the bound";
     EXPECT_FALSE(w.Completed());

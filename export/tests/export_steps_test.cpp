@@ -18,7 +18,8 @@ namespace {
 class StepWindow : public CExportStepWindow {
  public:
   explicit StepWindow(std::string destination)
-      : CExportStepWindow({"frmWMV", "wmv", std::move(destination), {"lOptimize", "lConvert", "lPackage"}, "frmWMV",
+      : CExportStepWindow(appbase::ProjectSession::Program(),
+                          {"frmWMV", "wmv", std::move(destination), {"lOptimize", "lConvert", "lPackage"}, "frmWMV",
                            "lOptimize"}) {}
   ui::Label& Step1() { return lStep1; }
   int steps2 = 0;

@@ -74,7 +74,7 @@ class Compress : public testing::Test {
 
 TEST_F(Compress, VerifiedRepackedCopyReplacesTheRecordingAndReportsItsSize) {
   fs::permissions(modGlobal::MediaFile, fs::perms(0640));
-  frmCompress f;
+  frmCompress f(appbase::ProjectSession::Program());
   Run(f);
   auto& lib = fakes::Lib();
   EXPECT_EQ(Media(), std::string(1024, 'x'));
@@ -111,7 +111,7 @@ TEST_F(Compress, EveryFailureKeepsTheRecordingAndLeavesNoCopy) {
     SetUp();
     c.arrange(fakes::Lib());
     {
-      frmCompress f;
+      frmCompress f(appbase::ProjectSession::Program());
       Run(f);
       EXPECT_TRUE(f.Ended()) << c.name;
       EXPECT_EQ(f.lStatus.Caption(), "Compression stopped.") << c.name;
@@ -126,7 +126,7 @@ TEST_F(Compress, EveryFailureKeepsTheRecordingAndLeavesNoCopy) {
 TEST_F(Compress, DamagedRecordingIsNamedAndLeftAsItIs) {
   fakes::Lib().verifyMedia = 0;
   {
-    frmCompress f;
+    frmCompress f(appbase::ProjectSession::Program());
     Run(f);
     EXPECT_TRUE(f.Ended());
   }
@@ -138,7 +138,7 @@ TEST_F(Compress, DamagedRecordingIsNamedAndLeftAsItIs) {
 }
 
 TEST_F(Compress, CancelStopsTheJobAndSaysSo) {
-  frmCompress f;
+  frmCompress f(appbase::ProjectSession::Program());
   auto& lib = fakes::Lib();
   lib.positions = {1000, 2000, 3000, 4000};
   lib.onOptimizePoll = [&f] { f.cmdCancel_Click(); };
@@ -151,7 +151,7 @@ TEST_F(Compress, CancelStopsTheJobAndSaysSo) {
 }
 
 TEST_F(Compress, ClosingWhileItRunsIsRefusedWithTheReasonUntilCancelled) {
-  frmCompress f;
+  frmCompress f(appbase::ProjectSession::Program());
   f.Load();
   EXPECT_FALSE(f.Unload());
   EXPECT_EQ(boxes->texts.size(), 1u);
@@ -161,7 +161,7 @@ TEST_F(Compress, ClosingWhileItRunsIsRefusedWithTheReasonUntilCancelled) {
 }
 
 TEST_F(Compress, ProgressShowsBothTimesAndThePercent) {
-  frmCompress f;
+  frmCompress f(appbase::ProjectSession::Program());
   auto& lib = fakes::Lib();
   std::vector<std::string> seen;
   lib.positions = {5000, 6000};

@@ -58,7 +58,7 @@ TEST_F(ConfigSound, BrowsedFileIsPreviewedAndOnlyItsCopyGoesAtClosing) {
   const std::string song = (dir / "music" / "Song.mp3").string();
   ASSERT_TRUE(plat::WriteFileAtomic(song, std::string(1000, 'm')));
   Answer(song);
-  frmConfigSound f;
+  frmConfigSound f(appbase::ProjectSession::Program());
   f.Load();
   EXPECT_EQ(f.sldVolume.Value(), 3);
   f.cmdBrowse_Click();
@@ -74,7 +74,7 @@ TEST_F(ConfigSound, ATooLargeFileIsRefusedAndChangesNothing) {
   const std::string big = (dir / "music" / "Long.mp3").string();
   ASSERT_TRUE(plat::WriteFileAtomic(big, std::string(2458113, 'm')));
   Answer(big);
-  frmConfigSound f;
+  frmConfigSound f(appbase::ProjectSession::Program());
   f.Load();
   f.cmdBrowse_Click();
   EXPECT_EQ(f.txtFile.Text(), "");

@@ -44,7 +44,7 @@ class Mp4Dialog : public testing::Test {
 
 TEST_F(Mp4Dialog, OpensWithTheRecordingsSizeRoundedAndItsCameraSizes) {
   fakes::Lib().cameraCode = 2;
-  frmExportMp4 f;
+  frmExportMp4 f(appbase::ProjectSession::Program());
   f.Load();
   EXPECT_EQ(Entries(f.cmbResolution)[0], "1364x768");
   EXPECT_EQ(f.Output(), (zqexport::Size{1364, 768}));
@@ -58,7 +58,7 @@ TEST_F(Mp4Dialog, OpensWithTheRecordingsSizeRoundedAndItsCameraSizes) {
 }
 
 TEST_F(Mp4Dialog, WithoutACameraNoneIsChosenAndTheListsAreOff) {
-  frmExportMp4 f;
+  frmExportMp4 f(appbase::ProjectSession::Program());
   f.Load();
   EXPECT_EQ(f.cmbWebcamPos.ListIndex(), zqexport::kNoCamera);
   EXPECT_FALSE(f.cmbWebcamPos.isEnabled());
@@ -67,7 +67,7 @@ TEST_F(Mp4Dialog, WithoutACameraNoneIsChosenAndTheListsAreOff) {
 
 TEST_F(Mp4Dialog, TypedWidthAppliedWithTheRatio) {
   fakes::Lib().width = 1024;
-  frmExportMp4 f;
+  frmExportMp4 f(appbase::ProjectSession::Program());
   f.Load();
   f.cmbResolution.SetListIndex(1);
   EXPECT_FALSE(f.txtWidth.isHidden());
@@ -84,7 +84,7 @@ TEST_F(Mp4Dialog, FailedConversionIsAFailureNotAFinish) {
   for (const int32_t start : {1, 0}) {
     fakes::Lib().mp4Start = start;
     fakes::Lib().mp4Status = {0, 5000, -2};
-    frmExportMp4 f;
+    frmExportMp4 f(appbase::ProjectSession::Program());
     f.Load();
     fs::create_directories(f.OutputFolder());
     EXPECT_FALSE(f.ConvertToMp4());
@@ -96,7 +96,7 @@ TEST_F(Mp4Dialog, FailedConversionIsAFailureNotAFinish) {
 TEST_F(Mp4Dialog, ProgressWithTheTimeTakenThenAHundredPercent) {
   auto& lib = fakes::Lib();
   lib.mp4Status = {2500, 5000};
-  frmExportMp4 f;
+  frmExportMp4 f(appbase::ProjectSession::Program());
   f.Load();
   std::vector<std::string> seen;
   QTimer watch;
@@ -120,7 +120,7 @@ TEST_F(Mp4Dialog, DamagedRecordingIsRefusedWithItsDamageNamed) {
   h.endOfData = 1 << 20;  // a file cut at a few kilobytes
   ASSERT_TRUE(plat::WriteFileAtomic(
       modGlobal::MediaFile, std::string(reinterpret_cast<const char*>(&h), sizeof h) + std::string(10000, 'r')));
-  frmExportMp4 f;
+  frmExportMp4 f(appbase::ProjectSession::Program());
   f.Load();
   fs::create_directories(f.OutputFolder());
   EXPECT_FALSE(f.ConvertToMp4());
@@ -134,7 +134,7 @@ TEST_F(Mp4Dialog, DamagedRecordingIsRefusedWithItsDamageNamed) {
 
 TEST_F(Mp4Dialog, SizeLimitKeepsTheFolder) {
   fakes::Lib().mp4Status = {2500, -256};
-  frmExportMp4 f;
+  frmExportMp4 f(appbase::ProjectSession::Program());
   f.Load();
   fs::create_directories(f.OutputFolder());
   EXPECT_FALSE(f.ConvertToMp4());
@@ -147,7 +147,7 @@ TEST_F(Mp4Dialog, CameraPlacedOnlyWhenItFits) {
   lib.cameraMin = 1;
   lib.width = 320;
   lib.height = 240;
-  frmExportMp4 f;
+  frmExportMp4 f(appbase::ProjectSession::Program());
   f.Load();
   f.cmbWebcamPos.SetListIndex(zqexport::kBottomLeft);
   EXPECT_TRUE(f.ConvertToMp4());
@@ -155,7 +155,7 @@ TEST_F(Mp4Dialog, CameraPlacedOnlyWhenItFits) {
   lib.placements.clear();
   lib.width = 240;
   lib.height = 180;
-  frmExportMp4 small;
+  frmExportMp4 small(appbase::ProjectSession::Program());
   small.Load();
   small.cmbWebcamSize.SetListIndex(0);  // 320x240 in a 240x180 movie
   EXPECT_TRUE(small.ConvertToMp4());
@@ -169,7 +169,7 @@ namespace {
 TEST_F(Mp4Dialog, CancelStopsTheConverterAndRemovesTheFolder) {
   auto& lib = fakes::Lib();
   for (int t = 0; t < 1000; ++t) lib.mp4Status.push_back(t * 10);
-  frmExportMp4 f;
+  frmExportMp4 f(appbase::ProjectSession::Program());
   f.Load();
   fs::create_directories(f.OutputFolder());
   f.cmdCancel.SetCaption("Cancel");  // as Publish leaves it

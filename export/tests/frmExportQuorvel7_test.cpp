@@ -48,7 +48,7 @@ class Q7Dialog : public testing::Test {
 };
 
 TEST_F(Q7Dialog, TheCopyWithTheDefaultTemplateVersionSevenAndThumbnails) {
-  frmExportQuorvel7 f;
+  frmExportQuorvel7 f(appbase::ProjectSession::Program());
   f.Load();
   f.Timer1_Timer();
   EXPECT_EQ(modGlobal::CurrentProject().template_, "default");
@@ -64,7 +64,7 @@ TEST_F(Q7Dialog, TheCopyWithTheDefaultTemplateVersionSevenAndThumbnails) {
 }
 
 TEST_F(Q7Dialog, CancelRemovesTheFolderAndTheDialogStays) {
-  frmExportQuorvel7 f;
+  frmExportQuorvel7 f(appbase::ProjectSession::Program());
   fakes::Lib().onConvertPoll = [&f] { f.cmdCancel_Click(); };
   f.Load();
   f.Timer1_Timer();
@@ -76,7 +76,7 @@ TEST_F(Q7Dialog, CancelRemovesTheFolderAndTheDialogStays) {
 
 TEST_F(Q7Dialog, TheSizeLimitKeepsThePartialFolderAndSaysSo) {
   fakes::Lib().convertEnd = -256;
-  frmExportQuorvel7 f;
+  frmExportQuorvel7 f(appbase::ProjectSession::Program());
   f.Load();
   f.Timer1_Timer();
   EXPECT_TRUE(f.Ended());
@@ -87,7 +87,7 @@ TEST_F(Q7Dialog, TheSizeLimitKeepsThePartialFolderAndSaysSo) {
 
 TEST_F(Q7Dialog, AFailedConversionIsAnErrorNotASuccess) {
   fakes::Lib().convertEnd = -2;
-  frmExportQuorvel7 f;
+  frmExportQuorvel7 f(appbase::ProjectSession::Program());
   f.Load();
   f.Timer1_Timer();
   ASSERT_EQ(boxes->texts.size(), 1u);

@@ -48,7 +48,7 @@ class Mp3Dialog : public testing::Test {
 };
 
 TEST_F(Mp3Dialog, OneMp3PerItemAndNothingElseLeft) {
-  frmMp3 f;
+  frmMp3 f(appbase::ProjectSession::Program());
   f.Load();
   f.Timer1_Timer();
   std::vector<std::string> names;
@@ -76,7 +76,7 @@ TEST_F(Mp3Dialog, FailuresEndTheJobAndDeleteTheFolder) {
     SetUp();
     c.arrange();
     {
-      frmMp3 f;
+      frmMp3 f(appbase::ProjectSession::Program());
       f.Load();
       f.Timer1_Timer();
       EXPECT_TRUE(f.Ended()) << c.name;
@@ -89,14 +89,14 @@ TEST_F(Mp3Dialog, FailuresEndTheJobAndDeleteTheFolder) {
 
 TEST_F(Mp3Dialog, ASplitThatEndsWithoutItsEventIsNotWaitedForEver) {
   fakes::FakeEditor::fireEvent = false;
-  frmMp3 f;
+  frmMp3 f(appbase::ProjectSession::Program());
   f.Load();
   f.Timer1_Timer();
   EXPECT_EQ(boxes->texts, (std::vector<std::string>{"Export MP3 Audio ... Finished"}));
 }
 
 TEST_F(Mp3Dialog, ClosingWhileItWorksIsRefused) {
-  frmMp3 f;
+  frmMp3 f(appbase::ProjectSession::Program());
   f.Load();
   EXPECT_FALSE(f.Unload());
   EXPECT_EQ(boxes->texts.size(), 1u);

@@ -49,7 +49,7 @@ class Swf : public testing::Test {
     fs::remove_all(dir);
   }
   void Run() {
-    frmSWF f;
+    frmSWF f(appbase::ProjectSession::Program());
     f.Load();
     f.Timer1.OnTimer();
     ended = f.Ended();

@@ -71,7 +71,7 @@ TEST_F(Wmv, FolderHoldsTheRecordedItemsPhotoAndFilesAndReplacesAnOldOne) {
   fakes::Lib().cameraCode = 3;
   fs::create_directories(fs::path(Out()) / "stale");
   {
-    frmWMV f;
+    frmWMV f(appbase::ProjectSession::Program());
     f.Load();
     f.Timer1.OnTimer();
   }
@@ -100,7 +100,7 @@ TEST_F(Wmv, FolderHoldsTheRecordedItemsPhotoAndFilesAndReplacesAnOldOne) {
 
 TEST_F(Wmv, WithoutCameraTheThirdStepIsSkipped) {
   {
-    frmWMV f;
+    frmWMV f(appbase::ProjectSession::Program());
     f.Load();
     f.Timer1.OnTimer();
   }
@@ -113,7 +113,7 @@ TEST_F(Wmv, WithoutCameraTheThirdStepIsSkipped) {
 
 TEST_F(Wmv, FailedConversionSaysSoAndLeavesNoResult) {
   fakes::Lib().wmvTimes = {1000, -2};
-  frmWMV f;
+  frmWMV f(appbase::ProjectSession::Program());
   f.Load();
   f.Timer1.OnTimer();
   EXPECT_TRUE(f.Ended());
@@ -125,7 +125,7 @@ TEST_F(Wmv, FailedConversionSaysSoAndLeavesNoResult) {
 
 TEST_F(Wmv, DamagedRecordingIsNamedAndNothingIsConverted) {
   fakes::Lib().verifyMedia = 0;
-  frmWMV f;
+  frmWMV f(appbase::ProjectSession::Program());
   f.Load();
   f.Timer1.OnTimer();
   EXPECT_TRUE(f.Ended());
@@ -139,7 +139,7 @@ TEST_F(Wmv, CameraStepCanBeCancelled) {
   auto& lib = fakes::Lib();
   lib.cameraCode = 4;
   lib.videoTimes = {100, 200, 300, 400, 500};
-  frmWMV f;
+  frmWMV f(appbase::ProjectSession::Program());
   lib.onWmvPoll = [&] {
     if (!lib.calls.empty() && lib.calls.back() == "ZqVideo2WMV") f.cmdCancel_Click();
   };
@@ -155,7 +155,7 @@ TEST_F(Wmv, ProgressTextsFitTheirLines) {
   auto& lib = fakes::Lib();
   lib.wmvTimes = {2500, 5000, 7500};
   std::vector<std::string> overflow, times;
-  frmWMV f;
+  frmWMV f(appbase::ProjectSession::Program());
   lib.onWmvPoll = [&] {
     for (const ui::Label* l : {&f.lStep2, &f.lTime}) {
       if (l == &f.lTime) times.push_back(l->Caption());
@@ -177,7 +177,7 @@ TEST_F(Wmv, ProgressPastTheEndShowsAsTheEnd) {
   auto& lib = fakes::Lib();
   lib.wmvTimes = {25000};
   std::vector<int> bars;
-  frmWMV f;
+  frmWMV f(appbase::ProjectSession::Program());
   lib.onWmvPoll = [&] { bars.push_back(f.ProgressBar1.Value()); };
   f.Load();
   f.Timer1.OnTimer();

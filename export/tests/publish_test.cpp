@@ -164,7 +164,7 @@ class Publishing : public testing::Test {
 };
 
 TEST_F(Publishing, ScormPackageHoldsTheTemplateTheCourseWithItsMediaAndTheManifest) {
-  const modPublish::Outcome r = modPublish::PublishScorm();
+  const modPublish::Outcome r = modPublish::PublishScorm(appbase::ProjectSession::Program());
   ASSERT_TRUE(r.ok()) << r.error;
   EXPECT_EQ(r.archive, media + ".scorm.zip");
   const std::set<std::string> names = Entries(r.archive);
@@ -195,9 +195,9 @@ TEST_F(Publishing, ScormPackageHoldsTheTemplateTheCourseWithItsMediaAndTheManife
 }
 
 TEST_F(Publishing, TwoPackagesCarryDifferentIdentifiers) {
-  ASSERT_TRUE(modPublish::PublishScorm().ok());
+  ASSERT_TRUE(modPublish::PublishScorm(appbase::ProjectSession::Program()).ok());
   const std::string first = Output("unzip -p '" + media + ".scorm.zip' imsmanifest.xml");
-  ASSERT_TRUE(modPublish::PublishScorm().ok());
+  ASSERT_TRUE(modPublish::PublishScorm(appbase::ProjectSession::Program()).ok());
   const std::string second = Output("unzip -p '" + media + ".scorm.zip' imsmanifest.xml");
   auto item = [](const std::string& manifest) {
     for (const std::string& line : Lines(manifest.substr(3)))
@@ -213,7 +213,7 @@ TEST_F(Publishing, ZipHoldsTheProjectAndItsMediaAndReplacesTheOldArchive) {
   ASSERT_TRUE(plat::WriteFileAtomic(target, "an old archive"));
   // A file named like the intermediate archive of older versions is left alone.
   ASSERT_TRUE(plat::WriteFileAtomic((root / "brivanta_zip.zip").string(), "not ours"));
-  const modPublish::Outcome r = modPublish::PublishZip();
+  const modPublish::Outcome r = modPublish::PublishZip(appbase::ProjectSession::Program());
   ASSERT_TRUE(r.ok()) << r.error;
   const std::set<std::string> names = Entries(target);
   // The project folder, its media, and the program folder's page the
@@ -239,7 +239,7 @@ TEST_F(Publishing, FailedPackingKeepsTheOldArchive) {
   EXPECT_EQ(kept, "an old archive");
   // A missing media file is the packer's failure, not a package without it.
   modGlobal::MediaFile = (root / "gone.qvm").string();
-  const modPublish::Outcome r = modPublish::PublishZip();
+  const modPublish::Outcome r = modPublish::PublishZip(appbase::ProjectSession::Program());
   EXPECT_FALSE(r.ok());
   EXPECT_EQ(r.errorTitle, "Save to Zip Format Error!");
   ASSERT_TRUE(plat::ReadWholeFile(target, kept));
@@ -300,7 +300,8 @@ TEST_F(SplitPublishing, PiecesPlayerFilesAndTheProjectAsXmlReplaceTheMedia) {
   fs::create_directories(bin);
   ASSERT_TRUE(plat::WriteFileAtomic((bin / "stale.txt").string(), "from an earlier run"));
   std::vector<int> seen;
-  const publishbin::Outcome r = publishbin::PublishBin([&](int p) { seen.push_back(p); });
+  const publishbin::Outcome r =
+      publishbin::PublishBin(appbase::ProjectSession::Program(), [&](int p) { seen.push_back(p); });
   ASSERT_TRUE(r.ok) << r.message;
   EXPECT_EQ(r.message, "Finished! \r\nPath: " + bin.string());
   EXPECT_EQ(Names(bin), (std::set<std::string>{"icons", "index.html", "project.xml", "zqc.js", "outline.html", "0.bin",
@@ -318,7 +319,7 @@ TEST_F(SplitPublishing, PiecesPlayerFilesAndTheProjectAsXmlReplaceTheMedia) {
 
 TEST_F(SplitPublishing, MissingPlayerFileIsAPublishError) {
   fs::remove(programFolder / "outline_bin.html");
-  const publishbin::Outcome r = publishbin::PublishBin();
+  const publishbin::Outcome r = publishbin::PublishBin(appbase::ProjectSession::Program());
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.message.rfind("Publish error! (", 0), 0u) << r.message;
   EXPECT_NE(r.message.find("outline_bin.html"), std::string::npos) << r.message;
@@ -326,7 +327,7 @@ TEST_F(SplitPublishing, MissingPlayerFileIsAPublishError) {
 
 TEST_F(SplitPublishing, UnreadableMediaIsASplitError) {
   ASSERT_TRUE(plat::WriteFileAtomic(media, "not a recording"));
-  const publishbin::Outcome r = publishbin::PublishBin();
+  const publishbin::Outcome r = publishbin::PublishBin(appbase::ProjectSession::Program());
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.message, "Split media file error!");
 }
@@ -349,7 +350,7 @@ TEST_F(PublishWindow, PacksOnOpeningShowsTheArchiveAndClosesOnlyWhenDone) {
   for (const char* kind : {"Zip", ""}) {
     SCOPED_TRACE(kind);
     modPublish::PublishKind = kind;
-    frmPublish f;
+    frmPublish f(appbase::ProjectSession::Program());
     f.Show(false);
     ASSERT_TRUE(PumpUntil([&] { return f.IsLoaded(); }));
     EXPECT_EQ(f.Caption(), std::string("Publish ") + kind);
@@ -379,7 +380,7 @@ TEST_F(SplitPublishing, WindowSplitsTellsAndCloses) {
     boxes.push_back(r.text);
     return ui::DialogAnswer{};
   });
-  frmSplit f;
+  frmSplit f(appbase::ProjectSession::Program());
   f.Show(false);
   ASSERT_TRUE(PumpUntil([&] { return !boxes.empty() && !f.IsLoaded(); }));
   EXPECT_EQ(boxes, (std::vector<std::string>{"Finished! \nPath: " + project.string() + ".bin"}));
@@ -404,6 +405,6 @@ TEST(PackagePlace, BesideTheProjectFileUnlessTheRecordingLiesInTheProjectFolder)
   for (const Case& c : cases) {
     modGlobal::ProjectFolder = c.folder;
     modGlobal::MediaFile = c.media;
-    EXPECT_EQ(modPublish::PackageBase(), c.base) << c.media;
+    EXPECT_EQ(modPublish::PackageBase(appbase::ProjectSession::Program()), c.base) << c.media;
   }
 }

@@ -134,7 +134,7 @@ class BarTest : public ::testing::Test {
     rec_.zqSetVideoDevice = FakeCore::SetDevice;
     bindings::OverrideCoreLib(&rec_);
     ui::SetDialogScript([this](const ui::DialogRequest& r) { return Answer(r); });
-    bar_ = std::make_unique<recorder::frmMainBar>();
+    bar_ = std::make_unique<recorder::frmMainBar>(appbase::ProjectSession::Program());
   }
   void TearDown() override {
     if (bar_ && bar_->IsLoaded()) {

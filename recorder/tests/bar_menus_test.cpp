@@ -84,7 +84,7 @@ TEST_F(BarMenus, ADeviceDialogThatFindsTheDeviceLockedClosesTheBar) {
   };
   for (const char* from : {"menu", "toolbar"}) {
     if (!bar_->IsLoaded()) {
-      bar_ = std::make_unique<recorder::frmMainBar>();
+      bar_ = std::make_unique<recorder::frmMainBar>(appbase::ProjectSession::Program());
       Open(dir_.File("lesson.qvm"));
     }
     Calls().clear();
@@ -352,7 +352,7 @@ TEST_F(AreaMenu, TheResolutionEntryShowsOnlyWhereAChangeCanHelp) {
       answer = ui::vbNo;
       bar_->Unload();
     }
-    bar_ = std::make_unique<recorder::frmMainBar>();
+    bar_ = std::make_unique<recorder::frmMainBar>(appbase::ProjectSession::Program());
     Open(dir_.File("lesson.qvm"));
     EXPECT_EQ(bar_->Menus().mnuChangeRes.Visible(), c.shown) << c.modes[0].first << " " << c.monitors;
   }

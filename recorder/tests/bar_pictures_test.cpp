@@ -48,7 +48,7 @@ class BarPictures : public ::testing::Test {
 };
 
 TEST_F(BarPictures, EveryToolbarButtonShowsAShape) {
-  recorder::frmMainBar bar;
+  recorder::frmMainBar bar(appbase::ProjectSession::Program());
   bar.UpdateDeviceButtons();
   const auto buttons = bar.Toolbar1.Buttons();
   ASSERT_FALSE(buttons.empty());

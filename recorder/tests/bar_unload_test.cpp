@@ -27,7 +27,7 @@ class BarUnload : public ::testing::Test {
     modGlobal::AppIdentity = "Quorvel";
     modGlobal::CreatedProjectFile.clear();
     ui::SetDialogScript([](const ui::DialogRequest&) { return ui::DialogAnswer{ui::vbOK, ""}; });
-    bar_ = std::make_unique<recorder::frmMainBar>();
+    bar_ = std::make_unique<recorder::frmMainBar>(appbase::ProjectSession::Program());
   }
   void TearDown() override {
     bar_.reset();
@@ -66,7 +66,7 @@ TEST_F(BarUnload, AnExistingProjectWithoutItemsStays) {
   modGlobal::CreatedProjectFile.clear();
   ASSERT_TRUE(bar_->Unload());
   ASSERT_TRUE(editortest::Exists(media));
-  bar_ = std::make_unique<recorder::frmMainBar>();
+  bar_ = std::make_unique<recorder::frmMainBar>(appbase::ProjectSession::Program());
   Open(media);
   EXPECT_FALSE(modGlobal::bNewProject);
   ASSERT_TRUE(bar_->Unload());

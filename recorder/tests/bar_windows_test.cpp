@@ -84,7 +84,7 @@ TEST_F(BarWindows, TheBarSlidesOutOnTheFifthCheckAwayAndBackAtTheTopEdge) {
     EXPECT_EQ(Top(), home) << home;
     modGlobal::HideBarWhileRecording = false;
     bar_->Unload();
-    bar_ = std::make_unique<recorder::frmMainBar>();
+    bar_ = std::make_unique<recorder::frmMainBar>(appbase::ProjectSession::Program());
   }
 }
 
@@ -193,7 +193,7 @@ TEST_F(BarWindows, TheAbstractRefusesABlankTitleAndStoresTheFieldsAsTyped) {
   Open(dir_.File("lesson.qvm"));
   const std::string before = modGlobal::CurrentProject().title;
   {
-    recorder::frmAbstract w;
+    recorder::frmAbstract w(appbase::ProjectSession::Program());
     w.Load();
     w.txtTitle.SetText("   ");
     w.txtAuthor.SetText("Ann");
@@ -212,7 +212,7 @@ TEST_F(BarWindows, TheAbstractRefusesABlankTitleAndStoresTheFieldsAsTyped) {
   ASSERT_TRUE(reread.Load(modGlobal::ProjectFolder + "/project.zqp"));
   EXPECT_EQ(reread.title, " Lesson one ");
   {
-    recorder::frmAbstract w;
+    recorder::frmAbstract w(appbase::ProjectSession::Program());
     w.Load();
     w.txtTitle.SetText("changed");
     QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
@@ -229,7 +229,7 @@ TEST_F(BarWindows, AFailedAbstractSaveLeavesTheProjectAsItWas) {
   // The embed has no file to go into.
   ::unlink(modGlobal::MediaFile.c_str());
   ::mkdir(modGlobal::MediaFile.c_str(), 0755);
-  recorder::frmAbstract w;
+  recorder::frmAbstract w(appbase::ProjectSession::Program());
   w.Load();
   w.txtTitle.SetText("new title");
   w.txtKeywords.SetText("k");

@@ -95,7 +95,7 @@ class DeviceLossBar : public ::testing::Test {
   }
 
   void OpenBar() {
-    bar_ = std::make_unique<recorder::frmMainBar>();
+    bar_ = std::make_unique<recorder::frmMainBar>(appbase::ProjectSession::Program());
     media_ = dir_.File("lesson.qvm");
     frmNewProject start;
     start.openProj(media_, false);

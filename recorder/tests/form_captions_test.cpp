@@ -254,12 +254,12 @@ TEST_F(FormCaptions, VolMsg) {
 }
 
 TEST_F(FormCaptions, Config) {
-  recorder::frmConfig f;
+  recorder::frmConfig f(appbase::ProjectSession::Program());
   ExpectCaptions(f);
 }
 
 TEST_F(FormCaptions, Device) {
-  recorder::frmDevice f;
+  recorder::frmDevice f(appbase::ProjectSession::Program());
   // Its load lays the dialog out for the devices it finds: the bar's walk
   // (bar_texts_test) checks its texts as it is shown.
   ExpectCaptions(f, {{"lVideoMsg", "hidden until it shows the camera's state, written by the form"}}, {},
@@ -278,7 +278,7 @@ TEST_F(FormCaptions, VolSetting) {
 }
 
 TEST_F(FormCaptions, ConfigTemplate) {
-  recorder::frmConfigTemplate f;
+  recorder::frmConfigTemplate f(appbase::ProjectSession::Program());
   ExpectCaptions(f);
 }
 
@@ -306,12 +306,12 @@ TEST_F(FormCaptions, About) {
 }
 
 TEST_F(FormCaptions, Abstract) {
-  recorder::frmAbstract f;
+  recorder::frmAbstract f(appbase::ProjectSession::Program());
   ExpectCaptions(f);
 }
 
 TEST_F(FormCaptions, MainBar) {
-  recorder::frmMainBar f;
+  recorder::frmMainBar f(appbase::ProjectSession::Program());
   // The bar's menu entries keep their own captions when the file has none.
   ExpectCaptions(f,
                  {{"frmMainBar", "the bar's load names its window itself"},
@@ -450,7 +450,7 @@ TEST_F(FormCaptions, EscapeClosesEachDialog) {
        }},
       {"Abstract",
        [] {
-         recorder::frmAbstract f;
+         recorder::frmAbstract f(appbase::ProjectSession::Program());
          return EscapeCloses(f, true);
        }},
   };

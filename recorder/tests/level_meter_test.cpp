@@ -31,7 +31,7 @@ TEST(LevelMeter, LevelGoesUpToTheNextMultipleOfFive) {
 // A level message while recording draws into the bar's meter: 100 columns
 // at 42 light 1..45.
 TEST(LevelMeter, LevelMessageWhileRecordingDrawsTheColumns) {
-  recorder::frmMainBar bar;
+  recorder::frmMainBar bar(appbase::ProjectSession::Program());
   bar.WaveInVol.resize(100, 6);
   modGlobal::IsRecording = true;
   modHook::BarWindowProc(bar.hWnd(), modHook::AudioLevelMessage, 42, 0);

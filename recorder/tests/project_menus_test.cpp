@@ -168,7 +168,7 @@ TEST_F(ProjectMenus, TheSaveQuestionDecidesWhetherTheBarCloses) {
     const char* file;
   } cases[] = {{ui::vbCancel, false, "kept.qvm"}, {ui::vbNo, true, "declined.qvm"}};
   for (const Case& c : cases) {
-    if (!bar_->IsLoaded()) bar_ = std::make_unique<recorder::frmMainBar>();
+    if (!bar_->IsLoaded()) bar_ = std::make_unique<recorder::frmMainBar>(appbase::ProjectSession::Program());
     Open(dir_.File(c.file));
     Record();
     answer = c.answer;

@@ -103,7 +103,7 @@ class RecorderBar : public ::testing::Test {
       // gives the hook back for the next test's bar.
       return ui::DialogAnswer{r.buttons == ui::vbYesNoCancel ? ui::vbNo : ui::vbOK, ""};
     });
-    bar_ = std::make_unique<recorder::frmMainBar>();
+    bar_ = std::make_unique<recorder::frmMainBar>(appbase::ProjectSession::Program());
     media_ = dir_.File("lesson.qvm");
     frmNewProject start;
     start.openProj(media_, false);

@@ -68,7 +68,9 @@ std::vector<std::string> Lines(const std::string& text) {
 
 void RightOf(QWidget* w, const QWidget* left, int gap) { w->move(left->x() + left->width() + gap, w->y()); }
 
-std::string ProjectFilePath() { return modGlobal::ProjectFolder + "/" + modGlobal::ProjectFileName; }
+std::string ProjectFilePath(const appbase::ProjectSession& session) {
+  return session.Folder() + "/" + session.ProjectFileName();
+}
 
 }  // namespace
 
@@ -77,7 +79,7 @@ std::string GetThemeServiceState() {
   return "noservice";
 }
 
-frmConfig::frmConfig() : ui::Form("frmConfig") {
+frmConfig::frmConfig(const appbase::ProjectSession& session) : ui::Form("frmConfig"), session_(session) {
   SetCaption("Configure General");
   resize(640, 560);
   auto label = [this](const char* name, const char* text, QWidget* in, int x, int y, int w, int h) {
@@ -304,7 +306,7 @@ void frmConfig::LoadOptions() {
   chkVideo->SetValue(1);
   int sizeItem = -1;
   for (int i = 0; i < 3; ++i)
-    if (modGlobal::CurrentProject().videoSize == kVideoSizes[i]) sizeItem = i;
+    if (session_.Project().videoSize == kVideoSizes[i]) sizeItem = i;
   if (sizeItem >= 0) {
     cmbVideoSize->SetListIndex(sizeItem);
   } else {
@@ -324,7 +326,7 @@ void frmConfig::LoadOptions() {
   LoadCheck(chkSetVolBefRec, "chkSetVolBefRec", "1");
   LoadCheck(chkHardware, "chkHardware", "0");
   LoadCheck(chkLayeredWin, "chkLayeredWin", "0");
-  if (modGlobal::CurrentProject().VideoPreview == "1") chkPreview->SetValue(1);
+  if (session_.Project().VideoPreview == "1") chkPreview->SetValue(1);
   LoadThemeSwitches();
   LoadCheck(chkStartPen, "chkStartPen", "0");
   LoadCheck(chkShowRecStatus, "chkShowRecStatus", "0");
@@ -337,13 +339,11 @@ void frmConfig::LoadOptions() {
     if (level == kFrameRateWords[i]) cmbFrameRate->SetListIndex(i);
 
   const bindings::CoreLibrary& core = bindings::CoreLib();
-  audioLocked_ = plat::IsFile(modGlobal::MediaFile) && core.IsEmptyProject &&
-                 core.IsEmptyProject(modGlobal::MediaFile.c_str()) == 0;
+  audioLocked_ = plat::IsFile(session_.MediaFile()) && core.IsEmptyProject &&
+                 core.IsEmptyProject(session_.MediaFile().c_str()) == 0;
   std::string rateText;
   if (audioLocked_) {
-    rateText = bindings::CoreLib().GetAudioBitrate
-                   ? std::to_string(bindings::CoreLib().GetAudioBitrate(modGlobal::MediaFile.c_str()))
-                   : "";
+    rateText = bindings::CoreLib().GetAudioBitrate ? std::to_string(bindings::CoreLib().GetAudioBitrate(session_.MediaFile().c_str())) : "";
     lAudioQuality->setEnabled(false);
     cmbAudioQuality->setEnabled(false);
     lAudioQualityHelp->setToolTip(QString::fromStdString(modLanguage::GetLangText(
@@ -393,8 +393,8 @@ std::string frmConfig::SaveOptions() {
   };
   auto checkText = [](const ui::CheckBox* c) { return std::to_string(c->Value()); };
   std::string err;
-  if (plat::IsFile(ProjectFilePath())) {
-    CProjectFile& project = modGlobal::CurrentProject();
+  if (plat::IsFile(ProjectFilePath(session_))) {
+    CProjectFile& project = session_.Project();
     // A photo that could not be copied is reported; the other options are still saved.
     if (const std::string photoErr = SavePhoto(); !photoErr.empty()) ui::MsgBox(photoErr, ui::vbOKOnly);
     project.VideoPreview = chkPreview->Value() == 1 ? "1" : "0";
@@ -410,7 +410,7 @@ std::string frmConfig::SaveOptions() {
     if (!(err = write("videoSize", size)).empty()) return err;
     const int q = cmbAudioQuality->ListIndex();
     if (!audioLocked_ && q >= 0 && q < 3) project.AudioBitRate = kBitRates[q];
-    if (!modGlobal::SaveProject()) return "Cannot save the project " + ProjectFilePath();
+    if (!modGlobal::SaveProject(session_)) return "Cannot save the project " + ProjectFilePath(session_);
   }
   if (!(err = write("audioDevice", AudioSelection.name)).empty()) return err;
   if (!(err = write("videoDevice", VideoSelection.name)).empty()) return err;
@@ -646,7 +646,7 @@ void frmConfig::chkCloseGlasswit_Click() {
 }
 
 void frmConfig::LoadPhoto() {
-  std::string path = plat::PathInFolder(modGlobal::ProjectFolder, modGlobal::CurrentProject().PhotoFile);
+  std::string path = plat::PathInFolder(session_.Folder(), session_.Project().PhotoFile);
   if (path.empty() || !plat::IsFile(path))
     path = plat::ProgramFolder() + "/encfiles/photo.gif";
   QImage img(QString::fromStdString(path));
@@ -656,7 +656,7 @@ void frmConfig::LoadPhoto() {
 
 void frmConfig::picPhoto_Click() {
   std::error_code ec;
-  if (!std::filesystem::is_directory(modGlobal::ProjectFolder, ec)) {
+  if (!std::filesystem::is_directory(session_.Folder(), ec)) {
     ui::MsgBox("Can't set photo since no presentation exists");
     return;
   }
@@ -680,13 +680,13 @@ void frmConfig::picPhoto_Click() {
 }
 
 std::string frmConfig::SavePhoto() {
-  CProjectFile& project = modGlobal::CurrentProject();
-  const std::string current = plat::PathInFolder(modGlobal::ProjectFolder, project.PhotoFile);
+  CProjectFile& project = session_.Project();
+  const std::string current = plat::PathInFolder(session_.Folder(), project.PhotoFile);
   if (!current.empty() && PhotoDialogFile == current) return {};
   const std::string ext = std::filesystem::path(PhotoDialogFile).extension().string();
   const std::string name = "photo" + (ext.empty() ? std::string(".") : ext);
   // A photo that did not arrive in the project must not be named there.
-  if (!modGlobal::CopyFileTo(PhotoDialogFile, modGlobal::ProjectFolder + "/" + name))
+  if (!modGlobal::CopyFileTo(PhotoDialogFile, session_.Folder() + "/" + name))
     return "Cannot copy the photo " + PhotoDialogFile;
   project.PhotoFile = name;
   return {};

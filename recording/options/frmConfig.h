@@ -6,6 +6,7 @@
 #include <string>
 
 #include "appbase/config.h"
+#include "appbase/project_session.h"
 #include "plat/ui/controls.h"
 #include "plat/ui/form.h"
 #include "plat/ui/timer_control.h"
@@ -16,7 +17,7 @@ namespace recorder {
 
 class frmConfig : public ui::Form {
  public:
-  frmConfig();
+  explicit frmConfig(const appbase::ProjectSession& session);
   ~frmConfig() override;
 
   void EnableOptionControls(bool bEnable);
@@ -62,6 +63,7 @@ class frmConfig : public ui::Form {
   void Form_KeyDown(int keyCode, bool& handled) override;
 
  private:
+  appbase::ProjectSession session_;
   void LoadPhoto();
   std::string SavePhoto();
   void LoadThemeSwitches();

@@ -41,7 +41,8 @@ class KeyRelease : public QObject {
 
 }  // namespace
 
-frmConfigTemplate::frmConfigTemplate() : ui::Form("frmConfigTemplate") {
+frmConfigTemplate::frmConfigTemplate(const appbase::ProjectSession& session)
+    : ui::Form("frmConfigTemplate"), session_(session) {
   SetCaption("Web Template Configure");
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
   resize(716, 500);
@@ -84,7 +85,7 @@ void frmConfigTemplate::Form_Load() {
 
 void frmConfigTemplate::TmrLoadTemplate_Timer() {
   TmrLoadTemplate->SetEnabled(false);
-  const std::string remembered = modGlobal::CurrentProject().template_;
+  const std::string remembered = session_.Project().template_;
   ListView1->Clear();
   ImageList1->Clear();
   ImageList2->Clear();
@@ -114,7 +115,7 @@ void frmConfigTemplate::TmrLoadTemplate_Timer() {
     if (ListView1->ItemText(i) == remembered) chosen = i;
   if (chosen == 0 && ListView1->Count() > 0) chosen = 1;
   if (chosen > 0) ListView1->SetSelectedIndex(chosen);
-  const std::string& show = modGlobal::CurrentProject().ShowCursor;
+  const std::string& show = session_.Project().ShowCursor;
   int v = -1;
   auto [p, err] = std::from_chars(show.data(), show.data() + show.size(), v);
   if (err == std::errc() && (v == 0 || v == 1)) chkCursor->SetValue(v);
@@ -143,7 +144,7 @@ void frmConfigTemplate::picCursor_Click() {
 }
 
 void frmConfigTemplate::cmdSave_Click() {
-  CProjectFile& project = modGlobal::CurrentProject();
+  CProjectFile& project = session_.Project();
   project.ShowCursor = chkCursor->Value() == 1 ? "1" : "0";
   const int i = ListView1->SelectedIndex();
   if (i < 1 || i > TemplateCount) {
@@ -155,8 +156,8 @@ void frmConfigTemplate::cmdSave_Click() {
     if (ChosenCursor[static_cast<size_t>(n)] != OwnCursor[static_cast<size_t>(n)])
       modGlobal::CopyFileTo(ChosenCursor[static_cast<size_t>(n)], OwnCursor[static_cast<size_t>(n)]);
   std::error_code ec;
-  if (std::filesystem::is_directory(modGlobal::ProjectFolder, ec)) modInit::CopyProjectTemplate();
-  if (!modGlobal::SaveProject()) {
+  if (std::filesystem::is_directory(session_.Folder(), ec)) modInit::CopyProjectTemplate();
+  if (!modGlobal::SaveProject(session_)) {
     ui::MsgBox("The project could not be saved.", ui::vbOKOnly, "Save Template");
     return;
   }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "appbase/project_session.h"
 #include "plat/ui/controls.h"
 #include "plat/ui/form.h"
 #include "plat/ui/image_list.h"
@@ -16,7 +17,7 @@ inline constexpr int kMaxTemplates = 1024;
 
 class frmConfigTemplate : public ui::Form {
  public:
-  frmConfigTemplate();
+  explicit frmConfigTemplate(const appbase::ProjectSession& session);
   void TmrLoadTemplate_Timer();
   void ShowSelection();
   void picCursor_Click();
@@ -38,6 +39,9 @@ class frmConfigTemplate : public ui::Form {
  protected:
   void Form_Load() override;
   void Form_KeyDown(int keyCode, bool& handled) override;
+
+ private:
+  appbase::ProjectSession session_;
 };
 
 }  // namespace recorder

@@ -40,11 +40,11 @@ bool ParseInt(const std::string& s, int& out) {
 }
 
 // Media that already holds a recording fixes the audio quality.
-bool MediaHoldsRecording() {
+bool MediaHoldsRecording(const appbase::ProjectSession& session) {
   std::error_code ec;
   const bindings::CoreLibrary& core = bindings::CoreLib();
-  return std::filesystem::is_regular_file(modGlobal::MediaFile, ec) && core.IsEmptyProject &&
-         core.IsEmptyProject(modGlobal::MediaFile.c_str()) == 0;
+  return std::filesystem::is_regular_file(session.MediaFile(), ec) && core.IsEmptyProject &&
+         core.IsEmptyProject(session.MediaFile().c_str()) == 0;
 }
 
 void SelectText(ui::ComboBox* list, const std::string& text) {
@@ -59,7 +59,7 @@ int32_t CanRecordSystemAudio() {
   return fn ? fn() : 0;
 }
 
-frmDevice::frmDevice() : ui::Form("frmDevice") {
+frmDevice::frmDevice(const appbase::ProjectSession& session) : ui::Form("frmDevice"), session_(session) {
   SetCaption("Device Settings");
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
   resize(329, 490);
@@ -249,7 +249,7 @@ void frmDevice::tmrInitDevice_Timer() {
   Busy = true;
   AudioSelection.name = plat::SettingsStore::Read(kSection, "audioDevice", "");
   VideoSelection.name = plat::SettingsStore::Read(kSection, "videoDevice", "");
-  VideoSize = modGlobal::CurrentProject().videoSize;
+  VideoSize = session_.Project().videoSize;
   cmbVideoSize->Clear();
   for (const char* s : kVideoSizes) cmbVideoSize->AddItem(s);
   cmbVideoSize->SetListIndex(0);
@@ -274,10 +274,10 @@ void frmDevice::tmrInitDevice_Timer() {
   chkDunwick->setEnabled(dunwick);
   if (!dunwick) plat::SettingsStore::Write(kSection, "chkDunwick", "0");
   if (ParseInt(plat::SettingsStore::Read(kSection, "chkDunwick", "0"), v) && v >= 0 && v <= 1) chkDunwick->SetValue(v);
-  QualityLocked = MediaHoldsRecording();
+  QualityLocked = MediaHoldsRecording(session_);
   int rate = 32;
   if (QualityLocked) {
-    rate = bindings::CoreLib().GetAudioBitrate ? bindings::CoreLib().GetAudioBitrate(modGlobal::MediaFile.c_str()) : 0;
+    rate = bindings::CoreLib().GetAudioBitrate ? bindings::CoreLib().GetAudioBitrate(session_.MediaFile().c_str()) : 0;
     lAudioQuality->setEnabled(false);
     cmbAudioQuality->setEnabled(false);
     lAudioQualityHelp->setToolTip(QString::fromStdString(modLanguage::GetLangText(
@@ -403,7 +403,7 @@ bool frmDevice::CheckDevices() {
         lVideoMsg->SetCaption(Text("msgFailToOpenVideoDevice", "Fail to open video device"));
         chkVideo->setEnabled(false);
         chkVideo->SetValue(0);
-        modGlobal::CurrentProject().videoSize.clear();
+        session_.Project().videoSize.clear();
         plat::SettingsStore::Write(kSection, "videoSize", "");
       } else {
         lVideoMsg->SetCaption(Text("msgVideoDeviceNotEnabled", "Video device not enabled"));
@@ -552,8 +552,8 @@ void frmDevice::EnableDeviceControls(bool enable) {
 }
 
 void frmDevice::SaveDeviceSettings() {
-  CProjectFile& project = modGlobal::CurrentProject();
-  const bool canSetQuality = !MediaHoldsRecording();
+  CProjectFile& project = session_.Project();
+  const bool canSetQuality = !MediaHoldsRecording(session_);
   const int q = cmbAudioQuality->ListIndex();
   if (canSetQuality && q >= 0 && q < 3) project.AudioBitRate = kBitRates[q];
   auto write = [](const char* key, const std::string& v) {
@@ -576,8 +576,8 @@ void frmDevice::SaveDeviceSettings() {
   }
   if (canSetQuality && q >= 0 && q < 3) write("audioBitrate", kBitRates[q]);
   std::error_code ec;
-  if (std::filesystem::is_regular_file(modGlobal::ProjectFolder + "/" + modGlobal::ProjectFileName, ec) &&
-      !modGlobal::SaveProject())
+  if (std::filesystem::is_regular_file(session_.Folder() + "/" + session_.ProjectFileName(), ec) &&
+      !modGlobal::SaveProject(session_))
     throw std::runtime_error("Cannot save the project");
 }
 

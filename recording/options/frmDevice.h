@@ -6,6 +6,7 @@
 #include <string>
 
 #include "appbase/config.h"
+#include "appbase/project_session.h"
 #include "plat/ui/controls.h"
 #include "plat/ui/form.h"
 #include "plat/ui/timer_control.h"
@@ -20,7 +21,7 @@ inline bool DeviceLockExit = false;
 
 class frmDevice : public ui::Form {
  public:
-  frmDevice();
+  explicit frmDevice(const appbase::ProjectSession& session);
   ~frmDevice() override;
 
   // 0 combined, 1 video only, 2 audio only; set before showing.
@@ -64,6 +65,7 @@ class frmDevice : public ui::Form {
   void Form_Unload(bool& cancel) override;
 
  private:
+  appbase::ProjectSession session_;
   void ArrangeLayout();
   void VideoControlsEnabled(bool on);
   void ShowVideoMsg(const std::string& key, const char* def);

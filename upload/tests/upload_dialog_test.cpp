@@ -130,7 +130,7 @@ class UploadDialog : public uploadtest::DialogFixture {
 TEST_F(UploadDialog, LogsInWithDigestUploadsTheMediaAndKeepsTheIds) {
   ASSERT_TRUE(Start());
   const std::string before = ReadAll(media);
-  frmUpload f;
+  frmUpload f(appbase::ProjectSession::Program());
   LogIn(f, site.Host(), "  s3cret ");
   EXPECT_EQ(f.cmdLogIn.Caption(), "Refresh") << Messages();
   // Only the uploadable folders remain; the first is chosen.
@@ -172,7 +172,7 @@ TEST_F(UploadDialog, LogsInWithDigestUploadsTheMediaAndKeepsTheIds) {
 
 TEST_F(UploadDialog, ReCompressionFirstThenTheVerifiedMediaGoesUp) {
   ASSERT_TRUE(Start());
-  frmUpload f;
+  frmUpload f(appbase::ProjectSession::Program());
   LogIn(f, site.Host(), "s3cret");
   QDir().mkpath(BRV_SCREENSHOT_DIR);
   EXPECT_TRUE(f.grab().save(QString(BRV_SCREENSHOT_DIR) + "/frmUpload.png"));
@@ -207,7 +207,7 @@ TEST_F(UploadDialog, SecondUploadAsksToOverwriteAndNoSendsNewContent) {
   modGlobal::CurrentProject().NorvServerFolderID = "13";
   modGlobal::CurrentProject().NorvServerContentID = "55";
   answer = ui::vbNo;
-  frmUpload f;
+  frmUpload f(appbase::ProjectSession::Program());
   LogIn(f, site.Host(), "s3cret");
   UploadAndWait(f);
   std::string versionCid, blockCid;
@@ -225,7 +225,7 @@ TEST_F(UploadDialog, WrongPasswordIsRefusedAndNeverRetriedInTheClear) {
   for (bool digest : {true, false}) {
     site.SetAccount({"teacher", "s3cret", digest});
     messages.clear();
-    frmUpload f;
+    frmUpload f(appbase::ProjectSession::Program());
     LogIn(f, site.Host(), "wrong");
     EXPECT_EQ(f.cmdLogIn.Caption(), "Log In");
     EXPECT_FALSE(f.cmdStartUpload.isEnabled());
@@ -258,7 +258,7 @@ TEST_F(UploadDialog, EndingsOfTheTransferKeepTheProjectAsItWas) {
     c.arrange();
     messages.clear();
     const std::string idBefore = modGlobal::CurrentProject().NorvServerContentID;
-    frmUpload f;
+    frmUpload f(appbase::ProjectSession::Program());
     LogIn(f, site.Host(), "s3cret");
     f.chkPreOptimize.SetValue(0);
     f.cmdStartUpload.click();
@@ -284,7 +284,7 @@ TEST_F(UploadDialog, EndingsOfTheTransferKeepTheProjectAsItWas) {
 TEST_F(UploadDialog, CancelMidUploadWaitsForTheWorkerAndLeavesNothing) {
   ASSERT_TRUE(Start());
   site.HoldBlocks();
-  frmUpload f;
+  frmUpload f(appbase::ProjectSession::Program());
   LogIn(f, site.Host(), "s3cret");
   f.chkPreOptimize.SetValue(0);
   const std::string idBefore = modGlobal::CurrentProject().NorvServerContentID;
@@ -387,7 +387,7 @@ TEST_F(Q7UploadDialog, ZipHoldsTheVersion7CopySlidesCoverAndProfile) {
   p.AddIndex("Page", "-1", "", "../../outside.html", "", "", false, -1);
   // A page of the copy is captured by the thumbnail tool.
   p.AddIndex("Contents", "-1", "", "index.html", "", "", false, -1);
-  frmUpload f;
+  frmUpload f(appbase::ProjectSession::Program());
   LogIn(f, site.Host(), "s3cret");
   ASSERT_TRUE(f.UploadAsQ7()) << Messages();
   tmp.Write("norv_file", "another user's");
@@ -465,7 +465,7 @@ TEST_F(Q7UploadDialog, MalformedSlideSizeEndsTheJobWithNothingSentOrLeft) {
     SCOPED_TRACE(size);
     site.SetQ7(size);
     messages.clear();
-    frmUpload f;
+    frmUpload f(appbase::ProjectSession::Program());
     LogIn(f, site.Host(), "s3cret");
     ASSERT_TRUE(f.UploadAsQ7()) << Messages();
     UploadAndWait(f);
@@ -483,7 +483,7 @@ TEST_F(Q7UploadDialog, APackageWithoutItsSlidesIsNotSent) {
   core.ThumbCreate2 = NoPictures;
   site.SetQ7("320x240");
   ASSERT_TRUE(Start());
-  frmUpload f;
+  frmUpload f(appbase::ProjectSession::Program());
   LogIn(f, site.Host(), "s3cret");
   f.chkPreOptimize.SetValue(0);
   f.cmdStartUpload.click();
@@ -513,7 +513,7 @@ TEST_F(Q7UploadDialog, CancelDuringTheConversionRemovesTheCopyAndSendsNothing) {
   bindings::OverrideMorletLib(&slow);
   site.SetQ7("");
   ASSERT_TRUE(Start());
-  frmUpload f;
+  frmUpload f(appbase::ProjectSession::Program());
   LogIn(f, site.Host(), "s3cret");
   f.chkPreOptimize.SetValue(0);
   std::string caption, copy, status;
@@ -546,7 +546,7 @@ TEST_F(Q7UploadDialog, CancelDuringTheConversionRemovesTheCopyAndSendsNothing) {
 
 TEST_F(UploadDialog, HttpsServerIsSpokenToOverTlsAndKeptSo) {
   ASSERT_TRUE(Start(true));
-  frmUpload f;
+  frmUpload f(appbase::ProjectSession::Program());
   LogIn(f, site.Host(true), "s3cret");
   ASSERT_EQ(f.cmdLogIn.Caption(), "Refresh") << Messages();
   UploadAndWait(f);
@@ -559,7 +559,7 @@ TEST_F(UploadDialog, ContentGivenByItsAddressIsReplacedWhereTheServerKeepsIt) {
   ASSERT_TRUE(Start());
   const std::string proposed = "http://" + site.Host() + "/course/view?id=77";
   site.SetUrlOverwrite(proposed, {"20", "77"});
-  frmUpload f;
+  frmUpload f(appbase::ProjectSession::Program());
   LogIn(f, site.Host(), "s3cret");
   ASSERT_EQ(f.cmdLogIn.Caption(), "Refresh") << Messages();
   // The server offers the row; the folder row stays until the link is used.
@@ -621,7 +621,7 @@ TEST_F(UploadDialog, CustomisationPasswordGoesToTheProtectedStoreOnly) {
   ASSERT_TRUE(plat::WriteFileAtomic(mine, "[upload]\nurl=" + site.Host() +
                                               "\nurl_lock=1\nfirst_time=1\naccount=teacher\npassword=Ini-Pass-9\n"));
   {
-    frmUpload f;
+    frmUpload f(appbase::ProjectSession::Program());
     f.Show(false);
     ASSERT_TRUE(PumpUntil([&] { return f.IsLoaded(); }));
     EXPECT_EQ(f.txtServerIP.text().toStdString(), site.Host());

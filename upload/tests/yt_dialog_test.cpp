@@ -111,7 +111,7 @@ class YtDialog : public uploadtest::DialogFixture {
 };
 
 TEST_F(YtDialog, LogsInListsCategoriesConvertsAndUploadsTheVideo) {
-  frmYtUpload f;
+  frmYtUpload f(appbase::ProjectSession::Program());
   LogIn(f, " ann@example.org ", "v1deo-Pass");
   EXPECT_EQ(f.cmdRefresh.Caption(), "Refresh") << Messages();
   ASSERT_TRUE(f.cmdStartUpload.isEnabled());
@@ -160,7 +160,7 @@ TEST_F(YtDialog, LogsInListsCategoriesConvertsAndUploadsTheVideo) {
 }
 
 TEST_F(YtDialog, RefusedLoginEmptiesThePasswordAndStaysLoggedOut) {
-  frmYtUpload f;
+  frmYtUpload f(appbase::ProjectSession::Program());
   LogIn(f, "ann@example.org", "wrong");
   ASSERT_EQ(messages.size(), 1u) << Messages();
   EXPECT_EQ(messages[0], "Wrong account or password!");
@@ -175,7 +175,7 @@ TEST_F(YtDialog, RefusedLoginEmptiesThePasswordAndStaysLoggedOut) {
 
 TEST_F(YtDialog, NoSiteToReachSaysSo) {
   site.server.Stop();
-  frmYtUpload f;
+  frmYtUpload f(appbase::ProjectSession::Program());
   LogIn(f, "ann@example.org", "v1deo-Pass");
   ASSERT_EQ(messages.size(), 1u) << Messages();
   EXPECT_EQ(messages[0].rfind("Can't connect to server, possibly because:\n    1. Internet", 0), 0u) << messages[0];
@@ -193,7 +193,7 @@ TEST_F(YtDialog, CancelMidUploadClosesAndLeavesNothing) {
   shape.height = 480;
   ASSERT_TRUE(zqtest::Recording(shape).WriteTo(media));
   site.HoldUploads();
-  frmYtUpload f;
+  frmYtUpload f(appbase::ProjectSession::Program());
   LogIn(f, "ann@example.org", "v1deo-Pass");
   ASSERT_TRUE(f.cmdStartUpload.isEnabled()) << Messages();
   // Without a title the upload gets one of the product's.
@@ -234,7 +234,7 @@ TEST_F(YtDialog, CancelMidUploadClosesAndLeavesNothing) {
 
 TEST_F(YtDialog, RememberedLoginLivesOnlyInTheProtectedStore) {
   {
-    frmYtUpload f;
+    frmYtUpload f(appbase::ProjectSession::Program());
     LogIn(f, "ann@example.org", "v1deo-Pass", true);
     ASSERT_TRUE(f.cmdStartUpload.isEnabled()) << Messages();
     f.Unload();
@@ -245,7 +245,7 @@ TEST_F(YtDialog, RememberedLoginLivesOnlyInTheProtectedStore) {
     }
   }
   {
-    frmYtUpload f;
+    frmYtUpload f(appbase::ProjectSession::Program());
     form = &f;
     f.Show(false);
     ASSERT_TRUE(PumpUntil([&] { return f.IsLoaded(); }));
@@ -259,7 +259,7 @@ TEST_F(YtDialog, RememberedLoginLivesOnlyInTheProtectedStore) {
   EXPECT_EQ(modEncoder::GetEncodedSetting("configure", "yt_password", ""), "");
   EXPECT_EQ(modEncoder::GetEncodedSetting("configure", "yt_account", ""), "");
   EXPECT_EQ(modEncoder::GetEncodedSetting("configure", "yt_chkRemUser", ""), "0");
-  frmYtUpload f;
+  frmYtUpload f(appbase::ProjectSession::Program());
   form = &f;
   f.Show(false);
   ASSERT_TRUE(PumpUntil([&] { return f.IsLoaded(); }));

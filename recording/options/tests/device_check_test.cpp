@@ -92,7 +92,7 @@ TEST(TestVolumeControl, ProbesOneStepAndRestores) {
   api.SetVolumeScale = FakeMixer::Set;
   bindings::OverrideCoreLib(&api);
   TestApp();
-  recorder::frmConfig form;
+  recorder::frmConfig form(appbase::ProjectSession::Program());
   struct Case {
     int level, offset;
     bool follows;

@@ -70,7 +70,7 @@ struct DialogFixture {
     recorder::DeviceLockExit = false;
   }
   std::unique_ptr<recorder::frmDevice> Open(int mode) {
-    auto d = std::make_unique<recorder::frmDevice>();
+    auto d = std::make_unique<recorder::frmDevice>(appbase::ProjectSession::Program());
     d->DialogMode = mode;
     d->Show(false);
     d->tmrInitDevice->SetEnabled(false);

@@ -55,7 +55,7 @@ struct OptionsFixture {
     modGlobal::CurrentProject().videoSize.clear();
   modGlobal::CurrentProject().VideoPreview.clear();
   modGlobal::CurrentProject().PhotoFile.clear();
-    form = std::make_unique<recorder::frmConfig>();
+    form = std::make_unique<recorder::frmConfig>(appbase::ProjectSession::Program());
     form->Load();
     form->tmrInitDevice->SetEnabled(false);
     form->LoadOptions();

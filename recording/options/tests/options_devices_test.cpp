@@ -55,7 +55,7 @@ TEST(frmConfigDevices, TestRecordingPlaysBackWithItsTime) {
   modGlobal::CurrentProject().PhotoFile.clear();
   plat::SettingsStore::Write("configure", "audioDevice", sine);
 
-  recorder::frmConfig form;
+  recorder::frmConfig form(appbase::ProjectSession::Program());
   form.Load();
   form.tmrInitDevice->SetEnabled(false);
   form.tmrInitDevice_Timer();

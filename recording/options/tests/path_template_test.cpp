@@ -114,7 +114,7 @@ TEST(frmConfigTemplate, ListsCompleteTemplatesAndSelectsTheProjects) {
   for (const Case& c : cases) {
     modGlobal::CurrentProject().template_ = c.projectTemplate;
     modGlobal::CurrentProject().ShowCursor = c.showCursor;
-    recorder::frmConfigTemplate d;
+    recorder::frmConfigTemplate d(appbase::ProjectSession::Program());
     d.Load();
     d.TmrLoadTemplate_Timer();
     ASSERT_EQ(d.TemplateCount, 2);
@@ -138,7 +138,7 @@ TEST(frmConfigTemplate, SaveCopiesOnlyChangedCursors) {
   modGlobal::CurrentProject().template_ = "blue";
   modGlobal::CurrentProject().ShowCursor = "0";
   MessageCapture boxes;
-  recorder::frmConfigTemplate d;
+  recorder::frmConfigTemplate d(appbase::ProjectSession::Program());
   d.Load();
   d.TmrLoadTemplate_Timer();
   const int blue = d.ListView1->SelectedIndex();

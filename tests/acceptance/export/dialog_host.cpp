@@ -10,6 +10,7 @@
 #include "appbase/file_ops.h"
 #include "appbase/globals.h"
 #include "appbase/project_file.h"
+#include "appbase/project_session.h"
 #include "tool/basToolMain.h"
 #include "export/frmConfigSound.h"
 #include "export/frmSWF.h"
@@ -31,10 +32,10 @@ int main(int argc, char** argv) {
   if (!modGlobal::CurrentProject().Load(plat::PathJoin(modGlobal::ProjectFolder, modGlobal::ProjectFileName)))
     return 1;
   if (swf) {
-    frmSWF form;
+    frmSWF form(appbase::ProjectSession::Program());
     form.Show(true);
   } else {
-    frmConfigSound form;
+    frmConfigSound form(appbase::ProjectSession::Program());
     form.Show(true);
   }
   return 0;
