@@ -28,7 +28,8 @@ struct CompressRequest {
   bool skipCompressed = false;
   bool quietReplace = true;  // false: a failed move shows its own message
   uint32_t intervalMs = 300;
-  uint64_t stallLimitMs = 0;  // a pass whose position stays the same this long fails
+  // A pass whose position stays the same this long hangs: it is stopped and fails.
+  uint64_t stallLimitMs = 120000;
   std::function<void(CompressStep)> stepStarted;
   std::function<void(CompressStep, int32_t position)> progress;
   std::function<bool()> cancelled;
