@@ -1,5 +1,7 @@
 #include "appbase/compress_job.h"
 
+#include <filesystem>
+
 #include "appbase/bindings/convert_library.h"
 #include "appbase/bindings/core_library.h"
 #include "appbase/file_ops.h"
@@ -52,11 +54,25 @@ CompressOutcome RunCompressJob(const CompressRequest& r) {
     out.alreadyCompressed = true;
     return out;
   }
+  if (r.checkDiskSpace) {
+    std::error_code ec;
+    const auto bytes = std::filesystem::file_size(r.media, ec);
+    if (!modGlobal::CheckDiskSpace(plat::FolderOf(r.media), ec ? 0.0 : 2.0 * static_cast<double>(bytes), false)) {
+      out.code = kCompressNoSpace;
+      return out;
+    }
+  }
   const std::string optimized = OptimizedFileOf(r.media), repacked = RepackedFileOf(r.media);
-  // Whatever the job ends with, what it made on the way goes.
+  // Whichever way the job ends, even by a throw, what it made on the way
+  // goes; once moved, the copy is the recording and no longer there.
+  struct RemoveOnExit {
+    const std::string &a, &b;
+    ~RemoveOnExit() {
+      modGlobal::RemoveFile(a);
+      modGlobal::RemoveFile(b);
+    }
+  } cleanUp{optimized, repacked};
   auto end = [&](JobEnd how, CompressStep step, int32_t code) {
-    modGlobal::RemoveFile(optimized);
-    modGlobal::RemoveFile(repacked);
     out.end = how;
     out.step = step;
     out.code = code;

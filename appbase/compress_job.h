@@ -15,8 +15,10 @@ namespace appbase {
 
 enum class CompressStep { Check, Optimize, Repack, Verify, Embed, Replace };
 
-// Check's code when an entry of a library is missing (the outcome names it).
+// Check's codes: an entry of a library is missing (the outcome names it);
+// the recording's drive has not room for the two copies (the user was told).
 inline constexpr int32_t kCompressLibraryMissing = -1000;
+inline constexpr int32_t kCompressNoSpace = -1001;
 
 struct CompressRequest {
   std::string media;                            // the recording
@@ -26,6 +28,8 @@ struct CompressRequest {
   bool repack = true;                           // false: re-compression only
   // A recording compressed before is left as it is: Done, alreadyCompressed.
   bool skipCompressed = false;
+  // The recording's drive must hold two copies of it (its message shown).
+  bool checkDiskSpace = false;
   bool quietReplace = true;  // false: a failed move shows its own message
   uint32_t intervalMs = 300;
   // A pass whose position stays the same this long hangs: it is stopped and fails.
@@ -38,8 +42,8 @@ struct CompressRequest {
 struct CompressOutcome {
   JobEnd end = JobEnd::Failed;
   CompressStep step = CompressStep::Check;  // the step it ended in
-  // Failed: the pass's failure value, kJobNotStarted, kJobStalled,
-  // kCompressLibraryMissing; verification, storing and the move fail with 0.
+  // Failed: the pass's failure value, kJobNotStarted, kJobStalled, or a
+  // Check code; verification, storing and the move fail with 0.
   int32_t code = 0;
   const char* missingLibrary = nullptr;
   bool alreadyCompressed = false;

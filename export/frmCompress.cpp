@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
-#include <filesystem>
 
 #include "appbase/common_text.h"
 #include "appbase/compress_job.h"
@@ -129,13 +128,6 @@ void frmCompress::RunJob() {
   const auto& core = appbase::Core();
   MediaDuration = core.GetLength ? core.GetLength(media.c_str()) : 0;
 
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(media, ec);
-  const double bytes = ec ? 0.0 : static_cast<double>(size);
-  if (!modGlobal::CheckDiskSpace(modGlobal::MediaFolder, 2 * bytes, false)) {
-    EndState();
-    return;
-  }
   if (!MediaFileExportable(media)) {
     EndState();
     return;
@@ -145,6 +137,7 @@ void frmCompress::RunJob() {
   request.projectFolder = modGlobal::ProjectFolder;
   request.projectFileName = modGlobal::ProjectFileName;
   request.photoFile = modGlobal::CurrentProject().PhotoFile;
+  request.checkDiskSpace = true;
   request.intervalMs = kPollMs;
   request.stepStarted = [this](appbase::CompressStep step) {
     if (step == appbase::CompressStep::Optimize || step == appbase::CompressStep::Repack) {
@@ -168,6 +161,8 @@ void frmCompress::RunJob() {
     return;
   }
   EndState();
+  // The space check has told the user already.
+  if (out.code == appbase::kCompressNoSpace) return;
   if (out.end == appbase::JobEnd::Stopped) {
     ui::MsgBox(lStatus.Caption());
   } else if (out.missingLibrary) {

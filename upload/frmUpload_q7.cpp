@@ -13,12 +13,12 @@
 #include "appbase/file_ops.h"
 #include "appbase/globals.h"
 #include "appbase/language.h"
+#include "appbase/polled_job.h"
 #include "appbase/project_file.h"
 #include "appbase/project_media.h"
 #include "export/morlet_api.h"
 #include "export/q7_package.h"
 #include "plat/base/paths.h"
-#include "plat/base/ticks.h"
 #include "plat/ui/app.h"
 #include "plat/ui/dialogs.h"
 #include "plat/xml/xml_document.h"
@@ -93,9 +93,16 @@ bool frmUpload::ConvertToQ7() {
     throw std::runtime_error("The recording " + modGlobal::MediaFile + " cannot be converted");
   const int64_t length = appbase::Core().GetLength ? appbase::Core().GetLength(modGlobal::MediaFile.c_str()) : 0;
   const std::string what = T("txtConvertQuorvel7", "Converting to the previous edition");
-  bool stopped = false;
-  int32_t t = api.GetConvertTime();
-  while (t >= 0) {
+  appbase::PolledJob convert;
+  convert.position = api.GetConvertTime;
+  convert.stop = [&] {
+    api.StopConvert();
+    lStatus.SetCaption(T("msgUploadCancel", "Uploading data to " + server_.host + " ... Canceled!"));
+    ui::MsgBox(T("msgUploadCancel", "Upload canceled."));
+  };
+  convert.intervalMs = 100;
+  convert.pollAfterStop = true;
+  convert.progress = [&](int32_t t) {
     if (length > 0) {
       const double pct = static_cast<double>(t) * 100.0 / static_cast<double>(length);
       if (pct >= 0 && pct <= 100) {
@@ -105,16 +112,11 @@ bool frmUpload::ConvertToQ7() {
         lStatus.SetCaption(what + " ... " + text + "%");
       }
     }
-    if (bCancel_ && !stopped) {
-      api.StopConvert();
-      stopped = true;
-      lStatus.SetCaption(T("msgUploadCancel", "Uploading data to " + server_.host + " ... Canceled!"));
-      ui::MsgBox(T("msgUploadCancel", "Upload canceled."));
-    }
-    ui::DoEvents();
-    plat::Sleep(100);
-    t = api.GetConvertTime();
-  }
+  };
+  convert.cancelled = [this] { return bCancel_; };
+  const appbase::JobResult r = appbase::WaitForJob(convert);
+  const bool stopped = r.end == appbase::JobEnd::Stopped;
+  const int32_t t = r.code;
   if (stopped || bCancel_) return false;
   if (t != -1 || !plat::IsFile(target))
     throw std::runtime_error("The recording " + modGlobal::MediaFile + " could not be converted to the previous edition");
