@@ -1,16 +1,15 @@
 #include "export/frmExportQuorvel7.h"
 
-#include <chrono>
 #include <exception>
 #include <filesystem>
 #include <stdexcept>
-#include <thread>
 
 #include "appbase/core_api.h"
 #include "appbase/debug_log.h"
 #include "appbase/file_ops.h"
 #include "appbase/globals.h"
 #include "appbase/language.h"
+#include "appbase/polled_job.h"
 #include "appbase/project_file.h"
 #include "export/media_check.h"
 #include "export/morlet_api.h"
@@ -18,6 +17,7 @@
 #include "export/q7_package.h"
 #include "plat/base/file_io.h"
 #include "plat/base/paths.h"
+#include "plat/base/ticks.h"
 #include "plat/ui/app.h"
 #include "plat/ui/dialogs.h"
 
@@ -32,7 +32,7 @@ constexpr int32_t kSizeLimit = -256;
 // The thumbnails of a long recording take a while, but not for ever.
 constexpr uint64_t kThumbnailBoundMs = 5 * 60 * 1000;
 
-void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+constexpr uint32_t kPollMs = 100;
 
 }  // namespace
 
@@ -130,23 +130,26 @@ bool frmExportQuorvel7::Convert() {
     throw std::runtime_error("The recording " + modGlobal::MediaFile + " cannot be converted");
   const int32_t duration = appbase::Core().GetLength ? appbase::Core().GetLength(modGlobal::MediaFile.c_str()) : 0;
   clock_.Restart();
-  int32_t t = api.GetConvertTime();
-  bool cancelled = false;
-  while (t >= 0) {
+  appbase::PolledJob job;
+  job.position = api.GetConvertTime;
+  job.stop = [&] {
+    api.StopConvert();
+    ShowStatus(txtConvertQuorvel7_ + " ... " + msgCancel_, true);
+  };
+  job.intervalMs = kPollMs;
+  // The end value after a stop still tells a size limit.
+  job.pollAfterStop = true;
+  job.progress = [&](int32_t t) {
     if (const auto p = PercentOf(t, duration)) {
       ProgressBar1.SetValue(static_cast<int>(RoundHalfEven(*p)));
       ShowStatus(ProgressText(txtConvertQuorvel7_, *p), false);
       lTime.SetCaption(clock_.Text(*p));
     }
-    if (cancelRequest_ && !cancelled) {
-      api.StopConvert();
-      cancelled = true;
-      ShowStatus(txtConvertQuorvel7_ + " ... " + msgCancel_, true);
-    }
-    ui::DoEvents();
-    Sleep(100);
-    t = api.GetConvertTime();
-  }
+  };
+  job.cancelled = [this] { return cancelRequest_; };
+  const appbase::JobResult r = appbase::WaitForJob(job);
+  const bool cancelled = r.end == appbase::JobEnd::Stopped;
+  const int32_t t = r.code;
   cmdCancel.SetCaption(btnExit_);
   lTime.SetCaption("");
   if (t == kSizeLimit) {
@@ -154,7 +157,7 @@ bool frmExportQuorvel7::Convert() {
     return false;
   }
   if (cancelled || cancelRequest_) {
-    Sleep(1000);
+    plat::Sleep(1000);
     ShowStatus(txtConvertQuorvel7_ + " ... " + msgCancel_, true);
     modGlobal::RemoveFolder(outputFolder_);
     return false;
@@ -169,7 +172,7 @@ bool frmExportQuorvel7::Convert() {
 
 void frmExportQuorvel7::MakeThumbnails() {
   CreateIndexPictures(outputFolder_, modGlobal::MediaFile, modGlobal::CurrentProject().IndexItem, "thumbnails", 120, 90,
-                      [](int32_t) { ui::DoEvents(); }, kThumbnailBoundMs);
+                      {}, kThumbnailBoundMs);
 }
 
 void frmExportQuorvel7::cmdCancel_Click() {

@@ -70,8 +70,8 @@ void frmUpload::PrepareQ7Copy() {
     strQ7Version_ = doc.DocumentElement().attribute("ver").value();
     bCancel_ = false;
     if (ConvertToQ7()) {
-      zqexport::CreateIndexPictures(strQ7Folder_, modGlobal::MediaFile, project.IndexItem, "thumbnails", 120, 90,
-                                    [](int32_t) { ui::DoEvents(); }, kPicturesBoundMs);
+      zqexport::CreateIndexPictures(strQ7Folder_, modGlobal::MediaFile, project.IndexItem, "thumbnails", 120, 90, {},
+                                    kPicturesBoundMs);
     } else {
       RemoveQ7Copy();
     }
@@ -135,7 +135,6 @@ void frmUpload::CreateSlides() {
       strQ7Folder_, modGlobal::MediaFile, items, ".slidepos", iSlideWidth_, iSlideHeight_,
       [this](int32_t t) {
         if (t > 0) lStatus.SetCaption("Process media ..." + std::to_string(t / 1000) + "s");
-        ui::DoEvents();
       },
       kPicturesBoundMs);
   if (!complete) throw std::runtime_error("The slide pictures took too long");
