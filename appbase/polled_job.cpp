@@ -30,38 +30,49 @@ class StallWatch {
   uint64_t since_ = 0;
 };
 
-void PumpAndSleep(uint32_t ms) {
-  ui::DoEvents();
-  plat::Sleep(ms);
-}
-
 bool Running(const PolledJob& job, int32_t p) { return p >= 0 && p != job.doneAt; }
+
+// The window's events, then the wait until the next poll; with lookMs the
+// wait ends as soon as the job has ended.
+void PumpAndSleep(const PolledJob& job) {
+  if (job.lookMs == 0 || job.lookMs >= job.intervalMs) {
+    ui::DoEvents();
+    plat::Sleep(job.intervalMs);
+    return;
+  }
+  const uint64_t end = plat::GetTickCount64() + job.intervalMs;
+  do {
+    ui::DoEvents();
+    plat::Sleep(job.lookMs);
+  } while (plat::GetTickCount64() < end && Running(job, job.position()));
+}
 
 }  // namespace
 
 JobResult WaitForJob(const PolledJob& job) {
   if (job.start && !job.start()) return {JobEnd::Failed, kJobNotStarted};
   StallWatch stall(job.stallLimitMs);
+  int32_t p = 0;
+  // Stops the job; with pollAfterStop waits for its end value, but not past
+  // the stall limit once more (a stop that does not end the job).
+  auto stopped = [&](JobEnd end, int32_t code) -> JobResult {
+    if (job.stop) job.stop();
+    if (!job.pollAfterStop) return {end, code};
+    StallWatch after(job.stallLimitMs);
+    while (Running(job, p) && !after.Stalled(p)) {
+      PumpAndSleep(job);
+      p = job.position();
+    }
+    return {end, end == JobEnd::Stopped ? p : code};
+  };
   for (;;) {
-    int32_t p = job.position();
+    p = job.position();
     if (p == job.doneAt) return {JobEnd::Done, p};
     if (p < 0) return {JobEnd::Failed, p};
-    if (stall.Stalled(p)) {
-      if (job.stop) job.stop();
-      return {JobEnd::Failed, kJobStalled};
-    }
+    if (stall.Stalled(p)) return stopped(JobEnd::Failed, kJobStalled);
     if (job.progress) job.progress(p);
-    if (job.cancelled && job.cancelled()) {
-      if (job.stop) job.stop();
-      // A stop that does not end the job is not waited for past the stall limit.
-      if (job.pollAfterStop)
-        while (Running(job, p) && !stall.Stalled(p)) {
-          PumpAndSleep(job.intervalMs);
-          p = job.position();
-        }
-      return {JobEnd::Stopped, p};
-    }
-    PumpAndSleep(job.intervalMs);
+    if (job.cancelled && job.cancelled()) return stopped(JobEnd::Stopped, p);
+    PumpAndSleep(job);
   }
 }
 

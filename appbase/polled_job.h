@@ -34,10 +34,15 @@ struct PolledJob {
   std::function<void()> stop;
   int32_t doneAt = -1;
   uint32_t intervalMs = 300;  // the sleep after each round
+  // The sleep taken in looks of this many ms, ending once the job has ended,
+  // for a job whose end the caller must not wait past (0: one sleep).
+  uint32_t lookMs = 0;
   // A position the same for this long is a job that hangs (0: never).
   uint64_t stallLimitMs = 0;
-  // After the stop, polls on until the job reports its end (for jobs whose
-  // end value after a stop still tells something, such as a size limit).
+  // After a stop (on Cancel or a stall), polls on until the job reports its
+  // end, at most a stall limit more (for jobs whose end value after a stop
+  // still tells something, such as a size limit, or that must have let go
+  // of their files).
   bool pollAfterStop = false;
   // Each running position, before the cancel check of its round.
   std::function<void(int32_t)> progress;

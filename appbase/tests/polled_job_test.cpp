@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <deque>
 #include <vector>
 
@@ -118,6 +119,38 @@ TEST(WaitForJob, AStopThatDoesNotEndTheJobIsWaitedForOnlyUpToTheStallLimit) {
   job.pollAfterStop = true;
   job.stallLimitMs = 20;
   EXPECT_EQ(appbase::WaitForJob(job).end, JobEnd::Stopped);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WaitForJob, WithLooksTheWaitEndsWithTheJobNotAtTheNextPoll) {
+  ScriptedJob s;
+  s.answers = {0, 0, 0, -1};  // ends during the first wait
+  appbase::PolledJob job = s.Job();
+  job.intervalMs = 5000;
+  job.lookMs = 1;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(appbase::WaitForJob(job).end, JobEnd::Done);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
+}
+
+TEST(WaitForJob, AHungJobIsStoppedAndItsEndAwaitedWhenAsked) {
+  ScriptedJob s;
+  s.answers = {700};
+  appbase::PolledJob job = s.Job();
+  job.stallLimitMs = 20;
+  job.pollAfterStop = true;
+  job.stop = [&s] {
+    ++s.stops;
+    s.answers = {700, 700, -1};
+  };
+  const appbase::JobResult r = appbase::WaitForJob(job);
+  EXPECT_EQ(r.end, JobEnd::Failed);
+  EXPECT_EQ(r.code, appbase::kJobStalled);
+  EXPECT_EQ(s.stops, 1);
+  EXPECT_EQ(s.answers.front(), -1) << "the end after the stop was waited for";
 }
 
 }  // namespace
