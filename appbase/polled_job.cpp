@@ -35,6 +35,10 @@ bool Running(const PolledJob& job, int32_t p) { return p >= 0 && p != job.doneAt
 // The window's events, then the wait until the next poll; with lookMs the
 // wait ends as soon as the job has ended.
 void PumpAndSleep(const PolledJob& job) {
+  if (job.wait) {
+    job.wait(job.intervalMs);
+    return;
+  }
   if (job.lookMs == 0 || job.lookMs >= job.intervalMs) {
     ui::DoEvents();
     plat::Sleep(job.intervalMs);

@@ -48,6 +48,10 @@ struct PolledJob {
   std::function<void(int32_t)> progress;
   // Asked once a round; true stops the job.
   std::function<bool()> cancelled;
+  // The wait between polls where a caller has its own (a window that pumps
+  // its events itself, a join that must not run any); empty: the window's
+  // events, then the sleep.
+  std::function<void(uint32_t ms)> wait;
 };
 
 // Polls every intervalMs: position, progress, cancel, then the window's
