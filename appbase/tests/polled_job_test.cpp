@@ -154,3 +154,18 @@ TEST(WaitForJob, AHungJobIsStoppedAndItsEndAwaitedWhenAsked) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WaitForJob, ACallersOwnWaitTakesThePlaceOfTheSleep) {
+  ScriptedJob s;
+  s.answers = {0, 10, -1};
+  appbase::PolledJob job = s.Job();
+  job.intervalMs = 60000;  // never slept: the wait below is the caller's
+  std::vector<uint32_t> waits;
+  job.wait = [&waits](uint32_t ms) { waits.push_back(ms); };
+  EXPECT_EQ(appbase::WaitForJob(job).end, JobEnd::Done);
+  EXPECT_EQ(waits, (std::vector<uint32_t>{60000, 60000}));
+}
+
+}  // namespace
