@@ -32,22 +32,21 @@ class StallWatch {
 
 bool Running(const PolledJob& job, int32_t p) { return p >= 0 && p != job.doneAt; }
 
-// The window's events, then the wait until the next poll; with lookMs the
-// wait ends as soon as the job has ended.
+// The wait until the next poll, serving the window's events as they come
+// (a click, the accessibility bus) rather than once per poll; with lookMs
+// the wait ends as soon as the job has ended.
 void PumpAndSleep(const PolledJob& job) {
   if (job.wait) {
     job.wait(job.intervalMs);
     return;
   }
   if (job.lookMs == 0 || job.lookMs >= job.intervalMs) {
-    ui::DoEvents();
-    plat::Sleep(job.intervalMs);
+    ui::DoEventsFor(static_cast<int>(job.intervalMs));
     return;
   }
   const uint64_t end = plat::GetTickCount64() + job.intervalMs;
   do {
-    ui::DoEvents();
-    plat::Sleep(job.lookMs);
+    ui::DoEventsFor(static_cast<int>(job.lookMs));
   } while (plat::GetTickCount64() < end && Running(job, job.position()));
 }
 
