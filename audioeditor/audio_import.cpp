@@ -5,9 +5,9 @@
 #include <cctype>
 #include <filesystem>
 
+#include "appbase/polled_job.h"
 #include "shared/projects/frmProgress.h"
 #include "plat/base/paths.h"
-#include "plat/base/ticks.h"
 #include "plat/ui/app.h"
 #include "plat/ui/dialogs.h"
 
@@ -114,21 +114,24 @@ int32_t ImportAudioFile(QWidget* owner, const std::string& srcPath, const std::s
   const int32_t started = road == ImportRoad::Wave ? api.zqImportWave(source.c_str(), zqaPath.c_str())
                                                    : api.zqImportWmv(source.c_str(), zqaPath.c_str(), 1);
   if (started != 1) return failed();
-  int32_t last = -1;
-  uint64_t movedAt = plat::GetTickCount64();
-  for (;;) {
+  appbase::PolledJob job;
+  job.position = [&api] {
     const int32_t p = api.GetImportProgress();
-    if (p < 0 || (p == last && plat::GetTickCount64() - movedAt > static_cast<uint64_t>(stallMs))) return failed();
-    if (p != last) {
-      last = p;
-      movedAt = plat::GetTickCount64();
-      progress.ProgBar.setValue(std::min(100, p));
-      progress.lStatus.SetCaption(WithPercent(texts.progress, std::min(100, p)));
-    }
-    if (p >= 100) break;
-    ui::DoEvents();
-    plat::Sleep(100);
-  }
+    return p < 0 ? p : std::min(100, p);
+  };
+  job.doneAt = 100;
+  job.intervalMs = 100;
+  job.stallLimitMs = static_cast<uint64_t>(std::max(1, stallMs));
+  int32_t shown = -1;
+  job.progress = [&](int32_t p) {
+    if (p == shown) return;
+    shown = p;
+    progress.ProgBar.setValue(p);
+    progress.lStatus.SetCaption(WithPercent(texts.progress, p));
+  };
+  if (!appbase::WaitForJob(job).Done()) return failed();
+  progress.ProgBar.setValue(100);
+  progress.lStatus.SetCaption(WithPercent(texts.progress, 100));
   const int32_t duration = api.zqaGetDuration(zqaPath.c_str());
   // A source without sound gives nothing to place.
   if (duration <= 0) return failed();

@@ -9,9 +9,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "appbase/polled_job.h"
 #include "shared/projects/frmProgress.h"
 #include "plat/base/paths.h"
-#include "plat/base/ticks.h"
 #include "plat/proc/process.h"
 #include "plat/ui/app.h"
 #include "plat/ui/dialogs.h"
@@ -167,14 +167,15 @@ TranscodeResult TranscodeWithFfmpeg(QWidget* owner, const std::string& srcPath, 
     progress.Unload();
   };
   int32_t shown = -1;
-  while (ffmpeg.IsRunning()) {
-    if (progress.CancelAsked()) {
-      ffmpeg.Terminate();
-      ffmpeg.Wait(5000);
-      close();
-      cleanUp();
-      return TranscodeResult::Cancelled;
-    }
+  appbase::PolledJob job;
+  // Its exit code tells how the program ended.
+  job.position = [&] { return ffmpeg.IsRunning() ? 0 : -1; };
+  job.stop = [&] {
+    ffmpeg.Terminate();
+    ffmpeg.Wait(5000);
+  };
+  job.intervalMs = 100;
+  job.progress = [&](int32_t) {
     const int64_t doneMs = LastProgressMs(TailOf(progressFile, 4096));
     if (facts.durationMs > 0 && doneMs >= 0) {
       const int32_t p = static_cast<int32_t>(std::clamp<int64_t>(doneMs * 100 / facts.durationMs, 0, 100));
@@ -184,8 +185,12 @@ TranscodeResult TranscodeWithFfmpeg(QWidget* owner, const std::string& srcPath, 
         progress.lStatus.SetCaption(WithPercent(texts.progress, p));
       }
     }
-    ui::DoEvents();
-    plat::Sleep(100);
+  };
+  job.cancelled = [&] { return progress.CancelAsked(); };
+  if (appbase::WaitForJob(job).end == appbase::JobEnd::Stopped) {
+    close();
+    cleanUp();
+    return TranscodeResult::Cancelled;
   }
   const uint32_t code = ffmpeg.ExitCode();
   close();

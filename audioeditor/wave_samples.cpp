@@ -1,9 +1,10 @@
 #include "audioeditor/wave_samples.h"
 
-#include <chrono>
-#include <thread>
+#include <algorithm>
 
 #include "appbase/language.h"
+#include "appbase/polled_job.h"
+#include "plat/base/ticks.h"
 #include "plat/ui/dialogs.h"
 
 namespace audioeditor {
@@ -45,10 +46,13 @@ int32_t WaveSampler::Progress() const {
 void WaveSampler::Join() {
   // The library has no stop for a sampling: its worker reads one file to
   // its end or to the count, so waiting for it is bounded by that file.
-  while (running_) {
-    if (Ended(Progress())) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  if (!running_) return;
+  appbase::PolledJob worker;
+  worker.position = [this] { return Ended(Progress()) ? -1 : 0; };
+  worker.intervalMs = 5;
+  // Called on the way out too: no window events run meanwhile.
+  worker.wait = [](uint32_t ms) { plat::Sleep(ms); };
+  appbase::WaitForJob(worker);
 }
 
 bool GetWaveSamples(const std::string& path, std::vector<int16_t>& samples, int32_t startMs, int32_t endMs,
@@ -64,13 +68,17 @@ bool GetWaveSamples(const std::string& path, std::vector<int16_t>& samples, int3
   };
   WaveSampler job(api);
   if (!job.Start(path, startMs, endMs, nSamples, bUseIndex)) return done(false);
-  for (;;) {
+  appbase::PolledJob sampling;
+  sampling.position = [&job] {
     const int32_t p = job.Progress();
-    if (p < 0) return done(false);
-    window.SetProgress(p, SamplingText(p));
-    window.Pump(100);
-    if (p >= 100) break;
-  }
+    return p < 0 ? p : std::min(p, 100);
+  };
+  sampling.doneAt = 100;
+  sampling.intervalMs = 100;
+  sampling.progress = [&window](int32_t p) { window.SetProgress(p, SamplingText(p)); };
+  sampling.wait = [&window](uint32_t ms) { window.Pump(static_cast<int32_t>(ms)); };
+  if (!appbase::WaitForJob(sampling).Done()) return done(false);
+  window.SetProgress(100, SamplingText(100));
   window.Pump(300);
   samples = job.Samples();
   return done(true);

@@ -1,10 +1,9 @@
 #include "export/editor_split.h"
 
-#include <chrono>
-#include <thread>
+#include <algorithm>
 
+#include "appbase/polled_job.h"
 #include "plat/com/com.h"
-#include "plat/ui/app.h"
 
 namespace zqexport {
 
@@ -36,10 +35,12 @@ int32_t EditorSplit::Position() const {
 void EditorSplit::Cancel() {
   if (!editor_) return;
   editor_->CancelSplit();
-  for (int i = 0; i < 300 && Position() != -1; ++i) {
-    ui::DoEvents();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
+  // Its end, or a position that stays put for 30 s.
+  appbase::PolledJob ending;
+  ending.position = [this] { return std::max(Position(), int32_t{-1}); };
+  ending.intervalMs = 100;
+  ending.stallLimitMs = 30000;
+  appbase::WaitForJob(ending);
 }
 
 }  // namespace zqexport

@@ -2,15 +2,13 @@
 
 #include <QKeyEvent>
 
-#include <chrono>
 #include <exception>
 #include <filesystem>
 #include <stdexcept>
-#include <thread>
 
-#include "appbase/bindings/convert_library.h"
-#include "appbase/bindings/core_library.h"
 #include "appbase/common_text.h"
+#include "appbase/compress_job.h"
+#include "appbase/bindings/core_library.h"
 #include "appbase/debug_log.h"
 #include "appbase/file_ops.h"
 #include "appbase/globals.h"
@@ -19,7 +17,6 @@
 #include "export/media_check.h"
 #include "export/mp4_options.h"
 #include "plat/base/file_io.h"
-#include "plat/base/library_text.h"
 #include "plat/base/paths.h"
 #include "plat/proc/process.h"
 #include "plat/ui/app.h"
@@ -29,7 +26,7 @@ namespace zqexport {
 namespace {
 
 constexpr uint32_t kGrey = 0x606060;
-constexpr int kPollMs = 300;
+constexpr uint32_t kPollMs = 300;
 
 std::string Trim(std::string_view s) {
   while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
@@ -170,75 +167,49 @@ void CExportStepWindow::StepFailed(ui::Label& label, const std::string& stepText
   ui::MsgBox(message);
 }
 
-void CExportStepWindow::PollPause() {
-  ui::DoEvents();
-  std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
-}
-
 bool CExportStepWindow::RunOptimizeStep() {
   const std::string text = modLanguage::GetLangText(setup_.optimizeSection, setup_.optimizeKey);
-  const bindings::ConvertLibrary& api = bindings::ConvertLib();
   const std::string& media = session_.MediaFile();
-  const std::string target = media + ".o";
   auto failed = [&](const std::string& key, const std::string& def) {
     std::string message = modLanguage::GetLangText("frmCommon", key, def);
     modGlobal::ReplaceAll(message, "%s", media);
     StepFailed(lStep1, text, message);
     return false;
   };
-  if (!api.GetOptimizeLevel || !api.Optimize || !api.OptimizedFrameTime || !api.StopOptimize)
-    return failed("msgLibraryMissing", plat::LibraryMissingText(bindings::kConvertLibrary));
-  if (api.GetOptimizeLevel(media.c_str()) != 0) {
+  appbase::CompressRequest request;
+  request.media = media;
+  request.projectFolder = session_.Folder();
+  request.projectFileName = session_.ProjectFileName();
+  request.photoFile = session_.Project().PhotoFile;
+  request.repack = false;
+  request.skipCompressed = true;
+  // A failed move shows its own message and keeps the media file.
+  request.quietReplace = false;
+  request.intervalMs = kPollMs;
+  request.stepStarted = [&](appbase::CompressStep step) {
+    if (step == appbase::CompressStep::Optimize) StartStep(lStep1);
+  };
+  request.progress = [&](appbase::CompressStep, int32_t t) {
+    if (const auto p = PercentOf(t, MediaDuration)) ShowStepProgress(lStep1, text, *p);
+  };
+  request.cancelled = [this] { return CancelRequested; };
+  const appbase::CompressOutcome out = appbase::RunCompressJob(request);
+  if (out.Done()) {
     ProgressBar1.SetValue(100);
     EndStep(lStep1, text, StepEnd::Finished);
     return true;
   }
-  if (api.Optimize(media.c_str(), target.c_str()) == 0)
-    return failed("msgOptimizeError", "The recording \"%s\" could not be compressed.");
-  StartStep(lStep1);
-  for (;;) {
-    const int32_t t = api.OptimizedFrameTime();
-    if (t == -1) break;
-    if (t < -1) {
-      // The worker failed: whatever it left is no recording.
-      modGlobal::RemoveFile(target);
-      return failed("msgOptimizeError", "The recording \"%s\" could not be compressed.");
-    }
-    if (const auto p = PercentOf(t, MediaDuration)) ShowStepProgress(lStep1, text, *p);
-    if (CancelRequested) {
-      api.StopOptimize();
-      modGlobal::RemoveFile(target);
-      EndStep(lStep1, text, StepEnd::Cancelled);
-      return false;
-    }
-    PollPause();
+  if (out.end == appbase::JobEnd::Stopped) {
+    EndStep(lStep1, text, StepEnd::Cancelled);
+    return false;
   }
-  // Only a complete, verified copy holding the project replaces the media file.
-  const auto& core = bindings::CoreLib();
-  if (!plat::IsFile(target) || !core.verifyWholeZqFile || core.verifyWholeZqFile(target.c_str()) != 1) {
-    modGlobal::RemoveFile(target);
-    return failed("msgOptimizeError", "The recording \"%s\" could not be compressed.");
-  }
-  const std::string& folder = session_.Folder();
-  const std::string project = plat::PathJoin(folder, session_.ProjectFileName());
-  const std::string cursor = plat::PathJoin(folder, "icons/cursor.gif");
-  // The photo's name is the project file's: it names a file of the folder.
-  const std::string photo = plat::PathInFolder(folder, session_.Project().PhotoFile);
-  const std::string points = plat::PathJoin(folder, "inteIndex.txt");
-  if (!core.SetExtendDataInProject ||
-      core.SetExtendDataInProject(target.c_str(), project.c_str(), cursor.c_str(), photo.c_str(), points.c_str()) !=
-          0) {
-    modGlobal::RemoveFile(target);
-    return failed("msgOptimizeError", "The recording \"%s\" could not be compressed.");
-  }
-  // A failed move shows its own message and keeps the media file.
-  if (!modGlobal::MoveFileTo(target, media, false)) {
+  if (out.missingLibrary)
+    return failed("msgLibraryMissing", std::string("Library component `") + out.missingLibrary + "` missing");
+  if (out.step == appbase::CompressStep::Replace) {
     EndStep(lStep1, text, StepEnd::Failed);
     return false;
   }
-  ProgressBar1.SetValue(100);
-  EndStep(lStep1, text, StepEnd::Finished);
-  return true;
+  return failed("msgOptimizeError", "The recording \"%s\" could not be compressed.");
 }
 
 bool CExportStepWindow::WriteProjectJs() {

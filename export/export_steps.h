@@ -64,8 +64,6 @@ class CExportStepWindow : public ui::Form {
   void ShowStepProgress(ui::Label& label, const std::string& stepText, double percent);
   enum class StepEnd { Finished, Cancelled, Failed, Skipped };
   void EndStep(ui::Label& label, const std::string& stepText, StepEnd end);
-  // Lets window events run, then sleeps the poll period.
-  void PollPause();
 
   void Form_Load() override;
   void Form_QueryUnload(bool& cancel, ui::UnloadMode mode) override;

@@ -2,16 +2,13 @@
 
 #include <QKeyEvent>
 
-#include <chrono>
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <exception>
-#include <thread>
 
-#include "appbase/bindings/convert_library.h"
-#include "appbase/bindings/core_library.h"
 #include "appbase/common_text.h"
+#include "appbase/compress_job.h"
+#include "appbase/bindings/core_library.h"
 #include "appbase/file_ops.h"
 #include "appbase/globals.h"
 #include "appbase/language.h"
@@ -19,7 +16,6 @@
 #include "appbase/time_text.h"
 #include "export/media_check.h"
 #include "export/mp4_options.h"
-#include "plat/base/library_text.h"
 #include "plat/base/paths.h"
 #include "plat/ui/app.h"
 #include "plat/ui/dialogs.h"
@@ -31,7 +27,7 @@ namespace {
 constexpr const char* kSection = "frmCompress";
 constexpr uint32_t kStatusGrey = 0x808080;
 constexpr int kPollMs = 300;
-constexpr int32_t kFailed = -2, kOutOfMemory = -3;
+constexpr int32_t kOutOfMemory = -3;
 
 std::string Text(const char* key, const char* def = "") { return modLanguage::GetLangText(kSection, key, def); }
 
@@ -107,37 +103,6 @@ void frmCompress::ShowProgress(int32_t position) {
   lTime.SetCaption(clock_.Text(percent));
 }
 
-frmCompress::Poll frmCompress::PollJob(int32_t (*position)(), int32_t (*stop)()) {
-  int32_t t = 0;
-  clock_.Restart();
-  for (;;) {
-    ShowProgress(std::max(t, 0));
-    if (CancelRequested) {
-      stop();
-      EndState();
-      ui::MsgBox(lStatus.Caption());
-      return Poll::Stopped;
-    }
-    ui::DoEvents();
-    std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
-    t = position();
-    if (t == -1) return Poll::Done;
-    if (t == kOutOfMemory) {
-      EndState();
-      ui::MsgBox(Text("msgMemoryError",
-                      "Not enough memory to complete advanced compression!\nPlease restart your program and try again."),
-                 ui::vbOKOnly, "Out of Memory");
-      return Poll::Failed;
-    }
-    // Any other failure value ends the wait too, or it would never end.
-    if (t < -1) {
-      EndState();
-      ui::MsgBox(FileOpenError());
-      return Poll::Failed;
-    }
-  }
-}
-
 void frmCompress::EndState() {
   lTime.SetCaption("");
   cmdCancel.setEnabled(true);
@@ -158,73 +123,61 @@ void frmCompress::TmrProgress_Timer() {
 
 void frmCompress::RunJob() {
   const std::string& media = session_.MediaFile();
-  OptimizedFile = media + ".o";
-  RepackedFile = media + ".o.o";
+  OptimizedFile = appbase::OptimizedFileOf(media);
+  RepackedFile = appbase::RepackedFileOf(media);
   OriginalSizeKB = modGlobal::GetFileSizeKB(media);
   const auto& core = bindings::CoreLib();
   MediaDuration = core.GetLength ? core.GetLength(media.c_str()) : 0;
 
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(media, ec);
-  const double bytes = ec ? 0.0 : static_cast<double>(size);
-  if (!modGlobal::CheckDiskSpace(session_.MediaFolder(), 2 * bytes, false)) {
-    EndState();
-    return;
-  }
-  const bindings::ConvertLibrary& api = bindings::ConvertLib();
-  if (!api.Optimize || !api.OptimizedFrameTime || !api.StopOptimize || !api.XvidStart || !api.XvidTime ||
-      !api.XvidStop || !core.verifyWholeZqFile || !core.SetExtendDataInProject) {
-    EndState();
-    ui::MsgBox(plat::LibraryMissingText(bindings::kConvertLibrary));
-    return;
-  }
   if (!MediaFileExportable(media)) {
     EndState();
     return;
   }
-  if (api.Optimize(media.c_str(), OptimizedFile.c_str()) == 0) {
-    EndState();
-    ui::MsgBox(FileOpenError());
-    return;
-  }
-  if (PollJob(api.OptimizedFrameTime, api.StopOptimize) != Poll::Done) return;
-
-  ProgressLabel = Text("msgVideoProgress");
-  if (api.XvidStart(OptimizedFile.c_str(), RepackedFile.c_str()) == 0) {
-    EndState();
-    ui::MsgBox(FileOpenError());
-    return;
-  }
-  if (PollJob(api.XvidTime, api.XvidStop) != Poll::Done) return;
-
-  modGlobal::RemoveFile(OptimizedFile);
-  lStatus.SetCaption(modLanguage::GetLangText("frmCommon", "msgVerifyWholeProject", "Verifying whole project. Please wait."));
-  ui::DoEvents();
-  auto refused = [&] {
-    EndState();
-    ui::MsgBox(modLanguage::GetLangText("frmCommon", "msgVerifyProjectErr", "Verify project error!"));
+  appbase::CompressRequest request;
+  request.media = media;
+  request.projectFolder = session_.Folder();
+  request.projectFileName = session_.ProjectFileName();
+  request.photoFile = session_.Project().PhotoFile;
+  request.checkDiskSpace = true;
+  request.intervalMs = kPollMs;
+  request.stepStarted = [this](appbase::CompressStep step) {
+    if (step == appbase::CompressStep::Optimize || step == appbase::CompressStep::Repack) {
+      ProgressLabel = Text(step == appbase::CompressStep::Optimize ? "msgProgress" : "msgVideoProgress");
+      clock_.Restart();
+      ShowProgress(0);
+    } else if (step == appbase::CompressStep::Verify) {
+      lStatus.SetCaption(
+          modLanguage::GetLangText("frmCommon", "msgVerifyWholeProject", "Verifying whole project. Please wait."));
+      ui::DoEvents();
+    }
   };
-  if (!plat::IsFile(RepackedFile) || core.verifyWholeZqFile(RepackedFile.c_str()) != 1) return refused();
-
-  const std::string& folder = session_.Folder();
-  const std::string project = plat::PathJoin(folder, session_.ProjectFileName());
-  const std::string cursor = plat::PathJoin(folder, "icons/cursor.gif");
-  // The photo's name comes from the project: it must name a file of the folder.
-  const std::string photo = plat::PathInFolder(folder, session_.Project().PhotoFile);
-  const std::string points = plat::PathJoin(folder, "inteIndex.txt");
-  // A copy without the project would lose it once it replaced the recording.
-  if (core.SetExtendDataInProject(RepackedFile.c_str(), project.c_str(), cursor.c_str(), photo.c_str(),
-                                  points.c_str()) != 0)
-    return refused();
-  if (!modGlobal::ReplaceFileWith(RepackedFile, media, true)) {
-    EndState();
-    ui::MsgBox(FileOpenError());
+  request.progress = [this](appbase::CompressStep, int32_t position) { ShowProgress(position); };
+  request.cancelled = [this] { return CancelRequested; };
+  const appbase::CompressOutcome out = appbase::RunCompressJob(request);
+  if (out.Done()) {
+    lStatus.SetCaption("100%");
+    ProgressBar.SetValue(100);
+    cmdCancel.SetCaption(ExitText);
+    ui::MsgBox(CompressFinishText(Text("msgFinish"), modGlobal::GetFileSizeKB(media), OriginalSizeKB, MediaDuration));
     return;
   }
-  lStatus.SetCaption("100%");
-  ProgressBar.SetValue(100);
-  cmdCancel.SetCaption(ExitText);
-  ui::MsgBox(CompressFinishText(Text("msgFinish"), modGlobal::GetFileSizeKB(media), OriginalSizeKB, MediaDuration));
+  EndState();
+  // The space check has told the user already.
+  if (out.code == appbase::kCompressNoSpace) return;
+  if (out.end == appbase::JobEnd::Stopped) {
+    ui::MsgBox(lStatus.Caption());
+  } else if (out.missingLibrary) {
+    ui::MsgBox(std::string("Library component `") + out.missingLibrary + "` missing");
+  } else if (out.code == kOutOfMemory) {
+    ui::MsgBox(Text("msgMemoryError",
+                    "Not enough memory to complete advanced compression!\nPlease restart your program and try again."),
+               ui::vbOKOnly, "Out of Memory");
+  } else if (out.step == appbase::CompressStep::Verify || out.step == appbase::CompressStep::Embed) {
+    ui::MsgBox(modLanguage::GetLangText("frmCommon", "msgVerifyProjectErr", "Verify project error!"));
+  } else {
+    // Any other failure value, a job that did not start, or the move.
+    ui::MsgBox(FileOpenError());
+  }
 }
 
 void frmCompress::cmdCancel_Click() {

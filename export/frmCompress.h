@@ -51,9 +51,6 @@ class frmCompress : public ui::Form {
  private:
   appbase::ProjectSession session_;
   zqexport::JobClock clock_;  // of the pass running
-  enum class Poll { Done, Stopped, Failed };
-  // Polls a job until it ends; shows progress with ProgressLabel.
-  Poll PollJob(int32_t (*position)(), int32_t (*stop)());
   void ShowProgress(int32_t position);
   void EndState();
   void RunJob();

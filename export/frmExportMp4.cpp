@@ -6,10 +6,8 @@
 #include <QRegularExpressionValidator>
 #include <QScreen>
 
-#include <chrono>
 #include <exception>
 #include <filesystem>
-#include <thread>
 
 #include "appbase/bindings/convert_library.h"
 #include "appbase/bindings/core_library.h"
@@ -17,11 +15,13 @@
 #include "appbase/file_ops.h"
 #include "appbase/globals.h"
 #include "appbase/language.h"
+#include "appbase/polled_job.h"
 #include "appbase/project_file.h"
 #include "export/media_check.h"
 #include "export/mp4_package.h"
 #include "plat/base/library_text.h"
 #include "plat/base/paths.h"
+#include "plat/base/ticks.h"
 #include "plat/proc/process.h"
 #include "plat/ui/app.h"
 #include "plat/ui/dialogs.h"
@@ -32,10 +32,8 @@ namespace {
 
 constexpr const char* kSection = "frmExportMp4";
 constexpr uint32_t kGrey = 0x606060;
-constexpr int kPollMs = 100;
+constexpr uint32_t kPollMs = 100;
 constexpr int32_t kProfile = 2;
-
-void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 std::string Trimmed(std::string s) {
   while (!s.empty() && s.front() == ' ') s.erase(s.begin());
@@ -359,31 +357,34 @@ bool frmExportMp4::ConvertToMp4() {
     const std::string program = plat::ProgramFolder();
     const int32_t started = api.zq2mp4(media.c_str(), session_.Folder().c_str(), outputFolder_.c_str(),
                                        program.c_str(), &width, &height, &profile, realCursor, 0);
-    // A job that never started has no movie to package.
     clock_.Restart();
-    int32_t s = started == 0 ? -2 : api.getZq2mp4Status();
-    bool stopped = false;
-    while (s >= 0) {
+    appbase::PolledJob job;
+    job.start = [started] { return started != 0; };
+    job.position = api.getZq2mp4Status;
+    job.stop = [&] {
+      api.stopZq2mp4();
+      ShowStatus(txtConvertMp4_ + " ... " + msgCancel_, true);
+    };
+    job.intervalMs = kPollMs;
+    // The end value after a stop still tells a size limit.
+    job.pollAfterStop = true;
+    job.progress = [&](int32_t s) {
       if (const auto p = PercentOf(s, duration)) {
         ProgressBar1.SetValue(static_cast<int>(RoundHalfEven(*p)));
         ShowStatus(clock_.With(ProgressText(txtConvertMp4_, *p), *p), false);
       }
-      if (cancelRequest_ && !stopped) {
-        api.stopZq2mp4();
-        stopped = true;
-        ShowStatus(txtConvertMp4_ + " ... " + msgCancel_, true);
-      }
-      ui::DoEvents();
-      Sleep(kPollMs);
-      s = api.getZq2mp4Status();
-    }
+    };
+    job.cancelled = [this] { return cancelRequest_; };
+    const appbase::JobResult r = appbase::WaitForJob(job);
+    // A job that never started has no movie to package.
+    const int32_t s = r.code == appbase::kJobNotStarted ? -2 : r.code;
     if (s == -256) {
       ShowStatus(txtConvertMp4_ + " ... " + msg2GB_, true);
       return false;
     }
     if (cancelRequest_) {
       ShowStatus(txtConvertMp4_ + " ... " + msgCancel_, true);
-      Sleep(1000);
+      plat::Sleep(1000);
       modGlobal::RemoveFolder(outputFolder_);
       return false;
     }

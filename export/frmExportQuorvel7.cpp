@@ -1,10 +1,8 @@
 #include "export/frmExportQuorvel7.h"
 
-#include <chrono>
 #include <exception>
 #include <filesystem>
 #include <stdexcept>
-#include <thread>
 
 #include "appbase/bindings/core_library.h"
 #include "appbase/bindings/morlet_library.h"
@@ -12,12 +10,14 @@
 #include "appbase/file_ops.h"
 #include "appbase/globals.h"
 #include "appbase/language.h"
+#include "appbase/polled_job.h"
 #include "appbase/project_file.h"
 #include "export/media_check.h"
 #include "export/mp4_options.h"
 #include "plat/base/file_io.h"
 #include "plat/base/library_text.h"
 #include "plat/base/paths.h"
+#include "plat/base/ticks.h"
 #include "plat/ui/app.h"
 #include "plat/ui/dialogs.h"
 #include "shared/q7/q7_package.h"
@@ -33,7 +33,7 @@ constexpr int32_t kSizeLimit = -256;
 // The thumbnails of a long recording take a while, but not for ever.
 constexpr uint64_t kThumbnailBoundMs = 5 * 60 * 1000;
 
-void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+constexpr uint32_t kPollMs = 100;
 
 }  // namespace
 
@@ -132,23 +132,26 @@ bool frmExportQuorvel7::Convert() {
     throw std::runtime_error("The recording " + session_.MediaFile() + " cannot be converted");
   const int32_t duration = bindings::CoreLib().GetLength ? bindings::CoreLib().GetLength(session_.MediaFile().c_str()) : 0;
   clock_.Restart();
-  int32_t t = api.GetConvertTime();
-  bool cancelled = false;
-  while (t >= 0) {
+  appbase::PolledJob job;
+  job.position = api.GetConvertTime;
+  job.stop = [&] {
+    api.StopConvert();
+    ShowStatus(txtConvertQuorvel7_ + " ... " + msgCancel_, true);
+  };
+  job.intervalMs = kPollMs;
+  // The end value after a stop still tells a size limit.
+  job.pollAfterStop = true;
+  job.progress = [&](int32_t t) {
     if (const auto p = PercentOf(t, duration)) {
       ProgressBar1.SetValue(static_cast<int>(RoundHalfEven(*p)));
       ShowStatus(ProgressText(txtConvertQuorvel7_, *p), false);
       lTime.SetCaption(clock_.Text(*p));
     }
-    if (cancelRequest_ && !cancelled) {
-      api.StopConvert();
-      cancelled = true;
-      ShowStatus(txtConvertQuorvel7_ + " ... " + msgCancel_, true);
-    }
-    ui::DoEvents();
-    Sleep(100);
-    t = api.GetConvertTime();
-  }
+  };
+  job.cancelled = [this] { return cancelRequest_; };
+  const appbase::JobResult r = appbase::WaitForJob(job);
+  const bool cancelled = r.end == appbase::JobEnd::Stopped;
+  const int32_t t = r.code;
   cmdCancel.SetCaption(btnExit_);
   lTime.SetCaption("");
   if (t == kSizeLimit) {
@@ -156,7 +159,7 @@ bool frmExportQuorvel7::Convert() {
     return false;
   }
   if (cancelled || cancelRequest_) {
-    Sleep(1000);
+    plat::Sleep(1000);
     ShowStatus(txtConvertQuorvel7_ + " ... " + msgCancel_, true);
     modGlobal::RemoveFolder(outputFolder_);
     return false;
@@ -171,7 +174,7 @@ bool frmExportQuorvel7::Convert() {
 
 void frmExportQuorvel7::MakeThumbnails() {
   CreateIndexPictures(outputFolder_, session_.MediaFile(), session_.Project().IndexItem, "thumbnails", 120, 90,
-                      [](int32_t) { ui::DoEvents(); }, kThumbnailBoundMs);
+                      {}, kThumbnailBoundMs);
 }
 
 void frmExportQuorvel7::cmdCancel_Click() {

@@ -3,9 +3,7 @@
 #include <QKeyEvent>
 
 #include <algorithm>
-#include <chrono>
 #include <exception>
-#include <thread>
 
 #include "appbase/bindings/convert_library.h"
 #include "appbase/bindings/core_library.h"
@@ -14,6 +12,7 @@
 #include "appbase/file_ops.h"
 #include "appbase/globals.h"
 #include "appbase/language.h"
+#include "appbase/polled_job.h"
 #include "appbase/project_file.h"
 #include "export/media_check.h"
 #include "export/mp4_options.h"
@@ -29,12 +28,7 @@ namespace {
 
 constexpr const char* kSection = "frmMp3";
 constexpr uint32_t kGrey = 0x606060;
-constexpr int kPollMs = 300;
-
-void PollPause() {
-  ui::DoEvents();
-  std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
-}
+constexpr uint32_t kPollMs = 300;
 
 }  // namespace
 
@@ -142,22 +136,26 @@ bool frmMp3::SplitStep() {
     return Failed(txtSplit, stepText, "The split list \"" + commands + "\" cannot be written.");
   if (!zqEditor.Start(session_.MediaFile(), commands))
     return Failed(txtSplit, stepText, std::string("Library component `") + kEditorLibrary + "` missing");
-  int32_t progress = zqEditor.Position();
   ui::SetForeColor(&txtSplit, 0);
   clock_.Restart();
   // The finish event ends the wait; a worker that ended without one is
   // waited for a few polls only.
-  for (int endedPolls = 0;; endedPolls = progress == -1 ? endedPolls + 1 : 0) {
-    ShowProgress(txtSplit, stepText, std::max(progress, 0));
-    if (zqEditor.FinishedEvent() || endedPolls > 10) break;
-    if (cancelRequest_) {
-      // The folder is deleted next: the split must have let go of it.
-      zqEditor.Cancel();
-      EndStep(txtSplit, stepText, msgCancel_);
-      return false;
-    }
-    PollPause();
-    progress = zqEditor.Position();
+  int endedPolls = 0;
+  appbase::PolledJob split;
+  split.position = [&] {
+    if (zqEditor.FinishedEvent()) return -1;
+    const int32_t t = zqEditor.Position();
+    endedPolls = t == -1 ? endedPolls + 1 : 0;
+    return endedPolls > 10 ? -1 : std::max(t, 0);
+  };
+  // The folder is deleted next: the split must have let go of it.
+  split.stop = [this] { zqEditor.Cancel(); };
+  split.intervalMs = kPollMs;
+  split.progress = [&](int32_t t) { ShowProgress(txtSplit, stepText, t); };
+  split.cancelled = [this] { return cancelRequest_; };
+  if (appbase::WaitForJob(split).end == appbase::JobEnd::Stopped) {
+    EndStep(txtSplit, stepText, msgCancel_);
+    return false;
   }
   // A piece the split could not make is its failure, not a silent gap.
   for (const Mp3Piece& p : pieces_)
@@ -181,19 +179,19 @@ bool frmMp3::ConvertStep() {
     const int32_t length = bindings::CoreLib().GetLength ? bindings::CoreLib().GetLength(p.piece.c_str()) : 0;
     const std::string failure = "The sound of \"" + p.piece + "\" could not be converted to \"" + p.mp3 + "\".";
     if (api.Zq2Mp3(p.piece.c_str(), p.mp3.c_str()) == 0) return Failed(txtConvert, stepText, failure);
-    for (;;) {
-      const int32_t t = api.Zq2Mp3FrameTime();
-      if (t == -1) break;
-      // A failed or never-started piece ends the wait instead of holding it.
-      if (t < -1) return Failed(txtConvert, stepText, failure);
-      ShowProgress(txtConvert, stepText, done + t);
-      if (cancelRequest_) {
-        api.StopZq2Mp3();
-        EndStep(txtConvert, stepText, msgCancel_);
-        return false;
-      }
-      PollPause();
+    appbase::PolledJob convert;
+    convert.position = api.Zq2Mp3FrameTime;
+    convert.stop = [&api] { api.StopZq2Mp3(); };
+    convert.intervalMs = kPollMs;
+    convert.progress = [&](int32_t t) { ShowProgress(txtConvert, stepText, done + t); };
+    convert.cancelled = [this] { return cancelRequest_; };
+    const appbase::JobResult r = appbase::WaitForJob(convert);
+    if (r.end == appbase::JobEnd::Stopped) {
+      EndStep(txtConvert, stepText, msgCancel_);
+      return false;
     }
+    // A failed or never-started piece ends the wait instead of holding it.
+    if (!r.Done()) return Failed(txtConvert, stepText, failure);
     modGlobal::RemoveFile(p.piece);
     done += std::max(length, 0);
   }

@@ -9,6 +9,7 @@
 #include "appbase/file_ops.h"
 #include "appbase/globals.h"
 #include "appbase/language.h"
+#include "appbase/polled_job.h"
 #include "appbase/project_file.h"
 #include "export/mp3_cut_list.h"
 #include "export/mp4_package.h"
@@ -24,6 +25,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kSection = "frmSWF";
+constexpr uint32_t kPollMs = 300;
 constexpr int64_t kLargePieceKB = 5120;
 
 std::string StepText(const char* key) { return modLanguage::GetLangText(kSection, key, ""); }
@@ -92,15 +94,18 @@ bool frmSWF::RunSplitStep() {
     return false;
   }
   StartStep(lStep2);
-  for (int32_t t = zqEditor.Position();; t = zqEditor.Position()) {
-    if (t == -1) break;
-    if (MediaDuration > 0 && t >= 0 && t <= MediaDuration) ShowStepProgress(lStep2, text, t * 100.0 / MediaDuration);
-    if (CancelRequested) {
-      zqEditor.Cancel();
-      EndStep(lStep2, text, StepEnd::Cancelled);
-      return false;
-    }
-    PollPause();
+  appbase::PolledJob split;
+  split.position = [this] { return zqEditor.Position(); };
+  split.stop = [this] { zqEditor.Cancel(); };
+  split.intervalMs = kPollMs;
+  split.progress = [&](int32_t t) {
+    if (MediaDuration > 0 && t <= MediaDuration) ShowStepProgress(lStep2, text, t * 100.0 / MediaDuration);
+  };
+  split.cancelled = [this] { return CancelRequested; };
+  // A split that failed leaves pieces missing, which is told below.
+  if (appbase::WaitForJob(split).end == appbase::JobEnd::Stopped) {
+    EndStep(lStep2, text, StepEnd::Cancelled);
+    return false;
   }
   // Every piece the list names must be there: a gap is the split's failure.
   for (int k = 1; k <= PieceIndex.Count(); ++k)
@@ -172,24 +177,25 @@ bool frmSWF::RunConvertStep() {
       return false;
     };
     if (api.Zq2SwfEx(piece.c_str(), movie.c_str(), cursor.c_str(), fit.width, fit.height) == 0) return failed();
-    for (;;) {
-      const int32_t f = api.Zq2SwfFrameTime();
-      if (f == -1) break;
-      // A failed movie ends the wait instead of holding it.
-      if (f < -1) return failed();
+    appbase::PolledJob convert;
+    convert.position = api.Zq2SwfFrameTime;
+    convert.stop = [&api] { api.StopZq2Swf(); };
+    convert.intervalMs = kPollMs;
+    convert.progress = [&](int32_t f) {
       const int32_t a = api.Zq2SwfAudioTime();
       if (MediaDuration > 0) {
         const double p = (done + (f + a) / 2.0) * 100 / MediaDuration;
         if (p >= 0 && p <= 100) ShowStepProgress(lStep3, text, p);
       }
-      if (CancelRequested) {
-        api.StopZq2Swf();
-        EndStep(lStep3, text, StepEnd::Cancelled);
-        return false;
-      }
-      PollPause();
+    };
+    convert.cancelled = [this] { return CancelRequested; };
+    const appbase::JobResult r = appbase::WaitForJob(convert);
+    if (r.end == appbase::JobEnd::Stopped) {
+      EndStep(lStep3, text, StepEnd::Cancelled);
+      return false;
     }
-    if (!plat::IsFile(movie)) return failed();
+    // A failed movie ends the wait instead of holding it.
+    if (!r.Done() || !plat::IsFile(movie)) return failed();
     modGlobal::RemoveFile(piece);
     done += std::max(length, 0);
   }

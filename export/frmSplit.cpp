@@ -7,10 +7,10 @@
 
 #include "appbase/file_ops.h"
 #include "appbase/globals.h"
+#include "appbase/polled_job.h"
 #include "core/tools/media_tools.h"
 #include "export/modPublish.h"
 #include "plat/base/paths.h"
-#include "plat/base/ticks.h"
 #include "plat/ui/app.h"
 #include "plat/ui/dialogs.h"
 
@@ -60,13 +60,10 @@ Outcome PublishBin(const appbase::ProjectSession& session, const std::function<v
     return failed(error);
 
   zqSplit((bin / kMediaName).string().c_str());
-  int32_t s = getZqSplitStatus();
-  while (s >= 0) {
-    if (progress) progress(s);
-    plat::Sleep(300);
-    s = getZqSplitStatus();
-  }
-  if (s == -1) {
+  appbase::PolledJob split;
+  split.position = getZqSplitStatus;
+  split.progress = progress;
+  if (appbase::WaitForJob(split).Done()) {
     if (progress) progress(100);
     r.ok = true;
     r.message = "Finished! \r\nPath: " + r.folder;
@@ -104,7 +101,6 @@ void frmSplit::PublishBin() {
   const publishbin::Outcome r = publishbin::PublishBin(session_, [this](int p) {
     ProgressBar.SetValue(p);
     txtP.SetCaption(std::to_string(p) + "%");
-    ui::DoEvents();
   });
   ui::MsgBox(r.message);
   Unload();

@@ -10,6 +10,7 @@
 #include "appbase/file_ops.h"
 #include "appbase/globals.h"
 #include "appbase/language.h"
+#include "appbase/polled_job.h"
 #include "appbase/project_file.h"
 #include "export/wmv_package.h"
 #include "plat/base/library_text.h"
@@ -22,6 +23,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kSection = "frmWMV";
+constexpr uint32_t kPollMs = 300;
 
 std::string ConversionError() {
   return modLanguage::GetLangText(kSection, "msgConversionError", "Conversion error!");
@@ -53,30 +55,30 @@ bool frmWMV::RunStep3() {
 
 bool frmWMV::PollConversion(ui::Label& label, const std::string& key, int32_t (*time)(), int32_t (*stop)()) {
   const std::string text = modLanguage::GetLangText(kSection, key, "");
-  for (;;) {
-    const int32_t t = time();
-    // Any failure value ends the step: none of them is a time to wait on.
-    if (t < -1) {
-      EndStep(label, text, StepEnd::Failed);
-      ui::MsgBox(ConversionError());
-      return false;
-    }
-    if (t == -1) {
-      ProgressBar1.SetValue(100);
-      EndStep(label, text, StepEnd::Finished);
-      return true;
-    }
-    // A sub-second recording has nothing to divide by; a time past the end
-    // shows as the end.
-    const double percent = MediaDuration > 0 ? std::clamp(t * 100.0 / MediaDuration, 0.0, 100.0) : 0.0;
-    ShowStepProgress(label, text, percent);
-    PollPause();
-    if (CancelRequested) {
-      stop();
-      EndStep(label, text, StepEnd::Cancelled);
-      return false;
-    }
+  appbase::PolledJob job;
+  job.position = time;
+  job.stop = [stop] { stop(); };
+  job.intervalMs = kPollMs;
+  // A sub-second recording has nothing to divide by; a time past the end
+  // shows as the end.
+  job.progress = [&](int32_t t) {
+    ShowStepProgress(label, text, MediaDuration > 0 ? std::clamp(t * 100.0 / MediaDuration, 0.0, 100.0) : 0.0);
+  };
+  job.cancelled = [this] { return CancelRequested; };
+  const appbase::JobResult r = appbase::WaitForJob(job);
+  if (r.Done()) {
+    ProgressBar1.SetValue(100);
+    EndStep(label, text, StepEnd::Finished);
+    return true;
   }
+  if (r.end == appbase::JobEnd::Stopped) {
+    EndStep(label, text, StepEnd::Cancelled);
+    return false;
+  }
+  // Any failure value ends the step: none of them is a time to wait on.
+  EndStep(label, text, StepEnd::Failed);
+  ui::MsgBox(ConversionError());
+  return false;
 }
 
 bool frmWMV::RunConvertMediaStep() {

@@ -15,6 +15,7 @@
 #include "appbase/file_ops.h"
 #include "appbase/globals.h"
 #include "appbase/language.h"
+#include "appbase/polled_job.h"
 #include "appbase/project_helpers.h"
 #include "appbase/xml_utils.h"
 #include "plat/base/library_text.h"
@@ -248,29 +249,29 @@ void frmFmtCvt::Upgrade() {
     Message(Text("msgFailed", "Upgrade failed!"));
     return;
   }
-  while (true) {
-    if (CancelRequested) {
-      api.StopConvert();
-      modGlobal::RemoveFolder(work_);
-      Message(Text("msgCanceled", "Upgrade has been canceled!"));
-      return;
-    }
-    const int32_t t = api.GetConvertTime();
-    if (t < 0) {
-      // The steps after the conversion cannot be stopped: a Cancel button
-      // left enabled would take clicks and do nothing.
-      cmdCancel.setEnabled(false);
-      if (t == -1) {
-        SetProgress(90);
-      } else {
-        Message(Text("msgCvtZqError", "Convert project error!"));
-      }
-      break;
-    }
+  appbase::PolledJob convert;
+  convert.position = api.GetConvertTime;
+  convert.stop = [&api] { api.StopConvert(); };
+  convert.intervalMs = 100;
+  convert.progress = [&](int32_t t) {
     const int value = static_cast<int>(std::nearbyint(static_cast<double>(t) / length * 90));
     SetProgress(std::clamp(value, 0, 90));
     ShowState(std::to_string(ProgBar.Value()) + "% Complete w Converting project ...");
-    ui::DoEventsFor(100);
+  };
+  convert.cancelled = [this] { return CancelRequested; };
+  const appbase::JobResult r = appbase::WaitForJob(convert);
+  if (r.end == appbase::JobEnd::Stopped) {
+    modGlobal::RemoveFolder(work_);
+    Message(Text("msgCanceled", "Upgrade has been canceled!"));
+    return;
+  }
+  // The steps after the conversion cannot be stopped: a Cancel button
+  // left enabled would take clicks and do nothing.
+  cmdCancel.setEnabled(false);
+  if (r.Done()) {
+    SetProgress(90);
+  } else {
+    Message(Text("msgCvtZqError", "Convert project error!"));
   }
   if (!plat::IsFile(media)) {
     Message(Text("msgZqFailed", "Failed to upgrade project!"));

@@ -17,8 +17,6 @@
 #include "appbase/project_file.h"
 #include "appbase/project_media.h"
 #include "appbase/time_text.h"
-#include "convert/recompress_exports.h"
-#include "convert/xvid_repack_exports.h"
 #include "plat/base/file_io.h"
 #include "plat/base/install_files.h"
 #include "plat/base/paths.h"

@@ -1,17 +1,17 @@
 // The upload job of frmUpload: from "Start Upload" to the server's ids in
-// the project.  It runs in the dialog's handlers and in polling loops that
-// let the dialog's events run; every loop ends on the job's failure values
-// and on a position that stops changing.
+// the project.  It runs in the dialog's handlers and in waits for its jobs
+// that let the dialog's events run; every wait ends on the job's failure
+// values and on a position that stops changing.
 #include <algorithm>
 #include <cctype>
-#include <climits>
 #include <cstring>
 #include <ctime>
 
-#include "appbase/bindings/core_library.h"
 #include "appbase/child_programs.h"
 #include "appbase/common_text.h"
+#include "appbase/compress_job.h"
 #include "appbase/config.h"
+#include "appbase/bindings/core_library.h"
 #include "appbase/debug_log.h"
 #include "appbase/encoded_settings.h"
 #include "appbase/file_ops.h"
@@ -19,13 +19,11 @@
 #include "appbase/language.h"
 #include "appbase/media_zq.h"
 #include "appbase/msg_box.h"
+#include "appbase/polled_job.h"
 #include "appbase/project_file.h"
 #include "appbase/project_media.h"
 #include "appbase/time_text.h"
-#include "convert/recompress_exports.h"
-#include "convert/xvid_repack_exports.h"
 #include "plat/base/paths.h"
-#include "plat/base/ticks.h"
 #include "plat/base/working_folders.h"
 #include "plat/ui/app.h"
 #include "plat/ui/dialogs.h"
@@ -56,33 +54,12 @@ bool IsNumber(const std::string& s) {
 
 int32_t ToId(const std::string& s) { return IsNumber(s) ? std::stoi(s) : 0; }
 
-void Pause(int ms) {
-  ui::DoEvents();
-  plat::Sleep(ms);
-  ui::DoEvents();
-}
-
 std::string ProgressText(const std::string& what, int64_t t, int64_t length) {
   char pct[32];
   std::snprintf(pct, sizeof pct, "%05.2f", length > 0 ? static_cast<double>(t) / static_cast<double>(length) * 100 : 0.0);
   return what + ": " + modGlobal::FormatSeconds((t + 500) / 1000) + " / " + modGlobal::FormatSeconds((length + 500) / 1000) +
          " (" + pct + "%)";
 }
-
-// Watches a polled position: true once it has not changed for kStallMs.
-struct StallWatch {
-  int64_t last = INT64_MIN;
-  uint64_t since = plat::GetTickCount64();
-  bool Stalled(int64_t v) {
-    const uint64_t now = plat::GetTickCount64();
-    if (v != last) {
-      last = v;
-      since = now;
-      return false;
-    }
-    return now - since > kStallMs;
-  }
-};
 
 struct RunError {
   std::string what;
@@ -263,100 +240,60 @@ void frmUpload::OnGetVersionFinished() {
 
 bool frmUpload::PreOptimize() {
   const std::string& media = session_.MediaFile();
-  const std::string o = media + ".o", oo = media + ".o.o";
   const bindings::CoreLibrary& core = bindings::CoreLib();
   const int64_t length = core.GetLength ? core.GetLength(media.c_str()) : 0;
   lStatus.SetCaption("");
   const std::string verifying =
       modLanguage::GetLangText("frmCommon", "msgVerifyWholeProject", "Verifying whole project. Please wait.");
   const std::string verifyErr = modLanguage::GetLangText("frmCommon", "msgVerifyProjectErr", "Verify project error!");
-  auto verify = [&](const std::string& p) { return core.verifyWholeZqFile && core.verifyWholeZqFile(p.c_str()) == 1; };
-  auto cancelled = [&] {
-    lStatus.SetCaption(T("msgUploadCancel", "Uploading data to " + server_.host + " ... Canceled!"));
-    ui::MsgBox(T("msgUploadCancel", "Upload canceled."));
+  auto passText = [this](appbase::CompressStep step) {
+    return step == appbase::CompressStep::Optimize ? T("msgFrameCompress", "Compressing frame")
+                                                   : T("msgVideoCompress", "Compressing video");
   };
-  if (GetOptimizeLevel(media.c_str()) != 0) {
+  appbase::CompressRequest request;
+  request.media = media;
+  request.projectFolder = session_.Folder();
+  request.photoFile = session_.Project().PhotoFile;
+  request.skipCompressed = true;
+  request.checkDiskSpace = true;
+  request.stallLimitMs = kStallMs;
+  request.stepStarted = [&](appbase::CompressStep step) {
+    if (step == appbase::CompressStep::Optimize || step == appbase::CompressStep::Repack)
+      lStatus.SetCaption(ProgressText(passText(step), 0, length));
+    else if (step == appbase::CompressStep::Verify)
+      lStatus.SetCaption(verifying);
+  };
+  request.progress = [&](appbase::CompressStep step, int32_t t) {
+    lStatus.SetCaption(ProgressText(passText(step), t, length));
+  };
+  request.cancelled = [this] { return bCancel_; };
+  appbase::CompressOutcome out;
+  try {
+    out = appbase::RunCompressJob(request);
+  } catch (const std::exception& e) {
+    ui::MsgBox(e.what(), ui::vbOKOnly, "PreOptimize");
+    return false;
+  }
+  if (out.alreadyCompressed) {
     lStatus.SetCaption(verifying);
-    if (verify(media)) return true;
+    if (core.verifyWholeZqFile && core.verifyWholeZqFile(media.c_str()) == 1) return true;
     ui::MsgBox(verifyErr);
     return false;
   }
-  const auto bytes = modGlobal::GetFileLength(media);
-  if (!modGlobal::CheckDiskSpace(session_.MediaFolder().empty() ? plat::FolderOf(media) : session_.MediaFolder(),
-                                 2.0 * static_cast<double>(bytes.value_or(0)), false))
-    return false;
-
-  // Frame pass.
-  Optimize(media.c_str(), o.c_str());
-  int64_t t = 0;
-  StallWatch stall;
-  for (;;) {
-    lStatus.SetCaption(ProgressText(T("msgFrameCompress", "Compressing frame"), t, length));
-    if (bCancel_) {
-      StopOptimize();
-      cancelled();
-      modGlobal::RemoveFile(o);
-      return false;
-    }
-    Pause(300);
-    t = OptimizedFrameTime();
-    if (t == -2 || t == -3 || (t >= 0 && stall.Stalled(t))) {
-      if (t >= 0) StopOptimize();
-      bNeedVerify_ = true;
-      modGlobal::RemoveFile(o);
-      return false;
-    }
-    if (t == -1) break;
-  }
-  // Motion pass; its -2 is a failure like the frame pass's.
-  if (XvidStart(o.c_str(), oo.c_str()) == 0) {
-    bNeedVerify_ = true;
-    modGlobal::RemoveFile(o);
+  if (out.Done()) return true;
+  if (out.end == appbase::JobEnd::Stopped) {
+    lStatus.SetCaption(T("msgUploadCancel", "Uploading data to " + server_.host + " ... Canceled!"));
+    ui::MsgBox(T("msgUploadCancel", "Upload canceled."));
     return false;
   }
-  int64_t t2 = 0;
-  StallWatch stall2;
-  for (;;) {
-    if (t2 == -1) {
-      modGlobal::RemoveFile(o);
-      lStatus.SetCaption(verifying);
-      if (!verify(oo)) {
-        bNeedVerify_ = true;
-        modGlobal::RemoveFile(oo);
-        return false;
-      }
-      const std::string pf = session_.Folder();
-      const CProjectFile& project = session_.Project();
-      if (core.SetExtendDataInProject)
-        core.SetExtendDataInProject(oo.c_str(), plat::PathJoin(pf, "project.zqp").c_str(),
-                                    plat::PathJoin(pf, "icons/cursor.gif").c_str(),
-                                    plat::PathInFolder(pf, project.PhotoFile).c_str(),
-                                    plat::PathJoin(pf, "inteIndex.txt").c_str());
-      if (!modGlobal::ReplaceFileWith(oo, media, true)) {
-        bNeedVerify_ = true;
-        modGlobal::RemoveFile(oo);
-        return false;
-      }
-      return true;
-    }
-    lStatus.SetCaption(ProgressText(T("msgVideoCompress", "Compressing video"), t2 < 0 ? 0 : t2, length));
-    if (bCancel_) {
-      XvidStop();
-      cancelled();
-      modGlobal::RemoveFile(o);
-      modGlobal::RemoveFile(oo);
-      return false;
-    }
-    Pause(300);
-    t2 = XvidTime();
-    if (t2 == -2 || (t2 >= 0 && stall2.Stalled(t2))) {
-      XvidStop();
-      bNeedVerify_ = true;
-      modGlobal::RemoveFile(o);
-      modGlobal::RemoveFile(oo);
-      return false;
-    }
-  }
+  // The space check has told the user; the job ends.
+  if (out.code == appbase::kCompressNoSpace) return false;
+  // Re-compression was not possible: the unchanged recording is verified
+  // and sent.
+  if (out.missingLibrary)
+    modDebug::AppendErrLog(std::string("PreOptimize: Library component `") + out.missingLibrary + "` missing");
+  bNeedVerify_ = true;
+  return false;
 }
 
 void frmUpload::UploadPackage() {
@@ -465,39 +402,47 @@ bool frmUpload::SendPackage(const std::string& package) {
   else
     norv_->PutFile(server_.Url("/norv/putFile/").c_str(), strAccount_.c_str(), strPassword_.c_str(),
                    ToId(strFolderID_), ToId(strContentID_), package.c_str());
-  bool cancelled = false;
-  StallWatch stall;
-  while (!bPutFileDone_) {
+  appbase::PolledJob transfer;
+  // The control's finish event ends the transfer, whatever its progress.
+  transfer.position = [this] {
+    if (bPutFileDone_) return -1;
     int32_t p = 0;
     norv_->get_UploadingProgress(&p);
-    ProgressBar1.SetValue(std::clamp(p, 0, 100));
+    return std::clamp(p, 0, 100);
+  };
+  transfer.stop = [this] {
+    norv_->CancelPutFile();
+    // The control's worker ends with its finish event: wait for it, so
+    // that nothing of this job runs on after the dialog.  The button
+    // shows meanwhile that the cancel was taken.
+    cmdExit.setEnabled(false);
+    appbase::PolledJob ending;
+    ending.position = [this] { return bPutFileDone_ ? -1 : 0; };
+    ending.intervalMs = 20;
+    ending.stallLimitMs = 60000;
+    appbase::WaitForJob(ending);
+    bPutFileDone_ = true;
+    cmdExit.setEnabled(true);
+    lStatus.SetCaption(T("msgUploadCancel", "Uploading data to " + server_.host + " ... Canceled!"));
+  };
+  transfer.intervalMs = 100;
+  transfer.stallLimitMs = kStallMs;
+  transfer.progress = [&](int32_t p) {
+    ProgressBar1.SetValue(p);
     if (ProgressBar1.Value() != 100) {
       lStatus.SetCaption(uploading + " " + std::to_string(p) + "%");
     } else {
       lStatus.SetCaption(T("msgUpdate", "Updating " + server_.host + " database, please wait ..."));
       cmdExit.setEnabled(false);
     }
-    if (bCancel_ || stall.Stalled(p)) {
-      const bool hung = !bCancel_;
-      norv_->CancelPutFile();
-      // The control's worker ends with its finish event: wait for it, so
-      // that nothing of this job runs on after the dialog.  The button
-      // shows meanwhile that the cancel was taken.
-      cmdExit.setEnabled(false);
-      const uint64_t end = plat::GetTickCount64() + 60000;
-      while (!bPutFileDone_ && plat::GetTickCount64() < end) Pause(20);
-      bPutFileDone_ = true;
-      cancelled = true;
-      cmdExit.setEnabled(true);
-      lStatus.SetCaption(T("msgUploadCancel", "Uploading data to " + server_.host + " ... Canceled!"));
-      if (hung) {
-        ui::MsgBox(T("norvNoResponse", "Upload failed! Server did not response."), ui::vbOKOnly, "GetVersion");
-        return false;
-      }
-      break;
-    }
-    Pause(100);
+  };
+  transfer.cancelled = [this] { return bCancel_; };
+  const appbase::JobResult sent = appbase::WaitForJob(transfer);
+  if (sent.code == appbase::kJobStalled) {
+    ui::MsgBox(T("norvNoResponse", "Upload failed! Server did not response."), ui::vbOKOnly, "GetVersion");
+    return false;
   }
+  const bool cancelled = sent.end == appbase::JobEnd::Stopped;
   cmdExit.setEnabled(true);
   if (cancelled) {
     ui::MsgBox(T("msgUploadCancel", "Upload canceled."));

@@ -14,11 +14,11 @@
 #include "appbase/file_ops.h"
 #include "appbase/globals.h"
 #include "appbase/language.h"
+#include "appbase/polled_job.h"
 #include "appbase/project_file.h"
 #include "appbase/project_media.h"
 #include "plat/base/library_text.h"
 #include "plat/base/paths.h"
-#include "plat/base/ticks.h"
 #include "plat/ui/app.h"
 #include "plat/ui/dialogs.h"
 #include "plat/xml/xml_document.h"
@@ -71,8 +71,8 @@ void frmUpload::PrepareQ7Copy() {
     strQ7Version_ = doc.DocumentElement().attribute("ver").value();
     bCancel_ = false;
     if (ConvertToQ7()) {
-      zqexport::CreateIndexPictures(strQ7Folder_, session_.MediaFile(), project.IndexItem, "thumbnails", 120, 90,
-                                    [](int32_t) { ui::DoEvents(); }, kPicturesBoundMs);
+      zqexport::CreateIndexPictures(strQ7Folder_, session_.MediaFile(), project.IndexItem, "thumbnails", 120, 90, {},
+                                    kPicturesBoundMs);
     } else {
       RemoveQ7Copy();
     }
@@ -94,9 +94,16 @@ bool frmUpload::ConvertToQ7() {
     throw std::runtime_error("The recording " + session_.MediaFile() + " cannot be converted");
   const int64_t length = bindings::CoreLib().GetLength ? bindings::CoreLib().GetLength(session_.MediaFile().c_str()) : 0;
   const std::string what = T("txtConvertQuorvel7", "Converting to the previous edition");
-  bool stopped = false;
-  int32_t t = api.GetConvertTime();
-  while (t >= 0) {
+  appbase::PolledJob convert;
+  convert.position = api.GetConvertTime;
+  convert.stop = [&] {
+    api.StopConvert();
+    lStatus.SetCaption(T("msgUploadCancel", "Uploading data to " + server_.host + " ... Canceled!"));
+    ui::MsgBox(T("msgUploadCancel", "Upload canceled."));
+  };
+  convert.intervalMs = 100;
+  convert.pollAfterStop = true;
+  convert.progress = [&](int32_t t) {
     if (length > 0) {
       const double pct = static_cast<double>(t) * 100.0 / static_cast<double>(length);
       if (pct >= 0 && pct <= 100) {
@@ -106,16 +113,11 @@ bool frmUpload::ConvertToQ7() {
         lStatus.SetCaption(what + " ... " + text + "%");
       }
     }
-    if (bCancel_ && !stopped) {
-      api.StopConvert();
-      stopped = true;
-      lStatus.SetCaption(T("msgUploadCancel", "Uploading data to " + server_.host + " ... Canceled!"));
-      ui::MsgBox(T("msgUploadCancel", "Upload canceled."));
-    }
-    ui::DoEvents();
-    plat::Sleep(100);
-    t = api.GetConvertTime();
-  }
+  };
+  convert.cancelled = [this] { return bCancel_; };
+  const appbase::JobResult r = appbase::WaitForJob(convert);
+  const bool stopped = r.end == appbase::JobEnd::Stopped;
+  const int32_t t = r.code;
   if (stopped || bCancel_) return false;
   if (t != -1 || !plat::IsFile(target))
     throw std::runtime_error("The recording " + session_.MediaFile() + " could not be converted to the previous edition");
@@ -134,7 +136,6 @@ void frmUpload::CreateSlides() {
       strQ7Folder_, session_.MediaFile(), items, ".slidepos", iSlideWidth_, iSlideHeight_,
       [this](int32_t t) {
         if (t > 0) lStatus.SetCaption("Process media ..." + std::to_string(t / 1000) + "s");
-        ui::DoEvents();
       },
       kPicturesBoundMs);
   if (!complete) throw std::runtime_error("The slide pictures took too long");

@@ -7,18 +7,18 @@
 #include <filesystem>
 #include <system_error>
 
-#include "appbase/bindings/core_library.h"
+#include "appbase/bindings/convert_library.h"
 #include "appbase/common_text.h"
+#include "appbase/bindings/core_library.h"
 #include "appbase/debug_log.h"
 #include "appbase/file_ops.h"
 #include "appbase/globals.h"
 #include "appbase/language.h"
 #include "appbase/msg_box.h"
+#include "appbase/polled_job.h"
 #include "appbase/project_file.h"
 #include "appbase/project_helpers.h"
-#include "convert/wmv_exports.h"
 #include "plat/base/paths.h"
-#include "plat/base/ticks.h"
 #include "plat/ui/app.h"
 #include "plat/ui/dialogs.h"
 #include "plat/xml/xml_document.h"
@@ -87,26 +87,6 @@ std::string Lines(std::string s) {
   modGlobal::ReplaceAll(s, "\\n", "\n");
   return s;
 }
-
-void Pause(int ms) {
-  ui::DoEvents();
-  plat::Sleep(ms);
-  ui::DoEvents();
-}
-
-struct StallWatch {
-  int64_t last = -1000;
-  uint64_t since = plat::GetTickCount64();
-  bool Stalled(int64_t v) {
-    const uint64_t now = plat::GetTickCount64();
-    if (v != last) {
-      last = v;
-      since = now;
-      return false;
-    }
-    return now - since > kStallMs;
-  }
-};
 
 }  // namespace
 
@@ -360,15 +340,23 @@ void frmYtUpload::Close() {
 }
 
 void frmYtUpload::SetCameraArea(int32_t width, int32_t height) {
+  const bindings::ConvertLibrary& api = bindings::ConvertLib();
   modDebug::DebugStep = "Get video's min dim";
   int32_t cw = 0, ch = 0;
-  if (GetVideoMinDim(session_.MediaFile().c_str(), &cw, &ch) != 1) return;
+  if (!api.GetVideoMinDim || !api.SetVideoAreaInWmv || api.GetVideoMinDim(session_.MediaFile().c_str(), &cw, &ch) != 1)
+    return;
   modDebug::DebugStep = "Set video area in mp4";
   const upload::CameraArea a = upload::FitCamera(width, height, cw, ch);
-  if (a.shown) SetVideoAreaInWmv(a.width, a.height, a.top, a.left);
+  if (a.shown) api.SetVideoAreaInWmv(a.width, a.height, a.top, a.left);
 }
 
 bool frmYtUpload::ConvertToWmv() {
+  const bindings::ConvertLibrary& api = bindings::ConvertLib();
+  if (!api.Zq2WMV || !api.Zq2WMVTime || !api.StopZq2WMV) {
+    ui::MsgBox(std::string("Library component `") + bindings::kConvertLibrary + "` missing", ui::vbOKOnly,
+               "ConvertToWmv");
+    return false;
+  }
   std::string folder = "_zq2wmv_";
   if (!modGlobal::MakeTempFolder(folder)) {
     ui::MsgBox("The temporary folder cannot be made.", ui::vbOKOnly, "ConvertToWmv");
@@ -382,29 +370,33 @@ bool frmYtUpload::ConvertToWmv() {
   SetCameraArea(width, height);
   const std::string target = plat::PathJoin(strWmvFolder_, "media.wmv");
   const int32_t cursorMode = std::atoi(session_.Project().RealCursor.c_str());
-  Zq2WMV(session_.MediaFile().c_str(), session_.Folder().c_str(), target.c_str(), cursorMode);
-  StallWatch stall;
-  for (;;) {
-    const int32_t t = Zq2WMVTime();
-    if (t == -2 || (t >= 0 && stall.Stalled(t))) {
-      if (t >= 0) StopZq2WMV();
-      ui::MsgBox(T("msgConversionError", "Conversion error!"));
-      return false;
-    }
-    const int pct = length > 0 && t > 0 ? static_cast<int>(static_cast<double>(t) / static_cast<double>(length) * 100 + 0.5) : 0;
-    lStatus.SetCaption(T("msgConverting", "Converting file format ...") + " (" + std::to_string(t == -1 ? 100 : pct) + "%)");
-    ProgressBar1.SetValue(std::clamp(t == -1 ? 100 : pct, 0, 100));
-    Pause(300);
-    if (bCancel_) {
-      StopZq2WMV();
-      ui::MsgBox(T("msgCancel", "Upload has been canceled!"));
-      return false;
-    }
-    if (t == -1) {
-      lStatus.SetCaption(T("msgConversionComplete", "Conversion complete!") + " ... (100%)");
-      return true;
-    }
+  appbase::PolledJob convert;
+  convert.start = [&] {
+    api.Zq2WMV(session_.MediaFile().c_str(), session_.Folder().c_str(), target.c_str(), cursorMode);
+    return true;
+  };
+  convert.position = api.Zq2WMVTime;
+  convert.stop = [&api] { api.StopZq2WMV(); };
+  convert.stallLimitMs = kStallMs;
+  convert.progress = [&](int32_t t) {
+    const int pct =
+        length > 0 && t > 0 ? static_cast<int>(static_cast<double>(t) / static_cast<double>(length) * 100 + 0.5) : 0;
+    lStatus.SetCaption(T("msgConverting", "Converting file format ...") + " (" + std::to_string(pct) + "%)");
+    ProgressBar1.SetValue(std::clamp(pct, 0, 100));
+  };
+  convert.cancelled = [this] { return bCancel_; };
+  const appbase::JobResult r = appbase::WaitForJob(convert);
+  if (r.end == appbase::JobEnd::Stopped) {
+    ui::MsgBox(T("msgCancel", "Upload has been canceled!"));
+    return false;
   }
+  if (!r.Done()) {
+    ui::MsgBox(T("msgConversionError", "Conversion error!"));
+    return false;
+  }
+  ProgressBar1.SetValue(100);
+  lStatus.SetCaption(T("msgConversionComplete", "Conversion complete!") + " ... (100%)");
+  return true;
 }
 
 bool frmYtUpload::YtUpload() {
@@ -428,23 +420,27 @@ bool frmYtUpload::YtUpload() {
   // Polled until the control's finish event; after the last byte the text
   // says the address is awaited.  A cancel, or a position that does not
   // move, ends the wait.
-  StallWatch stall;
-  while (!bPutFileDone_) {
+  appbase::PolledJob upload;
+  upload.position = [this] {
+    if (bPutFileDone_) return -1;
     int32_t p = 0;
     norv_->get_YouTubeUploadingProgress(&p);
-    p = std::clamp(p, 0, 100);
+    return std::clamp(p, 0, 100);
+  };
+  upload.stop = [this] { norv_->CancelPutFile(); };
+  upload.stallLimitMs = kStallMs;
+  upload.progress = [&](int32_t p) {
     ProgressBar1.SetValue(p);
-    lStatus.SetCaption(p < 100 ? uploading + " (" + std::to_string(p) + "%)" : T("msgGettingURL", "Getting URL from YouTube ..."));
-    Pause(300);
-    if (bPutFileDone_) break;
-    if (bCancel_ || stall.Stalled(p)) {
-      norv_->CancelPutFile();
-      ui::MsgBox(bCancel_ ? T("msgCancel", "Upload has been canceled!")
-                          : modLanguage::GetLangText("frmUpload", "norvNoResponse", "Upload failed! Server did not response."));
-      return false;
-    }
-  }
-  return true;
+    lStatus.SetCaption(p < 100 ? uploading + " (" + std::to_string(p) + "%)"
+                               : T("msgGettingURL", "Getting URL from YouTube ..."));
+  };
+  upload.cancelled = [this] { return bCancel_; };
+  const appbase::JobResult r = appbase::WaitForJob(upload);
+  if (r.Done()) return true;
+  ui::MsgBox(r.end == appbase::JobEnd::Stopped
+                 ? T("msgCancel", "Upload has been canceled!")
+                 : modLanguage::GetLangText("frmUpload", "norvNoResponse", "Upload failed! Server did not response."));
+  return false;
 }
 
 void frmYtUpload::ShowReply() {

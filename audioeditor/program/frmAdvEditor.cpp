@@ -21,6 +21,7 @@
 #include "appbase/file_ops.h"
 #include "appbase/globals.h"
 #include "appbase/language.h"
+#include "appbase/polled_job.h"
 #include "appbase/project_file.h"
 #include "appbase/time_text.h"
 #include "audioeditor/page_thumbnail.h"
@@ -1049,11 +1050,11 @@ void frmAdvEditor::Form_Unload(bool& cancel) {
 
 void frmAdvEditor::AbortEditor() {
   // A seek ends by itself or by its bound; wait no longer than that.
-  const uint64_t until = plat::GetTickCount64() + kSeekBoundMs;
-  while (bSeeking && plat::GetTickCount64() < until) {
-    plat::Sleep(100);
-    ui::DoEvents();
-  }
+  appbase::PolledJob seek;
+  seek.position = [this] { return bSeeking ? 0 : -1; };
+  seek.intervalMs = 100;
+  seek.stallLimitMs = kSeekBoundMs;
+  appbase::WaitForJob(seek);
   bSeeking = false;
   ExecStop(false);
   ReleaseOutside();

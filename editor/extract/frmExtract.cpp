@@ -4,7 +4,6 @@
 #include <QWidget>
 
 #include <cmath>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,33 +11,23 @@
 #include "appbase/debug_log.h"
 #include "appbase/file_ops.h"
 #include "appbase/language.h"
+#include "appbase/polled_job.h"
 #include "plat/base/paths.h"
-#include "plat/base/ticks.h"
 #include "plat/com/com.h"
 #include "plat/ui/app.h"
 #include "plat/ui/dialogs.h"
 
 namespace {
 
-constexpr int kPollMs = 300;
+constexpr uint32_t kPollMs = 300;
 // Between looks at the job's progress: the save waits this long, on average
 // half of it, past the job's end.
-constexpr int kLookMs = 2;
+constexpr uint32_t kLookMs = 2;
 // The job starts as soon as the dialog has been shown (its first paint comes
 // before the timer): a longer wait only adds to every save.
 constexpr int kStartMs = 1;
 
 std::string Lang(const char* key) { return modLanguage::GetLangText("frmEditor", key, ""); }
-
-// Lets the window's messages run for about ms, or until the job's progress
-// says it has ended: a poll never waits past the job's end.
-void PumpFor(int ms, const std::function<bool()>& ended) {
-  const uint64_t end = plat::GetTickCount64() + static_cast<uint64_t>(ms);
-  do {
-    ui::DoEvents();
-    plat::Sleep(kLookMs);
-  } while (plat::GetTickCount64() < end && !ended());
-}
 
 }  // namespace
 
@@ -132,34 +121,28 @@ void frmExtract::SplitFile() {
   lStatus.SetCaption(status);
   const auto getLength = bindings::CoreLib().GetLength;
   const int32_t length = getLength ? getLength(job_.ExtractSrcMedia.c_str()) : 0;
-  int32_t last = 0;
-  uint64_t moved = plat::GetTickCount64();
-  bool cancelled = false;
-  for (;;) {
+  appbase::PolledJob split;
+  split.position = [this] {
     int32_t t = 0;
     zqEditor->get_SplitFrameTime(&t);
     // The worker sets -1 as it ends, whether or not its event came.
-    if (t == -1) break;
-    if (t != last) {
-      last = t;
-      moved = plat::GetTickCount64();
-    }
+    return t < 0 ? -1 : t;
+  };
+  split.stop = [this] {
+    modDebug::AppendErrLog("frmExtract: the split does not move; cancelled");
+    zqEditor->CancelSplit();
+    job_.bExtractOK = false;
+  };
+  split.intervalMs = kPollMs;
+  split.lookMs = kLookMs;
+  split.stallLimitMs = StallLimitMs;
+  // A split that does not even stop is given up on after another limit.
+  split.pollAfterStop = true;
+  split.progress = [&](int32_t t) {
     if (t > 0 && length > 0)
       ShowPercent(status, static_cast<int>(std::nearbyint(std::min(100.0, 100.0 * t / length))));
-    if (plat::GetTickCount64() - moved > StallLimitMs) {
-      if (cancelled) break;  // it did not even stop: give up on it
-      modDebug::AppendErrLog("frmExtract: the split does not move; cancelled");
-      zqEditor->CancelSplit();
-      cancelled = true;
-      job_.bExtractOK = false;
-      moved = plat::GetTickCount64();
-    }
-    PumpFor(kPollMs, [this] {
-      int32_t v = 0;
-      zqEditor->get_SplitFrameTime(&v);
-      return v == -1;
-    });
-  }
+  };
+  appbase::WaitForJob(split);
   bSplitting = false;
   ShowPercent(status, 100);
 }
@@ -169,26 +152,18 @@ bool frmExtract::AppendPiece(const std::string& accumulated, const std::string& 
   modGlobal::RemoveFile(output);
   bAppending = true;
   zqEditor->Append(accumulated.c_str(), next.c_str(), output.c_str());
-  int32_t last = 0;
-  uint64_t moved = plat::GetTickCount64();
-  int32_t t = 0;
-  for (;;) {
+  appbase::PolledJob append;
+  // -1 done, -2 failed (no event then)
+  append.position = [this] {
+    int32_t t = 0;
     zqEditor->get_AppendFrameTime(&t);
-    if (t < 0) break;  // -1 done, -2 failed (no event then)
-    if (t != last) {
-      last = t;
-      moved = plat::GetTickCount64();
-    }
-    if (plat::GetTickCount64() - moved > StallLimitMs) {
-      t = -3;
-      break;
-    }
-    PumpFor(kPollMs, [this] {
-      int32_t v = 0;
-      zqEditor->get_AppendFrameTime(&v);
-      return v < 0;
-    });
-  }
+    return t;
+  };
+  append.intervalMs = kPollMs;
+  append.lookMs = kLookMs;
+  append.stallLimitMs = StallLimitMs;
+  const appbase::JobResult r = appbase::WaitForJob(append);
+  const int32_t t = r.code == appbase::kJobStalled ? -3 : r.code;
   bAppending = false;
   if (t != -1 || !plat::IsFile(output)) {
     // The inputs stay: nothing of the join is lost.

@@ -17,6 +17,7 @@
 #include "appbase/file_ops.h"
 #include "appbase/globals.h"
 #include "appbase/language.h"
+#include "appbase/polled_job.h"
 #include "appbase/project_helpers.h"
 #include "appbase/project_media.h"
 #include "editor/extract/frmExtract.h"
@@ -25,7 +26,6 @@
 #include "editor/program/frmImport.h"
 #include "editor/program/import_rules.h"
 #include "plat/base/paths.h"
-#include "plat/base/ticks.h"
 #include "plat/ui/app.h"
 #include "plat/ui/dialogs.h"
 #include "shared/model/project_rewrite.h"
@@ -105,24 +105,17 @@ bool frmEditor::ReEncodeAudio(const std::string& src, const std::string& dst, in
   const auto start = bindings::AdvEditLib().zqAudioReEncode;
   const auto state = bindings::AdvEditLib().zqGetAudioReEncodeState;
   if (!start || !state || start(src.c_str(), dst.c_str(), kbps) == 0) return finish(false);
-  int32_t last = 0;
-  uint64_t moved = plat::GetTickCount64();
-  for (;;) {
-    const int32_t s = state();
-    if (s == -1) return finish(true);
-    if (s < -1) return finish(false);
-    if (s != last) {
-      last = s;
-      moved = plat::GetTickCount64();
-    }
-    // A job that stops moving is a failure, not a wait without end.
-    if (plat::GetTickCount64() - moved > 120000) return finish(false);
+  appbase::PolledJob job;
+  job.position = state;
+  job.intervalMs = 100;
+  // A job that stops moving is a failure, not a wait without end.
+  job.stallLimitMs = 120000;
+  job.progress = [&](int32_t s) {
     const int p = length > 0 ? static_cast<int>(std::nearbyint(std::min(100.0, 100.0 * s / length))) : 0;
     progress.ProgBar.SetValue(p);
     progress.lStatus.SetCaption(status(p));
-    ui::DoEvents();
-    plat::Sleep(100);
-  }
+  };
+  return finish(appbase::WaitForJob(job).Done());
 }
 
 void frmEditor::Import_Click() {

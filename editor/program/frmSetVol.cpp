@@ -1,13 +1,12 @@
 #include "editor/program/frmSetVol.h"
 
-#include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QRegularExpressionValidator>
 #include <QScreen>
-#include <QThread>
 
 #include "appbase/language.h"
+#include "appbase/polled_job.h"
 #include "editor/program/frmEditor.h"
 #include "editor/program/tool_rules.h"
 
@@ -120,11 +119,12 @@ void frmSetVol::cmdSet_Click() {
   }
   modEditorState::nVolPercent = *v;
   if (host.zqSeekTo) host.zqSeekTo(host.PlayerPos ? host.PlayerPos() : 0);
-  // The player reports the seek's end through an event.
-  for (int i = 0; i < 300 && host.Seeking && host.Seeking(); ++i) {
-    QThread::msleep(100);
-    QApplication::processEvents();
-  }
+  // The player reports the seek's end through an event; waited for 30 s at most.
+  appbase::PolledJob seek;
+  seek.position = [this] { return host.Seeking && host.Seeking() ? 0 : -1; };
+  seek.intervalMs = 100;
+  seek.stallLimitMs = 30000;
+  appbase::WaitForJob(seek);
   bSetting = false;
   if (wasPlaying) {
     if (host.cmdPlay_Click) host.cmdPlay_Click();

@@ -76,6 +76,16 @@ TEST_F(OptimizeStep, CompleteVerifiedCopyReplacesTheRecording) {
   EXPECT_NE(win->Step1().Caption().find("Finished"), std::string::npos);
 }
 
+TEST_F(OptimizeStep, TheReplacedRecordingKeepsItsMode) {
+  fs::permissions(modGlobal::MediaFile, fs::perms(0640));
+  auto& lib = fakes::Lib();
+  lib.positions = {0};
+  lib.targetBytes = "the recording, compressed";
+  ASSERT_TRUE(win->RunOptimizeStep());
+  EXPECT_EQ(Media(), "the recording, compressed");
+  EXPECT_EQ(fs::status(modGlobal::MediaFile).permissions() & fs::perms::mask, fs::perms(0640));
+}
+
 struct Failure {
   const char* name;
   int32_t start;

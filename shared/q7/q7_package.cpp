@@ -5,6 +5,7 @@
 
 #include "appbase/bindings/core_library.h"
 #include "appbase/file_ops.h"
+#include "appbase/polled_job.h"
 #include "appbase/xml_utils.h"
 #include "plat/base/file_io.h"
 #include "plat/base/paths.h"
@@ -117,16 +118,19 @@ bool CreateIndexPictures(const std::string& folder, const std::string& media, co
   }
   const bool started = core.ThumbCreate2 && core.ThumbTime &&
                        core.ThumbCreate2(source.c_str(), list.c_str(), sub.c_str(), width, height) != 0;
-  const uint64_t end = plat::GetTickCount64() + boundMs;
   bool overran = false;
-  for (int32_t t = started ? core.ThumbTime() : -1; t != -1; t = core.ThumbTime()) {
-    if (plat::GetTickCount64() > end) {
+  if (started) {
+    const uint64_t end = plat::GetTickCount64() + boundMs;
+    appbase::PolledJob job;
+    job.position = core.ThumbTime;
+    job.stop = [&] {
       if (core.ThumbStop) core.ThumbStop();
       overran = true;
-      break;
-    }
-    if (poll) poll(t);
-    plat::Sleep(200);
+    };
+    job.intervalMs = 200;
+    job.progress = poll;
+    job.cancelled = [end] { return plat::GetTickCount64() > end; };
+    appbase::WaitForJob(job);
   }
   fs::remove(source, ec);
   modGlobal::RemoveFile(list);

@@ -39,8 +39,9 @@ void ExtractProject(const std::string& media, const std::string& folder);
 
 // One picture per item of ThumbListText, folder + "/" + sub + "/" + position
 // + ".jpg", fitted into width x height, made from the recording media (the
-// core reads the current edition only).  poll runs between the polls of
-// the picture job with its time; a job that outlasts boundMs is stopped.
+// core reads the current edition only).  poll gets each time the picture
+// job reports, the window's events run between the polls; a job that
+// outlasts boundMs is stopped.
 // False when it overran; throws std::runtime_error when the job cannot run.
 bool CreateIndexPictures(const std::string& folder, const std::string& media, const std::vector<CIndexItem>& items,
                          const std::string& sub, int32_t width, int32_t height,

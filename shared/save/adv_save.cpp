@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <QWidget>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
+#include "appbase/polled_job.h"
 #include "shared/projects/frmProgress.h"
 #include "plat/base/file_io.h"
 #include "plat/base/ticks.h"
@@ -61,26 +63,29 @@ bool DoZqAdvSave(QWidget* owner, const std::string& outFolder, const std::string
     ui::MsgBox(texts.failure);
     return false;
   }
-  int32_t last = -1;
-  uint64_t movedAt = plat::GetTickCount64();
-  for (;;) {
+  appbase::PolledJob job;
+  job.position = [&api] {
     const int32_t p = api.zqGetSavePercent();
-    // A job that stops moving is as good as failed: the new file is not used.
-    if (p < 0 || (p == last && plat::GetTickCount64() - movedAt > static_cast<uint64_t>(stallMs))) {
-      finish();
-      ui::MsgBox(texts.failure);
-      return false;
-    }
-    if (p != last) {
-      last = p;
-      movedAt = plat::GetTickCount64();
-      progress.ProgBar.setValue(std::min(100, p));
-      progress.lStatus.SetCaption(WithPercent(texts.progress, std::min(100, p)));
-    }
-    if (p >= 100) break;
-    ui::DoEvents();
-    plat::Sleep(100);
+    return p < 0 ? p : std::min(100, p);
+  };
+  job.doneAt = 100;
+  job.intervalMs = 100;
+  // A job that stops moving is as good as failed: the new file is not used.
+  job.stallLimitMs = static_cast<uint64_t>(std::max(1, stallMs));
+  int32_t shown = -1;
+  job.progress = [&](int32_t p) {
+    if (p == shown) return;
+    shown = p;
+    progress.ProgBar.setValue(p);
+    progress.lStatus.SetCaption(WithPercent(texts.progress, p));
+  };
+  if (!appbase::WaitForJob(job).Done()) {
+    finish();
+    ui::MsgBox(texts.failure);
+    return false;
   }
+  progress.ProgBar.setValue(100);
+  progress.lStatus.SetCaption(WithPercent(texts.progress, 100));
   finish();
   return true;
 }

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "appbase/bindings/convert_library.h"
 #include "appbase/bindings/core_library.h"
 #include "appbase/bindings/morlet_library.h"
 #include "appbase/encoded_settings.h"
@@ -198,6 +199,59 @@ TEST_F(UploadDialog, ReCompressionFirstThenTheVerifiedMediaGoesUp) {
   EXPECT_FALSE(plat::IsFile(media + ".o.o"));
   EXPECT_FALSE(plat::IsFile(plat::PathJoin(project.path(), "norvfile.zip")));
   EXPECT_EQ(plat::SettingsStore::Read("configure", "chkPreOptimize", ""), "1");
+}
+
+// The re-compression makes a copy that passes its check, so that only the
+// storing of the project into it can fail.
+int32_t CopyAsJob(const char*, const char* target) { return plat::WriteFileAtomic(target, "compressed copy") ? 1 : 0; }
+bool IsCopy(const char* path) {
+  const std::string m = path;
+  return m.size() > 4 && m.compare(m.size() - 4, 4, ".o.o") == 0;
+}
+decltype(bindings::CoreLibrary::verifyWholeZqFile) gRealVerify = nullptr;
+int32_t CopyVerifies(const char* path) { return IsCopy(path) ? 1 : gRealVerify(path); }
+int32_t JobEnded() { return -1; }
+int32_t NothingToStop() { return 1; }
+int32_t NotCompressed(const char*) { return 0; }
+
+decltype(bindings::CoreLibrary::SetExtendDataInProject) gRealSetExtend = nullptr;
+int32_t RefuseProjectInCopy(const char* media, const char* project, const char* cursor, const char* photo,
+                            const char* points) {
+  if (IsCopy(media)) return 1;
+  return gRealSetExtend(media, project, cursor, photo, points);
+}
+
+// A copy that cannot take the project back is not used: it would lose the
+// project once it replaced the recording.
+TEST_F(UploadDialog, ACopyThatCannotHoldTheProjectStaysOutAndTheRecordingGoesUpAsItWas) {
+  ASSERT_TRUE(Start());
+  bindings::ConvertLibrary convert;
+  convert.GetOptimizeLevel = NotCompressed;
+  convert.Optimize = convert.XvidStart = CopyAsJob;
+  convert.OptimizedFrameTime = convert.XvidTime = JobEnded;
+  convert.StopOptimize = convert.XvidStop = NothingToStop;
+  bindings::OverrideConvertLib(&convert);
+  bindings::CoreLibrary core = bindings::CoreLib();
+  gRealSetExtend = core.SetExtendDataInProject;
+  core.SetExtendDataInProject = RefuseProjectInCopy;
+  gRealVerify = core.verifyWholeZqFile;
+  core.verifyWholeZqFile = CopyVerifies;
+  bindings::OverrideCoreLib(&core);
+  const std::string before = ReadAll(media);
+  {
+    frmUpload f(appbase::ProjectSession::Program());
+    LogIn(f, site.Host(), "s3cret");
+    f.chkPreOptimize.SetValue(1);
+    f.cmdStartUpload.click();
+    ASSERT_TRUE(PumpUntil([&] { return !f.IsLoaded(); }, 120000)) << Messages();
+  }
+  bindings::OverrideCoreLib(nullptr);
+  bindings::OverrideConvertLib(nullptr);
+  ASSERT_EQ(site.Uploads().size(), 1u) << Messages();
+  EXPECT_TRUE(site.Uploads()[0] == before) << "the recording went up as it was";
+  EXPECT_FALSE(plat::IsFile(media + ".o"));
+  EXPECT_FALSE(plat::IsFile(media + ".o.o"));
+  EXPECT_EQ(bindings::CoreLib().verifyWholeZqFile(media.c_str()), 1);
 }
 
 TEST_F(UploadDialog, SecondUploadAsksToOverwriteAndNoSendsNewContent) {
