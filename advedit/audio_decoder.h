@@ -6,7 +6,7 @@
 
 #include "plat/base/dynlib.h"
 #include "plat/base/library_text.h"
-#include "plat/ext/zqAudio/zqaudio_binding.h"
+#include "ext/zqAudio/zqaudio_binding.h"
 
 namespace advedit {
 

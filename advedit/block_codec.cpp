@@ -9,7 +9,7 @@
 #include "advedit/adv_trace.h"
 #include "advedit/lzma_pack.h"
 #include "core/format/pixel_convert.h"
-#include "plat/ext/zqtj/zqtj.h"
+#include "ext/zqtj/zqtj.h"
 
 namespace advedit {
 namespace {

@@ -41,7 +41,7 @@
 #include "core/format/record_reader.h"
 #include "engine_recordings.h"
 #include "plat/base/ticks.h"
-#include "plat/ext/zqAudio/zqaudio_binding.h"
+#include "ext/zqAudio/zqaudio_binding.h"
 #include "player/player_engine.h"
 #include "player/screen_decoder.h"
 #include "plat/msg/msg.h"

@@ -15,9 +15,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "plat/ext/zqAudio/tests/speech_signal.h"
-#include "plat/ext/zqAudio/zqAudio.h"
-#include "plat/ext/zqAudio/zqaudio_binding.h"
+#include "ext/zqAudio/tests/speech_signal.h"
+#include "ext/zqAudio/zqAudio.h"
+#include "ext/zqAudio/zqaudio_binding.h"
 
 namespace {
 

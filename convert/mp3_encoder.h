@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "plat/base/dynlib.h"
-#include "plat/ext/zqMP3/zqMP3.h"
+#include "ext/zqMP3/zqMP3.h"
 
 namespace convert {
 

@@ -22,7 +22,7 @@
 #include "plat/base/job_position.h"
 #include "plat/base/job_thread.h"
 #include "plat/base/library_text.h"
-#include "plat/ext/zqMP3/zqMP3.h"
+#include "ext/zqMP3/zqMP3.h"
 
 namespace convert {
 namespace {

@@ -29,7 +29,7 @@
 #include "plat/base/library_text.h"
 #include "plat/base/paths.h"
 #include "plat/base/text.h"
-#include "plat/ext/x264_dll/x264_dll.h"
+#include "ext/x264_dll/x264_dll.h"
 
 namespace convert {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "plat/ext/zqAudio/zqaudio_binding.h"
+#include "ext/zqAudio/zqaudio_binding.h"
 
 #include "plat/base/library_text.h"
 

@@ -28,7 +28,7 @@
 #include "plat/base/job_position.h"
 #include "plat/base/library_text.h"
 #include "plat/base/paths.h"
-#include "plat/ext/zq2swf/zq2swf.h"
+#include "ext/zq2swf/zq2swf.h"
 
 namespace convert {
 namespace {

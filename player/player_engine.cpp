@@ -10,7 +10,7 @@
 #include "core/format/header_index.h"
 #include "core/format/media_reader.h"
 #include "plat/base/ticks.h"
-#include "plat/ext/zqAudio/zqaudio_binding.h"
+#include "ext/zqAudio/zqaudio_binding.h"
 #include "plat/net/http.h"
 #include "player/authorise_media.h"
 #include "player/interval_source.h"

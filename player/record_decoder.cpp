@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "plat/base/ticks.h"
-#include "plat/ext/zqAudio/zqaudio_binding.h"
+#include "ext/zqAudio/zqaudio_binding.h"
 #include "player/player_trace.h"
 #include "player/seek_compose.h"
 

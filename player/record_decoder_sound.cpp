@@ -7,7 +7,7 @@
 #include "core/format/header_index.h"
 #include "core/format/record_reader.h"
 #include "plat/base/ticks.h"
-#include "plat/ext/zqAudio/zqaudio_binding.h"
+#include "ext/zqAudio/zqaudio_binding.h"
 #include "player/player_trace.h"
 #include "player/record_decoder.h"
 

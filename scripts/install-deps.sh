@@ -32,7 +32,7 @@ PACKAGES=(
   libxvidcore-dev
   # player (the second build's Vorbis sound; its tests encode with libvorbisenc)
   libvorbis-dev libogg-dev
-  # plat/ext/x264_dll, plat/ext/zqMP3: the MP4 and MP3 encoders
+  # ext/x264_dll, ext/zqMP3: the MP4 and MP3 encoders
   libx264-dev libmp3lame-dev
   # core/devices (webcam track), plat/camera (V4L2 through the kernel headers)
   linux-libc-dev

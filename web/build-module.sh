@@ -21,7 +21,7 @@ em++ -O2 -std=c++20 -Wall -Wextra -Werror "${INC[@]}" \
   "$ROOT/core/format/jpeg_component.cpp" "$ROOT/core/format/lzma_unpack.cpp" \
   "$ROOT/core/format/media_format.cpp" "$ROOT/core/format/pixel_convert.cpp" \
   "$ROOT/core/format/record_reader.cpp" \
-  "$ROOT/plat/base/debug_out.cpp" "$ROOT/plat/ext/zqAudio/opus_packet.cpp" \
+  "$ROOT/plat/base/debug_out.cpp" "$ROOT/ext/zqAudio/opus_packet.cpp" \
   "$ROOT/web/stand_ins/dynlib_linked.cpp" "$ROOT/web/stand_ins/xvid_absent.cpp" \
   "$ROOT/web/player_module.cpp" "$TMP/jxr_glue.o" \
   -L"$D/lib" -lturbojpeg -ljxrglue -ljpegxr -lopus -lz -llzmadec \

@@ -19,8 +19,8 @@
 #include "core/format/header_index.h"
 #include "core/format/media_format.h"
 #include "core/format/record_reader.h"
-#include "plat/ext/zqAudio/opus_packet.h"
-#include "plat/ext/zqAudio/zqAudio.h"
+#include "ext/zqAudio/opus_packet.h"
+#include "ext/zqAudio/zqAudio.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "core/format/media_format.h"
 #include "media_builder.h"
-#include "plat/ext/zqAudio/zqaudio_binding.h"
+#include "ext/zqAudio/zqaudio_binding.h"
 
 namespace advtest {
 

@@ -17,7 +17,7 @@
 #include "advedit/wave_import.h"
 #include "core/format/media_format.h"
 #include "plat/base/file_io.h"
-#include "plat/ext/zqAudio/zqaudio_binding.h"
+#include "ext/zqAudio/zqaudio_binding.h"
 #include "temp_dir.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "core/format/media_format.h"
 #include "core/format/jpeg_component.h"
-#include "plat/ext/zqtj/zqtj.h"
+#include "ext/zqtj/zqtj.h"
 
 namespace convtest {
 namespace {

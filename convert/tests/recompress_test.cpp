@@ -17,7 +17,7 @@
 #include "core/format/header_index.h"
 #include "core/format/media_exports.h"
 #include "core/format/jpeg_component.h"
-#include "plat/ext/zqtj/zqtj.h"
+#include "ext/zqtj/zqtj.h"
 #include "export_job.h"
 #include "media_builder.h"
 #include "temp_dir.h"

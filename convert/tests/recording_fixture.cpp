@@ -12,7 +12,7 @@
 #include "core/devices/xvid_encoder.h"
 #include "core/format/jpeg_component.h"
 #include "core/format/media_format.h"
-#include "plat/ext/zqAudio/zqaudio_binding.h"
+#include "ext/zqAudio/zqaudio_binding.h"
 
 namespace convtest {
 namespace {

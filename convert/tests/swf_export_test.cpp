@@ -13,7 +13,7 @@
 #include "core/format/record_reader.h"
 #include "core/picture/jpeg_memory.h"
 #include "media_builder.h"
-#include "plat/ext/zq2swf/zq2swf.h"
+#include "ext/zq2swf/zq2swf.h"
 #include "export_job.h"
 #include "recording_fixture.h"
 #include "swf_reader.h"

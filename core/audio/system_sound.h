@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "plat/base/dynlib.h"
-#include "plat/ext/Dunwick/Dunwick.h"
+#include "ext/Dunwick/Dunwick.h"
 
 class SystemSoundComponent {
  public:

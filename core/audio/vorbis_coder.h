@@ -8,7 +8,7 @@
 #include "core/engine/fault_slot.h"
 #include "plat/base/dynlib.h"
 #include "plat/base/export.h"
-#include "plat/ext/zqAudio/zqaudio_binding.h"
+#include "ext/zqAudio/zqaudio_binding.h"
 
 class CSyncBuffer;
 class CStreamBuffer;

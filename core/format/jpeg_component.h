@@ -8,7 +8,7 @@
 
 #include "plat/base/dynlib.h"
 #include "plat/base/library_text.h"
-#include "plat/ext/zqtj/zqtj.h"
+#include "ext/zqtj/zqtj.h"
 
 #include "plat/base/export.h"
 

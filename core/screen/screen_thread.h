@@ -13,7 +13,7 @@
 
 #include "core/engine/recorder_context.h"
 #include "plat/base/job_thread.h"
-#include "plat/ext/zqtj/zqtj.h"
+#include "ext/zqtj/zqtj.h"
 #include "plat/screen/screen_source.h"
 
 namespace screen {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "plat/base/dynlib.h"
-#include "plat/ext/zqtj/zqtj.h"
+#include "ext/zqtj/zqtj.h"
 
 namespace plat {
 namespace {

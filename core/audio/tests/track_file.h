@@ -10,8 +10,8 @@
 #include "core/format/media_format.h"
 #include "plat/base/dynlib.h"
 #include "plat/base/file_io.h"
-#include "plat/ext/zqAudio/zqAudio.h"
-#include "plat/ext/zqAudio/zqaudio_binding.h"
+#include "ext/zqAudio/zqAudio.h"
+#include "ext/zqAudio/zqaudio_binding.h"
 
 namespace audiotest {
 

@@ -8,7 +8,7 @@
 #include <mutex>
 
 #include "core/devices/xvid_encoder.h"
-#include "plat/ext/zqAudio/zqaudio_binding.h"
+#include "ext/zqAudio/zqaudio_binding.h"
 
 namespace playertest {
 namespace {

@@ -1,6 +1,6 @@
 """The sound of a media file as the system's libopus hears it: the AUDIO
 records (tag 0xFE, core/format/media_format.h) each carry one packet of our
-framing (plat/ext/zqAudio/opus_packet.h: a version and frame-size byte, a
+framing (ext/zqAudio/opus_packet.h: a version and frame-size byte, a
 frame count, the frame lengths, then custom-mode Opus frames of one
 2048-sample block at 32000 Hz mono), decoded here with libopus's own custom
 decoder through ctypes; none of the suite's code takes part."""

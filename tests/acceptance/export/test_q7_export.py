@@ -1,7 +1,7 @@
 """A teacher exports a project for the previous edition: zqTool zq2qv7 on a
 recording with three index items converts by itself and says it is done.
 The folder beside the recording holds the version-7 project: its media file
-read here by the layout plat/ext/morlet/README.md gives (header, records,
+read here by the layout ext/morlet/README.md gives (header, records,
 delimiter, index table), its project file of version 7 with the OGG codec,
 the templates' files and one thumbnail per index item."""
 import os

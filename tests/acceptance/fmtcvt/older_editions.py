@@ -1,5 +1,5 @@
 """Writers of the older editions' media files, following the layouts of
-plat/ext/morlet/README.md, from an edition-7 media file."""
+ext/morlet/README.md, from an edition-7 media file."""
 import struct
 
 CURSOR_PIC, CURSOR, AUDIO, FRAME = 0xF8, 0xF9, 0xFE, 0xFF

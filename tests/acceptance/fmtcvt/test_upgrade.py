@@ -5,7 +5,7 @@ accept, whose embedded project has the current version and the old index,
 and which the editor opens with that index.  Cancelling a long conversion
 leaves neither the project nor a working folder; a folder without its
 media file is refused with nothing made.  Editions 6 and 5 are written by
-the test from the layouts of plat/ext/morlet/README.md; the start screen's
+the test from the layouts of ext/morlet/README.md; the start screen's
 Open Project... upgrades an older "project.zqp" and opens the result."""
 import glob
 import re
@@ -61,7 +61,7 @@ def wait_grid(test, editor, window, items):
 
 
 def big_edition7_media(path, payload):
-    """An edition-7 media file (plat/ext/morlet/README.md) holding one long
+    """An edition-7 media file (ext/morlet/README.md) holding one long
     sound record, sparse on disk, so that its conversion takes a while."""
     length = 9 + payload
     end = 34 + length + 5

@@ -16,7 +16,7 @@
 #include "core/format/jpeg_component.h"
 #include "core/format/media_format.h"
 #include "plat/base/paths.h"
-#include "plat/ext/zqAudio/zqAudio.h"
+#include "ext/zqAudio/zqAudio.h"
 
 namespace {
 
