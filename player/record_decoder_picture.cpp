@@ -6,19 +6,13 @@
 
 #include "core/format/cursor_picture.h"
 #include "core/format/header_index.h"
+#include "plat/base/byte_order.h"
 #include "player/player_trace.h"
 #include "player/record_decoder.h"
 
 namespace zqplayer {
 
 namespace {
-
-template <typename T>
-T LoadAt(const uint8_t* p) {
-  T v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
 
 // The cache holds top-down rows of 4 bytes a pixel.
 bool UnpackCursor(const uint8_t* payload, size_t n, std::vector<uint8_t>& out) {
@@ -66,7 +60,7 @@ void RecordDecoder::HandleFrame(const uint8_t* p, size_t n, int32_t t) {
   const size_t size = n - 4 - sizeof b;
   const int32_t count = run_.indexCount;
   if (!state_.live && count > 0) {
-    const uint32_t bt = LoadAt<uint32_t>(p);
+    const uint32_t bt = plat::LoadLe<uint32_t>(p);
     const auto it = std::lower_bound(index_.begin(), index_.begin() + count, bt,
                                      [](const zqIndex& e, uint32_t v) { return e.timeMs < v; });
     if (it != index_.begin() + count) {
@@ -117,11 +111,11 @@ void RecordDecoder::HandleCamera(uint8_t tag, const uint8_t* payload, size_t ple
 
 void RecordDecoder::HandleCursor(const uint8_t* p, size_t n, int32_t t, bool withPicture) {
   if (!showCursor_ || n < 8) return;
-  const int16_t x = LoadAt<int16_t>(p + 4), y = LoadAt<int16_t>(p + 6);
+  const int16_t x = plat::LoadLe<int16_t>(p + 4), y = plat::LoadLe<int16_t>(p + 6);
   int32_t newPic = -1;
   if (withPicture) {
     if (n < 10) return;
-    const uint16_t slot = LoadAt<uint16_t>(p + 8);
+    const uint16_t slot = plat::LoadLe<uint16_t>(p + 8);
     if (slot >= zq::kCursorSlots) return;
     if (n > 10) {
       CursorPicture pic;
