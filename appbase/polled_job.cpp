@@ -1,5 +1,7 @@
 #include "appbase/polled_job.h"
 
+#include <algorithm>
+
 #include "plat/base/ticks.h"
 #include "plat/ui/app.h"
 
@@ -77,6 +79,23 @@ JobResult WaitForJob(const PolledJob& job) {
     if (job.cancelled && job.cancelled()) return stopped(JobEnd::Stopped, p);
     PumpAndSleep(job);
   }
+}
+
+PolledJob PercentJob(std::function<int32_t()> percent, int32_t stallMs, std::function<void(int32_t)> shown) {
+  PolledJob job;
+  job.position = [percent = std::move(percent)] {
+    const int32_t p = percent();
+    return p < 0 ? p : std::min(100, p);
+  };
+  job.doneAt = 100;
+  job.intervalMs = 100;
+  job.stallLimitMs = static_cast<uint64_t>(std::max(1, stallMs));
+  job.progress = [shown = std::move(shown), last = -1](int32_t p) mutable {
+    if (p == last) return;
+    last = p;
+    shown(p);
+  };
+  return job;
 }
 
 }  // namespace appbase

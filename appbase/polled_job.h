@@ -58,4 +58,8 @@ struct PolledJob {
 // events and the sleep.
 JobResult WaitForJob(const PolledJob& job);
 
+// A job that reports its percentage: above 100 counts as 100, 100 is done,
+// polled every 100 ms, stalled after stallMs; shown hears each new value once.
+PolledJob PercentJob(std::function<int32_t()> percent, int32_t stallMs, std::function<void(int32_t)> shown);
+
 }  // namespace appbase

@@ -114,21 +114,10 @@ int32_t ImportAudioFile(QWidget* owner, const std::string& srcPath, const std::s
   const int32_t started = road == ImportRoad::Wave ? api.zqImportWave(source.c_str(), zqaPath.c_str())
                                                    : api.zqImportWmv(source.c_str(), zqaPath.c_str(), 1);
   if (started != 1) return failed();
-  appbase::PolledJob job;
-  job.position = [&api] {
-    const int32_t p = api.GetImportProgress();
-    return p < 0 ? p : std::min(100, p);
-  };
-  job.doneAt = 100;
-  job.intervalMs = 100;
-  job.stallLimitMs = static_cast<uint64_t>(std::max(1, stallMs));
-  int32_t shown = -1;
-  job.progress = [&](int32_t p) {
-    if (p == shown) return;
-    shown = p;
+  const appbase::PolledJob job = appbase::PercentJob([&api] { return api.GetImportProgress(); }, stallMs, [&](int32_t p) {
     progress.ProgBar.setValue(p);
     progress.lStatus.SetCaption(WithPercent(texts.progress, p));
-  };
+  });
   if (!appbase::WaitForJob(job).Done()) return failed();
   progress.ProgBar.setValue(100);
   progress.lStatus.SetCaption(WithPercent(texts.progress, 100));

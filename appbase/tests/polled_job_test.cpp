@@ -99,6 +99,21 @@ TEST(WaitForJob, PercentJobEndsAtItsHundred) {
   EXPECT_EQ(s.shown, (std::vector<int32_t>{10, 60}));
 }
 
+TEST(WaitForJob, APercentJobShowsEachValueOnceAndCountsBeyondAHundredAsDone) {
+  std::deque<int32_t> answers = {5, 5, 40, 40, 250};
+  std::vector<int32_t> shown;
+  appbase::PolledJob job = appbase::PercentJob(
+      [&] {
+        const int32_t v = answers.front();
+        if (answers.size() > 1) answers.pop_front();
+        return v;
+      },
+      60000, [&](int32_t p) { shown.push_back(p); });
+  job.wait = [](uint32_t) {};
+  EXPECT_EQ(appbase::WaitForJob(job).end, JobEnd::Done);
+  EXPECT_EQ(shown, (std::vector<int32_t>{5, 40}));
+}
+
 TEST(WaitForJob, AfterTheStopItCanWaitForTheJobsEndValue) {
   ScriptedJob s;
   s.answers = {100, 200, 300, -256};

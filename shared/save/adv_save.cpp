@@ -63,22 +63,11 @@ bool DoZqAdvSave(QWidget* owner, const std::string& outFolder, const std::string
     ui::MsgBox(texts.failure);
     return false;
   }
-  appbase::PolledJob job;
-  job.position = [&api] {
-    const int32_t p = api.zqGetSavePercent();
-    return p < 0 ? p : std::min(100, p);
-  };
-  job.doneAt = 100;
-  job.intervalMs = 100;
   // A job that stops moving is as good as failed: the new file is not used.
-  job.stallLimitMs = static_cast<uint64_t>(std::max(1, stallMs));
-  int32_t shown = -1;
-  job.progress = [&](int32_t p) {
-    if (p == shown) return;
-    shown = p;
+  const appbase::PolledJob job = appbase::PercentJob([&api] { return api.zqGetSavePercent(); }, stallMs, [&](int32_t p) {
     progress.ProgBar.setValue(p);
     progress.lStatus.SetCaption(WithPercent(texts.progress, p));
-  };
+  });
   if (!appbase::WaitForJob(job).Done()) {
     finish();
     ui::MsgBox(texts.failure);
