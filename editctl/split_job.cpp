@@ -201,7 +201,8 @@ bool Splitter::Setup() {
   const ZQ_Header& h = src_.header;
   // A record cut off by the file's end ends the source like a short read.
   const int64_t size = FileSize(job_.source.get());
-  limit_ = size >= 0 ? std::min<uint64_t>(h.endOfData, static_cast<uint64_t>(size)) : h.endOfData;
+  const uint64_t endOfData = h.endOfData;  // a packed field: no reference to it
+  limit_ = size >= 0 ? std::min(endOfData, static_cast<uint64_t>(size)) : endOfData;
   reader_.emplace(job_.source.get(), kHeaderSize, limit_);
   const uint64_t pixels = uint64_t{h.width} * h.height;
   if (pixels > kMaxPicturePixels) return false;

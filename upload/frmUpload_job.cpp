@@ -246,7 +246,7 @@ bool frmUpload::PreOptimize() {
   const std::string verifying =
       modLanguage::GetLangText("frmCommon", "msgVerifyWholeProject", "Verifying whole project. Please wait.");
   const std::string verifyErr = modLanguage::GetLangText("frmCommon", "msgVerifyProjectErr", "Verify project error!");
-  auto passText = [this](appbase::CompressStep step) {
+  auto passText = [](appbase::CompressStep step) {
     return step == appbase::CompressStep::Optimize ? T("msgFrameCompress", "Compressing frame")
                                                    : T("msgVideoCompress", "Compressing video");
   };

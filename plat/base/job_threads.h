@@ -38,11 +38,13 @@ class JobThreads {
       }
       try {
         Slot& s = slots_.emplace_back();
-        auto run = [&s, body = std::move(body)]() mutable {
-          if constexpr (std::is_invocable_v<Body&, std::atomic<int32_t>&>)
-            body(s.thread.run);
-          else
+        auto run = [flag = &s.thread.run, body = std::move(body)]() mutable {
+          if constexpr (std::is_invocable_v<Body&, std::atomic<int32_t>&>) {
+            body(*flag);
+          } else {
+            (void)flag;
             body();
+          }
         };
         started = s.thread.Start(
             name, std::move(run), [] {}, [&s] { s.ended = true; });

@@ -41,7 +41,8 @@ void DecodeFrames(const uint8_t* data, size_t size, const zq::HeaderAndIndex& hi
   const zq::PictureFormat half{h.version, 24, static_cast<uint16_t>(h.width / 2 + 1),
                                static_cast<uint16_t>(h.height / 2 + 1)};
   zq::FrameBuffers scaled(half.width, half.height);
-  zq::RecordReader records(data, static_cast<size_t>(std::min<uint64_t>(size, h.endOfData)), zq::kHeaderSize);
+  const uint64_t endOfData = h.endOfData;  // a packed field: no reference to it
+  zq::RecordReader records(data, static_cast<size_t>(std::min<uint64_t>(size, endOfData)), zq::kHeaderSize);
   int frames = 0;
   for (zq::RecordInfo r; records.Next(r) && !r.IsEof() && frames < 400;) {
     if (r.tag != FRAME || r.length < zq::kFrameMinLength) continue;
