@@ -61,14 +61,18 @@ void SeekSnapshots::Clear() {
 }
 
 bool SeekSnapshots::Add(int32_t piece, Snapshot&& s) {
-  std::lock_guard<std::mutex> l(lock_);
+  // Written outside the lock: the worker runs niced, and a seek that waits
+  // for the store while it writes waits for the disk at the worker's
+  // priority.  Only the worker appends; a seek's reads take other bytes.
   uint64_t spilt = 0;
-  if (spilling_ && !s.packed.empty() && file_->Append(s.packed.data(), s.packed.size(), spilt)) {
+  const std::shared_ptr<SnapshotFile> file = s.packed.empty() ? nullptr : spill();
+  if (file && file->Append(s.packed.data(), s.packed.size(), spilt)) {
     s.fileOffset = spilt;
     s.fileSize = static_cast<uint32_t>(s.packed.size());
     s.fileCrc = static_cast<uint32_t>(crc32(0, s.packed.data(), static_cast<uInt>(s.packed.size())));
     std::vector<uint8_t>().swap(s.packed);  // its memory goes too
   }
+  std::lock_guard<std::mutex> l(lock_);
   if (s.packed.size() > budget_) return false;
   while (bytes_ + s.packed.size() > budget_ && count_ > 0) {
     // Every second snapshot of each piece goes; the new ones are made
