@@ -53,27 +53,6 @@ bool Verified(const fs::path& p) {
   return fs::is_regular_file(p, ec) && zq::VerifyWholePiece(p.string(), 4096);
 }
 
-bool Append(const fs::path& a, const fs::path& b, const fs::path& out) {
-  editctl::AppendJob job;
-  job.in1 = zq::StdFile(a.c_str(), "rb");
-  job.in2 = zq::StdFile(b.c_str(), "rb");
-  if (!job.in1 || !job.in2 || !job.out.Create(out.string())) return false;
-  editctl::DoAppend(job);
-  return editctl::AppendProgress() == -1 && Verified(out);
-}
-
-// Ten minutes from the one: 1+1, 2+2, 4+4, then 8+2.
-std::string TenMinutes(const std::string& one, const fs::path& folder) {
-  const fs::path ten = folder / (fs::path(one).stem().string() + "_x10.zq");
-  if (Verified(ten)) return ten.string();
-  const fs::path two = folder / "bench_x2.zq", four = folder / "bench_x4.zq", eight = folder / "bench_x8.zq";
-  const bool ok =
-      Append(one, one, two) && Append(two, two, four) && Append(four, four, eight) && Append(eight, two, ten);
-  std::error_code ec;
-  for (const fs::path& p : {two, four, eight}) fs::remove(p, ec);
-  return ok ? ten.string() : "";
-}
-
 struct Source {
   std::string label, path;
   fs::path dir;  // where the pieces and copies go
@@ -237,11 +216,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the engine could not record (Xvfb and a sound server are needed)\n");
     return 2;
   }
-  const std::string ten = TenMinutes(rec.oneMinute, folder);
-  if (ten.empty()) {
-    std::fprintf(stderr, "the ten-minute recording could not be joined\n");
-    return 2;
-  }
+  const std::string& ten = rec.tenMinutes;
   bool ok = true;
   const fs::path work = folder / ("editctl_bench_" + std::to_string(getpid()));
   fs::create_directories(work);
