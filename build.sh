@@ -60,7 +60,7 @@ sanitized_unit_tests() {
 # messages, processes, hooks and devices, the core, the jobs of the editing,
 # export and upload libraries (the split decodes and packs on helper threads),
 # the previewer's connections and the player.
-THREADED_TESTS='^(JobThread|JobThreads|Split|Append|PreviewFolder|Event|CriticalSection|Queue|Remote|HostilePeer|Process|TestCamera|PulseCapture|Form|ScreenThread|ScreenCoder|Multiplexer|EngineX11|ControlSurface|Thumbnails|AudioTrack|WebcamRecording|TestSound|JobFamilyTest|JobFamily|JobPosition|ClipFrame|RecompressTest|XvidRepack|Mp|SwfExportTest|WmvExportTest|ContentUpload|Queries|HostileServer|PlayLocal|PlayHttp|PlayLive|VRingBuffe|PieceCache)[.]'
+THREADED_TESTS='^(JobThread|JobThreads|RunParts|Split|Append|PreviewFolder|Event|CriticalSection|Queue|Remote|HostilePeer|Process|TestCamera|PulseCapture|Form|ScreenThread|ScreenCoder|Multiplexer|EngineX11|ControlSurface|Thumbnails|AudioTrack|WebcamRecording|TestSound|JobFamilyTest|JobFamily|JobPosition|ClipFrame|RecompressTest|XvidRepack|Mp|SwfExportTest|WmvExportTest|ContentUpload|Queries|HostileServer|PlayLocal|PlayHttp|PlayLive|VRingBuffe|PieceCache)[.]'
 
 case "${1:-}" in
   test)

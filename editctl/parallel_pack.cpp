@@ -4,7 +4,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -67,17 +66,9 @@ bool PackLevel9(const uint8_t* in, size_t n, uint8_t* out, size_t capacity, size
     p.dictionary = p.in - p.dictionaryBytes;
     p.last = i + 1 == parts.size();
   }
-  std::atomic<size_t> next{0};
-  auto work = [&] {
-    for (size_t i; (i = next++) < parts.size();) PackPart(parts[i]);
-  };
-  {
-    const long cpus = ::sysconf(_SC_NPROCESSORS_ONLN);
-    const int threads = static_cast<int>(std::clamp<long>(cpus, 1, kMostThreads));
-    plat::JobThreads helpers;
-    for (int t = 1; t < threads; ++t) helpers.Start("zqSplitPack", work);
-    work();
-  }  // the helpers are joined here
+  const long cpus = ::sysconf(_SC_NPROCESSORS_ONLN);
+  plat::RunParts("zqSplitPack", static_cast<int>(std::clamp<long>(cpus, 1, kMostThreads)), parts.size(),
+                 [&](size_t i) { PackPart(parts[i]); });
   // The zlib header of level 9 (as compress2 writes it), the parts, and
   // the Adler-32 of the whole picture.
   size_t at = 0;

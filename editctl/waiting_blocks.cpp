@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 
 #include "plat/base/job_threads.h"
 
@@ -119,15 +118,8 @@ bool BlockPaster::Paste(int fd, const std::vector<const WaitingBlock*>& blocks, 
     while (at + n < blocks.size() && n < kBatchBlocks &&
            (n == 0 || bytes + PixelBytes(blocks[at + n]->block) <= kBatchPixelBytes))
       bytes += PixelBytes(blocks[at + n++]->block);
-    std::atomic<size_t> next{0};
-    auto work = [&] {
-      for (size_t k; (k = next++) < n;) slots_[k]->ok = Decode(fd, *blocks[at + k], *slots_[k]);
-    };
-    {
-      plat::JobThreads helpers;
-      for (int t = 1; t < threads_ && static_cast<size_t>(t) < n; ++t) helpers.Start("zqSplitDecode", work);
-      work();
-    }  // the helpers are joined here
+    plat::RunParts("zqSplitDecode", threads_, n,
+                   [&](size_t k) { slots_[k]->ok = Decode(fd, *blocks[at + k], *slots_[k]); });
     for (size_t k = 0; k < n; ++k) {
       const WaitingBlock& w = *blocks[at + k];
       const size_t picBytes = static_cast<size_t>(w.geometry.width) * w.geometry.height * 3;

@@ -86,4 +86,18 @@ class JobThreads {
   std::list<Slot> slots_;  // a node stays put while its thread runs
 };
 
+// Runs part(i) for every i in [0, n), each once, on the caller and up to
+// threads - 1 helpers called name; returns when all have run (where no
+// helper can be had, the caller runs them all).
+template <typename Part>
+void RunParts(const char* name, int threads, size_t n, const Part& part) {
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t i; (i = next++) < n;) part(i);
+  };
+  JobThreads helpers;
+  for (int t = 1; t < threads && static_cast<size_t>(t) < n; ++t) helpers.Start(name, work);
+  work();
+}  // the helpers are joined here
+
 }  // namespace plat

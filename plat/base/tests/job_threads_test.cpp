@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <stdexcept>
+#include <vector>
 
 #include "plat/base/sync.h"
 #include "plat/base/ticks.h"
@@ -69,4 +70,17 @@ TEST(JobThreads, AJobMayStartAnotherAndTheDestructorWaitsForBoth) {
     go.Set();
   }
   EXPECT_TRUE(inner.load());
+}
+
+TEST(RunParts, EveryPartRunsOnceAndAllHaveRunOnReturn) {
+  for (const size_t n : {size_t{0}, size_t{1}, size_t{3}, size_t{200}}) {
+    for (const int threads : {1, 4}) {
+      std::vector<std::atomic<int>> runs(n);
+      plat::RunParts("parts", threads, n, [&](size_t i) {
+        if (i % 7 == 0) plat::Sleep(1);  // some parts outlast others
+        ++runs[i];
+      });
+      for (size_t i = 0; i < n; ++i) EXPECT_EQ(runs[i].load(), 1) << "part " << i << " of " << n << ", " << threads;
+    }
+  }
 }
