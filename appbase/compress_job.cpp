@@ -5,9 +5,19 @@
 #include "appbase/bindings/convert_library.h"
 #include "appbase/bindings/core_library.h"
 #include "appbase/file_ops.h"
+#include "appbase/project_file.h"
 #include "plat/base/paths.h"
 
 namespace appbase {
+
+CompressRequest CompressRequestFor(const ProjectSession& session) {
+  CompressRequest request;
+  request.media = session.MediaFile();
+  request.projectFolder = session.Folder();
+  request.projectFileName = session.ProjectFileName();
+  request.photoFile = session.Project().PhotoFile;
+  return request;
+}
 
 std::string OptimizedFileOf(const std::string& media) { return media + ".o"; }
 std::string RepackedFileOf(const std::string& media) { return media + ".o.o"; }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "appbase/polled_job.h"
+#include "appbase/project_session.h"
 
 namespace appbase {
 
@@ -49,6 +50,10 @@ struct CompressOutcome {
   bool alreadyCompressed = false;
   bool Done() const { return end == JobEnd::Done; }
 };
+
+// A request for the session's recording, storing the session's project
+// files into the copy; the rest as the defaults say.
+CompressRequest CompressRequestFor(const ProjectSession& session);
 
 std::string OptimizedFileOf(const std::string& media);  // media + ".o"
 std::string RepackedFileOf(const std::string& media);   // media + ".o.o"

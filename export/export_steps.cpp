@@ -176,11 +176,7 @@ bool CExportStepWindow::RunOptimizeStep() {
     StepFailed(lStep1, text, message);
     return false;
   };
-  appbase::CompressRequest request;
-  request.media = media;
-  request.projectFolder = session_.Folder();
-  request.projectFileName = session_.ProjectFileName();
-  request.photoFile = session_.Project().PhotoFile;
+  appbase::CompressRequest request = appbase::CompressRequestFor(session_);
   request.repack = false;
   request.skipCompressed = true;
   // A failed move shows its own message and keeps the media file.

@@ -133,11 +133,7 @@ void frmCompress::RunJob() {
     EndState();
     return;
   }
-  appbase::CompressRequest request;
-  request.media = media;
-  request.projectFolder = session_.Folder();
-  request.projectFileName = session_.ProjectFileName();
-  request.photoFile = session_.Project().PhotoFile;
+  appbase::CompressRequest request = appbase::CompressRequestFor(session_);
   request.checkDiskSpace = true;
   request.intervalMs = kPollMs;
   request.stepStarted = [this](appbase::CompressStep step) {
