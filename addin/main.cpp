@@ -34,7 +34,6 @@
 #include "appbase/globals.h"
 #include "appbase/project_helpers.h"
 #include "appbase/project_session.h"
-#include "shared/projects/open_project.h"
 #include "export/frmCompress.h"
 #include "export/frmExportMp4.h"
 #include "export/frmExportQuorvel7.h"

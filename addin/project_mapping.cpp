@@ -6,9 +6,9 @@
 #include "appbase/globals.h"
 #include "appbase/language.h"
 #include "appbase/project_helpers.h"
-#include "shared/projects/project_backups.h"
 #include "plat/base/paths.h"
 #include "plat/ui/dialogs.h"
+#include "shared/projects/project_backups.h"
 
 namespace addin {
 

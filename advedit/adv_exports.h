@@ -3,8 +3,8 @@
 // export returns 1 once its worker runs, 0 when it refused (a job of its
 // family still running, or an argument too long: the poll then reads the
 // failure value unless a job runs).  Poll exports read single words.
-#include "plat/base/export.h"
 #include <cstdint>
+#include "plat/base/export.h"
 
 #include "advedit/adv_types.h"
 

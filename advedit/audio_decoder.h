@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
+#include "ext/zqAudio/zqaudio_binding.h"
 #include "plat/base/dynlib.h"
 #include "plat/base/library_text.h"
-#include "ext/zqAudio/zqaudio_binding.h"
 
 namespace advedit {
 

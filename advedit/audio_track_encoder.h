@@ -3,11 +3,11 @@
 // temporary track of AUDIO records, one every 64 ms of the new timeline.
 // Silence and volume segments are encoded anew; copy segments move the
 // source's records with new times.
-#include "plat/base/export.h"
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+#include "plat/base/export.h"
 
 #include "advedit/adv_types.h"
 #include "advedit/audio_decoder.h"

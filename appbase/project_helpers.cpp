@@ -1,8 +1,8 @@
 #include "appbase/project_helpers.h"
 
+#include <sys/stat.h>
 #include <QApplication>
 #include <QWidget>
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>

@@ -6,10 +6,10 @@
 #include <filesystem>
 
 #include "appbase/polled_job.h"
-#include "shared/projects/frmProgress.h"
 #include "plat/base/paths.h"
 #include "plat/ui/app.h"
 #include "plat/ui/dialogs.h"
+#include "shared/projects/frmProgress.h"
 
 namespace audioeditor {
 

@@ -2,8 +2,8 @@
 
 #include <fstream>
 
-#include "shared/model/CGrid.h"
 #include "plat/ui/dialogs.h"
+#include "shared/model/CGrid.h"
 
 namespace audioeditor {
 namespace {

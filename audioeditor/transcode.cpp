@@ -10,12 +10,12 @@
 #include <sstream>
 
 #include "appbase/polled_job.h"
-#include "shared/projects/frmProgress.h"
 #include "plat/base/paths.h"
 #include "plat/proc/process.h"
 #include "plat/ui/app.h"
 #include "plat/ui/dialogs.h"
 #include "plat/wmedia/program_run.h"
+#include "shared/projects/frmProgress.h"
 
 namespace audioeditor {
 

@@ -19,11 +19,11 @@
 #include "core/format/media_exports.h"
 #include "editor/extract/frmExtract.h"
 #include "editor/extract/modExtract.h"
-#include "shared/projects/media_commit.h"
 #include "media_builder.h"
 #include "paired_runs.h"
 #include "plat/base/paths.h"
 #include "plat/ui/app.h"
+#include "shared/projects/media_commit.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;

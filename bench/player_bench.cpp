@@ -40,11 +40,11 @@
 #include "core/format/jpeg_component.h"
 #include "core/format/record_reader.h"
 #include "engine_recordings.h"
-#include "plat/base/ticks.h"
 #include "ext/zqAudio/zqaudio_binding.h"
+#include "plat/base/ticks.h"
+#include "plat/msg/msg.h"
 #include "player/player_engine.h"
 #include "player/screen_decoder.h"
-#include "plat/msg/msg.h"
 #include "web_server.h"
 
 namespace {

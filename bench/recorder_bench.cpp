@@ -25,9 +25,8 @@
 #include "appbase/frmMsgBox.h"
 #include "bench/scripted_screen.h"
 #include "core/engine/tests/media_walk.h"
-#include "core/format/record_reader.h"
 #include "core/format/media_format.h"
-#include "shared/projects/frmNewProject.h"
+#include "core/format/record_reader.h"
 #include "editor/tests/editor_fixture.h"
 #include "plat/base/ticks.h"
 #include "plat/hooks/testing/x_input_driver.h"
@@ -38,6 +37,7 @@
 #include "recorder/frmMainBar.h"
 #include "recording/options/frmVolMsg.h"
 #include "recording/recorder_state.h"
+#include "shared/projects/frmNewProject.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // ordinal: mono 32000 Hz in, 22050 Hz out.
 #include <cstdint>
 
-#include "plat/base/dynlib.h"
 #include "ext/zqMP3/zqMP3.h"
+#include "plat/base/dynlib.h"
 
 namespace convert {
 

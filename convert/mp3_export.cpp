@@ -16,13 +16,13 @@
 #include "core/core_guard.h"
 #include "core/format/component_message.h"
 #include "core/format/record_reader.h"
+#include "ext/zqMP3/zqMP3.h"
 #include "plat/base/dynlib.h"
 #include "plat/base/handoff_queue.h"
 #include "plat/base/job_family.h"
 #include "plat/base/job_position.h"
 #include "plat/base/job_thread.h"
 #include "plat/base/library_text.h"
-#include "ext/zqMP3/zqMP3.h"
 
 namespace convert {
 namespace {

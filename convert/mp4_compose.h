@@ -3,13 +3,13 @@
 // to the output size, the cursor drawn on it, and the camera picture in a
 // corner.  Driven record by record by the export's worker thread.
 #include <atomic>
-#include <memory>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "core/devices/xvid_decoder.h"
 #include "convert/frame_decoder.h"
+#include "core/devices/xvid_decoder.h"
 #include "core/format/header_index.h"
 #include "plat/base/dynlib.h"
 

@@ -21,6 +21,7 @@
 #include "convert/sound_pipe.h"
 #include "core/core_guard.h"
 #include "core/format/component_message.h"
+#include "ext/x264_dll/x264_dll.h"
 #include "plat/base/dynlib.h"
 #include "plat/base/handoff_queue.h"
 #include "plat/base/job_family.h"
@@ -29,7 +30,6 @@
 #include "plat/base/library_text.h"
 #include "plat/base/paths.h"
 #include "plat/base/text.h"
-#include "ext/x264_dll/x264_dll.h"
 
 namespace convert {
 namespace {

@@ -17,18 +17,18 @@
 #include "convert/media_index.h"
 #include "convert/mp3_encoder.h"
 #include "convert/sound_decoder.h"
-#include "convert/swf_pictures.h"
 #include "convert/swf_exports.h"
+#include "convert/swf_pictures.h"
 #include "core/core_guard.h"
 #include "core/format/component_message.h"
 #include "core/format/record_reader.h"
 #include "core/picture/jpeg_memory.h"
+#include "ext/zq2swf/zq2swf.h"
 #include "plat/base/dynlib.h"
 #include "plat/base/job_family.h"
 #include "plat/base/job_position.h"
 #include "plat/base/library_text.h"
 #include "plat/base/paths.h"
-#include "ext/zq2swf/zq2swf.h"
 
 namespace convert {
 namespace {

@@ -5,13 +5,13 @@
 #include <memory>
 #include <string>
 
-#include "core/devices/xvid_decoder.h"
 #include "convert/export_records.h"
 #include "convert/media_index.h"
 #include "convert/wmv_exports.h"
 #include "convert/wmv_jobs.h"
 #include "convert/wmv_profile.h"
 #include "core/core_guard.h"
+#include "core/devices/xvid_decoder.h"
 #include "plat/base/job_position.h"
 #include "plat/wmedia/asf_writer.h"
 

@@ -12,10 +12,10 @@
 #include "convert/optimize_exports.h"
 #include "convert/xvid_repack_exports.h"
 #include "convert/xvid_runs.h"
-#include "core/format/record_reader.h"
 #include "core/core_guard.h"
 #include "core/devices/capture_formats.h"
 #include "core/devices/xvid_encoder.h"
+#include "core/format/record_reader.h"
 #include "plat/base/job_family.h"
 #include "plat/base/job_position.h"
 

@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <exception>
 
+#include "appbase/bindings/core_library.h"
 #include "appbase/common_text.h"
 #include "appbase/compress_job.h"
-#include "appbase/bindings/core_library.h"
 #include "appbase/file_ops.h"
 #include "appbase/globals.h"
 #include "appbase/language.h"

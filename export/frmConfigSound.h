@@ -9,9 +9,9 @@
 #include <string>
 
 #include "appbase/project_session.h"
-#include "shared/pages/page_view.h"
 #include "plat/ui/controls.h"
 #include "plat/ui/form.h"
+#include "shared/pages/page_view.h"
 
 class frmConfigSound : public ui::Form {
  public:

@@ -9,8 +9,8 @@
 
 #include "core/format/header_index.h"
 #include "core/format/media_reader.h"
-#include "plat/base/ticks.h"
 #include "ext/zqAudio/zqaudio_binding.h"
+#include "plat/base/ticks.h"
 #include "plat/net/http.h"
 #include "player/authorise_media.h"
 #include "player/interval_source.h"

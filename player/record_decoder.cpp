@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "plat/base/ticks.h"
 #include "ext/zqAudio/zqaudio_binding.h"
+#include "plat/base/ticks.h"
 #include "player/player_trace.h"
 #include "player/seek_compose.h"
 

@@ -6,8 +6,8 @@
 
 #include "core/format/header_index.h"
 #include "core/format/record_reader.h"
-#include "plat/base/ticks.h"
 #include "ext/zqAudio/zqaudio_binding.h"
+#include "plat/base/ticks.h"
 #include "player/player_trace.h"
 #include "player/record_decoder.h"
 

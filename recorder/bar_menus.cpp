@@ -11,15 +11,15 @@
 #include "appbase/frmExecCmd.h"
 #include "appbase/globals.h"
 #include "appbase/language.h"
-#include "shared/projects/open_project.h"
 #include "plat/base/paths.h"
 #include "plat/proc/process.h"
 #include "plat/ui/dialogs.h"
+#include "recorder/frmMainBar.h"
+#include "recorder/hot_keys.h"
 #include "recording/area/area_state.h"
 #include "recording/area/frmRecRgn.h"
 #include "recording/frmAbout.h"
-#include "recorder/frmMainBar.h"
-#include "recorder/hot_keys.h"
+#include "shared/projects/open_project.h"
 
 namespace recorder {
 void frmMainBar::RunEditor(const char* program) {

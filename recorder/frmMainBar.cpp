@@ -7,8 +7,8 @@
 
 #include <QColor>
 #include <QFontMetrics>
-#include <QLayout>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QPointer>
 
 #include "appbase/capture_monitor.h"
@@ -21,7 +21,6 @@
 #include "appbase/project_file.h"
 #include "appbase/project_helpers.h"
 #include "appbase/time_text.h"
-#include "shared/projects/editor_globals.h"
 #include "plat/base/paths.h"
 #include "plat/base/ticks.h"
 #include "plat/settings/settings_store.h"
@@ -29,16 +28,17 @@
 #include "plat/ui/desktop_windows.h"
 #include "plat/ui/dialogs.h"
 #include "plat/ui/stock_icons.h"
-#include "recording/area/frmAreaSetting.h"
-#include "recording/area/frmRecRgn.h"
 #include "recorder/auto_hide.h"
 #include "recorder/bar_hook.h"
 #include "recorder/bar_menu_tree.h"
+#include "recording/area/frmAreaSetting.h"
+#include "recording/area/frmRecRgn.h"
 #include "recording/keep_awake.h"
 #include "recording/level_meter.h"
 #include "recording/modEncoder.h"
 #include "recording/recorder_core.h"
 #include "recording/recorder_state.h"
+#include "shared/projects/editor_globals.h"
 
 namespace recorder {
 namespace {

@@ -2,12 +2,12 @@
 #include "appbase/globals.h"
 #include "appbase/project_file.h"
 #include "appbase/time_text.h"
-#include "shared/projects/editor_globals.h"
 #include "plat/base/ticks.h"
 #include "recorder/frmMainBar.h"
 #include "recording/modEncoder.h"
 #include "recording/recorder_core.h"
 #include "recording/recorder_state.h"
+#include "shared/projects/editor_globals.h"
 
 namespace recorder {
 

@@ -6,12 +6,12 @@
 #include "appbase/globals.h"
 #include "appbase/leftovers.h"
 #include "appbase/project_session.h"
-#include "shared/projects/frmNewProject.h"
 #include "plat/ui/app.h"
-#include "recording/area/resolution_guard.h"
 #include "recorder/auto_hide.h"
 #include "recorder/frmMainBar.h"
+#include "recording/area/resolution_guard.h"
 #include "recording/options/frmVolMsg.h"
+#include "shared/projects/frmNewProject.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);

@@ -11,8 +11,6 @@
 #include "appbase/language.h"
 #include "appbase/project_lock.h"
 #include "appbase/recent_projects.h"
-#include "shared/projects/editor_globals.h"
-#include "shared/projects/frmNewProject.h"
 #include "plat/base/paths.h"
 #include "plat/settings/settings_store.h"
 #include "plat/ui/app.h"
@@ -22,6 +20,8 @@
 #include "recording/options/frmProjectPath.h"
 #include "recording/project_checks.h"
 #include "recording/recorder_state.h"
+#include "shared/projects/editor_globals.h"
+#include "shared/projects/frmNewProject.h"
 
 namespace recorder {
 namespace {

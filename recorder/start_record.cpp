@@ -5,18 +5,18 @@
 #include "appbase/project_file.h"
 #include "appbase/project_helpers.h"
 #include "appbase/time_text.h"
-#include "shared/projects/editor_globals.h"
 #include "plat/base/ticks.h"
 #include "plat/settings/settings_store.h"
 #include "plat/ui/app.h"
 #include "plat/ui/dialogs.h"
-#include "recording/area/frmRecRgn.h"
 #include "recorder/frmMainBar.h"
+#include "recording/area/frmRecRgn.h"
 #include "recording/level_meter.h"
 #include "recording/modEncoder.h"
 #include "recording/project_checks.h"
 #include "recording/recorder_core.h"
 #include "recording/recorder_state.h"
+#include "shared/projects/editor_globals.h"
 
 #include <sys/stat.h>
 

@@ -5,8 +5,8 @@
 #include <QTimer>
 #include <exception>
 
-#include "appbase/config.h"
 #include "appbase/capture_monitor.h"
+#include "appbase/config.h"
 #include "appbase/debug_log.h"
 #include "appbase/file_ops.h"
 #include "appbase/frmMsgBox.h"

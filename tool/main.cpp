@@ -3,8 +3,8 @@
 #include <QApplication>
 
 #include "appbase/common_text.h"
-#include "tool/basToolMain.h"
 #include "plat/ui/app.h"
+#include "tool/basToolMain.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);

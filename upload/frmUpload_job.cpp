@@ -7,11 +7,11 @@
 #include <cstring>
 #include <ctime>
 
+#include "appbase/bindings/core_library.h"
 #include "appbase/child_programs.h"
 #include "appbase/common_text.h"
 #include "appbase/compress_job.h"
 #include "appbase/config.h"
-#include "appbase/bindings/core_library.h"
 #include "appbase/debug_log.h"
 #include "appbase/encoded_settings.h"
 #include "appbase/file_ops.h"

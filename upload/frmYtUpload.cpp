@@ -8,8 +8,8 @@
 #include <system_error>
 
 #include "appbase/bindings/convert_library.h"
-#include "appbase/common_text.h"
 #include "appbase/bindings/core_library.h"
+#include "appbase/common_text.h"
 #include "appbase/debug_log.h"
 #include "appbase/file_ops.h"
 #include "appbase/globals.h"

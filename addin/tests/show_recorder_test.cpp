@@ -11,12 +11,11 @@
 #include "addin/dsrImagePowerPoint.h"
 #include "addin/frmRecStatus.h"
 #include "addin/frmViewer.h"
-#include "hook/zqhook.h"
 #include "addin/slide_helpers.h"
 #include "appbase/globals.h"
 #include "appbase/project_file.h"
 #include "appbase/project_helpers.h"
-#include "shared/projects/open_project.h"
+#include "hook/zqhook.h"
 #include "plat/base/text.h"
 #include "plat/msg/msg.h"
 #include "plat/settings/settings_store.h"
@@ -24,6 +23,7 @@
 #include "plat/ui/dialogs.h"
 #include "recording/modEncoder.h"
 #include "recording/recorder_core.h"
+#include "shared/projects/open_project.h"
 #include "temp_dir.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/format/media_format.h"
-#include "media_builder.h"
 #include "ext/zqAudio/zqaudio_binding.h"
+#include "media_builder.h"
 
 namespace advtest {
 

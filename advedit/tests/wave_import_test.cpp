@@ -2,13 +2,13 @@
 // duration and decoded sound against the source converted to 32000 Hz.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <cstring>
-#include <thread>
 #include <fstream>
 #include <numbers>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "advedit/adv_exports.h"
@@ -16,8 +16,8 @@
 #include "advedit/resampler.h"
 #include "advedit/wave_import.h"
 #include "core/format/media_format.h"
-#include "plat/base/file_io.h"
 #include "ext/zqAudio/zqaudio_binding.h"
+#include "plat/base/file_io.h"
 #include "temp_dir.h"
 
 namespace {

@@ -2,10 +2,10 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QPixmap>
 #include <QResizeEvent>
 #include <QScreen>
-#include <QKeyEvent>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>

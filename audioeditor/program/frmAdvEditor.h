@@ -18,17 +18,17 @@
 #include "audioeditor/wave_view_scale.h"
 #include "audioeditor/widgets/WaveRuler.h"
 #include "audioeditor/widgets/WaveTrackView.h"
-#include "shared/projects/ZqProgCtrl.h"
-#include "shared/model/CGrid.h"
-#include "shared/model/CInteList.h"
-#include "shared/model/qt_index_grid.h"
-#include "shared/pages/page_view.h"
 #include "plat/ui/controls.h"
 #include "plat/ui/form.h"
 #include "plat/ui/menu.h"
 #include "plat/ui/timer_control.h"
 #include "plat/ui/toolbar.h"
 #include "player/ocx_player.h"
+#include "shared/model/CGrid.h"
+#include "shared/model/CInteList.h"
+#include "shared/model/qt_index_grid.h"
+#include "shared/pages/page_view.h"
+#include "shared/projects/ZqProgCtrl.h"
 
 class ZqWaveSegment;
 class frmAdvSetPos;

@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "shared/save/adv_save.h"
 #include "audioeditor/audio_import.h"
 #include "plat/ui/app.h"
 #include "plat/ui/dialogs.h"
+#include "shared/save/adv_save.h"
 #include "temp_dir.h"
 
 namespace {

@@ -12,11 +12,11 @@
 
 #include "audioeditor/audio_import.h"
 #include "audioeditor/transcode.h"
-#include "shared/projects/frmProgress.h"
 #include "plat/base/paths.h"
 #include "plat/base/ticks.h"
 #include "plat/ui/app.h"
 #include "plat/ui/dialogs.h"
+#include "shared/projects/frmProgress.h"
 #include "temp_dir.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/format/media_format.h"
 #include "core/format/jpeg_component.h"
+#include "core/format/media_format.h"
 #include "ext/zqtj/zqtj.h"
 
 namespace convtest {

@@ -15,10 +15,10 @@
 #include "advedit/lzma_pack.h"
 #include "convert/frame_decoder.h"
 #include "core/format/header_index.h"
-#include "core/format/media_exports.h"
 #include "core/format/jpeg_component.h"
-#include "ext/zqtj/zqtj.h"
+#include "core/format/media_exports.h"
 #include "export_job.h"
+#include "ext/zqtj/zqtj.h"
 #include "media_builder.h"
 #include "temp_dir.h"
 

@@ -4,8 +4,8 @@
 // or object means no system sound, without a message.
 #include <cstdint>
 
-#include "plat/base/dynlib.h"
 #include "ext/Dunwick/Dunwick.h"
+#include "plat/base/dynlib.h"
 
 class SystemSoundComponent {
  public:

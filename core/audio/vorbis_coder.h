@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "core/engine/fault_slot.h"
+#include "ext/zqAudio/zqaudio_binding.h"
 #include "plat/base/dynlib.h"
 #include "plat/base/export.h"
-#include "ext/zqAudio/zqaudio_binding.h"
 
 class CSyncBuffer;
 class CStreamBuffer;

@@ -6,9 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "ext/zqtj/zqtj.h"
 #include "plat/base/dynlib.h"
 #include "plat/base/library_text.h"
-#include "ext/zqtj/zqtj.h"
 
 #include "plat/base/export.h"
 

@@ -12,8 +12,8 @@
 #include <memory>
 
 #include "core/engine/recorder_context.h"
-#include "plat/base/job_thread.h"
 #include "ext/zqtj/zqtj.h"
+#include "plat/base/job_thread.h"
 #include "plat/screen/screen_source.h"
 
 namespace screen {

@@ -12,13 +12,13 @@
 #include "appbase/project_file.h"
 #include "appbase/tests/message_capture.h"
 #include "core/format/media_format.h"
-#include "shared/projects/open_project.h"
-#include "shared/projects/project_folders.h"
 #include "editor/tests/editor_fixture.h"
 #include "plat/base/file_io.h"
 #include "plat/base/paths.h"
 #include "plat/ui/app.h"
 #include "plat/xml/xml_document.h"
+#include "shared/projects/open_project.h"
+#include "shared/projects/project_folders.h"
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;

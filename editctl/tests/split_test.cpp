@@ -1,7 +1,7 @@
 // The split: pieces on key frames, rebuilt starts, camera sections, the end
 // of the list, cancel, and a source that cannot be opened.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -17,8 +17,8 @@
 #include "core/format/media_exports.h"
 #include "editor_host.h"
 #include "media_builder.h"
-#include "plat/base/debug_out.h"
 #include "media_walk.h"
+#include "plat/base/debug_out.h"
 #include "real_source.h"
 #include "temp_dir.h"
 

@@ -13,12 +13,7 @@
 
 #include "appbase/project_file.h"
 #include "appbase/project_session.h"
-#include "shared/projects/ZqProgCtrl.h"
-#include "shared/model/CGrid.h"
-#include "shared/model/CInteList.h"
-#include "shared/model/qt_index_grid.h"
 #include "editor/program/editor_rules.h"
-#include "shared/pages/page_view.h"
 #include "plat/ui/controls.h"
 #include "plat/ui/dialogs.h"
 #include "plat/ui/form.h"
@@ -26,6 +21,11 @@
 #include "plat/ui/timer_control.h"
 #include "plat/ui/toolbar.h"
 #include "player/ocx_player.h"
+#include "shared/model/CGrid.h"
+#include "shared/model/CInteList.h"
+#include "shared/model/qt_index_grid.h"
+#include "shared/pages/page_view.h"
+#include "shared/projects/ZqProgCtrl.h"
 
 class frmTrimSetting;
 class frmInteIndex;

@@ -9,9 +9,9 @@
 
 #include "appbase/language.h"
 #include "appbase/time_text.h"
-#include "shared/projects/editor_globals.h"
 #include "editor/program/frmEditor.h"
 #include "plat/ui/dialogs.h"
+#include "shared/projects/editor_globals.h"
 
 using modEditorState::bSeeking;
 

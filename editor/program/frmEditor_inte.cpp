@@ -5,11 +5,11 @@
 #include "appbase/globals.h"
 #include "appbase/language.h"
 #include "appbase/time_text.h"
-#include "shared/model/inte_remap.h"
 #include "editor/program/frmEditor.h"
 #include "editor/program/frmInteIndex.h"
 #include "editor/program/inte_rules.h"
 #include "plat/ui/dialogs.h"
+#include "shared/model/inte_remap.h"
 
 namespace {
 

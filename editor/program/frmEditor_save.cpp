@@ -3,9 +3,9 @@
 // from the grid, and both put in the place of the ".qvm" in one step.
 #include <QApplication>
 
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
-#include <unistd.h>
 
 #include "appbase/bindings/core_library.h"
 #include "appbase/common_text.h"

@@ -11,9 +11,9 @@
 #include "editor/program/frmInsertFile.h"
 #include "editor/program/frmSetVol.h"
 #include "editor/program/frmThumbnail.h"
-#include "shared/projects/project_pages.h"
 #include "plat/base/paths.h"
 #include "plat/ui/dialogs.h"
+#include "shared/projects/project_pages.h"
 
 using modEditorState::bSeeking;
 

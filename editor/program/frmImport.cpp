@@ -7,7 +7,6 @@
 #include "appbase/language.h"
 #include "appbase/project_file.h"
 #include "appbase/project_index.h"
-#include "appbase/bindings/core_library.h"
 #include "editor/program/import_rules.h"
 #include "plat/base/paths.h"
 #include "plat/ui/dialogs.h"

@@ -13,10 +13,10 @@
 
 #include "appbase/language.h"
 #include "appbase/xml_utils.h"
-#include "shared/projects/modEditor.h"
 #include "editor/program/tool_rules.h"
 #include "plat/base/paths.h"
 #include "plat/ui/dialogs.h"
+#include "shared/projects/modEditor.h"
 
 namespace fs = std::filesystem;
 

@@ -9,12 +9,12 @@
 
 #include "appbase/language.h"
 #include "appbase/project_index.h"
-#include "shared/projects/frmInteType.h"
-#include "shared/projects/modEditor.h"
 #include "editor/program/frmEditor.h"
 #include "editor/program/inte_rules.h"
 #include "plat/ui/dialogs.h"
 #include "plat/ui/stock_icons.h"
+#include "shared/projects/frmInteType.h"
+#include "shared/projects/modEditor.h"
 
 namespace {
 

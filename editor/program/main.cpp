@@ -3,9 +3,9 @@
 #include <QTimer>
 
 #include "appbase/common_text.h"
-#include "shared/projects/basMain.h"
 #include "editor/program/frmEditor.h"
 #include "plat/ui/app.h"
+#include "shared/projects/basMain.h"
 
 int main(int argc, char** argv) {
   // The page view's browser engine shares its drawing contexts.

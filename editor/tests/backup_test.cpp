@@ -5,9 +5,9 @@
 #include <filesystem>
 
 #include "appbase/tests/message_capture.h"
-#include "shared/projects/project_folders.h"
 #include "editor_fixture.h"
 #include "media_builder.h"
+#include "shared/projects/project_folders.h"
 
 namespace fs = std::filesystem;
 using namespace editortest;

@@ -6,9 +6,9 @@
 #include <filesystem>
 
 #include "appbase/tests/message_capture.h"
-#include "shared/projects/folder_places.h"
 #include "editor_fixture.h"
 #include "plat/base/file_io.h"
+#include "shared/projects/folder_places.h"
 
 namespace fs = std::filesystem;
 using namespace editortest;

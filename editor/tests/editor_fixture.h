@@ -9,10 +9,10 @@
 #include "appbase/globals.h"
 #include "appbase/language.h"
 #include "appbase/recent_projects.h"
-#include "shared/projects/editor_globals.h"
 #include "plat/base/paths.h"
 #include "plat/settings/settings_store.h"
 #include "plat/ui/app.h"
+#include "shared/projects/editor_globals.h"
 #include "tests/support/temp_dir.h"
 
 namespace editortest {

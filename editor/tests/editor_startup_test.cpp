@@ -8,24 +8,24 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "appbase/common_text.h"
+#include "appbase/media_zq.h"
 #include "appbase/project_index.h"
 #include "appbase/tests/message_capture.h"
 #include "core/format/media_exports.h"
-#include "editor/program/frmEditor.h"
-#include "shared/projects/heartbeat.h"
-#include "editor/program/frmImport.h"
 #include "editor/program/frmCursorSetting.h"
+#include "editor/program/frmEditor.h"
+#include "editor/program/frmImport.h"
 #include "editor/program/frmInteIndex.h"
 #include "editor/program/frmSetPos.h"
-#include "shared/projects/media_commit.h"
-#include "appbase/media_zq.h"
 #include "editor_fixture.h"
 #include "media_builder.h"
+#include "shared/projects/heartbeat.h"
+#include "shared/projects/media_commit.h"
 
 namespace fs = std::filesystem;
 using namespace editortest;

@@ -4,11 +4,11 @@
 #include <filesystem>
 
 #include "appbase/tests/message_capture.h"
-#include "shared/projects/frmInteType.h"
-#include "shared/projects/modEditor.h"
 #include "editor_fixture.h"
 #include "plat/base/file_io.h"
 #include "plat/base/install_files.h"
+#include "shared/projects/frmInteType.h"
+#include "shared/projects/modEditor.h"
 
 using namespace editortest;
 

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QWidget>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <QApplication>
+#include <QWidget>
 
 #include "appbase/tests/message_capture.h"
 #include "editor_fixture.h"

@@ -15,9 +15,9 @@
 #include "core/engine/tests/leftover_fixtures.h"
 #include "core/format/media_exports.h"
 #include "core/format/media_format.h"
-#include "shared/projects/project_folders.h"
 #include "editor_fixture.h"
 #include "media_builder.h"
+#include "shared/projects/project_folders.h"
 #include "tests/support/child_process.h"
 
 namespace fs = std::filesystem;

@@ -3,11 +3,11 @@
 #include "appbase/project_file.h"
 #include "appbase/tests/message_capture.h"
 #include "core/format/media_exports.h"
-#include "shared/model/inte_remap.h"
-#include "shared/model/project_rewrite.h"
 #include "editor_fixture.h"
 #include "grid_fixture.h"
 #include "media_builder.h"
+#include "shared/model/inte_remap.h"
+#include "shared/model/project_rewrite.h"
 
 using namespace editortest;
 

@@ -16,15 +16,15 @@
 #include "editctl/editor_iface.h"
 #include "editor/extract/frmExtract.h"
 #include "editor/extract/modExtract.h"
-#include "shared/projects/media_commit.h"
 #include "editor/program/import_rules.h"
 #include "editor/program/inte_rules.h"
 #include "editor/program/save_rules.h"
-#include "shared/projects/project_pages.h"
-#include "plat/base/ticks.h"
 #include "editor_fixture.h"
 #include "grid_fixture.h"
 #include "media_builder.h"
+#include "plat/base/ticks.h"
+#include "shared/projects/media_commit.h"
+#include "shared/projects/project_pages.h"
 
 namespace fs = std::filesystem;
 using namespace editortest;

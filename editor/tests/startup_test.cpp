@@ -11,14 +11,14 @@
 #include "appbase/project_helpers.h"
 #include "appbase/tests/message_capture.h"
 #include "core/format/media_exports.h"
-#include "shared/projects/frmNewProject.h"
-#include "shared/projects/recent_documents.h"
-#include "shared/projects/single_instance.h"
 #include "editor_fixture.h"
 #include "plat/base/file_io.h"
 #include "plat/base/ticks.h"
 #include "plat/msg/msg.h"
 #include "plat/xml/xml_document.h"
+#include "shared/projects/frmNewProject.h"
+#include "shared/projects/recent_documents.h"
+#include "shared/projects/single_instance.h"
 #include "tests/support/child_process.h"
 
 namespace fs = std::filesystem;

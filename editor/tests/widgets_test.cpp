@@ -3,9 +3,9 @@
 #include <QApplication>
 #include <QMouseEvent>
 
+#include "plat/ui/app.h"
 #include "shared/projects/ZqProgCtrl.h"
 #include "shared/projects/frmProgress.h"
-#include "plat/ui/app.h"
 
 namespace {
 

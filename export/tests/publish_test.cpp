@@ -2,14 +2,14 @@
 // escaped title; the SCORM and zip archives made by the real zip program,
 // checked with unzip; the old archive kept when packing fails; the split
 // ".bin" form with its pieces and player files.
-#include "export/modPublish.h"
 #include "export/frmPublish.h"
 #include "export/frmSplit.h"
+#include "export/modPublish.h"
 
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <unistd.h>
+#include <QDir>
 
 #include <cstdio>
 #include <filesystem>
@@ -18,13 +18,13 @@
 
 #include "appbase/globals.h"
 #include "appbase/project_file.h"
+#include "media_builder.h"
 #include "plat/base/file_io.h"
 #include "plat/base/paths.h"
-#include "plat/xml/xml_document.h"
 #include "plat/base/ticks.h"
 #include "plat/ui/app.h"
 #include "plat/ui/dialogs.h"
-#include "media_builder.h"
+#include "plat/xml/xml_document.h"
 #include "temp_dir.h"
 #include "tests/support/ui_pump.h"
 

@@ -3,10 +3,10 @@
 #include <filesystem>
 #include <utility>
 
+#include "ext/morlet/morlet.h"
 #include "plat/base/export.h"
 #include "plat/base/job_family.h"
 #include "plat/base/job_position.h"
-#include "ext/morlet/morlet.h"
 
 namespace morlet {
 namespace {

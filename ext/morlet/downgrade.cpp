@@ -6,10 +6,10 @@
 
 #include "core/format/header_index.h"
 #include "core/format/record_reader.h"
-#include "plat/base/export.h"
 #include "ext/morlet/convert_job.h"
 #include "ext/morlet/morlet.h"
 #include "ext/morlet/morlet_layouts.h"
+#include "plat/base/export.h"
 
 namespace morlet {
 namespace {

@@ -5,8 +5,8 @@
 // from where the key pictures land.
 #include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,11 +15,11 @@
 
 #include "core/format/header_index.h"
 #include "core/format/record_reader.h"
-#include "plat/base/export.h"
 #include "ext/morlet/convert_job.h"
 #include "ext/morlet/morlet.h"
 #include "ext/morlet/morlet_layouts.h"
 #include "ext/morlet/standard_cursor.h"
+#include "plat/base/export.h"
 
 namespace morlet {
 namespace {

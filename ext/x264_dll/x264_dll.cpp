@@ -2,8 +2,8 @@
 // their decode and display times (flv_stream.h says why).
 #include "ext/x264_dll/x264_dll.h"
 
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -15,11 +15,11 @@ extern "C" {
 #include <x264.h>
 }
 
+#include "ext/x264_dll/flv_stream.h"
+#include "plat/base/bgr_to_i420.h"
 #include "plat/base/debug_out.h"
 #include "plat/base/export.h"
 #include "plat/base/text.h"
-#include "plat/base/bgr_to_i420.h"
-#include "ext/x264_dll/flv_stream.h"
 
 namespace {
 

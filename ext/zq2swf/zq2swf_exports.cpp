@@ -1,9 +1,9 @@
 // The five entries of libzq2swf.so over one movie.
 #include <mutex>
 
-#include "plat/base/export.h"
 #include "ext/zq2swf/swf_movie.h"
 #include "ext/zq2swf/zq2swf.h"
+#include "plat/base/export.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // The one binding of libzqAudio.so's exports: the encoder's four entries and
 // the decoder's four, each half bound on its own (a caller needs only its
 // half; the test stand-ins have only the encoder's).
-#include "plat/base/dynlib.h"
 #include "ext/zqAudio/zqAudio.h"
+#include "plat/base/dynlib.h"
 
 namespace zqaudio {
 

@@ -1,8 +1,8 @@
 #pragma once
 // Paths: '/' inside the system; both '/' and '\' are accepted on input.
-#include "plat/base/export.h"
 #include <string>
 #include <string_view>
+#include "plat/base/export.h"
 
 namespace plat {
 

@@ -6,8 +6,8 @@
 // profile's time line (each holds until the next); sound arrives as PCM at
 // its record time and gaps are filled with silence.  Every call reports
 // failure; Close either leaves a complete file at the target or none.
-#include "plat/base/export.h"
 #include <sys/types.h>
+#include "plat/base/export.h"
 
 #include <atomic>
 #include <cstdint>

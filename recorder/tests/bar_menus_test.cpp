@@ -21,14 +21,14 @@
 #include "plat/display/fake_display.h"
 #include "plat/ui/app.h"
 #include "plat/ui/desktop_windows.h"
-#include "recording/area/frmAreaSetting.h"
 #include "recorder/bar_menu_tree.h"
 #include "recorder/frmEditTitle.h"
+#include "recorder/tests/bar_fixture.h"
+#include "recording/area/frmAreaSetting.h"
 #include "recording/options/frmDevice.h"
 #include "recording/options/frmVolSetting.h"
 #include "recording/project_checks.h"
 #include "recording/recorder_state.h"
-#include "recorder/tests/bar_fixture.h"
 #include "tests/support/ui_pump.h"
 
 namespace {

@@ -10,11 +10,11 @@
 #include <set>
 #include <string>
 
-#include "shared/projects/frmNewProject.h"
 #include "editor/tests/editor_fixture.h"
 #include "plat/base/paths.h"
 #include "plat/ui/app.h"
 #include "recorder/frmMainBar.h"
+#include "shared/projects/frmNewProject.h"
 
 namespace {
 

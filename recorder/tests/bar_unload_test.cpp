@@ -7,13 +7,13 @@
 #include <memory>
 
 #include "appbase/globals.h"
-#include "shared/projects/editor_globals.h"
-#include "shared/projects/frmNewProject.h"
 #include "editor/tests/editor_fixture.h"
 #include "plat/settings/settings_store.h"
 #include "plat/ui/dialogs.h"
 #include "recorder/frmMainBar.h"
 #include "recording/recorder_state.h"
+#include "shared/projects/editor_globals.h"
+#include "shared/projects/frmNewProject.h"
 
 namespace fs = std::filesystem;
 

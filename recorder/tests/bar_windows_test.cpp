@@ -10,11 +10,11 @@
 #include "appbase/display_modes.h"
 #include "plat/display/fake_display.h"
 #include "recorder/auto_hide.h"
-#include "recording/frmAbout.h"
 #include "recorder/frmAbstract.h"
 #include "recorder/frmEditTitle.h"
-#include "recording/project_checks.h"
 #include "recorder/tests/bar_fixture.h"
+#include "recording/frmAbout.h"
+#include "recording/project_checks.h"
 
 namespace {
 

@@ -20,8 +20,6 @@
 #include "core/engine/recorder_context.h"
 #include "core/engine/tests/media_walk.h"
 #include "core/format/media_exports.h"
-#include "shared/projects/editor_globals.h"
-#include "shared/projects/frmNewProject.h"
 #include "editor/tests/editor_fixture.h"
 #include "plat/base/ticks.h"
 #include "plat/screen/testing/x_test_display.h"
@@ -33,6 +31,8 @@
 #include "recording/modEncoder.h"
 #include "recording/recorder_core.h"
 #include "recording/recorder_state.h"
+#include "shared/projects/editor_globals.h"
+#include "shared/projects/frmNewProject.h"
 #include "temp_dir.h"
 #include "tests/support/ui_pump.h"
 

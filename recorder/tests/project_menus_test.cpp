@@ -12,8 +12,8 @@
 #include "appbase/project_lock.h"
 #include "plat/base/file_io.h"
 #include "recorder/bar_menu_tree.h"
-#include "recording/options/frmProjectPath.h"
 #include "recorder/tests/bar_fixture.h"
+#include "recording/options/frmProjectPath.h"
 #include "tests/support/child_process.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include "plat/ui/controls.h"
 #include "plat/ui/form.h"
 #include "plat/ui/timer_control.h"
-#include "recording/options/audio_test.h"
 #include "recording/level_meter.h"
+#include "recording/options/audio_test.h"
 
 namespace recorder {
 

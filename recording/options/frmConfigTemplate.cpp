@@ -11,10 +11,10 @@
 #include "appbase/language.h"
 #include "appbase/project_file.h"
 #include "appbase/project_media.h"
-#include "shared/projects/open_project.h"
 #include "plat/base/paths.h"
 #include "plat/ui/app.h"
 #include "plat/ui/dialogs.h"
+#include "shared/projects/open_project.h"
 
 namespace recorder {
 namespace {

@@ -4,8 +4,8 @@
 #include <QScreen>
 
 #include <charconv>
-#include <stdexcept>
 #include <filesystem>
+#include <stdexcept>
 
 #include "appbase/bindings/core_library.h"
 #include "appbase/bindings/system_sound_library.h"

@@ -1,11 +1,11 @@
 #include "shared/model/CInteList.h"
 
+#include <unistd.h>
 #include <QString>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <stdexcept>
-#include <unistd.h>
 
 #include "appbase/file_ops.h"
 #include "plat/base/file_io.h"

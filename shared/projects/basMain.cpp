@@ -6,10 +6,10 @@
 #include "appbase/file_ops.h"
 #include "appbase/globals.h"
 #include "appbase/project_media.h"
+#include "plat/ui/dialogs.h"
 #include "shared/projects/frmNewProject.h"
 #include "shared/projects/open_project.h"
 #include "shared/projects/project_folders.h"
-#include "plat/ui/dialogs.h"
 
 namespace fs = std::filesystem;
 

@@ -8,9 +8,9 @@
 #include <set>
 #include <sstream>
 
-#include "shared/projects/recent_documents.h"
 #include "plat/base/file_io.h"
 #include "plat/base/paths.h"
+#include "shared/projects/recent_documents.h"
 
 namespace fs = std::filesystem;
 

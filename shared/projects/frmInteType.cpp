@@ -5,10 +5,10 @@
 #include <sstream>
 
 #include "appbase/language.h"
-#include "shared/projects/modEditor.h"
 #include "plat/base/file_io.h"
 #include "plat/base/install_files.h"
 #include "plat/ui/dialogs.h"
+#include "shared/projects/modEditor.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 #include "shared/projects/frmNewProjDialog.h"
 
+#include <sys/stat.h>
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QToolButton>
-#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -14,13 +14,13 @@
 #include "appbase/language.h"
 #include "appbase/main_bar.h"
 #include "appbase/recent_projects.h"
-#include "shared/projects/folder_places.h"
-#include "shared/projects/project_switch.h"
 #include "plat/base/paths.h"
 #include "plat/base/text.h"
 #include "plat/settings/settings_store.h"
 #include "plat/ui/dialogs.h"
 #include "plat/ui/stock_icons.h"
+#include "shared/projects/folder_places.h"
+#include "shared/projects/project_switch.h"
 
 namespace fs = std::filesystem;
 

@@ -1,10 +1,10 @@
 #include "shared/projects/frmNewProject.h"
 
+#include <sys/stat.h>
 #include <QApplication>
 #include <QFontMetrics>
 #include <QPixmap>
 #include <QScreen>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -12,15 +12,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include "appbase/contract_str.h"
 #include "appbase/globals.h"
 #include "appbase/language.h"
 #include "appbase/main_bar.h"
 #include "appbase/project_helpers.h"
 #include "appbase/recent_projects.h"
-#include "appbase/contract_str.h"
-#include "shared/projects/open_project.h"
-#include "shared/projects/project_switch.h"
-#include "shared/projects/recorder_startup.h"
 #include "plat/base/paths.h"
 #include "plat/base/text.h"
 #include "plat/proc/process.h"
@@ -28,6 +25,9 @@
 #include "plat/ui/app.h"
 #include "plat/ui/dialogs.h"
 #include "plat/ui/stock_icons.h"
+#include "shared/projects/open_project.h"
+#include "shared/projects/project_switch.h"
+#include "shared/projects/recorder_startup.h"
 
 namespace fs = std::filesystem;
 using modGlobal::MediaFile;

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "shared/model/CGrid.h"
 #include "plat/ui/dialogs.h"
+#include "shared/model/CGrid.h"
 
 class QWidget;
 

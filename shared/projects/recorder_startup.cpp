@@ -7,14 +7,14 @@
 #include "appbase/globals.h"
 #include "appbase/language.h"
 #include "appbase/project_helpers.h"
-#include "shared/projects/editor_globals.h"
-#include "shared/projects/frmNewProject.h"
-#include "shared/projects/recent_documents.h"
-#include "shared/projects/single_instance.h"
 #include "plat/base/dynlib.h"
 #include "plat/base/paths.h"
 #include "plat/settings/settings_store.h"
 #include "plat/ui/dialogs.h"
+#include "shared/projects/editor_globals.h"
+#include "shared/projects/frmNewProject.h"
+#include "shared/projects/recent_documents.h"
+#include "shared/projects/single_instance.h"
 
 namespace modStartup {
 namespace {

@@ -9,11 +9,11 @@
 #include <filesystem>
 
 #include "appbase/polled_job.h"
-#include "shared/projects/frmProgress.h"
 #include "plat/base/file_io.h"
 #include "plat/base/ticks.h"
 #include "plat/ui/app.h"
 #include "plat/ui/dialogs.h"
+#include "shared/projects/frmProgress.h"
 
 namespace audioeditor {
 

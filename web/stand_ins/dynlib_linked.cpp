@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "plat/base/dynlib.h"
 #include "ext/zqtj/zqtj.h"
+#include "plat/base/dynlib.h"
 
 namespace plat {
 namespace {

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "core/format/media_format.h"
-#include "plat/base/dynlib.h"
-#include "plat/base/file_io.h"
 #include "ext/zqAudio/zqAudio.h"
 #include "ext/zqAudio/zqaudio_binding.h"
+#include "plat/base/dynlib.h"
+#include "plat/base/file_io.h"
 
 namespace audiotest {
 

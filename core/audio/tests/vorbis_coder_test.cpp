@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "audio_test_support.h"
-#include "ext/zqAudio/zqaudio_binding.h"
 #include "core/audio/vorbis_coder.h"
 #include "core/format/media_format.h"
 #include "ext/zqAudio/zqAudio.h"
+#include "ext/zqAudio/zqaudio_binding.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "shared/model/CInteList.h"
 #include "plat/base/file_io.h"
 #include "plat/base/paths.h"
 #include "plat/ui/dialogs.h"
+#include "shared/model/CInteList.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 // failure.  Exit codes: 0 written, 1 no key frames or not written, 2 usage.
 #include <cstdio>
 
-#include "plat/base/file_io.h"
 #include "ext/programs/Keyrell/keyframe_list.h"
+#include "plat/base/file_io.h"
 
 int main(int argc, char** argv) {
   if (argc != 3 || argv[1][0] == '\0' || argv[2][0] == '\0') {

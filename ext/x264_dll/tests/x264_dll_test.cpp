@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "ext/x264_dll/x264_dll.h"
 #include "plat/base/dynlib.h"
 #include "plat/base/text.h"
-#include "ext/x264_dll/x264_dll.h"
 #include "temp_dir.h"
 
 namespace {

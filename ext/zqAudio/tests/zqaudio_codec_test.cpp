@@ -4,10 +4,10 @@
 #include <cstring>
 #include <vector>
 
-#include "plat/base/dynlib.h"
 #include "ext/zqAudio/opus_packet.h"
 #include "ext/zqAudio/zqAudio.h"
 #include "ext/zqAudio/zqaudio_binding.h"
+#include "plat/base/dynlib.h"
 #include "speech_signal.h"
 
 namespace {

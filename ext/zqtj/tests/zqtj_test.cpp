@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "plat/base/dynlib.h"
 #include "ext/zqtj/zqtj.h"
+#include "plat/base/dynlib.h"
 
 namespace {
 

@@ -1,17 +1,17 @@
 // The frames as real X11 windows under a window manager, driven with XTest.
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <xcb/xcb.h>
+#include <QApplication>
 
 #include <cstdlib>
 #include <memory>
 #include <vector>
 
 #include "appbase/capture_monitor.h"
+#include "appbase/display_modes.h"
 #include "core/engine/encoder_exports.h"
 #include "core/format/media_exports.h"
-#include "appbase/display_modes.h"
 #include "plat/base/paths.h"
 #include "plat/base/ticks.h"
 #include "plat/display/display.h"

@@ -1,17 +1,17 @@
 // The device dialog against the core library, the test sound server and the
 // test cameras: its three forms, the lists, a microphone picked and saved.
 #include <gtest/gtest.h>
-#include <QCoreApplication>
 #include <unistd.h>
+#include <QCoreApplication>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "appbase/bindings/core_library.h"
 #include "appbase/config.h"
 #include "appbase/globals.h"
-#include "appbase/bindings/core_library.h"
 #include "appbase/project_file.h"
 #include "message_capture.h"
 #include "plat/audio/audio.h"

@@ -11,12 +11,12 @@
 #include "appbase/globals.h"
 #include "appbase/project_file.h"
 #include "appbase/project_session.h"
-#include "tool/basToolMain.h"
 #include "export/frmConfigSound.h"
 #include "export/frmSWF.h"
 #include "plat/base/paths.h"
 #include "plat/ui/app.h"
 #include "plat/ui/dialogs.h"
+#include "tool/basToolMain.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);

@@ -15,8 +15,8 @@
 #include "advedit/lzma_pack.h"
 #include "core/format/jpeg_component.h"
 #include "core/format/media_format.h"
-#include "plat/base/paths.h"
 #include "ext/zqAudio/zqAudio.h"
+#include "plat/base/paths.h"
 
 namespace {
 
