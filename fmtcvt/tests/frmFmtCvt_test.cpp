@@ -286,4 +286,36 @@ TEST_F(Procedure, WebEntriesAreNamedFromTheLastAndDropped) {
   for (const char* gone : {"e2", "e5", "http://x"}) EXPECT_EQ(g.project.find(gone), std::string::npos) << gone;
 }
 
+// The project file an upgrade embeds, byte for byte, for older projects of
+// each edition: what the loaders keep, repair and leave out, and what the
+// template gives.  golden/<name>.old.zqp is the older file, <name>.new.zqp
+// the file written from it; own_template runs with golden/own_template.zqp as
+// the program's template.
+TEST_F(Procedure, EmbeddedProjectIsTheGoldenFile) {
+  const std::string golden = std::string(BRV_SOURCE_DIR) + "/fmtcvt/tests/golden/";
+  const std::string shipped = program.File("default.zqp");
+  std::string shippedText;
+  ASSERT_TRUE(plat::ReadWholeFile(shipped, shippedText));
+  for (const char* name : {"edition5", "edition6", "edition7", "zero_duration", "no_time_duration", "own_template"}) {
+    g = Script{};
+    fs::remove(target);
+    fs::remove_all(old_);
+    std::string old, want;
+    ASSERT_TRUE(plat::ReadWholeFile(golden + name + ".old.zqp", old)) << name;
+    ASSERT_TRUE(plat::ReadWholeFile(golden + name + ".new.zqp", want)) << name;
+    OldFolder(std::string(1, old[old.find("ver=\"") + 5]), {});
+    plat::WriteFileAtomic(plat::PathJoin(old_, "project.zqp"), old);
+    std::string templ = shippedText;
+    if (std::string(name) == "own_template") {
+      ASSERT_TRUE(plat::ReadWholeFile(golden + "own_template.zqp", templ));
+    }
+    plat::WriteFileAtomic(shipped, templ);
+    boxes.clear();
+    Run();
+    ASSERT_FALSE(boxes.empty()) << name;
+    EXPECT_EQ(boxes.back(), "Upgrade Complete!") << name;
+    EXPECT_EQ(g.project, want) << name;
+  }
+}
+
 }  // namespace
