@@ -337,7 +337,7 @@ void CProjectFile::SetLastItem(std::string_view strTitle, std::string_view strPo
   SetLastIndexItem(IndexItem, strTitle, strPos, strDate, strUrl);
 }
 
-bool CProjectFile::WriteDocument(bool withScreen) {
+bool CProjectFile::WriteDocument(const Written& values) {
   pugi::xml_node root = m_xmlDoc.DocumentElement();
   if (!root) return false;
   pugi::xml_node project = Ensure(root, "project");
@@ -358,16 +358,18 @@ bool CProjectFile::WriteDocument(bool withScreen) {
   set("configure.sound", SoundFile);
   SetFirstAttr(Ensure(project, "configure.sound"), "volume", SoundVolume);
   set("configure.showcursor", ShowCursor);
-  set("configure.realcursor", RealCursor);
+  if (values.realCursor) set("configure.realcursor", RealCursor);
   Step("configure.profile.audio");
-  set("configure.profile.audio.bitrate", AudioBitRate);
+  if (values.audioBitrate) set("configure.profile.audio.bitrate", AudioBitRate);
   Step("configure.profile.video");
   set("configure.profile.video.bitrate", VideoBitRate);
   set("configure.profile.video.size", videoSize);
   set("configure.profile.video.preview", VideoPreview);
-  if (withScreen) {
+  if (values.screenSize) {
     Step("configure.profile.screen");
     set("configure.profile.screen.size", MaxScreenSize);
+  }
+  if (values.screenNameAndServer) {
     set("configure.profile.screen.name", modEncoder::EncodeText(ScreenName));
 
     if (project.child("norvinfo")) {
@@ -411,7 +413,7 @@ bool CProjectFile::WriteDocument(bool withScreen) {
   return true;
 }
 
-bool CProjectFile::WriteFormatted(const std::string& fileName, bool flatten) {
+bool CProjectFile::WriteFormatted(const std::string& fileName, bool flatten, bool lineAfterDeclaration) {
   Step("prepare xmlBuf");
   std::string text;
   if (flatten) {
@@ -443,8 +445,10 @@ bool CProjectFile::WriteFormatted(const std::string& fileName, bool flatten) {
   Step("Save FileName");
   const std::string tmp = fileName + ".tmp";
   plat::XmlDocument check;
-  // Also the line after the declaration, which the document does not keep.
-  if (!plat::WriteFileAtomic(tmp, OneTagPerLine(target.Xml())) || !check.Load(tmp)) {
+  // Also the line after the declaration, which the document does not keep,
+  // where the file has one.
+  const std::string written = lineAfterDeclaration ? OneTagPerLine(target.Xml()) : target.Xml();
+  if (!plat::WriteFileAtomic(tmp, written) || !check.Load(tmp)) {
     Message("Save 'project.zqp' error!");
     return false;
   }
@@ -460,7 +464,7 @@ bool CProjectFile::WriteFormatted(const std::string& fileName, bool flatten) {
 
 bool CProjectFile::Save(std::string_view fileNameView) {
   const std::string fileName = fileNameView.empty() ? m_fileName : plat::NormalizeSeparators(fileNameView);
-  if (fileName.empty() || !WriteDocument(true)) {
+  if (fileName.empty() || !WriteDocument({})) {
     modDebug::ShowDebugMsg("No project document", "zqp.Save");
     return false;
   }
@@ -469,7 +473,9 @@ bool CProjectFile::Save(std::string_view fileNameView) {
 
 bool CProjectFile::SaveToXml(std::string_view fileNameView) {
   const std::string fileName = fileNameView.empty() ? m_fileName : plat::NormalizeSeparators(fileNameView);
-  if (fileName.empty() || !WriteDocument(false)) {
+  // No screen values and no upload target in the player copy.
+  const Written values{.realCursor = true, .audioBitrate = true, .screenSize = false, .screenNameAndServer = false};
+  if (fileName.empty() || !WriteDocument(values)) {
     modDebug::ShowDebugMsg("No project document", "zqp.Save");
     return false;
   }

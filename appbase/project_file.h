@@ -10,6 +10,10 @@
 #include "appbase/project_index.h"
 #include "plat/xml/xml_document.h"
 
+namespace appbase {
+class OlderProjectFile;
+}
+
 class CProjectFile {
  public:
   std::string version;
@@ -74,8 +78,20 @@ class CProjectFile {
   const plat::XmlDocument& Document() const { return m_xmlDoc; }
 
  private:
-  bool WriteDocument(bool withScreen);
-  bool WriteFormatted(const std::string& fileName, bool flatten);
+  // The older editions' files fill this model and are written by its writer.
+  friend class appbase::OlderProjectFile;
+
+  // The values a write puts into the document; the others keep the text the
+  // document has.
+  struct Written {
+    bool realCursor = true;
+    bool audioBitrate = true;
+    bool screenSize = true;
+    bool screenNameAndServer = true;  // screen name and upload target
+  };
+
+  bool WriteDocument(const Written& values);
+  bool WriteFormatted(const std::string& fileName, bool flatten, bool lineAfterDeclaration = true);
 
   std::string m_duration;
   std::string m_fileName;

@@ -210,9 +210,9 @@ void frmFmtCvt::Upgrade() {
   DebugStep = "Load project.zqp";
   ShowState("Loading project.zqp ...");
   const std::string oldProject = plat::PathJoin(sourceFolder_, "project.zqp");
-  const bool loaded = SourceVersion == 5   ? project_.Load_B5(oldProject)
-                      : SourceVersion == 6 ? project_.Load_B6(oldProject)
-                                           : project_.Load_Q7(oldProject);
+  const bool loaded = SourceVersion == 5   ? older_.Load_B5(oldProject)
+                      : SourceVersion == 6 ? older_.Load_B6(oldProject)
+                                           : older_.Load_Q7(oldProject);
   if (!loaded) return;
 
   DebugStep = "Get temp folder";
@@ -305,9 +305,9 @@ void frmFmtCvt::Upgrade() {
       plat::PathInFolder(work_, "bak." + project_.PhotoFile).empty())
     project_.PhotoFile = "photo.gif";
   project_.version = modZqpXml::GetXmlRootAttr(plat::PathJoin(program, "default.zqp"));
-  project_.AudioSampleRate = "32000";
+  older_.AudioSampleRate = "32000";
   const std::string newProject = plat::PathJoin(work_, "project.zqp");
-  project_.Save(newProject);
+  older_.Save(newProject);
   if (!plat::IsFile(newProject)) {
     Message(Text("msgZqpFailed", "Failed to upgrade project.zqp!"));
     return;

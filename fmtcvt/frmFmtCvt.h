@@ -4,7 +4,8 @@
 // closes; success is the existence of that file.
 #include <string>
 
-#include "fmtcvt/CZqpCvt.h"
+#include "appbase/older_project_file.h"
+#include "appbase/project_file.h"
 #include "plat/ui/controls.h"
 #include "plat/ui/form.h"
 #include "plat/ui/timer_control.h"
@@ -35,7 +36,7 @@ class frmFmtCvt : public ui::Form {
   bool IsUpgradeBusy() const { return IsUpgradeBusy_; }
   // The working folder of the running upgrade ("" outside it).
   const std::string& WorkFolder() const { return work_; }
-  CZqpCvt& Project() { return project_; }
+  CProjectFile& Project() { return project_; }
 
  protected:
   void Form_Load() override;
@@ -56,5 +57,7 @@ class frmFmtCvt : public ui::Form {
   int shownTicks_ = 0;
   bool IsUpgradeBusy_ = false;
   bool CancelRequested = false;
-  CZqpCvt project_;
+  // The older project read into the model, and the file it becomes.
+  CProjectFile project_;
+  appbase::OlderProjectFile older_{project_};
 };

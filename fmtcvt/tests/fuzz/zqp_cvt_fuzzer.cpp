@@ -1,5 +1,5 @@
-// libFuzzer target: an older edition's "project.zqp" (5, 6 or 7) through the
-// format converter's project model, read by each edition's loader and, when
+// libFuzzer target: an older edition's "project.zqp" (5, 6 or 7) read into
+// the project model by each edition's loader (as the converter does) and, when
 // it loads, written as a current project file from the installation's
 // "default.zqp".  The loaders' reports are answered by the dialog script.
 #include <unistd.h>
@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "fmtcvt/CZqpCvt.h"
+#include "appbase/older_project_file.h"
 #include "plat/base/paths.h"
 #include "plat/ui/app.h"
 #include "plat/ui/dialogs.h"
@@ -37,14 +37,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::fwrite(data, 1, size, f);
   std::fclose(f);
   for (int edition : {5, 6, 7}) {
-    CZqpCvt p;
-    const bool loaded = edition == 5 ? p.Load_B5(source) : edition == 6 ? p.Load_B6(source) : p.Load_Q7(source);
+    CProjectFile p;
+    appbase::OlderProjectFile older(p);
+    const bool loaded = edition == 5   ? older.Load_B5(source)
+                        : edition == 6 ? older.Load_B6(source)
+                                       : older.Load_Q7(source);
     if (!loaded) continue;
     p.duration();
     p.AddIndex("----", "0", "", "", "", "", false, 1);
     if (p.IndexItem.size() > 1) p.SetTitle(2, "t");
-    p.Save(target);
-    p.SaveToXml(target + ".xml");
+    older.Save(target);
+    older.SaveToXml(target + ".xml");
   }
   return 0;
 }

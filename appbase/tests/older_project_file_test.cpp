@@ -1,4 +1,4 @@
-#include "fmtcvt/CZqpCvt.h"
+#include "appbase/older_project_file.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +52,7 @@ std::string Item(const std::string& title, const std::string& pos, const std::st
          (url.empty() ? "" : "<url>" + url + "</url>");
 }
 
-class ZqpCvt : public testing::Test {
+class OlderProject : public testing::Test {
  protected:
   void SetUp() override {
     std::string zqp;
@@ -72,14 +72,15 @@ class ZqpCvt : public testing::Test {
   }
   bool Load(const OldProject& p) {
     const std::string file = dir.Write("project.zqp", p.Xml());
-    return p.edition == 5 ? cvt.Load_B5(file) : p.edition == 6 ? cvt.Load_B6(file) : cvt.Load_Q7(file);
+    return p.edition == 5 ? older.Load_B5(file) : p.edition == 6 ? older.Load_B6(file) : older.Load_Q7(file);
   }
   testsupport::TempDir program, dir;
   std::vector<Box> boxes;
-  CZqpCvt cvt;
+  CProjectFile cvt;
+  appbase::OlderProjectFile older{cvt};
 };
 
-TEST_F(ZqpCvt, CameraSettingsComeIntoTheAcceptedSets) {
+TEST_F(OlderProject, CameraSettingsComeIntoTheAcceptedSets) {
   struct Case {
     int edition;
     std::string bitrate, size, wantBitrate, wantSize;
@@ -102,12 +103,12 @@ TEST_F(ZqpCvt, CameraSettingsComeIntoTheAcceptedSets) {
   EXPECT_TRUE(boxes.empty());
 }
 
-TEST_F(ZqpCvt, EachEditionReadsItsOwnTree) {
+TEST_F(OlderProject, EachEditionReadsItsOwnTree) {
   for (int edition : {5, 6, 7}) {
     OldProject p;
     p.edition = edition;
     cvt.MaxScreenSize = "kept";
-    cvt.AudioBitrate = "0";
+    cvt.AudioBitRate = "0";
     ASSERT_TRUE(Load(p)) << edition;
     EXPECT_EQ(cvt.version, std::to_string(edition) + ".0.2");
     EXPECT_EQ(cvt.title, "Old\ttitle");
@@ -118,8 +119,8 @@ TEST_F(ZqpCvt, EachEditionReadsItsOwnTree) {
     EXPECT_EQ(cvt.SoundFile, "s.mp3");
     EXPECT_EQ(cvt.SoundVolume, "5");
     EXPECT_EQ(cvt.ShowCursor, "0");
-    EXPECT_EQ(cvt.AudioSampleRate, "22050") << "trimmed";
-    EXPECT_EQ(cvt.AudioBitrate, edition == 7 ? "48" : "32") << edition;
+    EXPECT_EQ(older.AudioSampleRate, "22050") << "trimmed";
+    EXPECT_EQ(cvt.AudioBitRate, edition == 7 ? "48" : "32") << edition;
     EXPECT_EQ(cvt.MaxScreenSize, edition == 5 ? "kept" : "1024x768") << edition;
     EXPECT_EQ(cvt.VideoPreview, "1");
     EXPECT_EQ(cvt.IndexType, "TR");
@@ -127,7 +128,7 @@ TEST_F(ZqpCvt, EachEditionReadsItsOwnTree) {
   }
 }
 
-TEST_F(ZqpCvt, OptionalPartsTakeTheirDefaults) {
+TEST_F(OlderProject, OptionalPartsTakeTheirDefaults) {
   OldProject p;
   p.showcursor = false;
   p.indexType = false;
@@ -138,7 +139,7 @@ TEST_F(ZqpCvt, OptionalPartsTakeTheirDefaults) {
       << "the loaded document gains the element";
 }
 
-TEST_F(ZqpCvt, IndexEntriesKeepTheirPositionsAndUrls) {
+TEST_F(OlderProject, IndexEntriesKeepTheirPositionsAndUrls) {
   OldProject p;
   p.items = {Item("a", "0"), Item("b", "5000"), Item("page", "-1", "http://x/p.html"), Item("c", "9000")};
   ASSERT_TRUE(Load(p));
@@ -150,7 +151,7 @@ TEST_F(ZqpCvt, IndexEntriesKeepTheirPositionsAndUrls) {
   EXPECT_EQ(cvt.IndexItem[3].RecDate, "2009/3/1");
 }
 
-TEST_F(ZqpCvt, BrokenFilesFailWithTheStepThatFailed) {
+TEST_F(OlderProject, BrokenFilesFailWithTheStepThatFailed) {
   struct Case {
     OldProject p;
     std::string title, step;
@@ -178,7 +179,9 @@ TEST_F(ZqpCvt, BrokenFilesFailWithTheStepThatFailed) {
       c.step = ": Configure.profile.screen";
     }
     const std::string file = dir.Write("project.zqp", xml);
-    const bool ok = c.p.edition == 5 ? cvt.Load_B5(file) : c.p.edition == 6 ? cvt.Load_B6(file) : cvt.Load_Q7(file);
+    const bool ok = c.p.edition == 5   ? older.Load_B5(file)
+                    : c.p.edition == 6 ? older.Load_B6(file)
+                                       : older.Load_Q7(file);
     EXPECT_FALSE(ok) << c.step;
     ASSERT_EQ(boxes.size(), 1u) << c.step;
     EXPECT_EQ(boxes[0].title, c.title);
@@ -186,7 +189,7 @@ TEST_F(ZqpCvt, BrokenFilesFailWithTheStepThatFailed) {
   }
 }
 
-TEST_F(ZqpCvt, EditionFiveRefusesAnotherVersionAndAMissingFileIsSilent) {
+TEST_F(OlderProject, EditionFiveRefusesAnotherVersionAndAMissingFileIsSilent) {
   OldProject p;
   p.edition = 5;
   p.version = "6.1";
@@ -194,17 +197,17 @@ TEST_F(ZqpCvt, EditionFiveRefusesAnotherVersionAndAMissingFileIsSilent) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, "Version unmatched!\nThis project's version is \"6.1\"");
   boxes.clear();
-  EXPECT_FALSE(cvt.Load_Q7(dir.File("none.zqp")));
+  EXPECT_FALSE(older.Load_Q7(dir.File("none.zqp")));
   EXPECT_TRUE(boxes.empty());
 }
 
-TEST_F(ZqpCvt, SaveWritesTheCurrentFormatFromTheTemplate) {
+TEST_F(OlderProject, SaveWritesTheCurrentFormatFromTheTemplate) {
   OldProject p;
   p.items = {Item("first\tone", "0"), Item("b", "59999"), Item("late", "60000"), Item("later", "70000")};
   ASSERT_TRUE(Load(p));
   cvt.version = "8.0";
   const std::string out = dir.File("new.zqp");
-  ASSERT_TRUE(cvt.Save(out));
+  ASSERT_TRUE(older.Save(out));
   EXPECT_FALSE(std::filesystem::exists(out + ".tmp"));
   ASSERT_EQ(cvt.IndexItem.size(), 2u) << "entries at or past the duration are set aside";
   plat::XmlDocument doc;
@@ -228,12 +231,12 @@ TEST_F(ZqpCvt, SaveWritesTheCurrentFormatFromTheTemplate) {
   EXPECT_NE(text.find("<abstract>\r\n<title>"), std::string::npos) << "one tag per line";
 }
 
-TEST_F(ZqpCvt, SaveToXmlWritesTheLoadedDocumentWithoutItsProjectLevel) {
+TEST_F(OlderProject, SaveToXmlWritesTheLoadedDocumentWithoutItsProjectLevel) {
   OldProject p;
   p.items = {Item("a", "0")};
   ASSERT_TRUE(Load(p));
   const std::string out = dir.File("project.xml");
-  ASSERT_TRUE(cvt.SaveToXml(out));
+  ASSERT_TRUE(older.SaveToXml(out));
   plat::XmlDocument doc;
   ASSERT_TRUE(doc.Load(out));
   EXPECT_FALSE(modXml::SelectNodeByPath(doc, "project"));
