@@ -39,8 +39,8 @@ class CIndex {
   int64_t NextZqPos(int n) const;
 };
 
-// The index operations both project file classes (the current one and the
-// converter's older editions) do on their entries; rows are 1-based.
+// The index operations of the project file (CProjectFile) on its entries;
+// rows are 1-based.
 CIndexItem MakeIndexItem(std::string_view title, std::string_view pos, std::string_view date, std::string_view url,
                          std::string_view length, std::string_view posEnd, bool selected);
 // Inserts before entry iBefore when 1 <= iBefore <= count, else appends.
