@@ -292,7 +292,7 @@ TEST(DocumentProperty, TrimmedAndEmptyWhereTheHostHasNone) {
 }
 
 TEST_F(ShowRecorderTest, RecordedShowGetsOneEntryPerSlideChangeAndIsSavedAtItsEnd) {
-  addin::frmViewer v(addin_, Services());
+  addin::frmViewer v(addin_, Services(), appbase::ProjectSession::Program());
   BeginRecordedShow(v);
   ASSERT_TRUE(addin_.PptRecording) << (messages_.empty() ? "" : messages_.front());
   EXPECT_TRUE(v.EncoderStarted);
@@ -321,7 +321,7 @@ TEST_F(ShowRecorderTest, RecordedShowGetsOneEntryPerSlideChangeAndIsSavedAtItsEn
 }
 
 TEST_F(ShowRecorderTest, HookMessagesDrawOnlyWithThePenAndF12EndsTheRecordedShow) {
-  addin::frmViewer v(addin_, Services());
+  addin::frmViewer v(addin_, Services(), appbase::ProjectSession::Program());
   BeginRecordedShow(v);
   ASSERT_TRUE(addin_.PptRecording);
   FakeCore::draws = FakeCore::drawEnds = 0;
@@ -343,7 +343,7 @@ TEST_F(ShowRecorderTest, HookMessagesDrawOnlyWithThePenAndF12EndsTheRecordedShow
 TEST_F(ShowRecorderTest, QuickSlidesReplaceTheLastEntryOnlyWithTheSetting) {
   for (const char* skip : {"1", "0"}) {
     plat::SettingsStore::Write("configure", "chkSkipPres", skip);
-    addin::frmViewer v(addin_, Services());
+    addin::frmViewer v(addin_, Services(), appbase::ProjectSession::Program());
     BeginRecordedShow(v);
     ASSERT_TRUE(addin_.PptRecording);
     GoTo(v, 2, 3000);  // the first change always keeps its entry
@@ -370,7 +370,7 @@ TEST_F(ShowRecorderTest, RefusedAndFailedStartsUndoWhatTheySetUp) {
     FakeCore::hooksInstalled = FakeCore::hooksRemoved = 0;
     startAnswer_ = c.start;
     messages_.clear();
-    addin::frmViewer v(addin_, Services());
+    addin::frmViewer v(addin_, Services(), appbase::ProjectSession::Program());
     BeginRecordedShow(v);
     EXPECT_FALSE(addin_.PptRecording) << c.name;
     EXPECT_TRUE(addin_.RecordAborted) << c.name;
@@ -390,7 +390,7 @@ TEST_F(ShowRecorderTest, AStartThatFailsAfterTheEncoderStartedStopsIt) {
     modEncoder::EncoderStartReached = true;  // the library's start was called, then a step failed
     return false;
   };
-  addin::frmViewer v(addin_, s);
+  addin::frmViewer v(addin_, s, appbase::ProjectSession::Program());
   BeginRecordedShow(v);
   EXPECT_FALSE(addin_.PptRecording);
   EXPECT_FALSE(v.EncoderStarted);
@@ -402,7 +402,7 @@ TEST_F(ShowRecorderTest, AStartThatFailsAfterTheEncoderStartedStopsIt) {
 TEST_F(ShowRecorderTest, AnotherRecordingRefusesTheStart) {
   plat::SettingsStore::Write("tokens\\Brivanta", "project", "/t/other.qvm");
   plat::SettingsStore::Write("tokens\\Brivanta", "touchtime", std::to_string(modGlobal::GetTickCount31()));
-  addin::frmViewer v(addin_, Services());
+  addin::frmViewer v(addin_, Services(), appbase::ProjectSession::Program());
   BeginRecordedShow(v);
   EXPECT_FALSE(addin_.PptRecording);
   EXPECT_EQ(starts_, 0);
@@ -413,7 +413,7 @@ TEST_F(ShowRecorderTest, AnotherRecordingRefusesTheStart) {
 TEST_F(ShowRecorderTest, AutoRecordRecordsAShowThatRecordDidNotStart) {
   plat::SettingsStore::Write("configure", "chkAutoRecord", "1");
   host_.saved = false;
-  addin::frmViewer v(addin_, Services());
+  addin::frmViewer v(addin_, Services(), appbase::ProjectSession::Program());
   host_.RunSlideShow(2);
   v.PptApp_SlideShowBegin();
   v.PptApp_SlideShowNextSlide();
@@ -430,7 +430,7 @@ TEST_F(ShowRecorderTest, ShowOfAPresentationAnotherAddinRecordsIsLeftAlone) {
   plat::SettingsStore::Write("tokens\\PowerPoint", "recording", "1");
   plat::SettingsStore::Write("tokens\\PowerPoint", "project", "/elsewhere/other.qvm");
   plat::SettingsStore::Write("tokens\\PowerPoint", "touchtime", std::to_string(modGlobal::GetTickCount31()));
-  addin::frmViewer v(addin_, Services());
+  addin::frmViewer v(addin_, Services(), appbase::ProjectSession::Program());
   BeginRecordedShow(v);
   EXPECT_FALSE(addin_.PptRecording);
   EXPECT_EQ(starts_, 0);
@@ -440,7 +440,7 @@ TEST_F(ShowRecorderTest, ShowOfAPresentationAnotherAddinRecordsIsLeftAlone) {
 }
 
 TEST_F(ShowRecorderTest, ClosingThePresentationEndsItsRecordedShow) {
-  addin::frmViewer v(addin_, Services());
+  addin::frmViewer v(addin_, Services(), appbase::ProjectSession::Program());
   BeginRecordedShow(v);
   ASSERT_TRUE(addin_.PptRecording);
   v.PptApp_PresentationClose(host_.fullName);
@@ -451,7 +451,7 @@ TEST_F(ShowRecorderTest, ClosingThePresentationEndsItsRecordedShow) {
 }
 
 TEST_F(ShowRecorderTest, TheHostGoingAwayStopsAndSavesTheRecording) {
-  addin::frmViewer v(addin_, Services());
+  addin::frmViewer v(addin_, Services(), appbase::ProjectSession::Program());
   BeginRecordedShow(v);
   ASSERT_TRUE(addin_.PptRecording);
   GoTo(v, 2, 3000);
@@ -483,7 +483,7 @@ TEST_F(ShowRecorderTest, AnUnrecordedShowSendsEachTitleAndTheEndToTheRecorderBar
   ASSERT_NE(bar, 0u);
   host_.titles[1] = "";  // no title: "Slide " and its position
   {
-    addin::frmViewer v(addin_, Services());
+    addin::frmViewer v(addin_, Services(), appbase::ProjectSession::Program());
     host_.RunSlideShow(1);
     v.PptApp_SlideShowBegin();
     v.PptApp_SlideShowNextSlide();

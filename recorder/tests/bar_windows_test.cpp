@@ -174,7 +174,7 @@ TEST_F(BarWindows, TheTitleWindowKeepsTheTypedTitleTrimmedAndItsPromptSetting) {
       QCoreApplication::sendEvent(&w->txtTitle, &enter);
       return false;
     };
-    recorder::ShowEditTitle();
+    recorder::ShowEditTitle(appbase::ProjectSession::Program());
     EXPECT_EQ(modGlobal::EditedTitle, c.edited) << c.typed;
     EXPECT_EQ(plat::SettingsStore::Read("configure", "chkEditTitle", ""), c.setting) << c.typed;
   }
@@ -183,7 +183,7 @@ TEST_F(BarWindows, TheTitleWindowKeepsTheTypedTitleTrimmedAndItsPromptSetting) {
 TEST_F(BarWindows, WithNoIndexEntryTheTitleWindowDoesNotShow) {
   Open(dir_.File("lesson.qvm"));
   modGlobal::EditedTitle = "old";
-  recorder::ShowEditTitle();
+  recorder::ShowEditTitle(appbase::ProjectSession::Program());
   EXPECT_TRUE(Calls().empty());
   EXPECT_EQ(modGlobal::EditedTitle, "");
 }
