@@ -468,7 +468,7 @@ void frmViewer::DoSlideShowEnd() {
   project.MaxScreenSize = std::to_string(w) + "x" + std::to_string(h);
   // The presentation's properties cannot be read once its host is gone: the
   // abstract then stays as it was, and the project is saved.
-  const bool saved = hostGone_ ? SaveProject(session_) : modSlide::WriteAbstract(*App());
+  const bool saved = hostGone_ ? SaveProject(session_) : modSlide::WriteAbstract(*App(), session_);
   // The recording's marker stays until the project data is in the media
   // file, so that a kill before then leaves a recording the next opening
   // recovers.

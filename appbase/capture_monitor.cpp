@@ -140,7 +140,7 @@ bool CheckCaptureMonitor(float x, float y, const appbase::ProjectSession& sessio
     px = RecRegion.RecLeft;
     py = RecRegion.RecTop;
   } else {
-    if (!EnumMonitors()) {
+    if (!EnumMonitors(session)) {
       Message(modLanguage::GetLangText("monitor", "msgLimit",
                                        std::string(modLanguage::kProductName) +
                                            " does not support more than 6 monitors!"));
@@ -345,13 +345,15 @@ bool AskDifferentCaptureSize(int32_t width, int32_t height, const appbase::Proje
   return Answer(Kept().different, [&] { return AskDifferentCaptureSizeNow(width, height, session); });
 }
 
-bool EnumMonitors() {
+bool EnumMonitors() { return EnumMonitors(appbase::ProjectSession::Program()); }
+
+bool EnumMonitors(const appbase::ProjectSession& session) {
   PrimaryMonitorIndex = -1;
   RememberedMonitorIndex = -1;
   MonitorCount = 0;
   pd::DisplayBackend* d = pd::Display();
   if (!d) return false;
-  const std::string& remembered = CurrentProject().ScreenName;
+  const std::string& remembered = session.Project().ScreenName;
   for (const pd::MonitorInfo& m : d->Monitors()) {
     if (MonitorCount + 1 > kMaxMonitors) return false;
     MonitorRects[MonitorCount] = m.rect;

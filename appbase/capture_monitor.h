@@ -61,6 +61,9 @@ bool AskDifferentCaptureSize(int32_t width, int32_t height, const appbase::Proje
 // Turning it on or off forgets what was answered.
 void KeepCaptureAnswers(bool keep);
 void FitToScreenRatio(int32_t& width, int32_t& height, int32_t screenWidth, int32_t screenHeight);
+// The monitor table; the monitor the session's project remembers is
+// RememberedMonitorIndex (the program's project without a session).
+bool EnumMonitors(const appbase::ProjectSession& session);
 bool EnumMonitors();
 bool CountMonitors();
 bool GetMonitorResolutions(uint32_t monitor);

@@ -173,8 +173,13 @@ frmSelectMonitor* g_selectMonitor = nullptr;  // lives as long as the program
 }  // namespace
 
 frmSelectMonitor& SelectMonitorForm(const appbase::ProjectSession& session) {
-  if (!g_selectMonitor) g_selectMonitor = new frmSelectMonitor(session);
+  if (g_selectMonitor && g_selectMonitor->IsLoaded()) return *g_selectMonitor;
+  if (g_selectMonitor) g_selectMonitor->deleteLater();
+  g_selectMonitor = new frmSelectMonitor(session);
   return *g_selectMonitor;
 }
 
-frmSelectMonitor& SelectMonitorForm() { return SelectMonitorForm(appbase::ProjectSession::Program()); }
+frmSelectMonitor& SelectMonitorForm() {
+  if (!g_selectMonitor) g_selectMonitor = new frmSelectMonitor(appbase::ProjectSession::Program());
+  return *g_selectMonitor;
+}

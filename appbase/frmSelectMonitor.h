@@ -42,9 +42,9 @@ class frmSelectMonitor : public ui::Form {
   double scale_ = 0;
 };
 
-// The program's one chooser.  The first call that gives a session makes it
-// over that session; a program has one session, so later calls get the
-// chooser as made.
+// The program's one chooser.  The opener gives its session: an open chooser
+// is returned as it is, a closed one is made again over that session.
 frmSelectMonitor& SelectMonitorForm(const appbase::ProjectSession& session);
-// The chooser made before; one over the program's session when none was.
+// The chooser last made (tests answer the open one); one over the program's
+// session when none was.
 frmSelectMonitor& SelectMonitorForm();

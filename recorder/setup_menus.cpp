@@ -64,7 +64,7 @@ void frmMainBar::mnuChangeRes_Click() {
 
 void frmMainBar::mnuAreaSetting_Click() {
   using namespace modGlobal;
-  if (!EnumMonitors()) {
+  if (!EnumMonitors(session_)) {
     Tell(modLanguage::GetLangText("monitor", "msgLimit", "Quorvel does not support more than 6 monitors!"));
     return;
   }

@@ -320,6 +320,47 @@ TEST_F(ShowRecorderTest, RecordedShowGetsOneEntryPerSlideChangeAndIsSavedAtItsEn
   EXPECT_FALSE(fs::exists(modGlobal::ProjectFolder)) << "the working folder goes with the show";
 }
 
+// The program's own project and working folder are not the recording's:
+// the entries, the abstract and the folder the show removes are those of the
+// session the viewer was made with.
+TEST_F(ShowRecorderTest, TheShowIsRecordedIntoTheViewersSession) {
+  std::string folder, media, name = "project.zqp";
+  CProjectFile project;
+  const appbase::ProjectSession session(folder, media, folder, name, project);
+  addin::ViewerServices s = Services();
+  s.MapPresentationProject = [&] {
+    media = addin::ProjectKey(host_.FullName());
+    folder = "_zqproj_";
+    modGlobal::MakeTempFolder(folder);
+    return true;
+  };
+  s.OpenProject = [](bool) { return true; };
+  modGlobal::ProjectFolder = home_.File("own");
+  fs::create_directories(modGlobal::ProjectFolder);
+  modGlobal::MediaFile = home_.File("own.zq");
+  modGlobal::CurrentProject().title = "own";
+
+  addin::frmViewer v(addin_, s, session);
+  BeginRecordedShow(v);
+  ASSERT_TRUE(addin_.PptRecording) << (messages_.empty() ? "" : messages_.front());
+  ASSERT_EQ(recorderRuns_.size(), 1u);
+  EXPECT_EQ(recorderRuns_[0], (std::vector<std::string>{"-regpath", addin::ProjectKey(host_.fullName)}));
+  GoTo(v, 2, 3000);
+  std::vector<std::string> titles;
+  for (const CIndexItem& i : project.IndexItem) titles.push_back(i.title);
+  EXPECT_EQ(titles, (std::vector<std::string>{"Intro", "Method"}));
+  EXPECT_TRUE(Entries().empty());
+  ASSERT_TRUE(fs::exists(folder));
+
+  EndShow(v);
+  EXPECT_FALSE(addin_.PptRecording);
+  EXPECT_EQ(project.title, "A talk");
+  EXPECT_EQ(modGlobal::CurrentProject().title, "own");
+  EXPECT_FALSE(fs::exists(folder)) << "the session's working folder goes with the show";
+  EXPECT_TRUE(fs::exists(modGlobal::ProjectFolder));
+  modGlobal::CurrentProject().title.clear();
+}
+
 TEST_F(ShowRecorderTest, HookMessagesDrawOnlyWithThePenAndF12EndsTheRecordedShow) {
   addin::frmViewer v(addin_, Services(), appbase::ProjectSession::Program());
   BeginRecordedShow(v);

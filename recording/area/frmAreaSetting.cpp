@@ -474,8 +474,13 @@ frmAreaSetting* g_areaSetting = nullptr;  // lives as long as the program
 }  // namespace
 
 frmAreaSetting& AreaSettingForm(const appbase::ProjectSession& session) {
-  if (!g_areaSetting) g_areaSetting = new frmAreaSetting(session);
+  if (g_areaSetting && g_areaSetting->IsLoaded()) return *g_areaSetting;
+  if (g_areaSetting) g_areaSetting->deleteLater();
+  g_areaSetting = new frmAreaSetting(session);
   return *g_areaSetting;
 }
 
-frmAreaSetting& AreaSettingForm() { return AreaSettingForm(appbase::ProjectSession::Program()); }
+frmAreaSetting& AreaSettingForm() {
+  if (!g_areaSetting) g_areaSetting = new frmAreaSetting(appbase::ProjectSession::Program());
+  return *g_areaSetting;
+}

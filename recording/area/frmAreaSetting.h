@@ -81,8 +81,8 @@ class frmAreaSetting : public ui::Form {
 };
 
 // The program's one area dialog, which the region frames reach while it is
-// open.  The first call that gives a session makes it over that session (the
-// bar's); a program has one session, so later calls get the dialog as made.
+// open.  The opener gives its session: an open dialog is returned as it is,
+// a closed one is made again over that session.
 frmAreaSetting& AreaSettingForm(const appbase::ProjectSession& session);
-// The dialog made before; one over the program's session when none was.
+// The dialog last made; one over the program's session when none was.
 frmAreaSetting& AreaSettingForm();
