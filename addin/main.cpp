@@ -291,8 +291,8 @@ int main(int argc, char** argv) {
     if (auto f = bindings::CoreLib().GetFileHeaderDim) f(media.c_str(), &w, &h);
     return std::pair<int32_t, int32_t>{w, h};
   };
-  services.WriteAbstract = [&office] {
-    if (office) modSlide::WriteAbstract(*office);
+  services.WriteAbstract = [&office, session] {
+    if (office) modSlide::WriteAbstract(*office, session);
   };
   services.ProgramInstalled = [](const std::string& program) {
     return plat::IsFile(plat::PathJoin(plat::ProgramFolder(), program));
