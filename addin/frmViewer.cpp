@@ -52,13 +52,14 @@ std::string FileName(const std::string& path) {
 
 std::string SlideTitleBytes(const std::string& title) { return plat::Utf8ToUtf16LeBytes(title); }
 
-frmViewer::frmViewer(dsrImagePowerPoint& addin, ViewerServices services)
+frmViewer::frmViewer(dsrImagePowerPoint& addin, ViewerServices services, const appbase::ProjectSession& session)
     : tmrPrepareAndRecord(this, "tmrPrepareAndRecord", 100, false),
       tmrSwitchPenColor(this, "tmrSwitchPenColor", 50, false),
       tmrLowVolTest(this, "tmrLowVolTest", 200, false),
       tmrTouch(this, "tmrTouch", 20000, true),
       addin_(addin),
-      s_(std::move(services)) {
+      s_(std::move(services)),
+      session_(session) {
   setObjectName("frmViewer");
   tmrPrepareAndRecord.OnTimer = [this] {
     tmrPrepareAndRecord.SetEnabled(false);
@@ -201,7 +202,7 @@ void frmViewer::AddSlideEntry() {
   CurrentSlideTitle = modSlide::GetSlideTitle(app, app.CurrentShowSlide(), "Slide " + std::to_string(CurrentSlidePos));
   const int32_t pos = CallOr(bindings::CoreLib().AddKeyFrame, -1);
   if (pos > 0) {
-    CProjectFile& project = modGlobal::CurrentProject();
+    CProjectFile& project = session_.Project();
     const uint32_t now = plat::GetTickCount();
     if (now - LastSlideTick < kQuickSlideMs && bSkipPres) {
       project.SetLastItem(CurrentSlideTitle, std::to_string(pos), modGlobal::GetNowStr(), "", "", "", false);
@@ -286,7 +287,8 @@ bool frmViewer::BeforeRecord() {
   if (!s_.PrepareCapture || !s_.PrepareCapture()) return false;
   const auto isEmpty = bindings::CoreLib().IsEmptyProject;
   std::error_code ec;
-  const bool bNew = !(std::filesystem::is_regular_file(MediaFile, ec) && CallOr(isEmpty, -1, MediaFile.c_str()) == 0);
+  const std::string& media = session_.MediaFile();
+  const bool bNew = !(std::filesystem::is_regular_file(media, ec) && CallOr(isEmpty, -1, media.c_str()) == 0);
   if (!s_.OpenProject || !s_.OpenProject(bNew)) {
     if (s_.UnloadMasks) s_.UnloadMasks();
     return false;
@@ -347,8 +349,8 @@ bool frmViewer::StartPowerPointRecord() {
   modEncoder::RecentPaths.clear();
   modEncoder::RecentDates.clear();
   modEncoder::LoadRecentProjects();
-  modEncoder::AddRecentProject(MediaFile);
-  if (s_.RunRecorder) s_.RunRecorder({"-regpath", MediaFile});
+  modEncoder::AddRecentProject(session_.MediaFile());
+  if (s_.RunRecorder) s_.RunRecorder({"-regpath", session_.MediaFile()});
   // The add-in's own toolbar stays out of the recording (hidden at the
   // show's begin already, unless that step failed).
   step([&] {
@@ -382,7 +384,7 @@ bool frmViewer::StartPowerPointRecord() {
     tmrLowVolTest.SetEnabled(true);
   }
   LastSlideTick = plat::GetTickCount() - 3000;
-  CurrentProject().AddIndex(CurrentSlideTitle, std::to_string(ExistingDuration), GetNowStr(), "", "", "", false, 0);
+  session_.Project().AddIndex(CurrentSlideTitle, std::to_string(ExistingDuration), GetNowStr(), "", "", "", false, 0);
   modEncoder::SaveRecordingMarker();
   return true;
 }
@@ -458,14 +460,15 @@ void frmViewer::DoSlideShowEnd() {
   if (EncoderStarted && s_.StopEncoding) stopped = s_.StopEncoding();
   EncoderStarted = false;
   CallOr(bindings::CoreLib().SetVolumeMeter, 0, 0);
-  CProjectFile& project = CurrentProject();
-  project.set_duration(std::max(0, CallOr(bindings::CoreLib().GetLength, 0, MediaFile.c_str())));
+  CProjectFile& project = session_.Project();
+  const std::string& media = session_.MediaFile();
+  project.set_duration(std::max(0, CallOr(bindings::CoreLib().GetLength, 0, media.c_str())));
   int32_t w = 0, h = 0;
-  CallOr(bindings::CoreLib().GetFileHeaderDim, -1, MediaFile.c_str(), &w, &h);
+  CallOr(bindings::CoreLib().GetFileHeaderDim, -1, media.c_str(), &w, &h);
   project.MaxScreenSize = std::to_string(w) + "x" + std::to_string(h);
   // The presentation's properties cannot be read once its host is gone: the
   // abstract then stays as it was, and the project is saved.
-  const bool saved = hostGone_ ? SaveProject() : modSlide::WriteAbstract(*App());
+  const bool saved = hostGone_ ? SaveProject(session_) : modSlide::WriteAbstract(*App(), session_);
   // The recording's marker stays until the project data is in the media
   // file, so that a kill before then leaves a recording the next opening
   // recovers.
@@ -481,9 +484,9 @@ void frmViewer::CleanUpAfterRecording() {
   CallOr(bindings::CoreLib().DeleteWhiteboard, 0);
   if (s_.UnloadMasks) s_.UnloadMasks();
   if (s_.ShowStatus) s_.ShowStatus("");
-  if (!modGlobal::ProjectFolder.empty()) {
+  if (!session_.Folder().empty()) {
     std::error_code ec;
-    std::filesystem::remove_all(modGlobal::ProjectFolder, ec);
+    std::filesystem::remove_all(session_.Folder(), ec);
   }
   modProjectLock::Release();
   // The add-in writes no log files of its own: nothing else to delete.

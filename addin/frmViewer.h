@@ -13,6 +13,7 @@
 
 #include "appbase/hooker.h"
 #include "appbase/main_bar.h"
+#include "appbase/project_session.h"
 #include "appbase/tracer.h"
 #include "plat/office/office_model.h"
 #include "plat/ui/timer_control.h"
@@ -48,7 +49,8 @@ std::string SlideTitleBytes(const std::string& title);
 
 class frmViewer : public frmMainBar {
  public:
-  frmViewer(dsrImagePowerPoint& addin, ViewerServices services);
+  // Records into session's project, which services map and open.
+  frmViewer(dsrImagePowerPoint& addin, ViewerServices services, const appbase::ProjectSession& session);
   ~frmViewer() override;
 
   // The host's events.
@@ -115,6 +117,7 @@ class frmViewer : public frmMainBar {
 
   dsrImagePowerPoint& addin_;
   ViewerServices s_;
+  appbase::ProjectSession session_;
   bool hookInstalled_ = false;
   bool stopping_ = false;
   bool hostGone_ = false;

@@ -153,13 +153,13 @@ void RunRecorder(const std::vector<std::string>& args) {
   if (!p.Wait(kRegPathWaitMs)) p.Terminate();
 }
 
-bool PrepareCapture() {
+bool PrepareCapture(const appbase::ProjectSession& session) {
   using namespace modGlobal;
-  if (!CheckProjectDrive(MediaFolder)) return false;
+  if (!CheckProjectDrive(session.MediaFolder())) return false;
   if (!CheckMediaSizeLimit(0)) return false;
   if (IsEditorRunning()) return false;
   // The show fills its monitor: its window stands at the screen's origin.
-  return LoadMaskForms(0, 0);
+  return LoadMaskForms(0, 0, session);
 }
 
 void UnloadMasks() {
@@ -291,8 +291,8 @@ int main(int argc, char** argv) {
     if (auto f = bindings::CoreLib().GetFileHeaderDim) f(media.c_str(), &w, &h);
     return std::pair<int32_t, int32_t>{w, h};
   };
-  services.WriteAbstract = [&office] {
-    if (office) modSlide::WriteAbstract(*office);
+  services.WriteAbstract = [&office, session] {
+    if (office) modSlide::WriteAbstract(*office, session);
   };
   services.ProgramInstalled = [](const std::string& program) {
     return plat::IsFile(plat::PathJoin(plat::ProgramFolder(), program));
@@ -310,7 +310,7 @@ int main(int argc, char** argv) {
     else
       keepAwake::Release();
   };
-  services.BeforeShow = [&office] {
+  services.BeforeShow = [&office, session] {
     if (!addin::MapPresentationProject(*office, RunAndWait)) return false;
     const double w = office->SlideWidth(), h = office->SlideHeight();
     if (w > 0 && h > 0) {
@@ -318,7 +318,7 @@ int main(int argc, char** argv) {
       modGlobal::SlideHeight = static_cast<float>(h);
     }
     modGlobal::KeepCaptureAnswers(true);
-    const bool ok = PrepareCapture();
+    const bool ok = PrepareCapture(session);
     UnloadMasks();
     // The recording's start maps the project again, under the show.
     modGlobal::RemoveFolder(modGlobal::ProjectFolder);
@@ -338,8 +338,8 @@ int main(int argc, char** argv) {
   addin::ViewerServices viewerServices;
   viewerServices.MapPresentationProject = services.MapPresentationProject;
   viewerServices.OpenProject = services.OpenProject;
-  viewerServices.PrepareCapture = [] {
-    const bool ok = PrepareCapture();
+  viewerServices.PrepareCapture = [session] {
+    const bool ok = PrepareCapture(session);
     // The answers given before the show served this start only.
     modGlobal::KeepCaptureAnswers(false);
     return ok;
@@ -358,7 +358,7 @@ int main(int argc, char** argv) {
     else if (addin::RecStatusForm().IsLoaded())
       addin::RecStatusForm().Unload();
   };
-  addin::frmViewer viewer(addinObject, viewerServices);
+  addin::frmViewer viewer(addinObject, viewerServices, session);
   QuestionsAboveTheShow questionsAboveTheShow;
   app.installEventFilter(&questionsAboveTheShow);
   // The windows round the show never take the presenter's keys from it.

@@ -6,6 +6,7 @@
 #include "appbase/debug_log.h"
 #include "appbase/project_file.h"
 #include "appbase/project_media.h"
+#include "appbase/project_session.h"
 
 namespace modSlide {
 
@@ -49,9 +50,9 @@ std::string GetDocumentProperty(office::Application& app, const std::string& nam
   return v.substr(b, e - b);
 }
 
-bool WriteAbstract(office::Application& app) {
+bool WriteAbstract(office::Application& app, const appbase::ProjectSession& session) {
   try {
-    CProjectFile& p = modGlobal::CurrentProject();
+    CProjectFile& p = session.Project();
     p.title = GetDocumentProperty(app, "title");
     p.Author = GetDocumentProperty(app, "author");
     p.Manager = GetDocumentProperty(app, "manager");
@@ -59,13 +60,15 @@ bool WriteAbstract(office::Application& app) {
     p.Category = GetDocumentProperty(app, "category");
     p.Comments = GetDocumentProperty(app, "comments");
     p.Keywords = GetDocumentProperty(app, "keywords");
-    if (modGlobal::SaveProject()) return true;
+    if (modGlobal::SaveProject(session)) return true;
     modDebug::ShowDebugMsg("the project could not be saved", "WriteAbstract");
   } catch (const std::exception& e) {
     modDebug::ShowDebugMsg(e.what(), "WriteAbstract");
   }
   return false;
 }
+
+bool WriteAbstract(office::Application& app) { return WriteAbstract(app, appbase::ProjectSession::Program()); }
 
 bool IsPresentationInShow(office::Application& app) {
   try {

@@ -6,6 +6,10 @@
 
 #include "plat/office/office_model.h"
 
+namespace appbase {
+class ProjectSession;
+}
+
 namespace modSlide {
 
 // The title placeholder's text; else the first text starting in the top
@@ -15,8 +19,10 @@ std::string GetSlideTitle(office::Application& app, int slideIndex, const std::s
 // cannot be read.  Names as the project's abstract knows them ("title",
 // "author", "keywords", ...).
 std::string GetDocumentProperty(office::Application& app, const std::string& name);
-// The presentation's properties into the open project's abstract, and the
-// project saved into its media file.
+// The presentation's properties into the session's project's abstract, and
+// the project saved into its media file.
+bool WriteAbstract(office::Application& app, const appbase::ProjectSession& session);
+// The same for the program's own project.
 bool WriteAbstract(office::Application& app);
 bool IsPresentationInShow(office::Application& app);
 // The pen colours in turn (0xRRGGBB): red, green, blue, yellow; any other

@@ -15,6 +15,7 @@
 #include "appbase/main_bar.h"
 #include "appbase/media_zq.h"
 #include "appbase/project_file.h"
+#include "appbase/project_session.h"
 #include "plat/base/paths.h"
 #include "plat/base/ticks.h"
 #include "plat/settings/settings_store.h"
@@ -111,14 +112,18 @@ void PlaceMask(frmMask& mask, int32_t left, int32_t top, int32_t right, int32_t 
 
 std::string SizeText(int32_t width, int32_t height) { return std::to_string(width) + "x" + std::to_string(height); }
 
-bool LoadMaskForms(float x, float y) {
-  if (CheckCaptureMonitor(x, y)) return true;
+bool LoadMaskForms(float x, float y, const appbase::ProjectSession& session) {
+  if (CheckCaptureMonitor(x, y, session)) return true;
   Mask1Form().Unload();
   Mask2Form().Unload();
   return false;
 }
 
-bool CheckCaptureMonitor(float x, float y) {
+bool LoadMaskForms(float x, float y) { return LoadMaskForms(x, y, appbase::ProjectSession::Program()); }
+
+bool CheckCaptureMonitor(float x, float y) { return CheckCaptureMonitor(x, y, appbase::ProjectSession::Program()); }
+
+bool CheckCaptureMonitor(float x, float y, const appbase::ProjectSession& session) {
   pd::DisplayBackend* d = pd::Display();
   const int32_t bpp = d ? d->BitsPerPixel() : 0;
   if (bpp != 16 && bpp != 24 && bpp != 32) {
@@ -135,7 +140,7 @@ bool CheckCaptureMonitor(float x, float y) {
     px = RecRegion.RecLeft;
     py = RecRegion.RecTop;
   } else {
-    if (!EnumMonitors()) {
+    if (!EnumMonitors(session)) {
       Message(modLanguage::GetLangText("monitor", "msgLimit",
                                        std::string(modLanguage::kProductName) +
                                            " does not support more than 6 monitors!"));
@@ -149,7 +154,7 @@ bool CheckCaptureMonitor(float x, float y) {
         DialogResult = -1;
         frmMainBar& bar = MainBar();
         bar.setEnabled(false);
-        frmSelectMonitor& dlg = SelectMonitorForm();
+        frmSelectMonitor& dlg = SelectMonitorForm(session);
         dlg.Show(false);
         while (DialogResult == -1) {
           ui::DoEvents();
@@ -184,9 +189,10 @@ bool CheckCaptureMonitor(float x, float y) {
   int32_t ew = 0, eh = 0;
   auto isEmpty = bindings::CoreLib().IsEmptyProject;
   auto dim = bindings::CoreLib().GetKeyframeDim;
-  if (plat::IsFile(MediaFile) && isEmpty && dim && isEmpty(MediaFile.c_str()) == 0) {
-    std::optional<int32_t> last = modMediaZq::GetLastKeyFrameTime();
-    if (last && dim(MediaFile.c_str(), *last, &ew, &eh) == 1) {
+  const std::string& media = session.MediaFile();
+  if (plat::IsFile(media) && isEmpty && dim && isEmpty(media.c_str()) == 0) {
+    std::optional<int32_t> last = modMediaZq::GetLastKeyFrameTime(session);
+    if (last && dim(media.c_str(), *last, &ew, &eh) == 1) {
       existing = true;
       ew = RecordedWidth(ew);
     }
@@ -212,7 +218,7 @@ bool CheckCaptureMonitor(float x, float y) {
     }
     if (existing) {
       if (existingSize != capture()) {
-        if (!AskDifferentCaptureSize(ew, eh)) return false;
+        if (!AskDifferentCaptureSize(ew, eh, session)) return false;
         if (CaptureMode == 0 && Reread()) setFull();
       }
     } else if (std::optional<bool> asked = sizeCheck()) {
@@ -223,13 +229,13 @@ bool CheckCaptureMonitor(float x, float y) {
     bool slideOnly = plat::SettingsStore::Read("configure", "chkSldRgnOnly", "1") == "1";
     fit();
     if (existing && slideOnly) {
-      if (existingSize != capture() && !AskDifferentCaptureSize(ew, eh)) return false;
+      if (existingSize != capture() && !AskDifferentCaptureSize(ew, eh, session)) return false;
       if (Reread()) fit();
     } else if (existing) {
       if (capture() != full()) {
         if (!AskDiffRatio()) setFull();
       } else if (existingSize != full()) {
-        if (!AskDifferentCaptureSize(ew, eh)) return false;
+        if (!AskDifferentCaptureSize(ew, eh, session)) return false;
         if (Reread()) {
           if (existingSize == full())
             setFull();
@@ -304,7 +310,7 @@ void FitToScreenRatio(int32_t& width, int32_t& height, int32_t W, int32_t H) {
 namespace {
 
 // The different-size question as it stands, its answer not kept.
-bool AskDifferentCaptureSizeNow(int32_t width, int32_t height) {
+bool AskDifferentCaptureSizeNow(int32_t width, int32_t height, const appbase::ProjectSession& session) {
   std::string text = modLanguage::GetLangText("frmCommon", "msgDiffRes", "");
   ReplaceAll(text, "%s1", SizeText(CaptureWidth, CaptureHeight));
   ReplaceAll(text, "%s2", SizeText(width, height));
@@ -318,7 +324,8 @@ bool AskDifferentCaptureSizeNow(int32_t width, int32_t height) {
   }
   if (question) return ui::MsgBox(text, ui::vbYesNo, modLanguage::kProductName) != ui::vbNo;
   DialogResult = 0;
-  DiffCapSizeForm().Show(true);
+  frmDiffCapSize dialog(session);
+  dialog.Show(true);
   return DialogResult != 0;
 }
 
@@ -334,17 +341,19 @@ bool AskLargeCaptureSize() {
   });
 }
 
-bool AskDifferentCaptureSize(int32_t width, int32_t height) {
-  return Answer(Kept().different, [&] { return AskDifferentCaptureSizeNow(width, height); });
+bool AskDifferentCaptureSize(int32_t width, int32_t height, const appbase::ProjectSession& session) {
+  return Answer(Kept().different, [&] { return AskDifferentCaptureSizeNow(width, height, session); });
 }
 
-bool EnumMonitors() {
+bool EnumMonitors() { return EnumMonitors(appbase::ProjectSession::Program()); }
+
+bool EnumMonitors(const appbase::ProjectSession& session) {
   PrimaryMonitorIndex = -1;
   RememberedMonitorIndex = -1;
   MonitorCount = 0;
   pd::DisplayBackend* d = pd::Display();
   if (!d) return false;
-  const std::string& remembered = CurrentProject().ScreenName;
+  const std::string& remembered = session.Project().ScreenName;
   for (const pd::MonitorInfo& m : d->Monitors()) {
     if (MonitorCount + 1 > kMaxMonitors) return false;
     MonitorRects[MonitorCount] = m.rect;

@@ -12,6 +12,10 @@
 
 #include "plat/display/display.h"
 
+namespace appbase {
+class ProjectSession;
+}
+
 namespace modGlobal {
 
 inline constexpr int kMaxMonitors = 6;
@@ -43,16 +47,23 @@ struct RecRegionRect {
 inline RecRegionRect RecRegion;
 
 // x, y: in the add-in the slide-show window's position in points; else 0, 0.
+// The session's recording is the one whose size a new recording must keep;
+// the forms without a session check against the program's own.
+bool LoadMaskForms(float x, float y, const appbase::ProjectSession& session);
 bool LoadMaskForms(float x, float y);
+bool CheckCaptureMonitor(float x, float y, const appbase::ProjectSession& session);
 bool CheckCaptureMonitor(float x, float y);
 bool AskLargeCaptureSize();
-bool AskDifferentCaptureSize(int32_t width, int32_t height);
+bool AskDifferentCaptureSize(int32_t width, int32_t height, const appbase::ProjectSession& session);
 // While kept, each capture-size question is asked once and its answer
 // given again without asking: the add-in asks before its full-screen show
 // starts, and the recording's start under the show takes the same answers.
 // Turning it on or off forgets what was answered.
 void KeepCaptureAnswers(bool keep);
 void FitToScreenRatio(int32_t& width, int32_t& height, int32_t screenWidth, int32_t screenHeight);
+// The monitor table; the monitor the session's project remembers is
+// RememberedMonitorIndex (the program's project without a session).
+bool EnumMonitors(const appbase::ProjectSession& session);
 bool EnumMonitors();
 bool CountMonitors();
 bool GetMonitorResolutions(uint32_t monitor);

@@ -277,12 +277,13 @@ void frmLargeCapSize::Form_Load() {
   closingByButton_ = false;
 }
 
-frmDiffCapSize::frmDiffCapSize()
+frmDiffCapSize::frmDiffCapSize(const appbase::ProjectSession& session)
     : CapSizeDialog("frmDiffCapSize", 15),
       picMsgBg(this, "picMsgBg"),
       lMsg(this, "lMsg", "UniLabel", &picMsgBg),
       Line1(new QFrame(this)),
-      optOriRes(this, "optOriRes", "UniOption") {
+      optOriRes(this, "optOriRes", "UniOption"),
+      session_(session) {
   resize(480, 190);
   picMsgBg.setGeometry(0, 0, 480, 80);
   ui::SetBackColor(&picMsgBg, ui::RGB(255, 255, 255));
@@ -326,9 +327,9 @@ void frmDiffCapSize::Form_Load() {
     recW_ = modGlobal::RecommendedWidth;
     recH_ = modGlobal::RecommendedHeight;
   } else if (auto dim = bindings::CoreLib().GetKeyframeDim) {
-    std::optional<int32_t> last = modMediaZq::GetLastKeyFrameTime();
+    std::optional<int32_t> last = modMediaZq::GetLastKeyFrameTime(session_);
     int32_t w = 0, h = 0;
-    if (last && dim(modGlobal::MediaFile.c_str(), *last, &w, &h) == 1) {
+    if (last && dim(session_.MediaFile().c_str(), *last, &w, &h) == 1) {
       recW_ = modGlobal::DisplayWidth(w);
       recH_ = h;
     }
@@ -356,10 +357,5 @@ void frmDiffCapSize::Form_Load() {
 
 frmLargeCapSize& LargeCapSizeForm() {
   static frmLargeCapSize* f = new frmLargeCapSize;  // lives as long as the program
-  return *f;
-}
-
-frmDiffCapSize& DiffCapSizeForm() {
-  static frmDiffCapSize* f = new frmDiffCapSize;
   return *f;
 }

@@ -7,6 +7,7 @@
 // resolution back.  Results in DialogResult and ResolutionChanged.
 #include <QFrame>
 
+#include "appbase/project_session.h"
 #include "plat/ui/controls.h"
 #include "plat/ui/form.h"
 #include "plat/ui/image_list.h"
@@ -74,7 +75,8 @@ class frmLargeCapSize : public CapSizeDialog {
 
 class frmDiffCapSize : public CapSizeDialog {
  public:
-  frmDiffCapSize();
+  // Offers going back to the size of session's recording.
+  explicit frmDiffCapSize(const appbase::ProjectSession& session);
 
   ui::PictureBox picMsgBg;
   ui::Label lMsg;
@@ -88,6 +90,7 @@ class frmDiffCapSize : public CapSizeDialog {
   void Form_Load() override;
 
  private:
+  appbase::ProjectSession session_;
   int currW_ = 0, currH_ = 0, recW_ = 0, recH_ = 0;
 };
 
@@ -96,4 +99,3 @@ class frmDiffCapSize : public CapSizeDialog {
 std::string InstalledLanguage();
 
 frmLargeCapSize& LargeCapSizeForm();
-frmDiffCapSize& DiffCapSizeForm();

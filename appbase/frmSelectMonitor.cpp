@@ -18,7 +18,7 @@ int Round(double v) { return static_cast<int>(std::nearbyint(v)); }
 
 }  // namespace
 
-frmSelectMonitor::frmSelectMonitor()
+frmSelectMonitor::frmSelectMonitor(const appbase::ProjectSession& session)
     : Form("frmSelectMonitor"),
       LblMonitors(this, "LblMonitors", "UniLabel"),
       lblSelectedMonitor(this, "lblSelectedMonitor"),
@@ -26,7 +26,8 @@ frmSelectMonitor::frmSelectMonitor()
       lSelected(this, "lSelected", "UniLabel"),
       lRememberMonitor(this, "lRememberMonitor", "UniCheck"),
       btnOK(this, "btnOK", "UniButton"),
-      btnCancel(this, "btnCancel", "UniButton") {
+      btnCancel(this, "btnCancel", "UniButton"),
+      session_(session) {
   SetCaption("Select Capture Monitor");
   // Fixed border, no control box.
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -41,7 +42,7 @@ frmSelectMonitor::frmSelectMonitor()
   btnOK.resize(80, 25);
   btnCancel.resize(80, 25);
   btnOK.OnClick = [this] {
-    CProjectFile& project = modGlobal::CurrentProject();
+    CProjectFile& project = session_.Project();
     const int i = modGlobal::SelectedMonitorIndex;
     project.ScreenName = lRememberMonitor.Value() == 1 && i >= 0 && i < modGlobal::kMaxMonitors
                              ? modGlobal::MonitorNames[static_cast<size_t>(i)]
@@ -59,7 +60,7 @@ void frmSelectMonitor::Form_Load() {
   modLanguage::LoadFormLang(this);
   Layout();
   modGlobal::CenterForm(this, false);
-  lRememberMonitor.SetValue(modGlobal::CurrentProject().ScreenName.empty() ? 0 : 1);
+  lRememberMonitor.SetValue(session_.Project().ScreenName.empty() ? 0 : 1);
   hovered_ = -1;
 }
 
@@ -165,7 +166,20 @@ void frmSelectMonitor::imgMonitor_MouseMove(int index) {
   area.Show(false);
 }
 
+namespace {
+
+frmSelectMonitor* g_selectMonitor = nullptr;  // lives as long as the program
+
+}  // namespace
+
+frmSelectMonitor& SelectMonitorForm(const appbase::ProjectSession& session) {
+  if (g_selectMonitor && g_selectMonitor->IsLoaded()) return *g_selectMonitor;
+  if (g_selectMonitor) g_selectMonitor->deleteLater();
+  g_selectMonitor = new frmSelectMonitor(session);
+  return *g_selectMonitor;
+}
+
 frmSelectMonitor& SelectMonitorForm() {
-  static frmSelectMonitor* f = new frmSelectMonitor;  // lives as long as the program
-  return *f;
+  if (!g_selectMonitor) g_selectMonitor = new frmSelectMonitor(appbase::ProjectSession::Program());
+  return *g_selectMonitor;
 }

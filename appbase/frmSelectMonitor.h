@@ -5,12 +5,14 @@
 // to remember the choice in the project.
 #include <vector>
 
+#include "appbase/project_session.h"
 #include "plat/ui/controls.h"
 #include "plat/ui/form.h"
 
 class frmSelectMonitor : public ui::Form {
  public:
-  frmSelectMonitor();
+  // The choice is remembered in session's project.
+  explicit frmSelectMonitor(const appbase::ProjectSession& session);
 
   ui::Label LblMonitors;
   std::vector<ui::PictureBox*> imgMonitor;  // element 0 made with the form
@@ -35,8 +37,14 @@ class frmSelectMonitor : public ui::Form {
  private:
   void Layout();
   void Surround(QWidget* box, const QWidget* picture);
+  appbase::ProjectSession session_;
   int hovered_ = -1;
   double scale_ = 0;
 };
 
+// The program's one chooser.  The opener gives its session: an open chooser
+// is returned as it is, a closed one is made again over that session.
+frmSelectMonitor& SelectMonitorForm(const appbase::ProjectSession& session);
+// The chooser last made (tests answer the open one); one over the program's
+// session when none was.
 frmSelectMonitor& SelectMonitorForm();

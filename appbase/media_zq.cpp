@@ -18,6 +18,7 @@
 #include "appbase/language.h"
 #include "appbase/project_file.h"
 #include "appbase/project_media.h"
+#include "appbase/project_session.h"
 #include "appbase/time_text.h"
 #include "plat/base/file_io.h"
 #include "plat/base/paths.h"
@@ -113,18 +114,20 @@ std::string RemovedList(const std::vector<std::string>& removed) {
 
 }  // namespace
 
-std::optional<int32_t> GetLastKeyFrameTime() {
-  const std::string& media = modGlobal::MediaFile;
+std::optional<int32_t> GetLastKeyFrameTime(const appbase::ProjectSession& session) {
+  const std::string& media = session.MediaFile();
   if (!plat::IsFile(media)) return -1;
   auto isEmpty = bindings::CoreLib().IsEmptyProject;
   if (!isEmpty || isEmpty(media.c_str()) != 0) return -1;
-  const std::string folder = modGlobal::ProjectFolder.empty() ? plat::FolderOf(media) : modGlobal::ProjectFolder;
+  const std::string folder = session.Folder().empty() ? plat::FolderOf(media) : session.Folder();
   auto lines = ReadKeyList(plat::PathJoin(folder, "media.key"), media);
   if (!lines || lines->empty()) return std::nullopt;
   std::optional<double> v = ParseNumber(lines->back());
   if (!v) return std::nullopt;
   return static_cast<int32_t>(*v);
 }
+
+std::optional<int32_t> GetLastKeyFrameTime() { return GetLastKeyFrameTime(appbase::ProjectSession::Program()); }
 
 std::string GetKeyFrameList(std::string_view mediaFileView) {
   const std::string media = plat::NormalizeSeparators(mediaFileView);

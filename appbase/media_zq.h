@@ -6,10 +6,17 @@
 #include <string>
 #include <string_view>
 
+namespace appbase {
+class ProjectSession;
+}
+
 namespace modMediaZq {
 
-// Time of the last key frame of MediaFile; -1 when the file is missing or an
-// empty project; nullopt when the key-frame list cannot be made or read.
+// Time of the last key frame of the session's media file; -1 when the file
+// is missing or an empty project; nullopt when the key-frame list cannot be
+// made or read.
+std::optional<int32_t> GetLastKeyFrameTime(const appbase::ProjectSession& session);
+// The same for the program's own media file.
 std::optional<int32_t> GetLastKeyFrameTime();
 // " t1 t2 ... tn " in index order (" " when the list cannot be made).
 std::string GetKeyFrameList(std::string_view mediaFile);

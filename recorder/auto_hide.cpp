@@ -140,7 +140,7 @@ frmToolbarIndicator& ToolbarIndicator() {
 bool HasToolbarIndicator() { return g_indicator != nullptr; }
 
 void RegisterBarForms() {
-  recorderForms::frmEditTitle = [] { ShowEditTitle(); };
+  recorderForms::frmEditTitle = ShowEditTitle;
   recorderForms::ShowToolbarIndicator = [](int left, int width) {
     frmMainBar* bar = TheBar();
     frmToolbarIndicator& strip = ToolbarIndicator();

@@ -18,20 +18,16 @@ std::string Trimmed(const std::string& s) {
   return s.substr(b, s.find_last_not_of(' ') - b + 1);
 }
 
-std::string LastTitle() {
-  const CProjectFile& p = modGlobal::CurrentProject();
-  return p.IndexItem.empty() ? std::string() : p.IndexItem.back().title;
-}
-
 }  // namespace
 
-frmEditTitle::frmEditTitle()
+frmEditTitle::frmEditTitle(const appbase::ProjectSession& session)
     : ui::Form("frmEditTitle"),
       lNote(this, "lNote", "UniLabel"),
       txtTitle(this, "txtTitle", "UniText"),
       chkPrompt(this, "chkPrompt", "UniCheck"),
       cmdOK(this, "cmdOK", "UniButton"),
-      Timer1(this, "Timer1", 100, true) {
+      Timer1(this, "Timer1", 100, true),
+      session_(session) {
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint | Qt::Tool);
   MoveTw(0, 0, 4440, 1440);
   ui::MoveTw(&lNote, 120, 120, 3975, 255);
@@ -43,6 +39,11 @@ frmEditTitle::frmEditTitle()
     Timer1.SetEnabled(false);
     txtTitle.setFocus();
   };
+}
+
+std::string frmEditTitle::LastTitle() const {
+  const CProjectFile& p = session_.Project();
+  return p.IndexItem.empty() ? std::string() : p.IndexItem.back().title;
 }
 
 void frmEditTitle::Form_Load() {
@@ -69,10 +70,10 @@ void frmEditTitle::Form_KeyDown(int keyCode, bool& handled) {
   cmdOK_Click();
 }
 
-void ShowEditTitle() {
+void ShowEditTitle(const appbase::ProjectSession& session) {
   modGlobal::EditedTitle.clear();
-  if (modGlobal::CurrentProject().IndexItem.empty()) return;
-  frmEditTitle window;
+  if (session.Project().IndexItem.empty()) return;
+  frmEditTitle window(session);
   window.Show(true);
 }
 

@@ -64,7 +64,7 @@ void frmMainBar::mnuChangeRes_Click() {
 
 void frmMainBar::mnuAreaSetting_Click() {
   using namespace modGlobal;
-  if (!EnumMonitors()) {
+  if (!EnumMonitors(session_)) {
     Tell(modLanguage::GetLangText("monitor", "msgLimit", "Quorvel does not support more than 6 monitors!"));
     return;
   }
@@ -73,7 +73,7 @@ void frmMainBar::mnuAreaSetting_Click() {
   if (MonitorCount > 1) {
     DialogResult = -1;
     setEnabled(false);
-    frmSelectMonitor& chooser = SelectMonitorForm();
+    frmSelectMonitor& chooser = SelectMonitorForm(session_);
     chooser.Show(false);
     // A chooser closed by its window's close box counts as cancelled.
     while (DialogResult == -1 && chooser.IsLoaded()) {
@@ -97,7 +97,7 @@ void frmMainBar::mnuAreaSetting_Click() {
     HotKeysFromSetting();
     return;
   }
-  frmAreaSetting& area = AreaSettingForm();
+  frmAreaSetting& area = AreaSettingForm(session_);
   area.Load();
   const int32_t monitorW = PixelsToTwipsX(r.right - r.left), monitorH = PixelsToTwipsY(r.bottom - r.top);
   const int32_t left = PixelsToTwipsX(r.left) + (monitorW - area.WidthTw()) / 2;

@@ -63,7 +63,7 @@ void frmMainBar::StartWinRecord() {
     plat::SettingsStore::Write("configure", "chkHideTool", "1");
     HideBarWhileRecording = true;
   }
-  if (!LoadMaskForms(0, 0)) {
+  if (!LoadMaskForms(0, 0, session_)) {
     IsRecording = false;
     LeaveRecModeIfFramed();
     return abandon();

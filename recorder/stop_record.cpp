@@ -65,7 +65,7 @@ void frmMainBar::StopWinRecord() {
     CProjectFile& project = CurrentProject();
     if (std::atoi(plat::SettingsStore::Read("configure", "chkEditTitle", "1").c_str()) == 1 && !SlideTitleReceived &&
         recorderForms::frmEditTitle) {
-      recorderForms::frmEditTitle();
+      recorderForms::frmEditTitle(session_);
       project.SetTitle(static_cast<int>(project.IndexItem.size()), EditedTitle);
     }
     SlideTitleReceived = false;

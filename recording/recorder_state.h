@@ -7,6 +7,10 @@
 
 #include "recording/area/area_state.h"
 
+namespace appbase {
+class ProjectSession;
+}
+
 namespace modGlobal {
 
 inline bool IsRecording = false;
@@ -34,8 +38,9 @@ namespace recorderForms {
 
 // Modal volume dialog before the first recording; sets VolumeDialogResult.
 inline std::function<void()> frmVolSetting;
-// Modal title window after a recording; leaves its text in EditedTitle.
-inline std::function<void()> frmEditTitle;
+// Modal title window after a recording, over the stopping bar's session;
+// leaves its text in EditedTitle.
+inline std::function<void(const appbase::ProjectSession&)> frmEditTitle;
 // Low-volume warning, shown without modality; and its unload.
 inline std::function<void()> frmVolMsg;
 inline std::function<void()> UnloadVolMsg;

@@ -292,7 +292,7 @@ TEST(DocumentProperty, TrimmedAndEmptyWhereTheHostHasNone) {
 }
 
 TEST_F(ShowRecorderTest, RecordedShowGetsOneEntryPerSlideChangeAndIsSavedAtItsEnd) {
-  addin::frmViewer v(addin_, Services());
+  addin::frmViewer v(addin_, Services(), appbase::ProjectSession::Program());
   BeginRecordedShow(v);
   ASSERT_TRUE(addin_.PptRecording) << (messages_.empty() ? "" : messages_.front());
   EXPECT_TRUE(v.EncoderStarted);
@@ -320,8 +320,49 @@ TEST_F(ShowRecorderTest, RecordedShowGetsOneEntryPerSlideChangeAndIsSavedAtItsEn
   EXPECT_FALSE(fs::exists(modGlobal::ProjectFolder)) << "the working folder goes with the show";
 }
 
+// The program's own project and working folder are not the recording's:
+// the entries, the abstract and the folder the show removes are those of the
+// session the viewer was made with.
+TEST_F(ShowRecorderTest, TheShowIsRecordedIntoTheViewersSession) {
+  std::string folder, media, name = "project.zqp";
+  CProjectFile project;
+  const appbase::ProjectSession session(folder, media, folder, name, project);
+  addin::ViewerServices s = Services();
+  s.MapPresentationProject = [&] {
+    media = addin::ProjectKey(host_.FullName());
+    folder = "_zqproj_";
+    modGlobal::MakeTempFolder(folder);
+    return true;
+  };
+  s.OpenProject = [](bool) { return true; };
+  modGlobal::ProjectFolder = home_.File("own");
+  fs::create_directories(modGlobal::ProjectFolder);
+  modGlobal::MediaFile = home_.File("own.zq");
+  modGlobal::CurrentProject().title = "own";
+
+  addin::frmViewer v(addin_, s, session);
+  BeginRecordedShow(v);
+  ASSERT_TRUE(addin_.PptRecording) << (messages_.empty() ? "" : messages_.front());
+  ASSERT_EQ(recorderRuns_.size(), 1u);
+  EXPECT_EQ(recorderRuns_[0], (std::vector<std::string>{"-regpath", addin::ProjectKey(host_.fullName)}));
+  GoTo(v, 2, 3000);
+  std::vector<std::string> titles;
+  for (const CIndexItem& i : project.IndexItem) titles.push_back(i.title);
+  EXPECT_EQ(titles, (std::vector<std::string>{"Intro", "Method"}));
+  EXPECT_TRUE(Entries().empty());
+  ASSERT_TRUE(fs::exists(folder));
+
+  EndShow(v);
+  EXPECT_FALSE(addin_.PptRecording);
+  EXPECT_EQ(project.title, "A talk");
+  EXPECT_EQ(modGlobal::CurrentProject().title, "own");
+  EXPECT_FALSE(fs::exists(folder)) << "the session's working folder goes with the show";
+  EXPECT_TRUE(fs::exists(modGlobal::ProjectFolder));
+  modGlobal::CurrentProject().title.clear();
+}
+
 TEST_F(ShowRecorderTest, HookMessagesDrawOnlyWithThePenAndF12EndsTheRecordedShow) {
-  addin::frmViewer v(addin_, Services());
+  addin::frmViewer v(addin_, Services(), appbase::ProjectSession::Program());
   BeginRecordedShow(v);
   ASSERT_TRUE(addin_.PptRecording);
   FakeCore::draws = FakeCore::drawEnds = 0;
@@ -343,7 +384,7 @@ TEST_F(ShowRecorderTest, HookMessagesDrawOnlyWithThePenAndF12EndsTheRecordedShow
 TEST_F(ShowRecorderTest, QuickSlidesReplaceTheLastEntryOnlyWithTheSetting) {
   for (const char* skip : {"1", "0"}) {
     plat::SettingsStore::Write("configure", "chkSkipPres", skip);
-    addin::frmViewer v(addin_, Services());
+    addin::frmViewer v(addin_, Services(), appbase::ProjectSession::Program());
     BeginRecordedShow(v);
     ASSERT_TRUE(addin_.PptRecording);
     GoTo(v, 2, 3000);  // the first change always keeps its entry
@@ -370,7 +411,7 @@ TEST_F(ShowRecorderTest, RefusedAndFailedStartsUndoWhatTheySetUp) {
     FakeCore::hooksInstalled = FakeCore::hooksRemoved = 0;
     startAnswer_ = c.start;
     messages_.clear();
-    addin::frmViewer v(addin_, Services());
+    addin::frmViewer v(addin_, Services(), appbase::ProjectSession::Program());
     BeginRecordedShow(v);
     EXPECT_FALSE(addin_.PptRecording) << c.name;
     EXPECT_TRUE(addin_.RecordAborted) << c.name;
@@ -390,7 +431,7 @@ TEST_F(ShowRecorderTest, AStartThatFailsAfterTheEncoderStartedStopsIt) {
     modEncoder::EncoderStartReached = true;  // the library's start was called, then a step failed
     return false;
   };
-  addin::frmViewer v(addin_, s);
+  addin::frmViewer v(addin_, s, appbase::ProjectSession::Program());
   BeginRecordedShow(v);
   EXPECT_FALSE(addin_.PptRecording);
   EXPECT_FALSE(v.EncoderStarted);
@@ -402,7 +443,7 @@ TEST_F(ShowRecorderTest, AStartThatFailsAfterTheEncoderStartedStopsIt) {
 TEST_F(ShowRecorderTest, AnotherRecordingRefusesTheStart) {
   plat::SettingsStore::Write("tokens\\Brivanta", "project", "/t/other.qvm");
   plat::SettingsStore::Write("tokens\\Brivanta", "touchtime", std::to_string(modGlobal::GetTickCount31()));
-  addin::frmViewer v(addin_, Services());
+  addin::frmViewer v(addin_, Services(), appbase::ProjectSession::Program());
   BeginRecordedShow(v);
   EXPECT_FALSE(addin_.PptRecording);
   EXPECT_EQ(starts_, 0);
@@ -413,7 +454,7 @@ TEST_F(ShowRecorderTest, AnotherRecordingRefusesTheStart) {
 TEST_F(ShowRecorderTest, AutoRecordRecordsAShowThatRecordDidNotStart) {
   plat::SettingsStore::Write("configure", "chkAutoRecord", "1");
   host_.saved = false;
-  addin::frmViewer v(addin_, Services());
+  addin::frmViewer v(addin_, Services(), appbase::ProjectSession::Program());
   host_.RunSlideShow(2);
   v.PptApp_SlideShowBegin();
   v.PptApp_SlideShowNextSlide();
@@ -430,7 +471,7 @@ TEST_F(ShowRecorderTest, ShowOfAPresentationAnotherAddinRecordsIsLeftAlone) {
   plat::SettingsStore::Write("tokens\\PowerPoint", "recording", "1");
   plat::SettingsStore::Write("tokens\\PowerPoint", "project", "/elsewhere/other.qvm");
   plat::SettingsStore::Write("tokens\\PowerPoint", "touchtime", std::to_string(modGlobal::GetTickCount31()));
-  addin::frmViewer v(addin_, Services());
+  addin::frmViewer v(addin_, Services(), appbase::ProjectSession::Program());
   BeginRecordedShow(v);
   EXPECT_FALSE(addin_.PptRecording);
   EXPECT_EQ(starts_, 0);
@@ -440,7 +481,7 @@ TEST_F(ShowRecorderTest, ShowOfAPresentationAnotherAddinRecordsIsLeftAlone) {
 }
 
 TEST_F(ShowRecorderTest, ClosingThePresentationEndsItsRecordedShow) {
-  addin::frmViewer v(addin_, Services());
+  addin::frmViewer v(addin_, Services(), appbase::ProjectSession::Program());
   BeginRecordedShow(v);
   ASSERT_TRUE(addin_.PptRecording);
   v.PptApp_PresentationClose(host_.fullName);
@@ -451,7 +492,7 @@ TEST_F(ShowRecorderTest, ClosingThePresentationEndsItsRecordedShow) {
 }
 
 TEST_F(ShowRecorderTest, TheHostGoingAwayStopsAndSavesTheRecording) {
-  addin::frmViewer v(addin_, Services());
+  addin::frmViewer v(addin_, Services(), appbase::ProjectSession::Program());
   BeginRecordedShow(v);
   ASSERT_TRUE(addin_.PptRecording);
   GoTo(v, 2, 3000);
@@ -483,7 +524,7 @@ TEST_F(ShowRecorderTest, AnUnrecordedShowSendsEachTitleAndTheEndToTheRecorderBar
   ASSERT_NE(bar, 0u);
   host_.titles[1] = "";  // no title: "Slide " and its position
   {
-    addin::frmViewer v(addin_, Services());
+    addin::frmViewer v(addin_, Services(), appbase::ProjectSession::Program());
     host_.RunSlideShow(1);
     v.PptApp_SlideShowBegin();
     v.PptApp_SlideShowNextSlide();

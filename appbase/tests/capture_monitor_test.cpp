@@ -17,6 +17,7 @@
 #include "appbase/main_bar.h"
 #include "appbase/media_zq.h"
 #include "appbase/project_file.h"
+#include "appbase/project_session.h"
 #include "media_builder.h"
 #include "message_capture.h"
 #include "plat/base/paths.h"
@@ -48,6 +49,14 @@ pd::FakeMonitor Monitor(std::string name, pd::Rect rect, std::vector<std::pair<i
 pd::FakeMonitor Single(int w, int h, std::vector<std::pair<int, int>> sizes) {
   return Monitor("DISPLAY1", {0, 0, w, h}, std::move(sizes), true);
 }
+
+// A project apart from the program's own, in a folder of its own.
+struct OtherProject {
+  testsupport::TempDir dir;
+  std::string folder = dir.path(), media = dir.File("media.zq"), name = "project.zqp";
+  CProjectFile project;
+  appbase::ProjectSession Session() { return {folder, media, folder, name, project}; }
+};
 
 const char* kResXml = R"(<?xml version="1.0" encoding="UTF-8"?><texts>
 <section name="frmCommon"><t name="msgDiffRes">Capture %s1, recording %s2. Go on?</t></section>
@@ -450,6 +459,50 @@ TEST_F(CaptureMonitorTest, DifferentSizeDialogReadsA1364RecordingAs1366) {
   });
   EXPECT_FALSE(modGlobal::CheckCaptureMonitor(0, 0));
   EXPECT_EQ(Current(d).width, 1920);
+}
+
+// The program's own project holds another recording and remembers another
+// monitor: what the check and its dialogs show and keep is the session's.
+TEST_F(CaptureMonitorTest, TheChecksDialogsWorkOnTheSessionTheyAreGiven) {
+  OtherProject other;
+  zqtest::MediaBuilder own(1024, 768), theirs(1280, 720);
+  own.KeyFrame(0);
+  theirs.KeyFrame(0).KeyFrame(1000);
+  ASSERT_TRUE(own.WriteTo(modGlobal::MediaFile));
+  ASSERT_TRUE(theirs.WriteTo(other.media));
+  const appbase::ProjectSession session = other.Session();
+
+  Use({Single(1920, 1080, {{1920, 1080}, {1280, 720}, {1024, 768}})});
+  int recordedW = 0, recordedH = 0;
+  OnModal<frmDiffCapSize>([&](frmDiffCapSize& f) {
+    recordedW = f.RecordedWidth();
+    recordedH = f.RecordedHeight();
+    EXPECT_EQ(f.optOriRes.text().toStdString(), "Back to 1280x720");
+    f.cmdCancel.click();
+  });
+  EXPECT_FALSE(modGlobal::CheckCaptureMonitor(0, 0, session));
+  EXPECT_EQ(modalShown_, 1);
+  EXPECT_EQ(std::pair(recordedW, recordedH), std::pair(1280, 720));
+
+  // The chooser: the session's remembered monitor ticks its box, and the
+  // choice is remembered in the session's project only.
+  Use(pd::ThreeMonitorLayout());
+  modGlobal::CurrentProject().ScreenName = "DISPLAY3";
+  other.project.ScreenName = "NO SUCH DISPLAY";
+  int remembered = -1;
+  QTimer::singleShot(0, [&] {
+    frmSelectMonitor& f = SelectMonitorForm();
+    remembered = f.lRememberMonitor.Value();
+    f.imgMonitor_Click(1);
+    f.btnOK.click();
+  });
+  // That monitor has no 1280 x 720 mode: the other size is a question.
+  OnModal<frmDiffCapSize>([](frmDiffCapSize& f) { f.cmdCancel.click(); }, ui::vbNo);
+  EXPECT_FALSE(modGlobal::CheckCaptureMonitor(0, 0, session));
+  EXPECT_EQ(remembered, 1);
+  EXPECT_EQ(modGlobal::SelectedMonitorIndex, 1);
+  EXPECT_EQ(other.project.ScreenName, "DISPLAY2");
+  EXPECT_EQ(modGlobal::CurrentProject().ScreenName, "DISPLAY3");
 }
 
 TEST_F(CaptureMonitorTest, DifferentSizeWithoutSuchModeIsAQuestion) {

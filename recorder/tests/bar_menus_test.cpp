@@ -393,7 +393,7 @@ TEST_F(BarMenus, EscapeClosesTheDialogsTheBarOpens) {
   const Row rows[] = {
       {"frmDevice", [](recorder::frmMainBar& b) { b.mnuDevice_Click(); }},
       {"frmDevice", [](recorder::frmMainBar& b) { b.Toolbar1_ButtonClick("audio"); }},
-      {"frmEditTitle", [](recorder::frmMainBar&) { recorder::ShowEditTitle(); }},
+      {"frmEditTitle", [](recorder::frmMainBar&) { recorder::ShowEditTitle(appbase::ProjectSession::Program()); }},
       {"frmAbout", [](recorder::frmMainBar& b) { b.mnuAbout_Click(); }},
       {"frmConfig", [](recorder::frmMainBar& b) { b.mnuConfigure_Click(); }},
       {"frmVolSetting",

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include "appbase/display_modes.h"
+#include "appbase/project_file.h"
 #include "plat/display/fake_display.h"
 #include "recorder/auto_hide.h"
 #include "recorder/frmAbstract.h"
@@ -174,7 +175,7 @@ TEST_F(BarWindows, TheTitleWindowKeepsTheTypedTitleTrimmedAndItsPromptSetting) {
       QCoreApplication::sendEvent(&w->txtTitle, &enter);
       return false;
     };
-    recorder::ShowEditTitle();
+    recorder::ShowEditTitle(appbase::ProjectSession::Program());
     EXPECT_EQ(modGlobal::EditedTitle, c.edited) << c.typed;
     EXPECT_EQ(plat::SettingsStore::Read("configure", "chkEditTitle", ""), c.setting) << c.typed;
   }
@@ -183,9 +184,37 @@ TEST_F(BarWindows, TheTitleWindowKeepsTheTypedTitleTrimmedAndItsPromptSetting) {
 TEST_F(BarWindows, WithNoIndexEntryTheTitleWindowDoesNotShow) {
   Open(dir_.File("lesson.qvm"));
   modGlobal::EditedTitle = "old";
-  recorder::ShowEditTitle();
+  recorder::ShowEditTitle(appbase::ProjectSession::Program());
   EXPECT_TRUE(Calls().empty());
   EXPECT_EQ(modGlobal::EditedTitle, "");
+}
+
+// The program's own project has entries of its own: the window offers, and
+// falls back to, the last title of the session it is given.
+TEST_F(BarWindows, TheTitleWindowAsksForTheLastTitleOfItsSession) {
+  Open(dir_.File("lesson.qvm"));
+  modGlobal::CurrentProject().AddIndex("program entry", "0", "d", "", "", "", false, 0);
+  const std::string folder = dir_.path(), media = dir_.File("other.zq"), name = "project.zqp";
+  CProjectFile other;
+  const appbase::ProjectSession session(folder, media, folder, name, other);
+  std::vector<std::string> offered;
+  onForm = [&](ui::Form& f) {
+    auto* w = dynamic_cast<recorder::frmEditTitle*>(&f);
+    if (!w) return true;
+    offered.push_back(w->txtTitle.Text());
+    w->txtTitle.SetText("  ");
+    return true;
+  };
+  modGlobal::EditedTitle = "old";
+  recorder::ShowEditTitle(session);
+  EXPECT_TRUE(offered.empty()) << "its project has no entry";
+  EXPECT_EQ(modGlobal::EditedTitle, "");
+
+  other.AddIndex("first", "0", "d", "", "", "", false, 0);
+  other.AddIndex("its own entry", "1000", "d", "", "", "", false, 0);
+  recorder::ShowEditTitle(session);
+  EXPECT_EQ(offered, std::vector<std::string>{"its own entry"});
+  EXPECT_EQ(modGlobal::EditedTitle, "its own entry");
 }
 
 TEST_F(BarWindows, TheAbstractRefusesABlankTitleAndStoresTheFieldsAsTyped) {

@@ -283,7 +283,7 @@ TEST_F(FormCaptions, ConfigTemplate) {
 }
 
 TEST_F(FormCaptions, AreaSetting) {
-  frmAreaSetting f;
+  frmAreaSetting f(appbase::ProjectSession::Program());
   ExpectCaptions(f);
 }
 
@@ -296,7 +296,7 @@ TEST_F(FormCaptions, ChangeRes) {
 }
 
 TEST_F(FormCaptions, EditTitle) {
-  recorder::frmEditTitle f;
+  recorder::frmEditTitle f(appbase::ProjectSession::Program());
   ExpectCaptions(f);
 }
 
@@ -353,7 +353,7 @@ TEST_F(FormCaptions, DiffCapSize) {
   UseMonitor();
   // From the presentation program the size to offer is the recommended one.
   modGlobal::HostMode = "PPT";
-  frmDiffCapSize& f = DiffCapSizeForm();
+  frmDiffCapSize f(appbase::ProjectSession::Program());
   ExpectCaptions(f, {{"lTestLen", "hidden, measures the width of a text"}}, [&] { f.Load(); });
   EXPECT_TRUE(f.optOriRes.isVisibleTo(&f));
   f.Unload();
@@ -378,7 +378,7 @@ TEST_F(FormCaptions, SelectMonitor) {
   }
   pd::UseDisplay(std::make_unique<pd::FakeDisplay>(monitors));
   ASSERT_TRUE(modGlobal::EnumMonitors());
-  frmSelectMonitor f;
+  frmSelectMonitor f(appbase::ProjectSession::Program());
   ExpectCaptions(f, {{"LblMonitors", "white box behind the monitor pictures, without text"},
                      {"lblSelectedMonitor", "red box around the chosen monitor, without text"},
                      {"lblSelectMonitor", "yellow box around the pointed monitor, without text"},
@@ -437,10 +437,14 @@ TEST_F(FormCaptions, EscapeClosesEachDialog) {
   };
   const Row rows[] = {
       {"Capture Resolution (large area)", [] { return EscapeCloses(LargeCapSizeForm(), true); }},
-      {"Capture Resolution (other size)", [] { return EscapeCloses(DiffCapSizeForm(), true); }},
+      {"Capture Resolution (other size)",
+       [] {
+         frmDiffCapSize f(appbase::ProjectSession::Program());
+         return EscapeCloses(f, true);
+       }},
       {"Area Setting",
        [] {
-         frmAreaSetting f;
+         frmAreaSetting f(appbase::ProjectSession::Program());
          return EscapeCloses(f, false);
        }},
       {"Change Resolution",

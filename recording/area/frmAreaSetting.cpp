@@ -48,7 +48,7 @@ std::string Trimmed(const std::string& s) {
 
 }  // namespace
 
-frmAreaSetting::frmAreaSetting()
+frmAreaSetting::frmAreaSetting(const appbase::ProjectSession& session)
     : Form("frmAreaSetting"),
       frameMode(this, "frameMode"),
       optFullScreen(this, "optFullScreen", "OptionButton", &frameMode),
@@ -68,7 +68,8 @@ frmAreaSetting::frmAreaSetting()
       lTip(this, "lTip", "Label", &frameSize),
       cmdOK(this, "cmdOK"),
       cmdCancel(this, "cmdCancel"),
-      tmrInit(this, "tmrInit", 100, false) {
+      tmrInit(this, "tmrInit", 100, false),
+      session_(session) {
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   SetCaption("Area Settings");
   frameMode.SetCaption("Area Mode");
@@ -136,11 +137,12 @@ void frmAreaSetting::Form_Load() {
   bool haveSize = false;
   const auto& core = bindings::CoreLib();
   std::error_code ec;
-  if (!modGlobal::MediaFile.empty() && std::filesystem::is_regular_file(modGlobal::MediaFile, ec) && core.IsEmptyProject &&
-      core.GetKeyframeDim && core.IsEmptyProject(modGlobal::MediaFile.c_str()) == 0) {
-    const auto t = modMediaZq::GetLastKeyFrameTime();
+  const std::string& media = session_.MediaFile();
+  if (!media.empty() && std::filesystem::is_regular_file(media, ec) && core.IsEmptyProject && core.GetKeyframeDim &&
+      core.IsEmptyProject(media.c_str()) == 0) {
+    const auto t = modMediaZq::GetLastKeyFrameTime(session_);
     int32_t w = 0, h = 0;
-    if (t && *t >= 0 && core.GetKeyframeDim(modGlobal::MediaFile.c_str(), *t, &w, &h) >= 0 && w > 0 && h > 0) {
+    if (t && *t >= 0 && core.GetKeyframeDim(media.c_str(), *t, &w, &h) >= 0 && w > 0 && h > 0) {
       lastRecW_ = w == 1366 ? 1364 : w;
       lastRecH_ = h;
       haveSize = true;
@@ -465,7 +467,20 @@ void frmAreaSetting::OnSystemMouseLeftDown() {
   }
 }
 
+namespace {
+
+frmAreaSetting* g_areaSetting = nullptr;  // lives as long as the program
+
+}  // namespace
+
+frmAreaSetting& AreaSettingForm(const appbase::ProjectSession& session) {
+  if (g_areaSetting && g_areaSetting->IsLoaded()) return *g_areaSetting;
+  if (g_areaSetting) g_areaSetting->deleteLater();
+  g_areaSetting = new frmAreaSetting(session);
+  return *g_areaSetting;
+}
+
 frmAreaSetting& AreaSettingForm() {
-  static frmAreaSetting* f = new frmAreaSetting;
-  return *f;
+  if (!g_areaSetting) g_areaSetting = new frmAreaSetting(appbase::ProjectSession::Program());
+  return *g_areaSetting;
 }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "appbase/project_session.h"
 #include "appbase/tracer.h"
 #include "plat/ui/controls.h"
 #include "plat/ui/form.h"
@@ -13,7 +14,8 @@
 
 class frmAreaSetting : public ui::Form {
  public:
-  frmAreaSetting();
+  // The size of session's last recording is offered as a choice.
+  explicit frmAreaSetting(const appbase::ProjectSession& session);
   ~frmAreaSetting() override;
 
   ui::Frame frameMode;
@@ -69,6 +71,7 @@ class frmAreaSetting : public ui::Form {
   int32_t PartnerOf(const ui::TextBox* box) const;
   void BoxChanged(ui::TextBox* box);
 
+  appbase::ProjectSession session_;
   std::unique_ptr<CTracer> tracer_;
   bool initializing_ = false, closing_ = false, windowPicked_ = false;
   int32_t savedMode_ = 0;
@@ -77,4 +80,9 @@ class frmAreaSetting : public ui::Form {
   std::string oriSizeCaption_;
 };
 
+// The program's one area dialog, which the region frames reach while it is
+// open.  The opener gives its session: an open dialog is returned as it is,
+// a closed one is made again over that session.
+frmAreaSetting& AreaSettingForm(const appbase::ProjectSession& session);
+// The dialog last made; one over the program's session when none was.
 frmAreaSetting& AreaSettingForm();

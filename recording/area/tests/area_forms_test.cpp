@@ -11,6 +11,9 @@
 #include "appbase/display_modes.h"
 #include "appbase/globals.h"
 #include "appbase/language.h"
+#include "appbase/project_file.h"
+#include "appbase/project_session.h"
+#include "media_builder.h"
 #include "plat/base/paths.h"
 #include "plat/display/fake_display.h"
 #include "plat/settings/settings_store.h"
@@ -181,6 +184,41 @@ TEST_F(AreaForms, DialogFromFullScreenCancelsBackAndOkStores) {
   EXPECT_EQ(modGlobal::CaptureMode, 1);
   EXPECT_EQ(plat::SettingsStore::Read("configure", "recWidth"), "800");
   EXPECT_EQ(plat::SettingsStore::Read("configure", "recHeight"), "600");
+}
+
+// The program's media holds a recording of another size: the size offered
+// is that of the recording of the session the dialog was opened over.
+TEST_F(AreaForms, TheOriginalSizeOfferedIsTheSessionsRecording) {
+  Use({Monitor({0, 0, 1920, 1080}, {{1920, 1080}}, true)});
+  testsupport::TempDir own, theirs;
+  zqtest::MediaBuilder ownRec(1024, 768), theirRec(800, 600);
+  ownRec.KeyFrame(0);
+  theirRec.KeyFrame(0).KeyFrame(1000);
+  modGlobal::ProjectFolder = own.path();
+  modGlobal::MediaFile = own.File("media.zq");
+  ASSERT_TRUE(ownRec.WriteTo(modGlobal::MediaFile));
+  const std::string folder = theirs.path(), media = theirs.File("media.zq"), name = "project.zqp";
+  ASSERT_TRUE(theirRec.WriteTo(media));
+  CProjectFile project;
+  // Made again over the program's session at the end: this one's values go.
+  struct Restore {
+    ~Restore() {
+      if (AreaSettingForm().IsLoaded()) AreaSettingForm().Unload();
+      AreaSettingForm(appbase::ProjectSession::Program());
+      modGlobal::ProjectFolder.clear();
+    }
+  } restore;
+
+  frmAreaSetting& dlg = AreaSettingForm(appbase::ProjectSession(folder, media, folder, name, project));
+  dlg.Show();
+  QTest::qWait(150);
+  EXPECT_TRUE(dlg.lUseOriSize.isEnabled());
+  EXPECT_EQ(dlg.lUseOriSize.Caption(), "Original size (800x600)");
+  EXPECT_EQ(std::pair(dlg.LastRecWidth(), dlg.LastRecHeight()), std::pair(800, 600));
+  dlg.lUseOriSize.OnClick();
+  EXPECT_EQ(RecRgnForm().RecWidth(), 800);
+  EXPECT_EQ(RecRgnForm().RecHeight(), 600);
+  dlg.cmdCancel.click();
 }
 
 TEST_F(AreaForms, TypedValuesAndArrowKeys) {
