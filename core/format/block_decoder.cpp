@@ -2,7 +2,13 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/format/lzma_unpack.h"
 #include "core/format/pixel_convert.h"
@@ -25,12 +31,92 @@ struct Job {
   size_t Own() const { return BlockPixelBytes(b.bitsPerPixel, w, h); }
 };
 
+constexpr uint32_t kAdlerBase = 65521;
+// Bytes whose sums cannot overflow 32 bits before they are reduced.
+constexpr size_t kAdlerRun = 5552;
+
+uint32_t AdlerBytes(uint32_t s1, uint32_t s2, const uint8_t* p, size_t n) {
+  while (n > 0) {
+    const size_t run = std::min(n, kAdlerRun);
+    for (size_t i = 0; i < run; ++i) {
+      s1 += p[i];
+      s2 += s1;
+    }
+    s1 %= kAdlerBase;
+    s2 %= kAdlerBase;
+    p += run;
+    n -= run;
+  }
+  return s2 << 16 | s1;
+}
+
+// zlib's Adler-32 of n bytes.  zlib's own sums a byte at a time and took
+// a third of the time of unpacking a picture; this one sums 16 at once.
+uint32_t Adler32(const uint8_t* p, size_t n) {
+  uint32_t s1 = 1, s2 = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  // Byte i of 16 weighs 16 - i in the second sum.
+  const __m128i weightLo = _mm_setr_epi16(16, 15, 14, 13, 12, 11, 10, 9);
+  const __m128i weightHi = _mm_setr_epi16(8, 7, 6, 5, 4, 3, 2, 1);
+  while (n >= 16) {
+    const size_t chunks = std::min(n, kAdlerRun) / 16;
+    __m128i sums = zero, sumsBefore = zero, weighted = zero;
+    for (size_t k = 0; k < chunks; ++k, p += 16) {
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      sumsBefore = _mm_add_epi64(sumsBefore, sums);
+      sums = _mm_add_epi64(sums, _mm_sad_epu8(b, zero));
+      weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpacklo_epi8(b, zero), weightLo));
+      weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpackhi_epi8(b, zero), weightHi));
+    }
+    uint64_t s[2], before[2];
+    uint32_t w[4];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(s), sums);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(before), sumsBefore);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(w), weighted);
+    // Over m = 16 x chunks bytes: s2 += m s1 + the sum of (m - i) b[i].
+    const uint64_t s2Wide = s2 + uint64_t{16} * chunks * s1 + 16 * (before[0] + before[1]) + w[0] + w[1] + w[2] + w[3];
+    s2 = static_cast<uint32_t>(s2Wide % kAdlerBase);
+    s1 = static_cast<uint32_t>((s1 + s[0] + s[1]) % kAdlerBase);
+    n -= chunks * 16;
+  }
+#endif
+  return AdlerBytes(s1, s2, p, n);
+}
+
+// A zlib stream (RFC 1950) into out: the header as zlib checks it, the raw
+// deflate data, then the Adler-32 trailer against the bytes given.  What
+// uncompress refuses is refused, trailing bytes behind the trailer pass as
+// with it.  produced: the bytes unpacked.
+bool ZlibUnpack(const uint8_t* in, size_t size, uint8_t* out, size_t capacity, size_t& produced) {
+  constexpr size_t kHead = 2, kTrailer = 4;
+  if (size < kHead + kTrailer || size > UINT_MAX) return false;
+  const unsigned cmf = in[0], flg = in[1];
+  // Deflate, a window of at most 32 KiB, the check bits, no preset dictionary.
+  if ((cmf & 0x0F) != Z_DEFLATED || (cmf >> 4) > 7 || (cmf * 256 + flg) % 31 != 0 || (flg & 0x20)) return false;
+  z_stream z{};
+  if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return false;
+  z.next_in = const_cast<Bytef*>(in + kHead);
+  z.avail_in = static_cast<uInt>(size - kHead);
+  z.next_out = out;
+  z.avail_out = static_cast<uInt>(std::min<size_t>(capacity, UINT_MAX));
+  const int r = inflate(&z, Z_FINISH);
+  produced = z.total_out;
+  const size_t left = z.avail_in;
+  const uint8_t* trailer = z.next_in;
+  inflateEnd(&z);
+  if (r != Z_STREAM_END || left < kTrailer) return false;
+  const uint32_t check =
+      uint32_t{trailer[0]} << 24 | uint32_t{trailer[1]} << 16 | uint32_t{trailer[2]} << 8 | trailer[3];
+  return Adler32(out, produced) == check;
+}
+
 bool Zlib(BlockDecoders&, const Job& j) {
   const size_t want = j.Own();
   // A block that would unpack to more than zlib can is refused unread.
   if (want == 0 || want / kZlibMaxRatio > j.size) return false;
-  uLongf n = static_cast<uLongf>(j.capacity);
-  return uncompress(j.dst, &n, j.data, static_cast<uLong>(j.size)) == Z_OK && n == want;
+  size_t n = 0;
+  return ZlibUnpack(j.data, j.size, j.dst, j.capacity, n) && n == want;
 }
 
 bool Raw(BlockDecoders&, const Job& j) {
@@ -261,6 +347,8 @@ bool DecodeBlockTo24(BlockDecoders& d, const ScreenBlock& b, const uint8_t* data
   UndoCombineMode(b, dst, base);
   if (depth == 24) return true;
   const int32_t w = BlockWidth(b), h = BlockHeight(b);
+  // 32 bits shrink in place; the others grow and go through scratch.
+  if (depth == 32) return PixelsTo24BitInPlace(dst, capacity, depth, w, h);
   if (!PixelsTo24Bit(dst, capacity, depth, w, h, scratch) || scratch.size() > capacity) return false;
   std::memcpy(dst, scratch.data(), scratch.size());
   return true;

@@ -1,13 +1,36 @@
 #include "core/format/pixel_convert.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 namespace zq {
 
 namespace {
 
 uint8_t Clamp(double v) { return static_cast<uint8_t>(std::clamp(v, 0.0, 255.0)); }
+
+// B, G, R, X to B, G, R.  Four pixels at a time as three words, without a
+// branch per pixel; dst may be src (the output never overtakes the input).
+void Drop4thBytes(const uint8_t* src, uint8_t* dst, size_t pixels) {
+  size_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; i + 4 <= pixels; i += 4) {
+      uint32_t p[4];
+      std::memcpy(p, src + i * 4, sizeof p);
+      const uint32_t q[3] = {(p[0] & 0xFFFFFFu) | p[1] << 24, (p[1] >> 8 & 0xFFFFu) | p[2] << 16,
+                             (p[2] >> 16 & 0xFFu) | p[3] << 8};
+      std::memcpy(dst + i * 3, q, sizeof q);
+    }
+  }
+  for (; i < pixels; ++i) {
+    const uint8_t b = src[i * 4], g = src[i * 4 + 1], r = src[i * 4 + 2];
+    dst[i * 3] = b;
+    dst[i * 3 + 1] = g;
+    dst[i * 3 + 2] = r;
+  }
+}
 
 }  // namespace
 
@@ -39,12 +62,7 @@ bool PixelsTo24Bit(const uint8_t* src, size_t size, int bpp, int width, int heig
       std::copy(src, src + need, d);
       break;
     case 32:
-      // Byte by byte: a three-byte copy call per pixel cost a third of a seek.
-      for (size_t i = 0; i < pixels; ++i, d += 3) {
-        d[0] = src[i * 4];
-        d[1] = src[i * 4 + 1];
-        d[2] = src[i * 4 + 2];
-      }
+      Drop4thBytes(src, d, pixels);
       break;
     case 16:
       for (size_t i = 0; i < pixels; ++i, d += 3) {
@@ -75,6 +93,13 @@ bool PixelsTo24Bit(const uint8_t* src, size_t size, int bpp, int width, int heig
       break;
     }
   }
+  return true;
+}
+
+bool PixelsTo24BitInPlace(uint8_t* pixels, size_t size, int bpp, int width, int height) {
+  const size_t need = BlockPixelBytes(bpp, width, height);
+  if (need == 0 || !pixels || size < need || (bpp != 24 && bpp != 32)) return false;
+  if (bpp == 32) Drop4thBytes(pixels, pixels, static_cast<size_t>(width) * static_cast<size_t>(height));
   return true;
 }
 
