@@ -50,10 +50,11 @@ uint32_t AdlerBytes(uint32_t s1, uint32_t s2, const uint8_t* p, size_t n) {
   return s2 << 16 | s1;
 }
 
-// zlib's Adler-32 of n bytes.  zlib's own sums a byte at a time and took
-// a third of the time of unpacking a picture; this one sums 16 at once.
-uint32_t Adler32(const uint8_t* p, size_t n) {
-  uint32_t s1 = 1, s2 = 0;
+// zlib's Adler-32 of n more bytes (1 before the first).  zlib's own sums a
+// byte at a time and took a third of the time of unpacking a picture; this
+// one sums 16 at once.
+uint32_t Adler32(uint32_t adler, const uint8_t* p, size_t n) {
+  uint32_t s1 = adler & 0xFFFF, s2 = adler >> 16;
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
   // Byte i of 16 weighs 16 - i in the second sum.
@@ -84,39 +85,85 @@ uint32_t Adler32(const uint8_t* p, size_t n) {
   return AdlerBytes(s1, s2, p, n);
 }
 
-// A zlib stream (RFC 1950) into out: the header as zlib checks it, the raw
-// deflate data, then the Adler-32 trailer against the bytes given.  What
-// uncompress refuses is refused, trailing bytes behind the trailer pass as
-// with it.  produced: the bytes unpacked.
-bool ZlibUnpack(const uint8_t* in, size_t size, uint8_t* out, size_t capacity, size_t& produced) {
-  constexpr size_t kHead = 2, kTrailer = 4;
-  if (size < kHead + kTrailer || size > UINT_MAX) return false;
-  const unsigned cmf = in[0], flg = in[1];
-  // Deflate, a window of at most 32 KiB, the check bits, no preset dictionary.
-  if ((cmf & 0x0F) != Z_DEFLATED || (cmf >> 4) > 7 || (cmf * 256 + flg) % 31 != 0 || (flg & 0x20)) return false;
-  z_stream z{};
-  if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return false;
-  z.next_in = const_cast<Bytef*>(in + kHead);
-  z.avail_in = static_cast<uInt>(size - kHead);
-  z.next_out = out;
-  z.avail_out = static_cast<uInt>(std::min<size_t>(capacity, UINT_MAX));
-  const int r = inflate(&z, Z_FINISH);
-  produced = z.total_out;
-  const size_t left = z.avail_in;
-  const uint8_t* trailer = z.next_in;
-  inflateEnd(&z);
-  if (r != Z_STREAM_END || left < kTrailer) return false;
-  const uint32_t check =
-      uint32_t{trailer[0]} << 24 | uint32_t{trailer[1]} << 16 | uint32_t{trailer[2]} << 8 | trailer[3];
-  return Adler32(out, produced) == check;
+// The raw deflate data of a zlib stream (RFC 1950) and its end: the header
+// is checked as zlib checks it, the Adler-32 trailer against the bytes
+// unpacked.  What uncompress refuses is refused; bytes behind the trailer
+// pass, as with it.
+class ZlibStream {
+ public:
+  ZlibStream(const uint8_t* in, size_t size) {
+    constexpr size_t kHead = 2;
+    if (size < kHead + kTrailer || size > UINT_MAX) return;
+    const unsigned cmf = in[0], flg = in[1];
+    // Deflate, a window of at most 32 KiB, the check bits, no preset dictionary.
+    if ((cmf & 0x0F) != Z_DEFLATED || (cmf >> 4) > 7 || (cmf * 256 + flg) % 31 != 0 || (flg & 0x20)) return;
+    if (inflateInit2(&z_, -MAX_WBITS) != Z_OK) return;
+    open_ = true;
+    z_.next_in = const_cast<Bytef*>(in + kHead);
+    z_.avail_in = static_cast<uInt>(size - kHead);
+  }
+  ~ZlibStream() {
+    if (open_) inflateEnd(&z_);
+  }
+  ZlibStream(const ZlibStream&) = delete;
+  ZlibStream& operator=(const ZlibStream&) = delete;
+
+  // Unpacks into out up to n bytes (the stream's own result) and sums them.
+  int Inflate(uint8_t* out, size_t n, size_t& got) {
+    z_.next_out = out;
+    z_.avail_out = static_cast<uInt>(std::min<size_t>(n, UINT_MAX));
+    const int r = open_ ? inflate(&z_, Z_NO_FLUSH) : Z_STREAM_ERROR;
+    got = std::min<size_t>(n, UINT_MAX) - z_.avail_out;
+    adler_ = Adler32(adler_, out, got);
+    return r;
+  }
+  // After Z_STREAM_END: whether the trailer holds the sum of what came out.
+  bool TrailerMatches() const {
+    if (z_.avail_in < kTrailer) return false;
+    const uint8_t* t = z_.next_in;
+    return (uint32_t{t[0]} << 24 | uint32_t{t[1]} << 16 | uint32_t{t[2]} << 8 | t[3]) == adler_;
+  }
+
+ private:
+  static constexpr size_t kTrailer = 4;
+  z_stream z_{};
+  bool open_ = false;
+  uint32_t adler_ = 1;
+};
+
+// The whole stream into out: exactly want bytes.
+bool ZlibUnpack(const uint8_t* in, size_t size, uint8_t* out, size_t capacity, size_t want) {
+  ZlibStream z(in, size);
+  size_t got = 0;
+  return z.Inflate(out, capacity, got) == Z_STREAM_END && got == want && z.TrailerMatches();
+}
+
+// A 32-bit block straight to 24 bits: unpacked a part at a time into a
+// buffer the cache holds, each part summed and shrunk into out, so that the
+// 32-bit pixels never go out to memory.  The same checks as ZlibUnpack.
+bool ZlibUnpack32To24(const uint8_t* in, size_t size, uint8_t* out, size_t want, std::vector<uint8_t>& part) {
+  constexpr size_t kPart = 128u << 10;  // a multiple of 4
+  if (part.size() < kPart) part.resize(kPart);
+  ZlibStream z(in, size);
+  size_t produced = 0, got = 0;
+  int r = Z_OK;
+  while (r == Z_OK) {
+    r = z.Inflate(part.data(), kPart, got);
+    // More than the block's pixels: nothing of it is written.
+    if (got > want - produced) return false;
+    Bgrx32To24(part.data(), out + produced / 4 * 3, got / 4);
+    produced += got;
+    // Output stops short of a full part only at the end or on an error.
+    if (got % 4 != 0) break;
+  }
+  return r == Z_STREAM_END && produced == want && z.TrailerMatches();
 }
 
 bool Zlib(BlockDecoders&, const Job& j) {
   const size_t want = j.Own();
   // A block that would unpack to more than zlib can is refused unread.
   if (want == 0 || want / kZlibMaxRatio > j.size) return false;
-  size_t n = 0;
-  return ZlibUnpack(j.data, j.size, j.dst, j.capacity, n) && n == want;
+  return ZlibUnpack(j.data, j.size, j.dst, j.capacity, want);
 }
 
 bool Raw(BlockDecoders&, const Job& j) {
@@ -342,6 +389,16 @@ void UndoCombineMode(const ScreenBlock& b, uint8_t* pixels, const CombineBase& b
 
 bool DecodeBlockTo24(BlockDecoders& d, const ScreenBlock& b, const uint8_t* data, size_t size, uint8_t* dst,
                      size_t capacity, const CombineBase& base, std::vector<uint8_t>& scratch) {
+  // 32-bit zlib blocks whose combine mode leaves the pixels as they are
+  // shrink as they unpack, with the checks DecodeBlockPayload makes.
+  const bool modeUndone =
+      std::any_of(std::begin(kModes), std::end(kModes), [&](const ModeEntry& m) { return m.mode == b.combineMode; });
+  if (b.compressionKind == ZQ_COMPRESS_ZLIB && b.bitsPerPixel == 32 && !modeUndone && d.Decodes(ZQ_COMPRESS_ZLIB)) {
+    const int32_t w = BlockWidth(b), h = BlockHeight(b);
+    const size_t want = BlockPixelBytes(32, w, h);
+    if (w <= 0 || h <= 0 || !dst || !data || want == 0 || want > capacity || want / kZlibMaxRatio > size) return false;
+    return ZlibUnpack32To24(data, size, dst, want, scratch);
+  }
   int depth = 0;
   if (!DecodeBlockPayload(d, b, data, size, dst, capacity, depth)) return false;
   UndoCombineMode(b, dst, base);

@@ -11,9 +11,10 @@ namespace {
 
 uint8_t Clamp(double v) { return static_cast<uint8_t>(std::clamp(v, 0.0, 255.0)); }
 
-// B, G, R, X to B, G, R.  Four pixels at a time as three words, without a
-// branch per pixel; dst may be src (the output never overtakes the input).
-void Drop4thBytes(const uint8_t* src, uint8_t* dst, size_t pixels) {
+}  // namespace
+
+// Four pixels at a time as three words, without a branch per pixel.
+void Bgrx32To24(const uint8_t* src, uint8_t* dst, size_t pixels) {
   size_t i = 0;
   if constexpr (std::endian::native == std::endian::little) {
     for (; i + 4 <= pixels; i += 4) {
@@ -31,8 +32,6 @@ void Drop4thBytes(const uint8_t* src, uint8_t* dst, size_t pixels) {
     dst[i * 3 + 2] = r;
   }
 }
-
-}  // namespace
 
 size_t BlockPixelBytes(int bpp, int width, int height) {
   if (width <= 0 || height <= 0) return 0;
@@ -62,7 +61,7 @@ bool PixelsTo24Bit(const uint8_t* src, size_t size, int bpp, int width, int heig
       std::copy(src, src + need, d);
       break;
     case 32:
-      Drop4thBytes(src, d, pixels);
+      Bgrx32To24(src, d, pixels);
       break;
     case 16:
       for (size_t i = 0; i < pixels; ++i, d += 3) {
@@ -99,7 +98,7 @@ bool PixelsTo24Bit(const uint8_t* src, size_t size, int bpp, int width, int heig
 bool PixelsTo24BitInPlace(uint8_t* pixels, size_t size, int bpp, int width, int height) {
   const size_t need = BlockPixelBytes(bpp, width, height);
   if (need == 0 || !pixels || size < need || (bpp != 24 && bpp != 32)) return false;
-  if (bpp == 32) Drop4thBytes(pixels, pixels, static_cast<size_t>(width) * static_cast<size_t>(height));
+  if (bpp == 32) Bgrx32To24(pixels, pixels, static_cast<size_t>(width) * static_cast<size_t>(height));
   return true;
 }
 
