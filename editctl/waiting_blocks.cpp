@@ -3,15 +3,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 
 #include "plat/base/job_threads.h"
 
 namespace editctl {
 namespace {
 
-// Blocks decoded side by side, and the bytes their pixels may take at once.
-constexpr size_t kBatchBlocks = 8;
-constexpr size_t kBatchPixelBytes = 48u << 20;
+// Blocks decoded or waiting to be pasted at once, and the bytes their
+// pixels may take together.
+constexpr size_t kSlots = 16;
+constexpr size_t kHeldPixelBytes = 48u << 20;
 constexpr int kMostThreads = 4;
 
 size_t PixelBytes(const ScreenBlock& b) {
@@ -87,7 +90,7 @@ struct BlockPaster::Slot {
 BlockPaster::BlockPaster() {
   const long cpus = ::sysconf(_SC_NPROCESSORS_ONLN);
   threads_ = static_cast<int>(std::clamp<long>(cpus, 1, kMostThreads));
-  for (size_t i = 0; i < kBatchBlocks; ++i) {
+  for (size_t i = 0; i < kSlots; ++i) {
     slots_.push_back(std::make_unique<Slot>());
     slots_.back()->decoders.SetKinds(zq::KindBit(ZQ_COMPRESS_ZLIB));
   }
@@ -111,24 +114,41 @@ bool BlockPaster::Decode(int fd, const WaitingBlock& w, Slot& s) {
 }
 
 bool BlockPaster::Paste(int fd, const std::vector<const WaitingBlock*>& blocks, uint8_t* picture, size_t capacity) {
+  // The blocks are decoded side by side in their order, and each is pasted
+  // as soon as those before it are: a long block (a whole picture) holds up
+  // the pasting behind it, not the decoding.  A block starts when its slot
+  // is free and the pixels held with it stay within the bound (the first
+  // unpasted block always may).
+  std::mutex mu;
+  std::condition_variable freed;
+  std::vector<bool> decoded(blocks.size(), false);
+  size_t pasted = 0, held = 0;
   bool all = true;
-  for (size_t at = 0; at < blocks.size();) {
-    // A batch: up to kBatchBlocks blocks whose pixels fit the bound together.
-    size_t n = 0, bytes = 0;
-    while (at + n < blocks.size() && n < kBatchBlocks &&
-           (n == 0 || bytes + PixelBytes(blocks[at + n]->block) <= kBatchPixelBytes))
-      bytes += PixelBytes(blocks[at + n++]->block);
-    plat::RunParts("zqSplitDecode", threads_, n,
-                   [&](size_t k) { slots_[k]->ok = Decode(fd, *blocks[at + k], *slots_[k]); });
-    for (size_t k = 0; k < n; ++k) {
-      const WaitingBlock& w = *blocks[at + k];
+  auto pasteInOrder = [&] {
+    for (; pasted < blocks.size() && decoded[pasted]; ++pasted) {
+      const WaitingBlock& w = *blocks[pasted];
+      Slot& s = *slots_[pasted % slots_.size()];
       const size_t picBytes = static_cast<size_t>(w.geometry.width) * w.geometry.height * 3;
-      if (!slots_[k]->ok || picBytes > capacity ||
-          !zq::PasteBlock24(w.block, slots_[k]->decoded, picture, w.geometry.width, w.geometry.height))
+      if (!s.ok || picBytes > capacity ||
+          !zq::PasteBlock24(w.block, s.decoded, picture, w.geometry.width, w.geometry.height))
         all = false;
+      held -= PixelBytes(w.block);
     }
-    at += n;
-  }
+  };
+  plat::RunParts("zqSplitDecode", threads_, blocks.size(), [&](size_t k) {
+    const size_t bytes = PixelBytes(blocks[k]->block);
+    {
+      std::unique_lock<std::mutex> lk(mu);
+      freed.wait(lk, [&] { return k < pasted + slots_.size() && (k == pasted || held + bytes <= kHeldPixelBytes); });
+      held += bytes;
+    }
+    Slot& s = *slots_[k % slots_.size()];
+    s.ok = Decode(fd, *blocks[k], s);
+    std::lock_guard<std::mutex> lk(mu);
+    decoded[k] = true;
+    pasteInOrder();
+    freed.notify_all();
+  });
   return all;
 }
 

@@ -169,7 +169,7 @@ TEST(BlockDecoderTest, ZlibBlocksFailWhereZlibFindsThemDamaged) {
       {"a trailer byte changed", false, [](Bytes& z) { z.back() ^= 0x01; }},
       {"the first trailer byte changed", false, [](Bytes& z) { z[z.size() - 4] ^= 0x80; }},
       {"the trailer cut short", false, [](Bytes& z) { z.pop_back(); }},
-      {"no trailer", false, [](Bytes& z) { z.resize(z.size() - 4); }},
+      {"no trailer", false, [](Bytes& z) { z.erase(z.end() - 4, z.end()); }},
       // A stored block's bytes are the pixels: only the checksum sees this.
       {"a stored byte changed", false, [](Bytes& z) { z[z.size() / 2] ^= 0x10; }},
       {"a smaller window named", true, [](Bytes& z) { SetHeader(z, 0x18, z[1]); }},
@@ -235,7 +235,7 @@ TEST(BlockDecoderTest, ThirtyTwoBitZlibBlocksOfTheWrongSizeFail) {
   };
   Bytes longer = pixels, shorter = pixels, oddLonger = pixels;
   longer.insert(longer.end(), 4, 1);
-  shorter.resize(shorter.size() - 4);
+  shorter.erase(shorter.end() - 4, shorter.end());
   oddLonger.push_back(9);
   const Case cases[] = {
       {"exactly its pixels", pixels, pixels.size(), true},
