@@ -6,7 +6,11 @@
 #include <climits>
 #include <cstring>
 
-#if defined(__SSE2__)
+#if defined(BRV_LIBDEFLATE)
+#include <libdeflate.h>
+
+#include <memory>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -31,6 +35,27 @@ struct Job {
   size_t Own() const { return BlockPixelBytes(b.bitsPerPixel, w, h); }
 };
 
+#if defined(BRV_LIBDEFLATE)
+// The whole zlib stream (RFC 1950) into out: exactly want bytes, header,
+// data and Adler-32 trailer checked as zlib checks them; bytes behind the
+// trailer pass, as with uncompress.
+bool ZlibUnpack(const uint8_t* in, size_t size, uint8_t* out, size_t capacity, size_t want) {
+  struct Free {
+    void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+  };
+  thread_local std::unique_ptr<libdeflate_decompressor, Free> d(libdeflate_alloc_decompressor());
+  size_t used = 0, got = 0;
+  return d && libdeflate_zlib_decompress_ex(d.get(), in, size, out, std::min(capacity, want), &used, &got) ==
+                  LIBDEFLATE_SUCCESS && got == want;
+}
+
+// A w x h 32-bit block unpacked in out (room for its 32-bit pixels), then
+// shrunk there.
+bool ZlibUnpack32To24(const uint8_t* in, size_t size, uint8_t* out, int w, int h, std::vector<uint8_t>&) {
+  const size_t want = BlockPixelBytes(32, w, h);
+  return ZlibUnpack(in, size, out, want, want) && PixelsTo24BitInPlace(out, want, 32, w, h);
+}
+#else
 constexpr uint32_t kAdlerBase = 65521;
 // Bytes whose sums cannot overflow 32 bits before they are reduced.
 constexpr size_t kAdlerRun = 5552;
@@ -141,7 +166,8 @@ bool ZlibUnpack(const uint8_t* in, size_t size, uint8_t* out, size_t capacity, s
 // A 32-bit block straight to 24 bits: unpacked a part at a time into a
 // buffer the cache holds, each part summed and shrunk into out, so that the
 // 32-bit pixels never go out to memory.  The same checks as ZlibUnpack.
-bool ZlibUnpack32To24(const uint8_t* in, size_t size, uint8_t* out, size_t want, std::vector<uint8_t>& part) {
+bool ZlibUnpack32To24(const uint8_t* in, size_t size, uint8_t* out, int w, int h, std::vector<uint8_t>& part) {
+  const size_t want = BlockPixelBytes(32, w, h);
   constexpr size_t kPart = 128u << 10;  // a multiple of 4
   if (part.size() < kPart) part.resize(kPart);
   ZlibStream z(in, size);
@@ -158,6 +184,8 @@ bool ZlibUnpack32To24(const uint8_t* in, size_t size, uint8_t* out, size_t want,
   }
   return r == Z_STREAM_END && produced == want && z.TrailerMatches();
 }
+
+#endif
 
 bool Zlib(BlockDecoders&, const Job& j) {
   const size_t want = j.Own();
@@ -397,7 +425,7 @@ bool DecodeBlockTo24(BlockDecoders& d, const ScreenBlock& b, const uint8_t* data
     const int32_t w = BlockWidth(b), h = BlockHeight(b);
     const size_t want = BlockPixelBytes(32, w, h);
     if (w <= 0 || h <= 0 || !dst || !data || want == 0 || want > capacity || want / kZlibMaxRatio > size) return false;
-    return ZlibUnpack32To24(data, size, dst, want, scratch);
+    return ZlibUnpack32To24(data, size, dst, w, h, scratch);
   }
   int depth = 0;
   if (!DecodeBlockPayload(d, b, data, size, dst, capacity, depth)) return false;

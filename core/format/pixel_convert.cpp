@@ -87,13 +87,18 @@ bool PixelsTo24Bit(const uint8_t* src, size_t size, int bpp, int width, int heig
 bool PixelsTo24BitInPlace(uint8_t* pixels, size_t size, int bpp, int width, int height) {
   const size_t need = BlockPixelBytes(bpp, width, height);
   if (need == 0 || !pixels || size < need || (bpp != 24 && bpp != 32)) return false;
-  // Front to back: each pixel lands at or before where it was read.
-  uint8_t* p = pixels;
-  for (size_t i = 0, n = static_cast<size_t>(width) * static_cast<size_t>(height); i < n && bpp == 32; ++i) {
-    p[i * 3] = p[i * 4];
-    p[i * 3 + 1] = p[i * 4 + 1];
-    p[i * 3 + 2] = p[i * 4 + 2];
+  // Front to back in runs: a run's 24-bit pixels lie below its 32-bit ones
+  // once three runs are behind it, so that it shrinks between parts apart;
+  // the first three go a pixel at a time.
+  constexpr size_t kRun = 4096;
+  const size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);
+  size_t i = 0;
+  for (; i < n && i < 3 * kRun && bpp == 32; ++i) {
+    pixels[i * 3] = pixels[i * 4];
+    pixels[i * 3 + 1] = pixels[i * 4 + 1];
+    pixels[i * 3 + 2] = pixels[i * 4 + 2];
   }
+  for (; i < n && bpp == 32; i += kRun) Bgrx32To24(pixels + i * 4, pixels + i * 3, std::min(kRun, n - i));
   return true;
 }
 

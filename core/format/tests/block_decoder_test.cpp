@@ -264,7 +264,7 @@ TEST(BlockDecoderTest, ThirtyTwoBitZlibBlocksOfTheWrongSizeFail) {
 // 32-bit blocks become 24 bits in their own buffer, the same as through the
 // converter, at widths that leave every remainder of four pixels.
 TEST(BlockDecoderTest, ThirtyTwoBitBlocksShrinkInPlaceToTheConvertersPixels) {
-  for (const int w : {1, 2, 3, 4, 5, 6, 7, 8, 9, 13, 31, 1921}) {
+  for (const int w : {1, 2, 3, 4, 5, 6, 7, 8, 9, 13, 31, 1921, 4099}) {
     for (const int h : {1, 2, 5}) {
       const Bytes coded = Noise(static_cast<size_t>(w) * h * 4, static_cast<uint32_t>(w * 7 + h));
       Bytes want;
