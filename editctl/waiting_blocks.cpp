@@ -79,8 +79,37 @@ class GrowingBuffer {
   size_t size_ = 0;
 };
 
+// Pixel buffers that slots borrow while a block is decoded and pasted:
+// a block takes the smallest free one it fits, so that memory once touched
+// is used again instead of new pages being mapped in for each slot.
+struct BlockPaster::Buffer {
+  std::unique_ptr<uint8_t[]> bytes;
+  size_t size = 0;
+  bool busy = false;
+};
+
+BlockPaster::Buffer& BlockPaster::Borrow(size_t n) {
+  Buffer* fit = nullptr;
+  Buffer* largestFree = nullptr;
+  for (const std::unique_ptr<Buffer>& b : buffers_) {
+    if (b->busy) continue;
+    if (b->size >= n && (!fit || b->size < fit->size)) fit = b.get();
+    if (!largestFree || b->size > largestFree->size) largestFree = b.get();
+  }
+  if (!fit) {
+    // One buffer per slot at most: past that, a free one grows.
+    fit = buffers_.size() < kSlots || !largestFree ? buffers_.emplace_back(std::make_unique<Buffer>()).get()
+                                                  : largestFree;
+    fit->bytes = std::make_unique_for_overwrite<uint8_t[]>(n);
+    fit->size = n;
+  }
+  fit->busy = true;
+  return *fit;
+}
+
 struct BlockPaster::Slot {
-  GrowingBuffer record, pixels;
+  GrowingBuffer record;
+  Buffer* pixels = nullptr;
   std::vector<uint8_t> scratch;
   zq::BlockDecoders decoders;
   uint8_t* decoded = nullptr;  // the last block's 24-bit pixels
@@ -107,7 +136,7 @@ bool BlockPaster::Decode(int fd, const WaitingBlock& w, Slot& s) {
     return false;
   uint8_t* record = s.record.Get(w.length);
   if (::pread(fd, record, w.length, static_cast<off_t>(w.offset)) != static_cast<ssize_t>(w.length)) return false;
-  s.decoded = s.pixels.Get(PixelBytes(b));
+  s.decoded = s.pixels->bytes.get();
   const zq::CombineBase base{nullptr, W, H, w.geometry.bitsPerPixel, nullptr, 0};
   return zq::DecodeBlockTo24(s.decoders, b, record + zq::kFrameMinLength, w.length - zq::kFrameMinLength, s.decoded,
                              PixelBytes(b), base, s.scratch);
@@ -133,6 +162,7 @@ bool BlockPaster::Paste(int fd, const std::vector<const WaitingBlock*>& blocks, 
           !zq::PasteBlock24(w.block, s.decoded, picture, w.geometry.width, w.geometry.height))
         all = false;
       held -= PixelBytes(w.block);
+      s.pixels->busy = false;
     }
   };
   plat::RunParts("zqSplitDecode", threads_, blocks.size(), [&](size_t k) {
@@ -141,6 +171,7 @@ bool BlockPaster::Paste(int fd, const std::vector<const WaitingBlock*>& blocks, 
       std::unique_lock<std::mutex> lk(mu);
       freed.wait(lk, [&] { return k < pasted + slots_.size() && (k == pasted || held + bytes <= kHeldPixelBytes); });
       held += bytes;
+      slots_[k % slots_.size()]->pixels = &Borrow(bytes);
     }
     Slot& s = *slots_[k % slots_.size()];
     s.ok = Decode(fd, *blocks[k], s);
