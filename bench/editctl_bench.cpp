@@ -9,7 +9,8 @@
 // benchmark's, and kept there for the next run; with `only`, just the cases
 // whose line begins so, "10 min, split in two" say).  `editctl_bench once
 // SOURCE SPLIT.TXT` runs one split of SOURCE by the command file and leaves
-// its pieces, to compare them with another build's.
+// its pieces, to compare them with another build's; `editctl_bench append
+// FIRST SECOND OUT` appends SECOND to FIRST into OUT, for the same.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -207,6 +208,16 @@ int main(int argc, char** argv) {
     editctl::DoSplit(j);
     std::printf("split in %.3f s\n", Seconds(t0, Clock::now()));
     return 0;
+  }
+  if (argc == 5 && std::string(argv[1]) == "append") {
+    editctl::AppendJob j;
+    j.in1 = zq::StdFile(argv[2], "rb");
+    j.in2 = zq::StdFile(argv[3], "rb");
+    if (!j.in1 || !j.in2 || !j.out.Create(argv[4])) return 2;
+    const auto t0 = Clock::now();
+    editctl::DoAppend(j);
+    std::printf("append in %.3f s\n", Seconds(t0, Clock::now()));
+    return editctl::AppendProgress() == -1 ? 0 : 1;
   }
   const int pairs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   const fs::path folder = argc > 2 ? fs::path(argv[2]) : std::filesystem::temp_directory_path() / "zqp_player_bench";

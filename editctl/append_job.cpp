@@ -3,11 +3,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <exception>
 #include <thread>
-#include <vector>
 
 #include "core/format/record_reader.h"
 #include "editctl/editor_trace.h"
@@ -31,35 +29,35 @@ void DumpIndex(const char* label, const HeaderAndIndex& h) {
 }
 
 // The records of a file from its header up to limit, each time moved by t1,
-// read and written in blocks of whole records.  The walk is the record
-// reader's; a record it stops at that the block cut is read again at the
-// start of the next block.  False only when the output failed.
-bool AppendRetimed(int fd, uint64_t limit, uint32_t t1, std::vector<uint8_t>& buf, NewMediaFile& out) {
+// copied a block of whole records at a time inside the kernel and re-timed
+// where they landed (no pass through a buffer of ours).  The walk is the
+// record reader's; a record it stops at that the block cut is copied again
+// at the start of the next block.  False only when the output failed.
+bool AppendRetimed(int fd, uint64_t limit, uint32_t t1, NewMediaFile& out) {
   uint64_t base = kHeaderSize;
   while (base < limit) {
-    const size_t want = static_cast<size_t>(std::min<uint64_t>(buf.size(), limit - base));
-    size_t got = 0;
-    while (got < want) {
-      const ssize_t n = ::pread(fd, buf.data() + got, want - got, static_cast<off_t>(base + got));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      got += static_cast<size_t>(n);
-    }
-    RecordReader records(buf.data(), got);
-    RecordInfo r;
+    const uint64_t want = std::min<uint64_t>(kRecordBuffer, limit - base);
+    bool end = false;
     int32_t last = -1;
-    while (records.Next(r)) {
-      const uint32_t t = static_cast<uint32_t>(r.timeMs) + t1;
-      std::memcpy(buf.data() + r.offset + 5, &t, 4);
-      last = static_cast<int32_t>(t);
-    }
-    const uint64_t whole = records.end() == RecordReader::End::Delimiter ? records.delimiterOffset() : records.position();
-    if (whole > 0 && !out.Write(buf.data(), static_cast<size_t>(whole))) return false;
+    const bool ok = out.CopyAndEdit(fd, base, want, [&](uint8_t* bytes, uint64_t got) {
+      RecordReader records(bytes, static_cast<size_t>(got));
+      RecordInfo r;
+      while (records.Next(r)) {
+        const uint32_t t = static_cast<uint32_t>(r.timeMs) + t1;
+        std::memcpy(bytes + r.offset + 5, &t, 4);
+        last = static_cast<int32_t>(t);
+      }
+      const bool delimiter = records.end() == RecordReader::End::Delimiter;
+      const uint64_t whole = delimiter ? records.delimiterOffset() : records.position();
+      // The delimiter, a damaged record, or one that a full block does not cut.
+      end = delimiter || whole == 0 || got < want;
+      base += whole;
+      return whole;
+    });
+    if (!ok) return false;
     if (last >= 0) AppendProgress() = last;
     std::this_thread::yield();
-    // The delimiter, a damaged record, or one that a full block does not cut.
-    if (records.end() == RecordReader::End::Delimiter || whole == 0 || got < want) break;
-    base += whole;
+    if (end) break;
   }
   return true;
 }
@@ -94,8 +92,7 @@ bool RunAppend(AppendJob& job) {
   const uint64_t size2 = static_cast<uint64_t>(h2.fileSize);
   const uint64_t end2 = h2.header.endOfData;  // a copy: the header's field is packed
   const uint64_t limit = end2 >= kHeaderSize && end2 <= size2 ? end2 : size2;
-  std::vector<uint8_t> buf(kRecordBuffer);
-  if (!AppendRetimed(fileno(job.in2.get()), limit, t1, buf, out)) return false;
+  if (!AppendRetimed(fileno(job.in2.get()), limit, t1, out)) return false;
   job.in2 = StdFile();
   if (!out.Write(kEofDelimiter, kEofDelimiterSize)) return false;
 

@@ -35,6 +35,11 @@ class NewMediaFile {
   // Appends n bytes of the open file fd from offset, copied inside the
   // kernel where it can; progress(bytes so far) after each piece.
   bool CopyFrom(int fd, uint64_t offset, uint64_t n, const std::function<void(uint64_t)>& progress);
+  // Appends n bytes of fd from offset as CopyFrom does, then lets edit
+  // change them where they now lie (in a writable mapping of the file: the
+  // bytes pass through memory once, in the kernel's copy) and keeps the
+  // first edit(bytes, n) of them; the rest is cut off again.
+  bool CopyAndEdit(int fd, uint64_t offset, uint64_t n, const std::function<uint64_t(uint8_t*, uint64_t)>& edit);
   uint64_t position() const { return pos_; }
   bool failed() const { return failed_; }
   // Who makes the file reach the disk before it is relied on.
@@ -58,6 +63,7 @@ class NewMediaFile {
   // Bytes before this have been sent to the disk.
   uint64_t sentToDisk_ = 0;
 
+  bool Copy(int fd, uint64_t offset, uint64_t n, const std::function<void(uint64_t)>& progress, bool writeBack);
   // Starts writing [sentToDisk_, end) to the disk when a step's worth of it
   // has reached the kernel; does not wait for it.
   void StartWriteBack(uint64_t end);

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -102,6 +103,48 @@ bool NewMediaFile::WriteAt(uint64_t offset, const void* data, size_t n) {
 }
 
 bool NewMediaFile::CopyFrom(int fd, uint64_t offset, uint64_t n, const std::function<void(uint64_t)>& progress) {
+  return Copy(fd, offset, n, progress, true);
+}
+
+bool NewMediaFile::CopyAndEdit(int fd, uint64_t offset, uint64_t n,
+                               const std::function<uint64_t(uint8_t*, uint64_t)>& edit) {
+  const uint64_t at = pos_;
+  // Their writeback waits for the edit: pages written to the disk and then
+  // changed would go there twice.
+  if (!Copy(fd, offset, n, {}, false)) return false;
+  uint64_t kept = 0;
+  const int out = fileno(f_);
+  const uint64_t page = static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
+  const uint64_t from = at / page * page, span = at + n - from;
+  void* m = n ? ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, out, static_cast<off_t>(from))
+              : MAP_FAILED;
+  if (m != MAP_FAILED) {
+    kept = edit(static_cast<uint8_t*>(m) + (at - from), n);
+    if (::munmap(m, span) != 0) failed_ = true;
+  } else {
+    // A file that cannot be mapped: through memory and back.
+    std::vector<uint8_t> buf(static_cast<size_t>(n));
+    for (size_t got = 0; got < buf.size() && !failed_;) {
+      const ssize_t r = ::pread(out, buf.data() + got, buf.size() - got, static_cast<off_t>(at + got));
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) failed_ = true;
+      else got += static_cast<size_t>(r);
+    }
+    kept = failed_ ? 0 : edit(buf.data(), n);
+    if (!failed_ && ::pwrite(out, buf.data(), static_cast<size_t>(kept), static_cast<off_t>(at)) != static_cast<ssize_t>(kept))
+      failed_ = true;
+  }
+  kept = std::min(kept, n);
+  if (!failed_ && kept < n) {
+    pos_ = at + kept;
+    if (::ftruncate(out, static_cast<off_t>(pos_)) != 0 || !zq::SeekTo(f_, pos_)) failed_ = true;
+  }
+  if (!failed_) StartWriteBack(pos_);
+  return !failed_;
+}
+
+bool NewMediaFile::Copy(int fd, uint64_t offset, uint64_t n, const std::function<void(uint64_t)>& progress,
+                        bool writeBack) {
   if (!f_ || failed_) return false;
   if (std::fflush(f_) != 0) failed_ = true;
   const int out = fileno(f_);
@@ -129,7 +172,7 @@ bool NewMediaFile::CopyFrom(int fd, uint64_t offset, uint64_t n, const std::func
       break;
     }
     done += static_cast<uint64_t>(got);
-    StartWriteBack(pos_ + done);
+    if (writeBack) StartWriteBack(pos_ + done);
     if (progress) progress(done);
   }
   // The stream goes on behind the copied bytes.

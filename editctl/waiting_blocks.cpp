@@ -3,15 +3,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 
 #include "plat/base/job_threads.h"
 
 namespace editctl {
 namespace {
 
-// Blocks decoded side by side, and the bytes their pixels may take at once.
-constexpr size_t kBatchBlocks = 8;
-constexpr size_t kBatchPixelBytes = 48u << 20;
+// Blocks decoded or waiting to be pasted at once, and the bytes their
+// pixels may take together.
+constexpr size_t kSlots = 16;
+constexpr size_t kHeldPixelBytes = 48u << 20;
 constexpr int kMostThreads = 4;
 
 size_t PixelBytes(const ScreenBlock& b) {
@@ -76,8 +79,37 @@ class GrowingBuffer {
   size_t size_ = 0;
 };
 
+// Pixel buffers that slots borrow while a block is decoded and pasted:
+// a block takes the smallest free one it fits, so that memory once touched
+// is used again instead of new pages being mapped in for each slot.
+struct BlockPaster::Buffer {
+  std::unique_ptr<uint8_t[]> bytes;
+  size_t size = 0;
+  bool busy = false;
+};
+
+BlockPaster::Buffer& BlockPaster::Borrow(size_t n) {
+  Buffer* fit = nullptr;
+  Buffer* largestFree = nullptr;
+  for (const std::unique_ptr<Buffer>& b : buffers_) {
+    if (b->busy) continue;
+    if (b->size >= n && (!fit || b->size < fit->size)) fit = b.get();
+    if (!largestFree || b->size > largestFree->size) largestFree = b.get();
+  }
+  if (!fit) {
+    // One buffer per slot at most: past that, a free one grows.
+    fit = buffers_.size() < kSlots || !largestFree ? buffers_.emplace_back(std::make_unique<Buffer>()).get()
+                                                  : largestFree;
+    fit->bytes = std::make_unique_for_overwrite<uint8_t[]>(n);
+    fit->size = n;
+  }
+  fit->busy = true;
+  return *fit;
+}
+
 struct BlockPaster::Slot {
-  GrowingBuffer record, pixels;
+  GrowingBuffer record;
+  Buffer* pixels = nullptr;
   std::vector<uint8_t> scratch;
   zq::BlockDecoders decoders;
   uint8_t* decoded = nullptr;  // the last block's 24-bit pixels
@@ -87,7 +119,7 @@ struct BlockPaster::Slot {
 BlockPaster::BlockPaster() {
   const long cpus = ::sysconf(_SC_NPROCESSORS_ONLN);
   threads_ = static_cast<int>(std::clamp<long>(cpus, 1, kMostThreads));
-  for (size_t i = 0; i < kBatchBlocks; ++i) {
+  for (size_t i = 0; i < kSlots; ++i) {
     slots_.push_back(std::make_unique<Slot>());
     slots_.back()->decoders.SetKinds(zq::KindBit(ZQ_COMPRESS_ZLIB));
   }
@@ -104,31 +136,50 @@ bool BlockPaster::Decode(int fd, const WaitingBlock& w, Slot& s) {
     return false;
   uint8_t* record = s.record.Get(w.length);
   if (::pread(fd, record, w.length, static_cast<off_t>(w.offset)) != static_cast<ssize_t>(w.length)) return false;
-  s.decoded = s.pixels.Get(PixelBytes(b));
+  s.decoded = s.pixels->bytes.get();
   const zq::CombineBase base{nullptr, W, H, w.geometry.bitsPerPixel, nullptr, 0};
   return zq::DecodeBlockTo24(s.decoders, b, record + zq::kFrameMinLength, w.length - zq::kFrameMinLength, s.decoded,
                              PixelBytes(b), base, s.scratch);
 }
 
 bool BlockPaster::Paste(int fd, const std::vector<const WaitingBlock*>& blocks, uint8_t* picture, size_t capacity) {
+  // The blocks are decoded side by side in their order, and each is pasted
+  // as soon as those before it are: a long block (a whole picture) holds up
+  // the pasting behind it, not the decoding.  A block starts when its slot
+  // is free and the pixels held with it stay within the bound (the first
+  // unpasted block always may).
+  std::mutex mu;
+  std::condition_variable freed;
+  std::vector<bool> decoded(blocks.size(), false);
+  size_t pasted = 0, held = 0;
   bool all = true;
-  for (size_t at = 0; at < blocks.size();) {
-    // A batch: up to kBatchBlocks blocks whose pixels fit the bound together.
-    size_t n = 0, bytes = 0;
-    while (at + n < blocks.size() && n < kBatchBlocks &&
-           (n == 0 || bytes + PixelBytes(blocks[at + n]->block) <= kBatchPixelBytes))
-      bytes += PixelBytes(blocks[at + n++]->block);
-    plat::RunParts("zqSplitDecode", threads_, n,
-                   [&](size_t k) { slots_[k]->ok = Decode(fd, *blocks[at + k], *slots_[k]); });
-    for (size_t k = 0; k < n; ++k) {
-      const WaitingBlock& w = *blocks[at + k];
+  auto pasteInOrder = [&] {
+    for (; pasted < blocks.size() && decoded[pasted]; ++pasted) {
+      const WaitingBlock& w = *blocks[pasted];
+      Slot& s = *slots_[pasted % slots_.size()];
       const size_t picBytes = static_cast<size_t>(w.geometry.width) * w.geometry.height * 3;
-      if (!slots_[k]->ok || picBytes > capacity ||
-          !zq::PasteBlock24(w.block, slots_[k]->decoded, picture, w.geometry.width, w.geometry.height))
+      if (!s.ok || picBytes > capacity ||
+          !zq::PasteBlock24(w.block, s.decoded, picture, w.geometry.width, w.geometry.height))
         all = false;
+      held -= PixelBytes(w.block);
+      s.pixels->busy = false;
     }
-    at += n;
-  }
+  };
+  plat::RunParts("zqSplitDecode", threads_, blocks.size(), [&](size_t k) {
+    const size_t bytes = PixelBytes(blocks[k]->block);
+    {
+      std::unique_lock<std::mutex> lk(mu);
+      freed.wait(lk, [&] { return k < pasted + slots_.size() && (k == pasted || held + bytes <= kHeldPixelBytes); });
+      held += bytes;
+      slots_[k % slots_.size()]->pixels = &Borrow(bytes);
+    }
+    Slot& s = *slots_[k % slots_.size()];
+    s.ok = Decode(fd, *blocks[k], s);
+    std::lock_guard<std::mutex> lk(mu);
+    decoded[k] = true;
+    pasteInOrder();
+    freed.notify_all();
+  });
   return all;
 }
 

@@ -45,8 +45,12 @@ class BlockPaster {
 
  private:
   struct Slot;
+  struct Buffer;
   bool Decode(int fd, const WaitingBlock& w, Slot& s);
+  // A free pixel buffer of at least n bytes (under the paste's lock).
+  Buffer& Borrow(size_t n);
   std::vector<std::unique_ptr<Slot>> slots_;
+  std::vector<std::unique_ptr<Buffer>> buffers_;
   int threads_ = 1;
 };
 

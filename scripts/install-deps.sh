@@ -27,7 +27,7 @@ PACKAGES=(
   # recorder: the screen saver held off while the bar is open
   libxcb-screensaver0-dev
   # libzqtj, core/screen, core/picture
-  libturbojpeg0-dev libjpeg-dev zlib1g-dev libjxr-dev lzma-dev libmagick++-dev
+  libturbojpeg0-dev libjpeg-dev zlib1g-dev libdeflate-dev libjxr-dev lzma-dev libmagick++-dev
   # advedit (Xvid decoder and encoder), convert
   libxvidcore-dev
   # player (the second build's Vorbis sound; its tests encode with libvorbisenc)

@@ -14,10 +14,10 @@ constexpr size_t kWorkArea = 10u * 1024 * 1024;
 
 FrameBuffers::FrameBuffers(int width, int height) {
   const size_t picture = static_cast<size_t>(width) * height * 3 + 128;
-  a.assign(picture, 0);
-  b.assign(picture, 0);
-  blockBuf.assign(std::max(kWorkArea, static_cast<size_t>(width) * height * 4 + 128), 0);
-  yuvBuf.assign(YuvPictureBytes(width, height) + 128, 0);
+  a = ZeroedBytes(picture);
+  b = ZeroedBytes(picture);
+  blockBuf = ZeroedBytes(std::max(kWorkArea, static_cast<size_t>(width) * height * 4 + 128));
+  yuvBuf = ZeroedBytes(YuvPictureBytes(width, height) + 128);
   scratch = {0, {}, a.data(), a.size()};
   current = {0, {}, b.data(), b.size()};
   block = {0, {}, blockBuf.data(), blockBuf.size()};

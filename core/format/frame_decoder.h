@@ -9,6 +9,9 @@
 // one job at a time.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "core/format/block_decoder.h"
@@ -35,10 +38,36 @@ struct BlockPicture {
   size_t capacity = 0;  // bytes the buffer holds
 };
 
-// Buffers of one job, sized once for the largest picture of the file.
+// Memory that reads as zero without being written: calloc's pages, which
+// the system maps in only when first touched (most of a job's buffers never
+// are).  Elements made without a value are left as calloc gave them, so
+// the vector must only grow into new memory (sized once, as below).
+template <typename T>
+struct ZeroPagesAllocator {
+  using value_type = T;
+  ZeroPagesAllocator() = default;
+  template <typename U>
+  ZeroPagesAllocator(const ZeroPagesAllocator<U>&) {}
+  T* allocate(size_t n) {
+    if (void* p = std::calloc(n, sizeof(T))) return static_cast<T*>(p);
+    throw std::bad_alloc();
+  }
+  void deallocate(T* p, size_t) { std::free(p); }
+  template <typename U>
+  void construct(U*) noexcept {}
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+  bool operator==(const ZeroPagesAllocator&) const { return true; }
+};
+using ZeroedBytes = std::vector<uint8_t, ZeroPagesAllocator<uint8_t>>;
+
+// Buffers of one job, sized once for the largest picture of the file; all
+// read as zero at first.
 struct BRV_EXPORT FrameBuffers {
   explicit FrameBuffers(int width, int height);
-  std::vector<uint8_t> a, b, blockBuf, yuvBuf;
+  ZeroedBytes a, b, blockBuf, yuvBuf;
   BlockPicture scratch, current, block, yuv;
 };
 

@@ -18,4 +18,11 @@ BRV_EXPORT size_t BlockPixelBytes(int bitsPerPixel, int width, int height);
 BRV_EXPORT bool PixelsTo24Bit(const uint8_t* src, size_t size, int bitsPerPixel, int width, int height,
                    std::vector<uint8_t>& out);
 
+// B, G, R, X pixels to B, G, R, between buffers that do not overlap.
+BRV_EXPORT void Bgrx32To24(const uint8_t* __restrict src, uint8_t* __restrict dst, size_t pixels);
+
+// The same in the pixels' own buffer, for the depths whose 24-bit form is
+// no larger (24 and 32 bits); false for the others, which need PixelsTo24Bit.
+BRV_EXPORT bool PixelsTo24BitInPlace(uint8_t* pixels, size_t size, int bitsPerPixel, int width, int height);
+
 }  // namespace zq

@@ -83,6 +83,48 @@ TEST(NewMediaFile, ALargeFileOfWritesAndCopiesKeepsItsBytesInOrder) {
   ::close(fd);
 }
 
+// Copied bytes are edited where they landed and only the part kept stays:
+// the next write and copy go on behind it, and the file holds no cut-off
+// byte.  Kept parts of none, some and all of a copy, copies from odd
+// offsets.
+TEST(NewMediaFile, CopiedBytesAreEditedInPlaceAndCutToWhatIsKept) {
+  testsupport::TempDir dir;
+  const std::string text = Pattern(5u << 20, 'k');
+  const std::string source = dir.Write("source.bin", text);
+  const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  const std::string target = dir.File("edited.qvm");
+  editctl::NewMediaFile f;
+  ASSERT_TRUE(f.Create(target));
+  std::string want = "head";
+  ASSERT_TRUE(f.Write(want.data(), want.size()));
+  struct Copy {
+    uint64_t from, n, keep;
+  } copies[] = {{3, 1000, 1000}, {4097, (2u << 20) + 5, 700001}, {11, 4096, 0}, {1u << 20, 3u << 20, 3u << 20}};
+  for (const Copy& c : copies) {
+    ASSERT_TRUE(f.CopyAndEdit(fd, c.from, c.n, [&](uint8_t* bytes, uint64_t n) {
+      EXPECT_EQ(n, c.n);
+      EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes), static_cast<size_t>(n)), text.substr(c.from, c.n));
+      // Every 1000th byte changes.
+      for (uint64_t i = 0; i < n; i += 1000) bytes[i] = static_cast<uint8_t>(bytes[i] ^ 0x5A);
+      return c.keep;
+    }));
+    std::string part = text.substr(c.from, c.keep);
+    for (size_t i = 0; i < part.size(); i += 1000) part[i] = static_cast<char>(part[i] ^ 0x5A);
+    want += part;
+    ASSERT_EQ(f.position(), want.size());
+    const std::string tail = "-written-";
+    ASSERT_TRUE(f.Write(tail.data(), tail.size()));
+    want += tail;
+  }
+  ASSERT_TRUE(f.Commit());
+  std::ifstream in(target, std::ios::binary);
+  const std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(got.size(), want.size());
+  EXPECT_TRUE(got == want);
+  ::close(fd);
+}
+
 // Files another thread makes while pieces are created keep their umask.
 TEST(NewMediaFile, CreatingLeavesTheUmaskOfOtherThreadsAlone) {
   testsupport::TempDir dir;

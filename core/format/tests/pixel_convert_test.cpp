@@ -57,4 +57,20 @@ TEST(PixelConvert, ShortInputAndUnknownDepthFail) {
   EXPECT_EQ(zq::BlockPixelBytes(12, 5, 3), 15u + 2 * 3 * 2);
 }
 
+// The fourth byte of each pixel goes, B, G and R stay in order, at widths
+// and heights that leave every remainder of four pixels.
+TEST(PixelConvert, ThirtyTwoBitsKeepBgrAtEveryWidth) {
+  for (const int w : {1, 2, 3, 4, 5, 6, 7, 8, 9, 17, 33, 1921}) {
+    for (const int h : {1, 3}) {
+      const size_t pixels = static_cast<size_t>(w) * h;
+      Bytes in(pixels * 4), want;
+      for (size_t i = 0; i < in.size(); ++i) in[i] = static_cast<uint8_t>(i * 7 + i / 5);
+      for (size_t i = 0; i < pixels; ++i) want.insert(want.end(), {in[i * 4], in[i * 4 + 1], in[i * 4 + 2]});
+      Bytes out;
+      ASSERT_TRUE(zq::PixelsTo24Bit(in.data(), in.size(), 32, w, h, out)) << w << " x " << h;
+      EXPECT_EQ(out, want) << w << " x " << h;
+    }
+  }
+}
+
 }  // namespace
