@@ -147,8 +147,9 @@ PROGRAM = "QuorvelAddin"
 
 def open_impress(session, talk):
     """Starts the add-in's program on a presentation and waits for Impress's
-    window with the add-in's toolbar; returns the program, the bridge client
-    and that window's frame."""
+    window with the add-in's toolbar and menu (the add-in puts them in one
+    after the other); returns the program, the bridge client and that
+    window's frame."""
     addin = session.start(PROGRAM, talk)
     client = Client(session.env)
 
@@ -156,11 +157,11 @@ def open_impress(session, talk):
         if not addin.running():
             raise AssertionError(f"{PROGRAM} ended ({addin.exit_code()}):\n{addin.stderr()[-3000:]}")
         for f in client.presentation_frames():
-            if client.toolbar_items(f):
+            if client.toolbar_items(f) and client.menu(f, "Quorvel") is not None:
                 return f
         return None
 
-    frame = wait_for(window_with_bars, WAIT * 4, "the add-in's toolbar in Impress's window", interval=0.5)
+    frame = wait_for(window_with_bars, WAIT * 4, "the add-in's toolbar and menu in Impress's window", interval=0.5)
     return addin, client, frame
 
 

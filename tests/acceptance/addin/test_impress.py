@@ -146,12 +146,12 @@ class AddinInImpress(AcceptanceTest):
 
         def second_window():
             for f in client.presentation_frames():
-                if f.getController().getModel().getURL().endswith("/second.odp") and client.toolbar_items(f):
+                if (f.getController().getModel().getURL().endswith("/second.odp") and client.toolbar_items(f)
+                        and client.menu(f, "Quorvel") is not None):
                     return f
             return None
 
-        frame2 = wait_for(second_window, WAIT * 2, "the second presentation's window with the toolbar")
-        self.assertIsNotNone(client.menu(frame2, "Quorvel"))
+        frame2 = wait_for(second_window, WAIT * 2, "the second presentation's window with the toolbar and menu")
 
         # Closing Impress's windows (Alt+F4) ends Impress and the add-in.
         for f in (frame2, frame):
