@@ -3,11 +3,16 @@
 // entries follow their key block.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <future>
 #include <new>
 #include <string>
 #include <thread>
@@ -291,6 +296,69 @@ TEST(ClipFrame, RefusalsAndBadSources) {
   ASSERT_EQ(ZqClipFrame(in.c_str(), out.c_str(), 320, 100, 1599, 819), 0);
   EXPECT_EQ(CancelZqClipFrame(), 0);
   EXPECT_EQ(ZqClipFrameEnd(), -1);
+}
+
+// Threads of this process now called name.
+int ThreadsNamed(const std::string& name) {
+  int n = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::string comm;
+    std::getline(std::ifstream(task.path() / "comm"), comm);
+    n += comm == name;
+  }
+  return n;
+}
+
+// Lets a worker blocked opening the fifo for reading on: it then reads an
+// empty source.
+void OpenFifoEnd(const std::string& fifo) {
+  const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+  if (fd >= 0) ::close(fd);
+}
+
+// A worker that hangs (here: opening a fifo nobody writes) holds the cancel
+// for the minute, no longer; the handle is free then, a new crop starts at
+// once, and the old worker's late end does not land in the new one's
+// progress.
+TEST(ClipFrame, ACancelGivesUpOnAHungWorkerAfterAMinuteAndItsLateEndIsDropped) {
+  testsupport::TempDir dir;
+  const std::string first = dir.File("first.fifo"), second = dir.File("second.fifo");
+  ASSERT_EQ(::mkfifo(first.c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo(second.c_str(), 0600), 0);
+  const std::string out = dir.File("out.zqm");
+  ASSERT_EQ(ZqClipFrame(first.c_str(), out.c_str(), 0, 0, 99, 99), 0);
+  const auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(CancelZqClipFrame(), 0);
+  const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0);
+  EXPECT_GE(waited.count(), 60000);
+  EXPECT_LT(waited.count(), 90000);
+  EXPECT_EQ(ThreadsNamed("clip frame"), 1);  // still opening
+  EXPECT_EQ(ZqClipFrameEnd(), -1);           // the handle is gone
+
+  auto next = std::async(std::launch::async,
+                         [&] { return ZqClipFrame(second.c_str(), out.c_str(), 0, 0, 99, 99); });
+  if (next.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+    OpenFifoEnd(first);
+    OpenFifoEnd(second);
+    FAIL() << "the next crop waited for the worker let go";
+  }
+  ASSERT_EQ(next.get(), 0);
+  EXPECT_EQ(GetClippedFrameTime(), 0);
+  // A refusal that starts nothing still answers the held handle first.
+  EXPECT_EQ(ZqClipFrame(first.c_str(), out.c_str(), 10, 0, 10, 99), -2);
+  EXPECT_EQ(ZqClipFrame(nullptr, out.c_str(), 0, 0, 99, 99), -2);
+
+  OpenFifoEnd(first);  // the first worker ends now, with -2 of its own
+  EXPECT_TRUE([] {
+    for (int i = 0; i < 500 && ThreadsNamed("clip frame") != 1; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return ThreadsNamed("clip frame") == 1;
+  }());
+  EXPECT_EQ(GetClippedFrameTime(), 0);
+
+  OpenFifoEnd(second);
+  EXPECT_EQ(Poll(), -2);
+  EXPECT_EQ(ZqClipFrameEnd(), 0);
 }
 
 }  // namespace
