@@ -335,8 +335,7 @@ TEST(ClipFrame, ACancelGivesUpOnAHungWorkerAfterAMinuteAndItsLateEndIsDropped) {
   EXPECT_EQ(ThreadsNamed("clip frame"), 1);  // still opening
   EXPECT_EQ(ZqClipFrameEnd(), -1);           // the handle is gone
 
-  auto next = std::async(std::launch::async,
-                         [&] { return ZqClipFrame(second.c_str(), out.c_str(), 0, 0, 99, 99); });
+  auto next = std::async(std::launch::async, [&] { return ZqClipFrame(second.c_str(), out.c_str(), 0, 0, 99, 99); });
   if (next.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
     OpenFifoEnd(first);
     OpenFifoEnd(second);
