@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -239,9 +240,41 @@ std::string WithHugeBlock(const Source& src) {
   return bytes;
 }
 
+// The sanitizers reserve their shadow memory at start, far beyond any cap on
+// the address space, so that the capped child could not even start its
+// worker; their own cap on a single allocation stands in for it there.
+#if defined(__SANITIZE_ADDRESS__)
+#define CLIP_SANITIZER_OPTIONS "ASAN_OPTIONS"
+#elif defined(__SANITIZE_THREAD__)
+#define CLIP_SANITIZER_OPTIONS "TSAN_OPTIONS"
+#endif
+#ifdef CLIP_SANITIZER_OPTIONS
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// Runs the child with at most a gigabyte in one allocation under a
+// sanitizer; a larger one ends it with the sanitizer's report.
+int RunCappedChild(const char* name, const std::vector<std::string>& args, std::string* said) {
+#ifdef CLIP_SANITIZER_OPTIONS
+  const char* had = std::getenv(CLIP_SANITIZER_OPTIONS);
+  const std::string before = had ? had : "";
+  ::setenv(CLIP_SANITIZER_OPTIONS, (before + ":max_allocation_size_mb=1024:allocator_may_return_null=0").c_str(), 1);
+  const int code = testsupport::RunChild(name, args, said);
+  if (had)
+    ::setenv(CLIP_SANITIZER_OPTIONS, before.c_str(), 1);
+  else
+    ::unsetenv(CLIP_SANITIZER_OPTIONS);
+  return code;
+#else
+  return testsupport::RunChild(name, args, said);
+#endif
+}
+
 TEST_CHILD(clip_huge_block) {
   if (args.size() != 2) return 2;
-  if (!testsupport::LimitAddressSpace(1ull << 30)) return 2;
+  if (!kSanitized && !testsupport::LimitAddressSpace(1ull << 30)) return 2;
   std::set_new_handler([] {
     std::fputs("an allocation failed\n", stdout);
     std::fflush(stdout);
@@ -255,15 +288,12 @@ TEST_CHILD(clip_huge_block) {
 }
 
 TEST(ClipFrame, ABlockItsRecordCannotHoldIsDroppedUnallocated) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "the child's capped address space leaves no room for the sanitizer's shadow memory";
-#endif
   testsupport::TempDir dir;
   Source src;
   ASSERT_NO_FATAL_FAILURE(MakeSource(src, 24));
   const std::string in = dir.Write("huge.zqm", WithHugeBlock(src)), out = dir.File("out.zqm");
   std::string said;
-  EXPECT_EQ(testsupport::RunChild("clip_huge_block", {in, out}, &said), 0) << said;
+  EXPECT_EQ(RunCappedChild("clip_huge_block", {in, out}, &said), 0) << said;
   EXPECT_EQ(verifyWholeZqFile(out.c_str()), 1);
 }
 
