@@ -42,35 +42,43 @@ int64_t MsSince(std::chrono::steady_clock::time_point t) {
 TEST(JobFamily, StopWithinCollectsAJobThatEndsInTimeAndSaysWhatItFound) {
   struct Case {
     const char* what;
-    bool askToStop, endsByItself;
-    Stopped found;
+    bool askToStop;
     int32_t seen;
   } cases[] = {
-      {"asked to stop, it stops", true, false, Stopped::Running, -1},
-      {"not asked, it ends by itself during the wait", false, true, Stopped::Running, -3},
+      {"asked to stop, it stops", true, -1},
+      {"not asked, it ends by itself during the wait", false, -3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     plat::JobFamily family{"within"};
     plat::JobPosition pos{family, "within", kIdle, kFailed};
+    plat::Event gate;
+    std::atomic<bool> sawStop{false};
     EXPECT_EQ(family.StopWithin(10, c.askToStop), Stopped::Idle);
     ASSERT_EQ(pos.Launch(
                   [&]() -> JobBody {
-                    return [&c](const Job& job) -> int32_t {
+                    return [&](const Job& job) -> int32_t {
                       job.Report(5);
-                      if (c.endsByItself) {
-                        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                        return -3;
+                      while (!job.StopRequested() && !gate.Wait(1)) {
                       }
-                      while (!job.StopRequested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                      return -1;
+                      sawStop = job.StopRequested();
+                      return sawStop ? -1 : -3;
                     };
                   },
                   IfRunning::RefuseHeld),
               Launched::Started);
     ASSERT_TRUE(Eventually([&] { return pos.Read() == 5; }));
     EXPECT_TRUE(family.Held());
-    EXPECT_EQ(family.StopWithin(5000, c.askToStop), c.found);
+    // Ends by itself well into the wait when not asked to stop.
+    std::thread opener([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      gate.Set();
+    });
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(family.StopWithin(5000, c.askToStop), Stopped::Running);
+    EXPECT_LT(MsSince(t0), 5000);
+    opener.join();
+    EXPECT_EQ(sawStop.load(), c.askToStop);
     EXPECT_FALSE(family.Running());
     EXPECT_FALSE(family.Held());
     EXPECT_EQ(pos.Read(), c.seen);
@@ -100,7 +108,7 @@ TEST(JobFamily, AJobThatOutlastsTheWaitIsLetGoAndWhatItWritesLaterIsDropped) {
     SCOPED_TRACE(askToStop ? "asked to stop" : "waited for");
     plat::JobFamily family{"let go"};
     plat::JobPosition pos{family, "let go", kIdle, kFailed};
-    plat::Event gate, secondGate;
+    plat::Event gate;
     std::atomic<bool> sawStop{false}, left{false};
     ASSERT_EQ(pos.Launch(
                   [&]() -> JobBody {
@@ -130,7 +138,7 @@ TEST(JobFamily, AJobThatOutlastsTheWaitIsLetGoAndWhatItWritesLaterIsDropped) {
                   [&]() -> JobBody {
                     return [&](const Job& job) -> int32_t {
                       job.Report(9);
-                      secondGate.Wait(10000);
+                      while (!job.StopRequested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
                       return -4;
                     };
                   },
@@ -143,8 +151,7 @@ TEST(JobFamily, AJobThatOutlastsTheWaitIsLetGoAndWhatItWritesLaterIsDropped) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(pos.Read(), 9);
     EXPECT_TRUE(family.Running());
-    secondGate.Set();
-    EXPECT_EQ(family.StopWithin(5000, false), Stopped::Running);
+    EXPECT_EQ(family.StopWithin(5000, true), Stopped::Running);
     EXPECT_EQ(pos.Read(), -4);
   }
 }
