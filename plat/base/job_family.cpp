@@ -44,7 +44,7 @@ JobFamily::Launched JobFamily::Launch(IfRunning ifRunning, const std::function<b
   // its end has its thread collected here, as have jobs let go that left.
   AskToStop();
   worker_.Join();
-  letGo_.remove_if([](const LetGo& g) { return g.ticket->left_.load(); });
+  letGo_.remove_if([](const LetGoJob& g) { return g.ticket->left_.load(); });
   std::lock_guard hold(state_);
   running_.store(false);  // a job that left without Finish
   ticket_.reset();
@@ -117,7 +117,7 @@ JobFamily::Stopped JobFamily::StopWithin(uint32_t timeoutMs, bool askToStop, con
   // Given up: the job keeps its ticket and its thread, and nothing else of
   // the family's.
   ticket_->Close();
-  LetGo& g = letGo_.emplace_back();
+  LetGoJob& g = letGo_.emplace_back();
   g.ticket = std::move(ticket_);
   worker_.HandOver(g.thread);
   running_.store(false);

@@ -1,7 +1,8 @@
 #pragma once
 // One family of library jobs (the saves, the imports, an export, ...): at
 // most one runs, on the family's own thread, and callers poll the words it
-// publishes.  Destroying the family stops its job and waits for it.
+// publishes.  Destroying the family stops its job and waits for it, and
+// for the jobs it let go.
 //
 // Threads: Start, Launch, Stop and StopWithin for any caller (they take
 // turns, and a caller's turn lasts while it waits for a stopped job);
@@ -105,7 +106,7 @@ class BRV_EXPORT JobFamily {
   bool StopRequested() const { return worker_.StopRequested(); }
 
  private:
-  struct LetGo {
+  struct LetGoJob {
     std::shared_ptr<JobTicket> ticket;
     JobThread thread;
   };
@@ -121,7 +122,7 @@ class BRV_EXPORT JobFamily {
   std::atomic<bool> started_{false};   // changed under turn_
   std::shared_ptr<JobTicket> ticket_;  // the running job's; changed under turn_ and state_
   JobThread worker_;                   // after the locks, so that it is joined before they go
-  std::list<LetGo> letGo_;             // under turn_; joined before the rest goes
+  std::list<LetGoJob> letGo_;            // under turn_; joined before the rest goes
 
  public:
   // The job's run flag, set by a start and cleared by a stop; the job reads

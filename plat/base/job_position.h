@@ -43,7 +43,7 @@ class BRV_EXPORT JobPosition {
 
   JobPosition(JobFamily& family, const char* name, int32_t initial, int32_t failed)
       : family_(family), name_(name), word_(std::make_shared<std::atomic<int32_t>>(initial)), failed_(failed) {}
-  // The job must not outlive the word it writes.
+  // The job must not outlive the word it writes; one let go holds the word.
   ~JobPosition() { family_.Stop(); }
   JobPosition(const JobPosition&) = delete;
   JobPosition& operator=(const JobPosition&) = delete;
