@@ -340,10 +340,18 @@ int ThreadsNamed(const std::string& name) {
 }
 
 // Lets a worker blocked opening the fifo for reading on: it then reads an
-// empty source.
-void OpenFifoEnd(const std::string& fifo) {
-  const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-  if (fd >= 0) ::close(fd);
+// empty source.  Until the worker has come to its open there is no reader
+// and the writer's open fails; a worker that missed it would hang for good.
+bool OpenFifoEnd(const std::string& fifo) {
+  for (int i = 0; i < 1000; ++i) {
+    const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) {
+      ::close(fd);
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
 }
 
 // A worker that hangs (here: opening a fifo nobody writes) holds the cancel
@@ -377,7 +385,7 @@ TEST(ClipFrame, ACancelGivesUpOnAHungWorkerAfterAMinuteAndItsLateEndIsDropped) {
   EXPECT_EQ(ZqClipFrame(first.c_str(), out.c_str(), 10, 0, 10, 99), -2);
   EXPECT_EQ(ZqClipFrame(nullptr, out.c_str(), 0, 0, 99, 99), -2);
 
-  OpenFifoEnd(first);  // the first worker ends now, with -2 of its own
+  EXPECT_TRUE(OpenFifoEnd(first));  // the first worker ends now, with -2 of its own
   EXPECT_TRUE([] {
     for (int i = 0; i < 500 && ThreadsNamed("clip frame") != 1; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -385,7 +393,7 @@ TEST(ClipFrame, ACancelGivesUpOnAHungWorkerAfterAMinuteAndItsLateEndIsDropped) {
   }());
   EXPECT_EQ(GetClippedFrameTime(), 0);
 
-  OpenFifoEnd(second);
+  EXPECT_TRUE(OpenFifoEnd(second));
   EXPECT_EQ(Poll(), -2);
   EXPECT_EQ(ZqClipFrameEnd(), 0);
 }
