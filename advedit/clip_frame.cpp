@@ -1,9 +1,9 @@
 #include "advedit/clip_frame.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "advedit/adv_trace.h"
@@ -25,14 +25,23 @@ int16_t Relative(int16_t v, int32_t lo, int32_t hi) {
   return static_cast<int16_t>(std::clamp<int32_t>(v, lo, hi) - lo);
 }
 
-// The time of the last audio record copied, and whether to stop.
+// The time of the last audio record copied, whether to stop, and the last
+// step that shows the result (false: left undone, the worker was let go).
 using Report = std::function<void(int32_t)>;
 using Cancelled = std::function<bool()>;
+using Commit = std::function<bool(const std::function<void()>&)>;
+
+// Each run writes a part file of its own: a worker let go that wakes up
+// later must not write into the part file of a crop that followed it.
+std::string PartFileFor(const std::string& dest) {
+  static std::atomic<uint32_t> runs{0};
+  return dest + "." + std::to_string(++runs) + ".part";
+}
 
 class ClipWorker {
  public:
-  ClipWorker(const ClipRect& r, Report report, Cancelled cancelled)
-      : rect_(r), report_(std::move(report)), cancelled_(std::move(cancelled)) {}
+  ClipWorker(const ClipRect& r, Report report, Cancelled cancelled, Commit commit)
+      : rect_(r), report_(std::move(report)), cancelled_(std::move(cancelled)), commit_(std::move(commit)) {}
 
   int32_t Run(const std::string& source, const std::string& dest) {
     zq::StdFile in(source.c_str(), "rb");
@@ -48,7 +57,7 @@ class ClipWorker {
     fbottom_ = h.height - rect_.top - 1;
     newW_ = rect_.right - rect_.left + 1;
     newH_ = fbottom_ - ftop_ + 1;
-    const std::string temp = dest + ".part";
+    const std::string temp = PartFileFor(dest);
     zq::StdFile out(temp.c_str(), "wb");
     if (!out) return kClipOpenFailed;
     out_ = out.get();
@@ -61,7 +70,8 @@ class ClipWorker {
     ok = ok && Finish();
     ok = out.Close() && ok;
     codec_.CloseBlockCodec();
-    if (!ok || std::rename(temp.c_str(), dest.c_str()) != 0) {
+    bool renamed = false;
+    if (!ok || !commit_([&] { renamed = std::rename(temp.c_str(), dest.c_str()) == 0; }) || !renamed) {
       std::remove(temp.c_str());
       LogMessage("ZqClipFrame: writing %s failed", dest.c_str());
       return kClipOpenFailed;
@@ -208,6 +218,7 @@ class ClipWorker {
   ClipRect rect_;
   const Report report_;
   const Cancelled cancelled_;
+  const Commit commit_;
   zq::HeaderAndIndex hi_;
   BlockCodec codec_;
   FILE* in_ = nullptr;
@@ -220,8 +231,8 @@ class ClipWorker {
 };
 
 int32_t Clip(const std::string& source, const std::string& dest, const ClipRect& rect, Report report,
-             Cancelled cancelled) {
-  ClipWorker w(rect, std::move(report), std::move(cancelled));
+             Cancelled cancelled, Commit commit) {
+  ClipWorker w(rect, std::move(report), std::move(cancelled), std::move(commit));
   try {
     return w.Run(source, dest);
   } catch (const std::exception& e) {
@@ -255,7 +266,11 @@ int32_t Release(bool cancel) {
 int32_t RunClipFrame(const std::string& source, const std::string& dest, const ClipRect& rect,
                      std::atomic<int32_t>& progress, const std::atomic<bool>& cancel) {
   const int32_t r = Clip(
-      source, dest, rect, [&progress](int32_t t) { progress.store(t); }, [&cancel] { return cancel.load(); });
+      source, dest, rect, [&progress](int32_t t) { progress.store(t); }, [&cancel] { return cancel.load(); },
+      [](const std::function<void()>& step) {
+        step();
+        return true;
+      });
   progress.store(r);
   return r;
 }
@@ -282,7 +297,8 @@ int32_t ZqClipFrame(const char* source, const char* dest, int32_t left, int32_t 
         [src = std::string(source, ns), dst = std::string(dest, nd), rect]() -> plat::JobPosition::JobBody {
           return [src, dst, rect](const plat::JobPosition::Job& job) {
             return Clip(
-                src, dst, rect, [job](int32_t t) { job.Report(t); }, [job] { return job.StopRequested(); });
+                src, dst, rect, [job](int32_t t) { job.Report(t); }, [job] { return job.StopRequested(); },
+                [job](const std::function<void()>& step) { return job.Commit(step); });
           };
         },
         plat::JobFamily::IfRunning::RefuseHeld);

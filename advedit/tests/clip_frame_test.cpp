@@ -151,6 +151,8 @@ TEST_P(ClipFrameDepth, FullHdTo720) {
   EXPECT_EQ(ZqClipFrameEnd(), 0);
   EXPECT_EQ(ZqClipFrameEnd(), -1);
   EXPECT_EQ(verifyWholeZqFile(out.c_str()), 1);
+  for (const auto& f : std::filesystem::directory_iterator(dir.path()))
+    EXPECT_TRUE(f.path() == in || f.path() == out) << "left behind: " << f.path();
 
   std::string b;
   ASSERT_TRUE(plat::ReadWholeFile(out, b));

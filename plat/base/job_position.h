@@ -30,6 +30,12 @@ class BRV_EXPORT JobPosition {
       ticket_->Pass([&] { word_->store(value); });
     }
     bool StopRequested() const { return ticket_->StopRequested(); }
+    // Runs the step that shows the job's result (a rename, say) unless the
+    // job was let go, as a report: a job let go leaves it undone.  False then.
+    template <typename Step>
+    bool Commit(const Step& step) const {
+      return ticket_->Pass(step);
+    }
 
    private:
     friend class JobPosition;

@@ -62,6 +62,8 @@ TEST(JobFamily, StopWithinCollectsAJobThatEndsInTimeAndSaysWhatItFound) {
                       while (!job.StopRequested() && !gate.Wait(1)) {
                       }
                       sawStop = job.StopRequested();
+                      // Its result shows: it was not let go.
+                      if (!job.Commit([] {})) return -9;
                       return sawStop ? -1 : -3;
                     };
                   },
@@ -109,7 +111,7 @@ TEST(JobFamily, AJobThatOutlastsTheWaitIsLetGoAndWhatItWritesLaterIsDropped) {
     plat::JobFamily family{"let go"};
     plat::JobPosition pos{family, "let go", kIdle, kFailed};
     plat::Event gate;
-    std::atomic<bool> sawStop{false}, left{false};
+    std::atomic<bool> sawStop{false}, left{false}, committed{false}, commitSaid{true};
     ASSERT_EQ(pos.Launch(
                   [&]() -> JobBody {
                     return [&](const Job& job) -> int32_t {
@@ -117,6 +119,7 @@ TEST(JobFamily, AJobThatOutlastsTheWaitIsLetGoAndWhatItWritesLaterIsDropped) {
                       gate.Wait(10000);
                       sawStop = job.StopRequested();
                       job.Report(6);  // late: dropped
+                      commitSaid = job.Commit([&] { committed = true; });  // left undone
                       left = true;
                       return -1;  // late: dropped
                     };
@@ -148,6 +151,8 @@ TEST(JobFamily, AJobThatOutlastsTheWaitIsLetGoAndWhatItWritesLaterIsDropped) {
     gate.Set();
     ASSERT_TRUE(Eventually([&] { return left.load(); }));
     EXPECT_TRUE(sawStop.load());  // its own flag, though a later job runs
+    EXPECT_FALSE(committed.load());
+    EXPECT_FALSE(commitSaid.load());
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(pos.Read(), 9);
     EXPECT_TRUE(family.Running());
