@@ -1,11 +1,9 @@
 #include "advedit/clip_frame.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
-#include <future>
-#include <memory>
-#include <mutex>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "advedit/adv_trace.h"
@@ -15,7 +13,7 @@
 #include "core/format/media_format.h"
 #include "core/format/pixel_convert.h"
 #include "core/format/record_reader.h"
-#include "plat/base/job_thread.h"
+#include "plat/base/job_position.h"
 
 namespace advedit {
 namespace {
@@ -27,10 +25,23 @@ int16_t Relative(int16_t v, int32_t lo, int32_t hi) {
   return static_cast<int16_t>(std::clamp<int32_t>(v, lo, hi) - lo);
 }
 
+// The time of the last audio record copied, whether to stop, and the last
+// step that shows the result (false: left undone, the worker was let go).
+using Report = std::function<void(int32_t)>;
+using Cancelled = std::function<bool()>;
+using Commit = std::function<bool(const std::function<void()>&)>;
+
+// Each run writes a part file of its own: a worker let go that wakes up
+// later must not write into the part file of a crop that followed it.
+std::string PartFileFor(const std::string& dest) {
+  static std::atomic<uint32_t> runs{0};
+  return dest + "." + std::to_string(++runs) + ".part";
+}
+
 class ClipWorker {
  public:
-  ClipWorker(const ClipRect& r, std::atomic<int32_t>& progress, const std::atomic<bool>& cancel)
-      : rect_(r), progress_(progress), cancel_(cancel) {}
+  ClipWorker(const ClipRect& r, Report report, Cancelled cancelled, Commit commit)
+      : rect_(r), report_(std::move(report)), cancelled_(std::move(cancelled)), commit_(std::move(commit)) {}
 
   int32_t Run(const std::string& source, const std::string& dest) {
     zq::StdFile in(source.c_str(), "rb");
@@ -46,7 +57,7 @@ class ClipWorker {
     fbottom_ = h.height - rect_.top - 1;
     newW_ = rect_.right - rect_.left + 1;
     newH_ = fbottom_ - ftop_ + 1;
-    const std::string temp = dest + ".part";
+    const std::string temp = PartFileFor(dest);
     zq::StdFile out(temp.c_str(), "wb");
     if (!out) return kClipOpenFailed;
     out_ = out.get();
@@ -59,7 +70,8 @@ class ClipWorker {
     ok = ok && Finish();
     ok = out.Close() && ok;
     codec_.CloseBlockCodec();
-    if (!ok || std::rename(temp.c_str(), dest.c_str()) != 0) {
+    bool renamed = false;
+    if (!ok || !commit_([&] { renamed = std::rename(temp.c_str(), dest.c_str()) == 0; }) || !renamed) {
       std::remove(temp.c_str());
       LogMessage("ZqClipFrame: writing %s failed", dest.c_str());
       return kClipOpenFailed;
@@ -77,7 +89,7 @@ class ClipWorker {
   bool Records() {
     zq::RecordReader records(in_, sizeof(ZQ_Header), size_);
     records.PassUnknownTags();
-    while (!cancel_.load()) {
+    while (!cancelled_()) {
       zq::RecordInfo info;
       // The delimiter, the end of the file or a damaged record end the copy.
       if (!records.Next(info) || info.length > kMaxRecord) {
@@ -95,7 +107,7 @@ class ClipWorker {
         if (length >= 9) {
           uint32_t t;
           std::memcpy(&t, rec_.data() + 5, 4);
-          progress_.store(static_cast<int32_t>(t & 0x7FFFFFFF));
+          report_(static_cast<int32_t>(t & 0x7FFFFFFF));
         }
       } else if (tag == CURSOR || tag == CURSOR_PIC) {
         if (length >= 13) {
@@ -204,8 +216,9 @@ class ClipWorker {
   }
 
   ClipRect rect_;
-  std::atomic<int32_t>& progress_;
-  const std::atomic<bool>& cancel_;
+  const Report report_;
+  const Cancelled cancelled_;
+  const Commit commit_;
   zq::HeaderAndIndex hi_;
   BlockCodec codec_;
   FILE* in_ = nullptr;
@@ -217,19 +230,22 @@ class ClipWorker {
   size_t next_ = 0;
 };
 
-// The one cropping job of the library.  Destroyed at exit with a cancel,
-// so that a worker still running ends before the words it writes go.
-struct ClipJob {
-  ~ClipJob() {
-    cancel.store(true);
-    worker.Join();
+int32_t Clip(const std::string& source, const std::string& dest, const ClipRect& rect, Report report,
+             Cancelled cancelled, Commit commit) {
+  ClipWorker w(rect, std::move(report), std::move(cancelled), std::move(commit));
+  try {
+    return w.Run(source, dest);
+  } catch (const std::exception& e) {
+    LogMessage("ZqClipFrame: %s", e.what());
   }
-  std::mutex lock;
-  std::atomic<int32_t> progress{kClipDone};
-  std::atomic<bool> cancel{false};
-  std::shared_future<void> ended;
-  bool held = false;
-  plat::JobThread worker;  // last: joined before the words above go
+  return kClipOpenFailed;
+}
+
+// The one cropping job of the library.  The family goes after the position
+// (which stops the job as it goes), and waits at exit for workers let go.
+struct ClipJob {
+  plat::JobFamily family{"clip frame"};
+  plat::JobPosition progress{family, "clip frame", kClipDone, kClipOpenFailed};
 };
 
 ClipJob& Job() {
@@ -237,31 +253,24 @@ ClipJob& Job() {
   return j;
 }
 
-// Waits up to a minute for the worker, then lets the handle go; a worker
-// still running then is collected by the next job or at exit.
+// The longest the end and the cancel wait for the worker; one still running
+// then is let go, and the handle is free all the same.
+constexpr uint32_t kReleaseWaitMs = 60000;
+
 int32_t Release(bool cancel) {
-  ClipJob& j = Job();
-  std::lock_guard hold(j.lock);
-  if (cancel) j.cancel.store(true);
-  if (!j.held) return -1;
-  j.held = false;
-  if (j.ended.wait_for(std::chrono::milliseconds(60000)) != std::future_status::ready) return 0;
-  j.worker.Join();
-  if (cancel) j.cancel.store(false);
-  return 0;
+  return Job().family.StopWithin(kReleaseWaitMs, cancel) == plat::JobFamily::Stopped::Idle ? -1 : 0;
 }
 
 }  // namespace
 
 int32_t RunClipFrame(const std::string& source, const std::string& dest, const ClipRect& rect,
                      std::atomic<int32_t>& progress, const std::atomic<bool>& cancel) {
-  ClipWorker w(rect, progress, cancel);
-  int32_t r = kClipOpenFailed;
-  try {
-    r = w.Run(source, dest);
-  } catch (const std::exception& e) {
-    LogMessage("ZqClipFrame: %s", e.what());
-  }
+  const int32_t r = Clip(
+      source, dest, rect, [&progress](int32_t t) { progress.store(t); }, [&cancel] { return cancel.load(); },
+      [](const std::function<void()>& step) {
+        step();
+        return true;
+      });
   progress.store(r);
   return r;
 }
@@ -274,37 +283,39 @@ extern "C" {
 
 int32_t ZqClipFrame(const char* source, const char* dest, int32_t left, int32_t top, int32_t right, int32_t bottom) {
   ClipJob& j = Job();
-  std::lock_guard hold(j.lock);
-  if (j.held) return -2;
-  if (right <= left || bottom <= top) return -3;
-  if (!source || !dest) return -1;
+  // A refusal that starts nothing: a held handle answers first.
+  const auto refuse = [&j](int32_t code) { return j.family.Held() ? -2 : code; };
+  if (right <= left || bottom <= top) return refuse(-3);
+  if (!source || !dest) return refuse(-1);
   const size_t ns = strnlen(source, kMaxPath + 1), nd = strnlen(dest, kMaxPath + 1);
-  if (ns > kMaxPath || nd > kMaxPath) return -1;
-  std::string src(source, ns), dst(dest, nd);
+  if (ns > kMaxPath || nd > kMaxPath) return refuse(-1);
   const ClipRect rect{left, top, right, bottom};
-  if (j.worker.Joinable()) {
-    // A worker whose handle was let go while it ran: its output is no
-    // longer anyone's, and it must not write this job's progress.
-    j.cancel.store(true);
-    j.worker.Join();
-  }
-  j.progress.store(0);
-  j.cancel.store(false);
   try {
-    auto done = std::make_shared<std::promise<void>>();
-    j.ended = done->get_future().share();
-    if (!j.worker.Start(
-            "clip frame", [src, dst, rect] { RunClipFrame(src, dst, rect, Job().progress, Job().cancel); },
-            [] { Job().progress.store(kClipOpenFailed); }, [done] { done->set_value(); }))
-      return -1;
+    // The worker holds its paths and its Job: a worker let go outlives the
+    // exports' state, and what it reports then is dropped.
+    const auto launched = j.progress.Launch(
+        [src = std::string(source, ns), dst = std::string(dest, nd), rect]() -> plat::JobPosition::JobBody {
+          return [src, dst, rect](const plat::JobPosition::Job& job) {
+            return Clip(
+                src, dst, rect, [job](int32_t t) { job.Report(t); }, [job] { return job.StopRequested(); },
+                [job](const std::function<void()>& step) { return job.Commit(step); });
+          };
+        },
+        plat::JobFamily::IfRunning::RefuseHeld);
+    switch (launched) {
+      case plat::JobFamily::Launched::Started:
+        return 0;
+      case plat::JobFamily::Launched::Busy:
+        return -2;
+      default:
+        return -1;
+    }
   } catch (const std::exception&) {
     return -1;
   }
-  j.held = true;
-  return 0;
 }
 
-int32_t GetClippedFrameTime() { return Job().progress.load(); }
+int32_t GetClippedFrameTime() { return Job().progress.Read(); }
 int32_t CancelZqClipFrame() { return Release(true); }
 int32_t ZqClipFrameEnd() { return Release(false); }
 

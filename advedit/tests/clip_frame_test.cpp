@@ -3,11 +3,17 @@
 // entries follow their key block.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <future>
 #include <new>
 #include <string>
 #include <thread>
@@ -145,6 +151,8 @@ TEST_P(ClipFrameDepth, FullHdTo720) {
   EXPECT_EQ(ZqClipFrameEnd(), 0);
   EXPECT_EQ(ZqClipFrameEnd(), -1);
   EXPECT_EQ(verifyWholeZqFile(out.c_str()), 1);
+  for (const auto& f : std::filesystem::directory_iterator(dir.path()))
+    EXPECT_TRUE(f.path() == in || f.path() == out) << "left behind: " << f.path();
 
   std::string b;
   ASSERT_TRUE(plat::ReadWholeFile(out, b));
@@ -234,9 +242,41 @@ std::string WithHugeBlock(const Source& src) {
   return bytes;
 }
 
+// The sanitizers reserve their shadow memory at start, far beyond any cap on
+// the address space, so that the capped child could not even start its
+// worker; their own cap on a single allocation stands in for it there.
+#if defined(__SANITIZE_ADDRESS__)
+#define CLIP_SANITIZER_OPTIONS "ASAN_OPTIONS"
+#elif defined(__SANITIZE_THREAD__)
+#define CLIP_SANITIZER_OPTIONS "TSAN_OPTIONS"
+#endif
+#ifdef CLIP_SANITIZER_OPTIONS
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// Runs the child with at most a gigabyte in one allocation under a
+// sanitizer; a larger one ends it with the sanitizer's report.
+int RunCappedChild(const char* name, const std::vector<std::string>& args, std::string* said) {
+#ifdef CLIP_SANITIZER_OPTIONS
+  const char* had = std::getenv(CLIP_SANITIZER_OPTIONS);
+  const std::string before = had ? had : "";
+  ::setenv(CLIP_SANITIZER_OPTIONS, (before + ":max_allocation_size_mb=1024:allocator_may_return_null=0").c_str(), 1);
+  const int code = testsupport::RunChild(name, args, said);
+  if (had)
+    ::setenv(CLIP_SANITIZER_OPTIONS, before.c_str(), 1);
+  else
+    ::unsetenv(CLIP_SANITIZER_OPTIONS);
+  return code;
+#else
+  return testsupport::RunChild(name, args, said);
+#endif
+}
+
 TEST_CHILD(clip_huge_block) {
   if (args.size() != 2) return 2;
-  if (!testsupport::LimitAddressSpace(1ull << 30)) return 2;
+  if (!kSanitized && !testsupport::LimitAddressSpace(1ull << 30)) return 2;
   std::set_new_handler([] {
     std::fputs("an allocation failed\n", stdout);
     std::fflush(stdout);
@@ -250,15 +290,12 @@ TEST_CHILD(clip_huge_block) {
 }
 
 TEST(ClipFrame, ABlockItsRecordCannotHoldIsDroppedUnallocated) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "the child's capped address space leaves no room for the sanitizer's shadow memory";
-#endif
   testsupport::TempDir dir;
   Source src;
   ASSERT_NO_FATAL_FAILURE(MakeSource(src, 24));
   const std::string in = dir.Write("huge.zqm", WithHugeBlock(src)), out = dir.File("out.zqm");
   std::string said;
-  EXPECT_EQ(testsupport::RunChild("clip_huge_block", {in, out}, &said), 0) << said;
+  EXPECT_EQ(RunCappedChild("clip_huge_block", {in, out}, &said), 0) << said;
   EXPECT_EQ(verifyWholeZqFile(out.c_str()), 1);
 }
 
@@ -291,6 +328,76 @@ TEST(ClipFrame, RefusalsAndBadSources) {
   ASSERT_EQ(ZqClipFrame(in.c_str(), out.c_str(), 320, 100, 1599, 819), 0);
   EXPECT_EQ(CancelZqClipFrame(), 0);
   EXPECT_EQ(ZqClipFrameEnd(), -1);
+}
+
+// Threads of this process now called name.
+int ThreadsNamed(const std::string& name) {
+  int n = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::string comm;
+    std::getline(std::ifstream(task.path() / "comm"), comm);
+    n += comm == name;
+  }
+  return n;
+}
+
+// Lets a worker blocked opening the fifo for reading on: it then reads an
+// empty source.  Until the worker has come to its open there is no reader
+// and the writer's open fails; a worker that missed it would hang for good.
+bool OpenFifoEnd(const std::string& fifo) {
+  for (int i = 0; i < 1000; ++i) {
+    const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) {
+      ::close(fd);
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+// A worker that hangs (here: opening a fifo nobody writes) holds the cancel
+// for the minute, no longer; the handle is free then, a new crop starts at
+// once, and the old worker's late end does not land in the new one's
+// progress.
+TEST(ClipFrame, ACancelGivesUpOnAHungWorkerAfterAMinuteAndItsLateEndIsDropped) {
+  testsupport::TempDir dir;
+  const std::string first = dir.File("first.fifo"), second = dir.File("second.fifo");
+  ASSERT_EQ(::mkfifo(first.c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo(second.c_str(), 0600), 0);
+  const std::string out = dir.File("out.zqm");
+  ASSERT_EQ(ZqClipFrame(first.c_str(), out.c_str(), 0, 0, 99, 99), 0);
+  const auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(CancelZqClipFrame(), 0);
+  const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0);
+  EXPECT_GE(waited.count(), 60000);
+  EXPECT_LT(waited.count(), 90000);
+  EXPECT_EQ(ThreadsNamed("clip frame"), 1);  // still opening
+  EXPECT_EQ(ZqClipFrameEnd(), -1);           // the handle is gone
+
+  auto next = std::async(std::launch::async, [&] { return ZqClipFrame(second.c_str(), out.c_str(), 0, 0, 99, 99); });
+  if (next.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+    OpenFifoEnd(first);
+    OpenFifoEnd(second);
+    FAIL() << "the next crop waited for the worker let go";
+  }
+  ASSERT_EQ(next.get(), 0);
+  EXPECT_EQ(GetClippedFrameTime(), 0);
+  // A refusal that starts nothing still answers the held handle first.
+  EXPECT_EQ(ZqClipFrame(first.c_str(), out.c_str(), 10, 0, 10, 99), -2);
+  EXPECT_EQ(ZqClipFrame(nullptr, out.c_str(), 0, 0, 99, 99), -2);
+
+  EXPECT_TRUE(OpenFifoEnd(first));  // the first worker ends now, with -2 of its own
+  EXPECT_TRUE([] {
+    for (int i = 0; i < 500 && ThreadsNamed("clip frame") != 1; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return ThreadsNamed("clip frame") == 1;
+  }());
+  EXPECT_EQ(GetClippedFrameTime(), 0);
+
+  EXPECT_TRUE(OpenFifoEnd(second));
+  EXPECT_EQ(Poll(), -2);
+  EXPECT_EQ(ZqClipFrameEnd(), 0);
 }
 
 }  // namespace

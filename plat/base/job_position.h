@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include "plat/base/export.h"
 
 #include "plat/base/job_family.h"
@@ -20,9 +21,35 @@ class BRV_EXPORT JobPosition {
   // Makes the body once the previous job has ended; an empty one declines.
   using Maker = std::function<Body()>;
 
+  // What a job that may be let go holds of its position instead of the
+  // position itself: it outlives the position, and once the job was let go
+  // its reports are dropped and its stop flag stays set.
+  class Job {
+   public:
+    void Report(int32_t value) const {
+      ticket_->Pass([&] { word_->store(value); });
+    }
+    bool StopRequested() const { return ticket_->StopRequested(); }
+    // Runs the step that shows the job's result (a rename, say) unless the
+    // job was let go, as a report: a job let go leaves it undone.  False then.
+    template <typename Step>
+    bool Commit(const Step& step) const {
+      return ticket_->Pass(step);
+    }
+
+   private:
+    friend class JobPosition;
+    Job(std::shared_ptr<JobTicket> ticket, std::shared_ptr<std::atomic<int32_t>> word)
+        : ticket_(std::move(ticket)), word_(std::move(word)) {}
+    std::shared_ptr<JobTicket> ticket_;
+    std::shared_ptr<std::atomic<int32_t>> word_;
+  };
+  using JobBody = std::function<int32_t(const Job&)>;
+  using JobMaker = std::function<JobBody()>;
+
   JobPosition(JobFamily& family, const char* name, int32_t initial, int32_t failed)
-      : family_(family), name_(name), word_(initial), failed_(failed) {}
-  // The job must not outlive the word it writes.
+      : family_(family), name_(name), word_(std::make_shared<std::atomic<int32_t>>(initial)), failed_(failed) {}
+  // The job must not outlive the word it writes; one let go holds the word.
   ~JobPosition() { family_.Stop(); }
   JobPosition(const JobPosition&) = delete;
   JobPosition& operator=(const JobPosition&) = delete;
@@ -35,10 +62,14 @@ class BRV_EXPORT JobPosition {
   // the failure code read, when make declines.  name, when given, names the
   // thread instead of the position's name.
   bool Start(const Maker& make, JobFamily::IfRunning ifRunning, const char* name = nullptr);
+  // As Start with a maker, for a job that may be let go: its body reports
+  // through its Job, and its end lands only while it is its family's.  Says
+  // how the start went.
+  JobFamily::Launched Launch(const JobMaker& make, JobFamily::IfRunning ifRunning, const char* name = nullptr);
 
-  int32_t Read() const { return word_.load(); }
+  int32_t Read() const { return word_->load(); }
   // For the job while it runs, and for a stop that leaves a value of its own.
-  void Report(int32_t value) { word_.store(value); }
+  void Report(int32_t value) { word_->store(value); }
   JobPosition& operator=(int32_t value) {
     Report(value);
     return *this;
@@ -48,7 +79,8 @@ class BRV_EXPORT JobPosition {
  private:
   JobFamily& family_;
   const char* const name_;
-  std::atomic<int32_t> word_;
+  // Shared with the jobs, which may outlive the position once let go.
+  const std::shared_ptr<std::atomic<int32_t>> word_;
   const int32_t failed_;
 };
 

@@ -74,6 +74,14 @@ class JobThread {
   }
   // A job started and not yet joined, running or ended.
   bool Joinable() const { return thread_.joinable(); }
+  // Hands the job's thread to `to`, which joins it from then on; this one
+  // is left with no job and its run flag clear.  `to`'s own job is stopped
+  // first.
+  void HandOver(JobThread& to) {
+    to.Stop();
+    to.thread_ = std::move(thread_);
+    run = 0;
+  }
 
   // Set by Start, cleared by Stop; jobs read it between steps, and a job may
   // clear it itself when it ends.
