@@ -34,6 +34,14 @@ constexpr int64_t kMarginSoundMs = 1000;
 // Sound sent at a time, so that the pictures keep up within a long gap.
 constexpr size_t kSoundChunk = 4096;
 
+// The samples the sound encoder labels its first frame early by (its
+// frame, as ffmpeg's Windows Media Audio encoders size it).
+int64_t EncoderDelay(const std::string& encoder, int rate) {
+  if (rate <= 16000) return 512;
+  if (rate <= 22050 || (rate <= 32000 && encoder == "wmav1")) return 1024;
+  return 2048;
+}
+
 int PipeBytes(int fd) {
   ::fcntl(fd, F_SETPIPE_SZ, kPipeBytes);  // a smaller pipe only narrows the reaches
   const int n = ::fcntl(fd, F_GETPIPE_SZ);
@@ -96,11 +104,14 @@ bool AsfWriter::Open(const std::string& target, const Profile& profile, const st
   const std::string size = std::to_string(video_.width) + "x" + std::to_string(video_.height);
   const std::string queue = std::to_string(kEncoderQueue);
   // Both inputs are fully described: nothing to probe, so neither waits
-  // for the other before the encoding starts.  The sound is labelled one
-  // lead later, so that the encoder's early first frame starts at 0 and
-  // the pictures keep their times (instead of the whole movie moving on).
+  // for the other before the encoding starts.  The sound is labelled as
+  // much later as the encoder labels it early, so that its first frame
+  // starts at 0 and the pictures keep their times (instead of the whole
+  // movie moving on), as when each stream is written on its own.
   char lead[32];
-  std::snprintf(lead, sizeof lead, "%.6f", static_cast<double>(kEncoderLead) / kSoundRate);
+  std::snprintf(
+      lead, sizeof lead, "%.6f",
+      static_cast<double>(EncoderDelay(audio_.encoder, audio_.audio.samplesPerSecond)) / audio_.audio.samplesPerSecond);
   const std::vector<std::string> argv = {ffmpeg_,
                                          "-nostdin",
                                          "-loglevel",
@@ -208,7 +219,7 @@ bool AsfWriter::EmitUpTo(int64_t timeMs) {
   while (frames_ * frameMs_ < timeMs) {
     // The encoder takes no picture far ahead of its sound: silence fills
     // in for sound that has not come.
-    if (frames_ > picturesAhead_ && !Pad((frames_ - picturesAhead_) * frameMs_)) return false;
+    if (!holding_ && frames_ > picturesAhead_ && !Pad((frames_ - picturesAhead_) * frameMs_)) return false;
     if (!queue_->Push(last_)) return false;
     ++frames_;
   }
@@ -255,7 +266,10 @@ bool AsfWriter::SendSound(const int16_t* pcm, size_t n) {
         error_ = "sound far ahead of the first picture";
         return false;
       }
-      if (!EmitUpTo(soundMs - soundAheadMs_)) return false;
+      holding_ = true;  // the pictures are behind: no silence to lay meanwhile
+      const bool held = EmitUpTo(soundMs - soundAheadMs_);
+      holding_ = false;
+      if (!held) return false;
     }
     if (!WriteToProgram(soundPipe_, pcm, part * 2)) return false;
     samples_ += part;

@@ -90,6 +90,7 @@ class BRV_EXPORT AsfWriter {
   // waiting for the one behind, stops taking it: pictures ahead of the
   // sound, sound (ms) ahead of the pictures.
   int64_t picturesAhead_ = 0, soundAheadMs_ = 0;
+  bool holding_ = false;  // the last picture is being held on for the sound
   // Pictures (I420, as the encoder takes them) go to the encoder from a
   // thread of their own, so that the next one is composed while the pipe
   // waits for the encoder; a repeated picture is the same buffer again.

@@ -13,6 +13,7 @@
 #include <future>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "temp_dir.h"
@@ -158,6 +159,27 @@ TEST(AsfWriterTest, PicturesAndSoundOnTheirTimeLine) {
   const int probes[][2] = {{0, 0}, {9, 0}, {10, 1}, {23, 1}, {24, 2}, {29, 2}};
   for (const auto& [k, pic] : probes)
     EXPECT_GT(Psnr(movie + frame * k, pics[pic].data(), frame), 30) << "frame " << k;
+}
+
+// Whichever sound codec, the sound's first frame and the first picture
+// both start at 0 and the sound's frames follow on without a gap.
+TEST(AsfWriterTest, BothStreamsStartAtZeroWithEitherSoundCodec) {
+  for (const auto& [video, audio, frameMs] : {std::tuple{"wmv2", "wmav2", 64}, std::tuple{"wmv1", "wmav1", 32}}) {
+    testsupport::TempDir dir;
+    const std::string target = dir.File("movie.wmv");
+    AsfWriter w;
+    ASSERT_TRUE(w.Open(target, TestProfile(64, 48, 64000, video, audio)));
+    const std::vector<uint8_t> pic = Picture(64, 48, 0);
+    ASSERT_TRUE(w.WritePicture(0, pic.data()));
+    ASSERT_TRUE(w.WriteSilence(0, 32000));
+    ASSERT_TRUE(w.Close(1000));
+    EXPECT_EQ(Probe(target, "stream=start_time", "v:0"), "0.000000\n") << audio;
+    EXPECT_EQ(Probe(target, "stream=start_time", "a:0"), "0.000000\n") << audio;
+    const std::string times = Probe(target, "packet=pts", "a:0");
+    std::string want;
+    for (int k = 0; k < 3; ++k) want += std::to_string(k * frameMs) + "\n";
+    EXPECT_EQ(times.substr(0, want.size()), want) << audio;
+  }
 }
 
 // Pictures of more than the pipes hold run on through a long stretch with
