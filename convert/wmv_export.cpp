@@ -98,8 +98,9 @@ int32_t WmvWorker::SetUp() {
 }
 
 bool WmvWorker::Emit(int32_t t) {
-  // An unchanged picture holds on the time line by itself.
-  if (written_ && !comp_->changed) return true;
+  // An unchanged picture holds on the time line by itself; the encoder is
+  // told it goes on, as it takes the sound only in step with the pictures.
+  if (written_ && !comp_->changed) return writer_.HoldPicture(t);
   if (comp_->changed) comp_->Compose();
   comp_->changed = false;
   written_ = true;

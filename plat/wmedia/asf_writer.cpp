@@ -25,6 +25,28 @@ constexpr size_t kEncoderLead = 2048;
 constexpr int kPipeBytes = 1 << 20;
 // Pictures composed ahead of the encoder.
 constexpr size_t kQueuedPictures = 4;
+// Packets ffmpeg reads ahead of each input.
+constexpr int kEncoderQueue = 8;
+// What the inputs keep back from those reaches: the sound encoder's lead
+// and frames, and the picture in the writer's and ffmpeg's hands.
+constexpr int64_t kMarginPictures = 6;
+constexpr int64_t kMarginSoundMs = 1000;
+// Sound sent at a time, so that the pictures keep up within a long gap.
+constexpr size_t kSoundChunk = 4096;
+
+// The samples the sound encoder labels its first frame early by (its
+// frame, as ffmpeg's Windows Media Audio encoders size it).
+int64_t EncoderDelay(const std::string& encoder, int rate) {
+  if (rate <= 16000) return 512;
+  if (rate <= 22050 || (rate <= 32000 && encoder == "wmav1")) return 1024;
+  return 2048;
+}
+
+int PipeBytes(int fd) {
+  ::fcntl(fd, F_SETPIPE_SZ, kPipeBytes);  // a smaller pipe only narrows the reaches
+  const int n = ::fcntl(fd, F_GETPIPE_SZ);
+  return n > 0 ? n : 4096;
+}
 
 }  // namespace
 
@@ -60,27 +82,53 @@ bool AsfWriter::Open(const std::string& target, const Profile& profile, const st
   const int64_t keyEvery = std::max<int64_t>(1, video->maxKeySpacing / video->frameTime);
   target_ = target;
   ffmpeg_ = ffmpeg;
-  // The parts live beside the target, so that the final rename stays on one file system.
-  videoPath_ = target + ".video.part";
-  soundAsfPath_ = target + ".sound-asf.part";
+  // Beside the target, so that the final rename stays on one file system.
   partPath_ = target + ".part";
-  open_ = true;  // from here on a failure removes the parts
-  if (!StartSoundEncoder()) return Fail("ffmpeg not started");
+  open_ = true;  // from here on a failure removes the part
   leadSent_ = false;
 
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return Fail("no pipe");
+  // Pictures on stdin, sound on fd 3, both into the one movie.
+  int pictures[2], sound[2];
+  if (::pipe2(pictures, O_CLOEXEC) != 0) return Fail("no pipe");
+  if (::pipe2(sound, O_CLOEXEC) != 0) {
+    ::close(pictures[0]);
+    ::close(pictures[1]);
+    return Fail("no pipe");
+  }
+  pipe_ = pictures[1];
+  soundPipe_ = sound[1];
+  const size_t luma = static_cast<size_t>(video_.width) * video_.height;
+  picturesAhead_ = std::max<int64_t>(1, static_cast<int64_t>(kQueuedPictures) + kEncoderQueue +
+                                            PipeBytes(pipe_) / static_cast<int64_t>(luma + luma / 2) - kMarginPictures);
+  soundAheadMs_ = std::max<int64_t>(frameMs_, int64_t{PipeBytes(soundPipe_)} / 2 * 1000 / kSoundRate - kMarginSoundMs);
   const std::string size = std::to_string(video_.width) + "x" + std::to_string(video_.height);
-  const std::vector<std::string> argv = {
-      ffmpeg_, "-nostdin", "-loglevel", "error", "-y", "-f", "rawvideo", "-pix_fmt", "yuv420p", "-s", size,
-      "-framerate", std::to_string(fps), "-i", "pipe:0", "-c:v", video_.encoder, "-b:v",
-      std::to_string(video_.bitRate), "-g", std::to_string(keyEvery), "-pix_fmt", "yuv420p", "-f", "asf",
-      videoPath_};
-  // Room for most of a picture: the encoder reads while we compose the next.
-  ::fcntl(fds[1], F_SETPIPE_SZ, kPipeBytes);
-  encoder_ = SpawnProgram(argv, fds[0]);
-  ::close(fds[0]);
-  pipe_ = fds[1];
+  const std::string queue = std::to_string(kEncoderQueue);
+  // Both inputs are fully described: nothing to probe, so neither waits
+  // for the other before the encoding starts.  The sound is labelled as
+  // much later as the encoder labels it early, so that its first frame
+  // starts at 0 and the pictures keep their times (instead of the whole
+  // movie moving on), as when each stream is written on its own.
+  char lead[32];
+  std::snprintf(
+      lead, sizeof lead, "%.6f",
+      static_cast<double>(EncoderDelay(audio_.encoder, audio_.audio.samplesPerSecond)) / audio_.audio.samplesPerSecond);
+  const std::vector<std::vector<std::string>> parts = {
+      {ffmpeg_, "-nostdin", "-loglevel", "error", "-y"},
+      {"-f", "rawvideo", "-pix_fmt", "yuv420p", "-s", size, "-framerate", std::to_string(fps)},
+      {"-probesize", "32", "-analyzeduration", "0", "-thread_queue_size", queue, "-i", "pipe:0"},
+      {"-f", "s16le", "-ar", std::to_string(kSoundRate), "-ac", "1"},
+      {"-probesize", "32", "-analyzeduration", "0", "-thread_queue_size", queue, "-itsoffset", lead, "-i", "pipe:3"},
+      {"-map", "0:v:0", "-map", "1:a:0"},
+      {"-c:v", video_.encoder, "-b:v", std::to_string(video_.bitRate), "-g", std::to_string(keyEvery), "-pix_fmt",
+       "yuv420p"},
+      {"-c:a", audio_.encoder, "-ar", std::to_string(audio_.audio.samplesPerSecond), "-ac",
+       std::to_string(audio_.audio.channels), "-b:a", std::to_string(audio_.bitRate)},
+      {"-f", "asf", partPath_}};
+  std::vector<std::string> argv;
+  for (const auto& part : parts) argv.insert(argv.end(), part.begin(), part.end());
+  encoder_ = SpawnProgram(argv, pictures[0], -1, sound[0]);
+  ::close(pictures[0]);
+  ::close(sound[0]);
   if (encoder_ < 0) return Fail("ffmpeg not started");
   pool_.clear();
   last_.reset();
@@ -98,43 +146,6 @@ bool AsfWriter::Open(const std::string& target, const Profile& profile, const st
       }))
     return Fail("no picture thread");
   return true;
-}
-
-// The sound is encoded as it arrives, beside the pictures, into a stream of
-// its own that starts at 0 as the pictures do; the two are put together
-// unchanged at the end.
-bool AsfWriter::StartSoundEncoder() {
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return false;
-  const std::vector<std::string> argv = {ffmpeg_,
-                                         "-nostdin",
-                                         "-loglevel",
-                                         "error",
-                                         "-y",
-                                         "-f",
-                                         "s16le",
-                                         "-ar",
-                                         std::to_string(kSoundRate),
-                                         "-ac",
-                                         "1",
-                                         "-i",
-                                         "pipe:0",
-                                         "-c:a",
-                                         audio_.encoder,
-                                         "-ar",
-                                         std::to_string(audio_.audio.samplesPerSecond),
-                                         "-ac",
-                                         std::to_string(audio_.audio.channels),
-                                         "-b:a",
-                                         std::to_string(audio_.bitRate),
-                                         "-f",
-                                         "asf",
-                                         soundAsfPath_};
-  ::fcntl(fds[1], F_SETPIPE_SZ, kPipeBytes);  // the pictures' thread never waits on the sound
-  soundEncoder_ = SpawnProgram(argv, fds[0]);
-  ::close(fds[0]);
-  soundPipe_ = fds[1];
-  return soundEncoder_ >= 0;
 }
 
 std::shared_ptr<std::vector<uint8_t>> AsfWriter::FreePicture() {
@@ -160,9 +171,18 @@ bool AsfWriter::EndPictures() {
 bool AsfWriter::EmitUpTo(int64_t timeMs) {
   if (!havePicture_) return true;
   while (frames_ * frameMs_ < timeMs) {
+    // The encoder takes no picture far ahead of its sound: silence fills
+    // in for sound that has not come.
+    if (!holding_ && frames_ > picturesAhead_ && !Pad((frames_ - picturesAhead_) * frameMs_)) return false;
     if (!queue_->Push(last_)) return false;
     ++frames_;
   }
+  return true;
+}
+
+bool AsfWriter::HoldPicture(int64_t timeMs) {
+  if (!open_) return false;
+  if (!EmitUpTo(timeMs)) return Fail("video encoder stopped taking pictures");
   return true;
 }
 
@@ -188,54 +208,73 @@ bool AsfWriter::SendLead() {
   return WriteToProgram(soundPipe_, lead, sizeof lead);
 }
 
-bool AsfWriter::Pad(int64_t timeMs) {
+bool AsfWriter::SendSound(const int16_t* pcm, size_t n) {
+  if (soundPipe_ < 0) return true;  // the sound has ended; the pictures go on
   if (!SendLead()) return false;
-  const uint64_t want = timeMs > 0 ? static_cast<uint64_t>(timeMs) * kSoundRate / 1000 : 0;
-  static const int16_t zeros[1024] = {};
-  while (samples_ < want) {
-    const size_t n = static_cast<size_t>(std::min<uint64_t>(want - samples_, 1024));
-    if (!WriteToProgram(soundPipe_, zeros, n * 2)) return false;
-    samples_ += n;
+  while (n > 0) {
+    const size_t part = std::min(n, kSoundChunk);
+    // The encoder takes no sound far ahead of its pictures: the last one holds on.
+    const int64_t soundMs = static_cast<int64_t>((samples_ + part) * 1000 / kSoundRate);
+    if (frames_ * frameMs_ < soundMs - soundAheadMs_) {
+      if (!havePicture_) {
+        error_ = "sound far ahead of the first picture";
+        return false;
+      }
+      holding_ = true;  // the pictures are behind: no silence to lay meanwhile
+      const bool held = EmitUpTo(soundMs - soundAheadMs_);
+      holding_ = false;
+      if (!held) return false;
+    }
+    if (!WriteToProgram(soundPipe_, pcm, part * 2)) return false;
+    samples_ += part;
+    pcm += part;
+    n -= part;
   }
   return true;
 }
 
+bool AsfWriter::Pad(int64_t timeMs) {
+  const uint64_t want = timeMs > 0 ? static_cast<uint64_t>(timeMs) * kSoundRate / 1000 : 0;
+  static const int16_t zeros[kSoundChunk] = {};
+  while (samples_ < want && soundPipe_ >= 0)
+    if (!SendSound(zeros, static_cast<size_t>(std::min<uint64_t>(want - samples_, kSoundChunk)))) return false;
+  return true;
+}
+
+bool AsfWriter::EndSound() {
+  if (soundPipe_ < 0) return true;
+  const bool ok = SendLead();
+  ::close(soundPipe_);
+  soundPipe_ = -1;
+  return ok;
+}
+
 bool AsfWriter::WriteSound(int64_t timeMs, const int16_t* pcm, size_t samples) {
   if (!open_) return false;
-  if (!Pad(timeMs) || !WriteToProgram(soundPipe_, pcm, samples * 2)) return Fail("sound encoder stopped taking sound");
-  samples_ += samples;
+  if (!Pad(timeMs) || !SendSound(pcm, samples))
+    return Fail(error_.empty() ? "sound encoder stopped taking sound" : error_);
   return true;
 }
 
 bool AsfWriter::WriteSilence(int64_t timeMs, size_t samples) {
   if (!open_) return false;
   if (!Pad(timeMs + static_cast<int64_t>(samples) * 1000 / kSoundRate))
-    return Fail("sound encoder stopped taking sound");
+    return Fail(error_.empty() ? "sound encoder stopped taking sound" : error_);
   return true;
 }
 
 bool AsfWriter::Close(int64_t endMs) {
   if (!open_) return false;
   if (!havePicture_) return Fail("no picture written");
+  // The sound ends where it was written; the last pictures need none.
+  if (!EndSound()) return Fail("sound encoder stopped taking sound");
   if (!EmitUpTo(std::max<int64_t>(endMs, frameMs_)) || !EndPictures())
     return Fail("video encoder stopped taking pictures");
-  if (!SendLead()) return Fail("sound encoder stopped taking sound");
   ::close(pipe_);
   pipe_ = -1;
-  ::close(soundPipe_);
-  soundPipe_ = -1;
-  const int vcode = WaitForProgram(encoder_);
+  const int code = WaitForProgram(encoder_);
   encoder_ = -1;
-  const int scode = WaitForProgram(soundEncoder_);
-  soundEncoder_ = -1;
-  if (vcode != 0) return Fail("video encoder failed");
-  if (scode != 0) return Fail("sound encoder failed");
-  const std::vector<std::string> argv = {ffmpeg_, "-nostdin", "-loglevel", "error", "-y", "-i", videoPath_, "-i",
-                                         soundAsfPath_, "-map", "0:v:0", "-map", "1:a:0", "-c", "copy", "-f", "asf",
-                                         partPath_};
-  const pid_t mux = SpawnProgram(argv, -1);
-  if (mux < 0) return Fail("ffmpeg not started");
-  if (WaitForProgram(mux) != 0) return Fail("muxing failed");
+  if (code != 0) return Fail("encoder failed");
   // The movie reaches the disk before it takes the target's name.
   const int part = ::open(partPath_.c_str(), O_RDONLY | O_CLOEXEC);
   const bool synced = part >= 0 && ::fsync(part) == 0;
@@ -244,33 +283,27 @@ bool AsfWriter::Close(int64_t endMs) {
   std::error_code ec;
   std::filesystem::rename(partPath_, target_, ec);
   if (ec) return Fail("target not writable");
-  Cleanup();
   open_ = false;
   return true;
 }
 
 void AsfWriter::Cleanup() {
   std::error_code ec;
-  std::filesystem::remove(videoPath_, ec);
-  std::filesystem::remove(soundAsfPath_, ec);
   std::filesystem::remove(partPath_, ec);
 }
 
 void AsfWriter::Abort() {
   // The picture thread may wait on the encoder: the encoder goes first.
   if (queue_) queue_->Cancel();
-  for (pid_t* p : {&encoder_, &soundEncoder_})
-    if (*p > 0) ::kill(*p, SIGTERM);
+  if (encoder_ > 0) ::kill(encoder_, SIGTERM);
   writer_.Join();
   queue_.reset();
   for (int* fd : {&pipe_, &soundPipe_}) {
     if (*fd >= 0) ::close(*fd);
     *fd = -1;
   }
-  for (pid_t* p : {&encoder_, &soundEncoder_}) {
-    if (*p > 0) WaitForProgram(*p);
-    *p = -1;
-  }
+  if (encoder_ > 0) WaitForProgram(encoder_);
+  encoder_ = -1;
   pool_.clear();
   last_.reset();
   if (open_) Cleanup();

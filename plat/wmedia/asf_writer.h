@@ -6,6 +6,13 @@
 // profile's time line (each holds until the next); sound arrives as PCM at
 // its record time and gaps are filled with silence.  Every call reports
 // failure; Close either leaves a complete file at the target or none.
+//
+// One ffmpeg encodes both, and it takes each input only in step with the
+// other: sound is made to follow the pictures (silence is laid when the
+// pictures run further ahead than the pipes can hold), and the last picture
+// is held on when the sound runs far ahead of it.  Callers that write both
+// in time order, as the exports do, see no difference from laying them
+// apart.
 #include <sys/types.h>
 #include "plat/base/export.h"
 
@@ -44,7 +51,10 @@ class BRV_EXPORT AsfWriter {
   bool WritePicture(int64_t timeMs, const uint8_t* pixels);
   bool WriteSound(int64_t timeMs, const int16_t* pcm, size_t samples);
   bool WriteSilence(int64_t timeMs, size_t samples);
-  // Lays the last picture up to endMs and muxes the file.
+  // The last picture still shows at timeMs (it holds on the time line up
+  // to there), for a caller that writes no unchanged picture.
+  bool HoldPicture(int64_t timeMs);
+  // Lays the last picture up to endMs and finishes the file.
   bool Close(int64_t endMs);
   // Ends without a file.
   void Abort();
@@ -55,10 +65,14 @@ class BRV_EXPORT AsfWriter {
   using Picture = std::shared_ptr<const std::vector<uint8_t>>;
   bool Fail(const std::string& why);
   bool EmitUpTo(int64_t timeMs);
+  // Silence up to timeMs of sound.
   bool Pad(int64_t timeMs);
-  bool StartSoundEncoder();
+  // n samples after those sent, the pictures kept within reach of them.
+  bool SendSound(const int16_t* pcm, size_t n);
   // The encoder's lead of silence, sent before the first sound.
   bool SendLead();
+  // Ends the sound's input; the pictures go on alone.
+  bool EndSound();
   // Ends the pictures' input; true when the writer thread delivered them all.
   bool EndPictures();
   // A picture buffer nobody else holds any more.
@@ -67,11 +81,16 @@ class BRV_EXPORT AsfWriter {
 
   StreamConfig video_, audio_;
   int64_t frameMs_ = 50;
-  std::string target_, ffmpeg_, videoPath_, soundAsfPath_, partPath_;
-  pid_t encoder_ = -1, soundEncoder_ = -1;
+  std::string target_, ffmpeg_, partPath_;
+  pid_t encoder_ = -1;
   int pipe_ = -1, soundPipe_ = -1;
   uint64_t samples_ = 0;
   bool leadSent_ = false;
+  // How far either input may run ahead of the other before the encoder,
+  // waiting for the one behind, stops taking it: pictures ahead of the
+  // sound, sound (ms) ahead of the pictures.
+  int64_t picturesAhead_ = 0, soundAheadMs_ = 0;
+  bool holding_ = false;  // the last picture is being held on for the sound
   // Pictures (I420, as the encoder takes them) go to the encoder from a
   // thread of their own, so that the next one is composed while the pipe
   // waits for the encoder; a repeated picture is the same buffer again.

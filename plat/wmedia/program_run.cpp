@@ -17,8 +17,12 @@ extern char** environ;
 
 namespace plat::wmedia {
 
-pid_t SpawnProgram(const std::vector<std::string>& argv, int inFd, int outFd) {
+pid_t SpawnProgram(const std::vector<std::string>& argv, int inFd, int outFd, int thirdFd) {
   if (argv.empty()) return -1;
+  // Below 4 it would be overwritten by the other inputs before it moves to 3.
+  int third = thirdFd;
+  if (thirdFd >= 0 && thirdFd < 4) third = ::fcntl(thirdFd, F_DUPFD_CLOEXEC, 4);
+  if (thirdFd >= 0 && third < 0) return -1;
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   if (inFd >= 0)
@@ -30,12 +34,14 @@ pid_t SpawnProgram(const std::vector<std::string>& argv, int inFd, int outFd) {
   else
     posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  if (third >= 0) posix_spawn_file_actions_adddup2(&fa, third, 3);
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   pid_t pid = -1;
   const int rc = posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ);
   posix_spawn_file_actions_destroy(&fa);
+  if (third != thirdFd) ::close(third);
   return rc == 0 ? pid : -1;
 }
 

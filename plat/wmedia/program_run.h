@@ -13,8 +13,9 @@
 namespace plat::wmedia {
 
 // Starts argv with stdin from inFd (-1: /dev/null) and stdout to outFd (-1:
-// /dev/null); stderr goes to /dev/null.  -1 when it cannot be started.
-BRV_EXPORT pid_t SpawnProgram(const std::vector<std::string>& argv, int inFd = -1, int outFd = -1);
+// /dev/null); stderr goes to /dev/null; a second input thirdFd, unless -1,
+// is its fd 3 (ffmpeg's "pipe:3").  -1 when it cannot be started.
+BRV_EXPORT pid_t SpawnProgram(const std::vector<std::string>& argv, int inFd = -1, int outFd = -1, int thirdFd = -1);
 // Writes all n bytes to a program's input; false (and no SIGPIPE) when the
 // program has gone away.
 BRV_EXPORT bool WriteToProgram(int fd, const void* data, size_t n);

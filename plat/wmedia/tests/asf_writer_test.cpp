@@ -3,11 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <string>
+#include <thread>
+#include <tuple>
 #include <vector>
 
 #include "temp_dir.h"
@@ -78,6 +84,45 @@ double Psnr(const uint8_t* a, const uint8_t* b, size_t n) {
   return se == 0 ? 99 : 10 * std::log10(255.0 * 255.0 * n / se);
 }
 
+// The decoded sound of a movie, 16-bit mono at 32000 Hz.
+std::vector<int16_t> DecodedSound(const std::string& path) {
+  const std::string raw =
+      RunCommand("ffmpeg -nostdin -loglevel error -i '" + path + "' -map 0:a -f s16le -ac 1 -ar 32000 -");
+  std::vector<int16_t> pcm(raw.size() / 2);
+  std::memcpy(pcm.data(), raw.data(), pcm.size() * 2);
+  return pcm;
+}
+
+// The first sample at or after `from` seconds louder than a whisper, in seconds; -1 if none.
+double SoundStartsAt(const std::vector<int16_t>& pcm, double from) {
+  for (size_t i = static_cast<size_t>(from * 32000); i < pcm.size(); ++i)
+    if (std::abs(pcm[i]) > 1000) return i / 32000.0;
+  return -1;
+}
+
+std::vector<int16_t> Tone(size_t n, size_t& phase) {
+  std::vector<int16_t> t(n);
+  for (auto& v : t) v = static_cast<int16_t>(8000 * std::sin(phase++ * 0.05));
+  return t;
+}
+
+// A writer the encoder waits on for ever stalls the whole export, and
+// nothing would end it: past the deadline the test program ends as failed.
+void WithinDeadline(int seconds, const std::function<void()>& body) {
+  std::promise<void> done;
+  std::future<void> finished = done.get_future();
+  std::thread run([&] {
+    body();
+    done.set_value();
+  });
+  if (finished.wait_for(std::chrono::seconds(seconds)) != std::future_status::ready) {
+    std::fprintf(stderr, "the writer stalled: the encoder waits on one input while the other is blocked\n");
+    std::fflush(stderr);
+    std::_Exit(1);
+  }
+  run.join();
+}
+
 TEST(AsfWriterTest, PicturesAndSoundOnTheirTimeLine) {
   testsupport::TempDir dir;
   const std::string target = dir.File("movie.wmv");
@@ -114,6 +159,122 @@ TEST(AsfWriterTest, PicturesAndSoundOnTheirTimeLine) {
   const int probes[][2] = {{0, 0}, {9, 0}, {10, 1}, {23, 1}, {24, 2}, {29, 2}};
   for (const auto& [k, pic] : probes)
     EXPECT_GT(Psnr(movie + frame * k, pics[pic].data(), frame), 30) << "frame " << k;
+}
+
+// Whichever sound codec, the sound's first frame and the first picture
+// both start at 0 and the sound's frames follow on without a gap.
+TEST(AsfWriterTest, BothStreamsStartAtZeroWithEitherSoundCodec) {
+  for (const auto& [video, audio, frameMs] : {std::tuple{"wmv2", "wmav2", 64}, std::tuple{"wmv1", "wmav1", 32}}) {
+    testsupport::TempDir dir;
+    const std::string target = dir.File("movie.wmv");
+    AsfWriter w;
+    ASSERT_TRUE(w.Open(target, TestProfile(64, 48, 64000, video, audio)));
+    const std::vector<uint8_t> pic = Picture(64, 48, 0);
+    ASSERT_TRUE(w.WritePicture(0, pic.data()));
+    ASSERT_TRUE(w.WriteSilence(0, 32000));
+    ASSERT_TRUE(w.Close(1000));
+    EXPECT_EQ(Probe(target, "stream=start_time", "v:0"), "0.000000\n") << audio;
+    EXPECT_EQ(Probe(target, "stream=start_time", "a:0"), "0.000000\n") << audio;
+    const std::string times = Probe(target, "packet=pts", "a:0");
+    std::string want;
+    for (int k = 0; k < 3; ++k) want += std::to_string(k * frameMs) + "\n";
+    EXPECT_EQ(times.substr(0, want.size()), want) << audio;
+  }
+}
+
+// Pictures of more than the pipes hold run on through a long stretch with
+// no sound at all: the encoder, which takes them only in step with the
+// sound, is given silence; the sound after it keeps its time.
+TEST(AsfWriterTest, LongSilenceDoesNotStallThePictures) {
+  testsupport::TempDir dir;
+  const std::string target = dir.File("movie.wmv");
+  const int W = 640, H = 480;  // two pictures fill the pipe
+  WithinDeadline(120, [&] {
+    AsfWriter w;
+    ASSERT_TRUE(w.Open(target, TestProfile(W, H, 35200)));
+    size_t phase = 0;
+    for (int k = 0; k < 400; ++k) {
+      const int t = k * 50;
+      ASSERT_TRUE(w.WritePicture(t, Picture(W, H, k).data())) << t;
+      // Sound in the first second and the last one only.
+      if (t < 1000 || t >= 19000) {
+        ASSERT_TRUE(w.WriteSound(t, Tone(1600, phase).data(), 1600)) << t;
+      }
+    }
+    ASSERT_TRUE(w.Close(20000)) << w.Error();
+    EXPECT_EQ(w.PicturesWritten(), 400);
+  });
+  EXPECT_NEAR(std::atof(Probe(target, "format=duration").c_str()), 20.0, 0.15);
+  EXPECT_NEAR(std::atof(Probe(target, "stream=duration", "a:0").c_str()), 20.0, 0.15);
+  const std::vector<int16_t> pcm = DecodedSound(target);
+  EXPECT_NEAR(SoundStartsAt(pcm, 2.0), 19.0, 0.07);
+}
+
+// One picture and a long stretch of sound after it, more than the sound's
+// pipe holds: the picture holds on for the encoder while the sound goes in.
+TEST(AsfWriterTest, LongStillPictureDoesNotStallTheSound) {
+  testsupport::TempDir dir;
+  const std::string target = dir.File("movie.wmv");
+  const int W = 320, H = 240;
+  const std::vector<uint8_t> pic = Picture(W, H, 3);
+  WithinDeadline(120, [&] {
+    AsfWriter w;
+    ASSERT_TRUE(w.Open(target, TestProfile(W, H, 35200)));
+    ASSERT_TRUE(w.WritePicture(0, pic.data()));
+    size_t phase = 0;
+    for (int t = 0; t < 30000; t += 64) ASSERT_TRUE(w.WriteSound(t, Tone(2048, phase).data(), 2048)) << t;
+    ASSERT_TRUE(w.Close(30000)) << w.Error();
+    EXPECT_EQ(w.PicturesWritten(), 600);
+  });
+  EXPECT_NEAR(std::atof(Probe(target, "stream=duration", "v:0").c_str()), 30.0, 0.15);
+  EXPECT_NEAR(std::atof(Probe(target, "stream=duration", "a:0").c_str()), 30.0, 0.15);
+  EXPECT_NEAR(SoundStartsAt(DecodedSound(target), 0), 0.0, 0.07);
+  const std::string raw = RunCommand("ffmpeg -nostdin -loglevel error -i '" + target +
+                                     "' -fps_mode passthrough -f rawvideo -pix_fmt bgr24 -vf vflip -");
+  const size_t frame = static_cast<size_t>(W) * H * 3;
+  ASSERT_EQ(raw.size(), frame * 600);
+  for (const size_t k : {size_t{0}, size_t{300}, size_t{599}})
+    EXPECT_GT(Psnr(reinterpret_cast<const uint8_t*>(raw.data()) + frame * k, pic.data(), frame), 30) << k;
+}
+
+// Sound with no picture to hold on cannot run ahead without end: the
+// writer fails instead of waiting for an encoder that waits for a picture.
+TEST(AsfWriterTest, SoundWithoutAnyPictureFailsInsteadOfStalling) {
+  testsupport::TempDir dir;
+  const std::string target = dir.File("movie.wmv");
+  WithinDeadline(60, [&] {
+    AsfWriter w;
+    ASSERT_TRUE(w.Open(target, TestProfile(64, 48, 35200)));
+    size_t phase = 0;
+    bool ok = true;
+    for (int t = 0; t < 60000 && ok; t += 64) ok = w.WriteSound(t, Tone(2048, phase).data(), 2048);
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(w.Close(60000));
+  });
+  EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+// An encoder that ends part way, having read some pictures and no sound.
+TEST(AsfWriterTest, AnEncoderEndingPartWayFailsAndLeavesNoFile) {
+  testsupport::TempDir dir;
+  const std::string target = dir.File("out/movie.wmv");
+  fs::create_directories(dir.File("out"));
+  const std::string program = dir.Write("encoder.sh", "#!/bin/sh\nhead -c 200000 >/dev/null\nexit 1\n");
+  fs::permissions(program, fs::perms::owner_all);
+  const std::vector<uint8_t> pic = Picture(320, 240, 0);
+  WithinDeadline(60, [&] {
+    AsfWriter w;
+    ASSERT_TRUE(w.Open(target, TestProfile(320, 240, 35200), program));
+    size_t phase = 0;
+    bool ok = true;
+    for (int t = 0; t < 20000 && ok; t += 50) {
+      std::vector<uint8_t> p = Picture(320, 240, t / 50);
+      ok = w.WritePicture(t, p.data()) && w.WriteSound(t, Tone(1600, phase).data(), 1600);
+    }
+    if (ok) ok = w.Close(20000);
+    EXPECT_FALSE(ok);
+  });
+  EXPECT_TRUE(fs::is_empty(dir.File("out")));
 }
 
 // The codecs are the profile's, not fixed ones.
