@@ -22,6 +22,7 @@
 #include "core/core_guard.h"
 #include "core/format/component_message.h"
 #include "ext/x264_dll/x264_dll.h"
+#include "plat/base/buffer_pool.h"
 #include "plat/base/dynlib.h"
 #include "plat/base/handoff_queue.h"
 #include "plat/base/job_family.h"
@@ -163,8 +164,6 @@ class Mp4Worker {
   bool StartEncoding();
   // drain: the queued pictures are encoded first; otherwise they are dropped.
   void EndEncoding(bool drain);
-  // A picture buffer that neither the queue nor the encoder holds.
-  std::shared_ptr<std::vector<uint8_t>> FreePicture();
   // 0 go on; otherwise the status the export ends with.
   int32_t Encode(int number, int type);
   int32_t Schedule();
@@ -201,7 +200,8 @@ class Mp4Worker {
   std::unique_ptr<plat::HandoffQueue<Queued>> toEncoder_;
   plat::JobThread encodeThread_;
   std::atomic<int32_t> encodeFailure_{0};
-  std::vector<std::shared_ptr<std::vector<uint8_t>>> pool_;
+  // Picture buffers neither the queue nor the encoder holds.
+  plat::BufferPool pool_;
   std::shared_ptr<const std::vector<uint8_t>> picture_;  // the last composed
   size_t pictureBytes_ = 0;
 };
@@ -232,16 +232,6 @@ void Mp4Worker::EndEncoding(bool drain) {
     toEncoder_->Cancel();
   encodeThread_.Join();
   toEncoder_.reset();
-}
-
-std::shared_ptr<std::vector<uint8_t>> Mp4Worker::FreePicture() {
-  for (auto& p : pool_)
-    if (p.use_count() == 1) {
-      std::atomic_thread_fence(std::memory_order_acquire);  // the encoder's last read of it is done
-      return p;
-    }
-  pool_.push_back(std::make_shared<std::vector<uint8_t>>(pictureBytes_, 0));
-  return pool_.back();
 }
 
 int32_t Mp4Worker::SetUp() {
@@ -313,7 +303,7 @@ int32_t Mp4Worker::Encode(int number, int type) {
   if (number == last_) type = x264dll::kTypeKey;
   // An encoder error shows at the next picture after it.
   if (const int32_t ret = encodeFailure_.load()) return ret;
-  if (!picture_) picture_ = FreePicture();  // black until something is composed
+  if (!picture_) picture_ = pool_.Take(pictureBytes_);  // black until something is composed
   if (!toEncoder_->Push({picture_, lastFrameTime_, type})) return encodeFailure_ ? encodeFailure_.load() : kJobFailed;
   // The movie and the estimated AAC sound must stay below the size limit.
   const int64_t estimate =
@@ -333,7 +323,7 @@ int32_t Mp4Worker::Schedule() {
   if (due > encoded_) {
     int type = comp_->changed ? x264dll::kTypeNew : x264dll::kTypeRepeat;
     if (comp_->changed) {
-      std::shared_ptr<std::vector<uint8_t>> next = FreePicture();
+      std::shared_ptr<std::vector<uint8_t>> next = pool_.Take(pictureBytes_);
       comp_->ComposeInto(next->data());
       picture_ = std::move(next);
     }

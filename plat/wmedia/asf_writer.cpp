@@ -130,7 +130,7 @@ bool AsfWriter::Open(const std::string& target, const Profile& profile, const st
   ::close(pictures[0]);
   ::close(sound[0]);
   if (encoder_ < 0) return Fail("ffmpeg not started");
-  pool_.clear();
+  pool_.Clear();
   last_.reset();
   havePicture_ = false;
   frames_ = 0;
@@ -146,18 +146,6 @@ bool AsfWriter::Open(const std::string& target, const Profile& profile, const st
       }))
     return Fail("no picture thread");
   return true;
-}
-
-std::shared_ptr<std::vector<uint8_t>> AsfWriter::FreePicture() {
-  // A buffer only the pool holds is neither queued nor being written.
-  for (auto& p : pool_)
-    if (p.use_count() == 1) {
-      std::atomic_thread_fence(std::memory_order_acquire);  // the writer's last read of it is done
-      return p;
-    }
-  const size_t luma = static_cast<size_t>(video_.width) * video_.height;
-  pool_.push_back(std::make_shared<std::vector<uint8_t>>(luma + luma / 2));
-  return pool_.back();
 }
 
 bool AsfWriter::EndPictures() {
@@ -191,7 +179,8 @@ bool AsfWriter::WritePicture(int64_t timeMs, const uint8_t* pixels) {
   if (!EmitUpTo(timeMs)) return Fail("video encoder stopped taking pictures");
   // Converted once however often it is repeated; the encoder takes I420 as is.
   const int w = video_.width, h = video_.height;
-  std::shared_ptr<std::vector<uint8_t>> picture = FreePicture();
+  const size_t luma = static_cast<size_t>(w) * h;
+  std::shared_ptr<std::vector<uint8_t>> picture = pool_.Take(luma + luma / 2);
   uint8_t* y = picture->data();
   uint8_t* u = y + static_cast<size_t>(w) * h;
   plat::BgrBottomUpToI420(pixels, w, h, w * 3, y, w, u, u + static_cast<size_t>(w / 2) * (h / 2), w / 2);
@@ -304,7 +293,7 @@ void AsfWriter::Abort() {
   }
   if (encoder_ > 0) WaitForProgram(encoder_);
   encoder_ = -1;
-  pool_.clear();
+  pool_.Clear();
   last_.reset();
   if (open_) Cleanup();
   open_ = false;

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "plat/base/buffer_pool.h"
 #include "plat/base/handoff_queue.h"
 #include "plat/base/job_thread.h"
 #include "plat/wmedia/profile.h"
@@ -75,8 +76,6 @@ class BRV_EXPORT AsfWriter {
   bool EndSound();
   // Ends the pictures' input; true when the writer thread delivered them all.
   bool EndPictures();
-  // A picture buffer nobody else holds any more.
-  std::shared_ptr<std::vector<uint8_t>> FreePicture();
   void Cleanup();
 
   StreamConfig video_, audio_;
@@ -97,7 +96,7 @@ class BRV_EXPORT AsfWriter {
   std::unique_ptr<plat::HandoffQueue<Picture>> queue_;
   plat::JobThread writer_;
   std::atomic<bool> writeFailed_{false};
-  std::vector<std::shared_ptr<std::vector<uint8_t>>> pool_;
+  plat::BufferPool pool_;
   Picture last_;
   bool havePicture_ = false;
   int64_t frames_ = 0;
