@@ -45,16 +45,20 @@ class SnapshotFile {
   // Exactly size bytes at offset; false short of them.
   bool Read(uint64_t offset, uint8_t* dst, size_t size) const;
   // Writes the bytes at the end; false, the end as it was, short of them.
+  // Several threads may append at once.
   bool Append(const uint8_t* p, size_t n, uint64_t& offset);
   bool WriteAt(uint64_t offset, const uint8_t* p, size_t n);
-  uint64_t end() const { return end_; }
+  uint64_t end() const;
   const std::string& temporary() const { return temporary_; }
   // Renamed into place: stays when the file is closed.
   void Keep() { temporary_.clear(); }
 
  private:
+  bool WriteLocked(uint64_t offset, const uint8_t* p, size_t n);
+
   int fd_;
   std::string temporary_;
+  mutable std::mutex lock_;  // the end and the writes that move it
   uint64_t end_ = 0;
 };
 
