@@ -294,7 +294,7 @@ bool UnpackPicture(const uint8_t* p, size_t n, uint8_t* image, int32_t w, int32_
 }
 
 bool SnapshotPiece(const uint8_t* p, size_t n, int32_t piece, int32_t w, int32_t h, ScreenDecoder& decoder,
-                   SeekSnapshots& out, const std::function<bool()>& stop) {
+                   SeekSnapshots& out, const std::function<bool()>& stop, bool first) {
   if (!decoder.SetPictureSize(w, h)) return true;
   // A piece whose blocks predict from each other is decoded whole by a seek.
   {
@@ -323,7 +323,7 @@ bool SnapshotPiece(const uint8_t* p, size_t n, int32_t piece, int32_t w, int32_t
     // A block slow to decode (JPEG, say) over much of the picture is worth
     // a snapshot of its own: a seek then unpacks instead of decoding it.
     const bool dear = b.compressionKind != ZQ_COMPRESS_ZLIB && area * 2 >= picture;
-    if (since < picture * out.spacing() && !dear) continue;
+    if (first ? since < picture : since < picture * out.spacing() && !dear) continue;
     since = 0;
     Snapshot s;
     s.record = record;
@@ -332,6 +332,7 @@ bool SnapshotPiece(const uint8_t* p, size_t n, int32_t piece, int32_t w, int32_t
     s.packed = PackPicture(decoder.image(), w, h);
     if (s.packed.empty()) continue;
     if (!out.Add(piece, std::move(s))) return false;
+    if (first) break;
   }
   return true;
 }

@@ -130,7 +130,10 @@ bool UnpackPicture(const uint8_t* p, size_t n, uint8_t* image, int32_t w, int32_
 // Decodes the records p[0, n) of one piece from black, as a seek into it
 // would, and adds its snapshots.  `decoder` must have the JPEG component a
 // seek's decoder has.  False when the budget ran out or stop() said so.
+// With `first` it stops after one snapshot, at the first record that
+// brings a whole picture's worth (the key frame's picture, which a seek
+// would otherwise decode on one thread).
 bool SnapshotPiece(const uint8_t* p, size_t n, int32_t piece, int32_t w, int32_t h, ScreenDecoder& decoder,
-                   SeekSnapshots& out, const std::function<bool()>& stop);
+                   SeekSnapshots& out, const std::function<bool()>& stop, bool first = false);
 
 }  // namespace zqplayer

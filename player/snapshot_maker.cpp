@@ -64,45 +64,71 @@ std::vector<int32_t> SnapshotMaker::takenOrder() const {
   return taken_;
 }
 
+std::vector<int32_t> SnapshotMaker::firstOrder() const {
+  std::lock_guard<std::mutex> l(queueLock_);
+  return takenFirst_;
+}
+
 int64_t SnapshotMaker::PieceBytes(int32_t k) const {
   return int64_t{index_[static_cast<size_t>(k) + 1].offset} - index_[static_cast<size_t>(k)].offset;
 }
 
-int32_t SnapshotMaker::Take(bool& finished) {
+int32_t SnapshotMaker::Take(bool& finished, bool& first) {
   std::lock_guard<std::mutex> l(queueLock_);
   finished = left_ == 0;
+  first = false;
   if (finished) return -1;
   const uint64_t now = plat::GetTickCount64();
   const int32_t near = std::clamp(near_.load(), 0, count_ - 1);
+  const auto free = [&](int32_t k, const std::vector<uint8_t>& state) {
+    const size_t i = static_cast<size_t>(k);
+    const int64_t bytes = std::max<int64_t>(PieceBytes(k), 0);
+    return state[i] == kToDo && retryAt_[i] <= now && (inFlight_ == 0 || inFlight_ + bytes <= kInFlightBytes);
+  };
   // Outward from the piece the user is at, the later side first.
-  for (int32_t d = 0; d < count_; ++d) {
-    const int32_t sides[2] = {near + d, near - d};
-    for (int j = 0; j < (d > 0 ? 2 : 1); ++j) {
-      const int32_t k = sides[j];
-      if (k < 0 || k >= count_) continue;
-      const size_t i = static_cast<size_t>(k);
-      if (state_[i] != kToDo || retryAt_[i] > now) continue;
-      const int64_t bytes = std::max<int64_t>(PieceBytes(k), 0);
-      if (inFlight_ > 0 && inFlight_ + bytes > kInFlightBytes) continue;
-      state_[i] = kTaken;
-      inFlight_ += bytes;
-      taken_.push_back(k);
-      return k;
+  const auto nearest = [&](const std::vector<uint8_t>& state) {
+    for (int32_t d = 0; d < count_; ++d) {
+      const int32_t sides[2] = {near + d, near - d};
+      for (int j = 0; j < (d > 0 ? 2 : 1); ++j)
+        if (sides[j] >= 0 && sides[j] < count_ && free(sides[j], state)) return sides[j];
     }
+    return int32_t{-1};
+  };
+  // The piece the user is at gets all its snapshots first; then every
+  // piece its key frame's picture, which spares a seek most of its work;
+  // then the pieces the rest of theirs.
+  int32_t k = free(near, state_) ? near : -1;
+  if (k < 0) {
+    k = nearest(firstState_);
+    first = k >= 0;
   }
-  return -1;
+  if (k < 0) k = nearest(state_);
+  if (k < 0) return -1;
+  const size_t i = static_cast<size_t>(k);
+  inFlight_ += std::max<int64_t>(PieceBytes(k), 0);
+  if (first) {
+    firstState_[i] = kTaken;
+    takenFirst_.push_back(k);
+  } else {
+    state_[i] = kTaken;
+    if (firstState_[i] == kToDo) firstState_[i] = kDone;  // made with the rest
+    taken_.push_back(k);
+  }
+  return k;
 }
 
-void SnapshotMaker::Settle(int32_t k, bool done) {
+void SnapshotMaker::Settle(int32_t k, bool first, bool done) {
   std::lock_guard<std::mutex> l(queueLock_);
   const size_t i = static_cast<size_t>(k);
   inFlight_ -= std::max<int64_t>(PieceBytes(k), 0);
+  std::vector<uint8_t>& state = first ? firstState_ : state_;
   if (!done) {
-    state_[i] = kToDo;
+    state[i] = kToDo;
     retryAt_[i] = plat::GetTickCount64() + kRetryMs;
     return;
   }
-  state_[i] = kDone;
+  state[i] = kDone;
+  if (first) return;
   --left_;
   snapshots_.SetPiecesDone(count_ - left_);
 }
@@ -113,8 +139,10 @@ void SnapshotMaker::Run() {
   {
     std::lock_guard<std::mutex> l(queueLock_);
     state_.assign(static_cast<size_t>(count_), kToDo);
+    firstState_ = state_;
     retryAt_.assign(static_cast<size_t>(count_), 0);
     taken_.clear();
+    takenFirst_.clear();
     left_ = count_;
     inFlight_ = 0;
   }
@@ -160,8 +188,8 @@ void SnapshotMaker::Work() {
       plat::Sleep(20);
       continue;
     }
-    bool finished = false;
-    const int32_t k = Take(finished);
+    bool finished = false, first = false;
+    const int32_t k = Take(finished, first);
     if (finished) return;
     if (k < 0) {
       plat::Sleep(20);
@@ -177,14 +205,15 @@ void SnapshotMaker::Work() {
       const bool read = local ? FetchRange(fetch_, k, key.offset, length, piece.data()) == length
                               : cache_.Read(fetch_.uri, key.offset, length, piece.data());
       done = read || local;  // a remote piece not fetched yet comes again
-      if (read && !SnapshotPiece(piece.data(), piece.size(), k, key.width, key.height, decoder, snapshots_, stop)) {
+      if (read &&
+          !SnapshotPiece(piece.data(), piece.size(), k, key.width, key.height, decoder, snapshots_, stop, first)) {
         failed_ = true;  // stopped, or the budget is used up
         return;
       }
     }
     // Its memory goes while the thread waits for the next piece.
     if (piece.size() > (size_t{16} << 20)) std::vector<uint8_t>().swap(piece);
-    Settle(k, done);
+    Settle(k, first, done);
   }
 }
 

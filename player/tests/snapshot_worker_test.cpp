@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "core/format/header_index.h"
+#include "core/format/record_reader.h"
 #include "player/snapshot_maker.h"
 #include "player_rig.h"
 #include "real_recording.h"
@@ -44,8 +45,10 @@ struct Fixture {
   int32_t count = 0;
 };
 
-bool Make(Fixture& f) {
-  if (!BuildRecording(TenPieces(), f.rec)) return false;
+bool Make(Fixture& f, bool pictures = false) {
+  RecordingShape shape = TenPieces();
+  shape.keepPictures = pictures;
+  if (!BuildRecording(shape, f.rec)) return false;
   f.path = f.dir.Write("ten.zq", f.rec.bytes);
   zq::StdFile file(f.path.c_str(), "rb");
   zq::HeaderAndIndex h;
@@ -119,8 +122,9 @@ TEST(SnapshotWorker, ThreadsSideBySideMakeWhatOneThreadMakes) {
   ExpectSameSnapshots(serial.snapshots(), reader.snapshots(), 96, 64);
 }
 
-// The pieces are taken outward from the last seek's, the later side first;
-// from the start before any seek.
+// The last seek's piece is taken first for all its snapshots; then every
+// other piece for its first one, then for the rest, each round outward from
+// the seek's, the later side first; from the start before any seek.
 TEST(SnapshotWorker, PiecesNearestTheSeekAreTakenFirst) {
   Fixture f;
   ASSERT_TRUE(Make(f)) << "libzqAudio.so is missing";
@@ -134,6 +138,7 @@ TEST(SnapshotWorker, PiecesNearestTheSeekAreTakenFirst) {
       {7, 3, {7, 8, 6, 9, 5, 4, 3, 2, 1, 0}},  {0, 3, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
       {9, 2, {9, 8, 7, 6, 5, 4, 3, 2, 1, 0}},
   };
+  const size_t firsts = kPieces - 1;
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "prefer " << c.prefer << ", " << c.workers << " workers");
     SnapshotMaker m(pieces);
@@ -145,6 +150,39 @@ TEST(SnapshotWorker, PiecesNearestTheSeekAreTakenFirst) {
     m.Hold(false);
     ASSERT_TRUE(WaitComplete(m));
     EXPECT_EQ(m.takenOrder(), c.order);
+    // The same order for the first snapshots, without the seek's piece.
+    ASSERT_EQ(m.firstOrder().size(), firsts);
+    EXPECT_EQ(m.firstOrder(), std::vector<int32_t>(c.order.begin() + 1, c.order.end()));
+  }
+}
+
+// A piece's first snapshot is the key frame's picture, taken at the first
+// record that brings a whole picture's worth: one snapshot, the picture
+// the recording shows at the key frame's time.
+TEST(SnapshotWorker, TheFirstSnapshotIsTheKeyFramesPicture) {
+  Fixture f;
+  ASSERT_TRUE(Make(f, true)) << "libzqAudio.so is missing";
+  for (int32_t k : {0, 4, 9}) {
+    SCOPED_TRACE(k);
+    const zqIndex& key = f.index[static_cast<size_t>(k)];
+    const size_t from = key.offset, n = f.index[static_cast<size_t>(k) + 1].offset - from;
+    const auto* p = reinterpret_cast<const uint8_t*>(f.rec.bytes.data()) + from;
+    zqplayer::ScreenDecoder decoder;
+    SeekSnapshots first;
+    ASSERT_TRUE(zqplayer::SnapshotPiece(p, n, k, 96, 64, decoder, first, [] { return false; }, true));
+    const std::vector<size_t> records = first.RecordsOf(k, 96, 64);
+    ASSERT_EQ(records.size(), 1u);
+    // The key frame is the piece's first screen block, a whole picture.
+    zq::RecordReader scan(p, n);
+    size_t record = 0;
+    for (zq::RecordInfo info; scan.Next(info);) {
+      ++record;
+      if (info.tag == FRAME) break;
+    }
+    EXPECT_EQ(records[0], record);
+    std::vector<uint8_t> picture(96 * 64 * 3);
+    ASSERT_TRUE(first.Restore(k, records[0], picture.data(), 96, 64));
+    EXPECT_TRUE(picture == f.rec.pictures.at(static_cast<int32_t>(key.timeMs)));
   }
 }
 
