@@ -141,6 +141,8 @@ class PlayerEngine {
   // While held the worker starts no piece (benchmarks time the seeks it
   // has not prepared).
   void HoldSnapshots(bool hold) { decoder_.ahead().Hold(hold); }
+  // The pieces in the order the worker took them since the open.
+  std::vector<int32_t> snapshotOrder() const { return decoder_.ahead().takenOrder(); }
 
   // A copy of the drawing surface (bottom-up B, G, R rows) and its size.
   void CopySurface(std::vector<uint8_t>& out, int32_t& w, int32_t& h) const;

@@ -207,6 +207,8 @@ void RecordDecoder::PlanSeekLocked(int32_t piece) {
   const int32_t seek = state_.seek;
   std::vector<size_t> starts;
   if (sized) starts = ahead_.snapshots().RecordsOf(piece, w, h);
+  // The next seeks are likely near this one: its piece's snapshots first.
+  if (piece < count) ahead_.Prefer(piece);
   seekPlan_.Make(fetcher_.unreadLocked(), fetcher_.unreadBytes(), seek, w, h, jpegUsable_, starts);
   snapStart_ = seekPlan_.start();
   if (snapStart_ > 0) {

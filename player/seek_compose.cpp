@@ -11,8 +11,10 @@
 namespace zqplayer {
 namespace {
 
-// Decoded blocks waiting for their paste, at most this many bytes at once.
-constexpr size_t kBatchBytes = size_t{32} << 20;
+// Decoded blocks waiting for their paste, at most this many bytes at once:
+// room for a busy stretch's kept blocks in one go, so that the helpers
+// decode the later blocks while one of them is on the key frame.
+constexpr size_t kBatchBytes = size_t{64} << 20;
 
 struct Kept {
   size_t record = 0;
@@ -83,6 +85,8 @@ bool ComposeSeekStretch(const uint8_t* p, size_t n, SeekPlan& plan, int32_t w, i
       at += k->room;
     }
     for (auto& s : scratch) s.reserve(most);
+    // The largest first: a large block taken last keeps the others waiting.
+    std::stable_sort(apart.begin(), apart.end(), [](const Kept* a, const Kept* b) { return a->room > b->room; });
     workers.Run(apart.size(), [&](size_t i, int thread) {
       Kept& k = *apart[i];
       const size_t t = static_cast<size_t>(thread);

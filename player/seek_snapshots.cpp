@@ -32,7 +32,17 @@ bool SnapshotFile::Read(uint64_t offset, uint8_t* dst, size_t size) const {
   return true;
 }
 
+uint64_t SnapshotFile::end() const {
+  std::lock_guard<std::mutex> l(lock_);
+  return end_;
+}
+
 bool SnapshotFile::WriteAt(uint64_t offset, const uint8_t* p, size_t n) {
+  std::lock_guard<std::mutex> l(lock_);
+  return WriteLocked(offset, p, n);
+}
+
+bool SnapshotFile::WriteLocked(uint64_t offset, const uint8_t* p, size_t n) {
   size_t put = 0;
   while (put < n) {
     const ssize_t r = pwrite(fd_, p + put, n - put, static_cast<off_t>(offset + put));
@@ -44,8 +54,9 @@ bool SnapshotFile::WriteAt(uint64_t offset, const uint8_t* p, size_t n) {
 }
 
 bool SnapshotFile::Append(const uint8_t* p, size_t n, uint64_t& offset) {
+  std::lock_guard<std::mutex> l(lock_);
   offset = end_;
-  if (WriteAt(end_, p, n)) return true;
+  if (WriteLocked(end_, p, n)) return true;
   if (ftruncate(fd_, static_cast<off_t>(offset)) == 0) end_ = offset;
   return false;
 }
@@ -63,7 +74,8 @@ void SeekSnapshots::Clear() {
 bool SeekSnapshots::Add(int32_t piece, Snapshot&& s) {
   // Written outside the lock: the worker runs niced, and a seek that waits
   // for the store while it writes waits for the disk at the worker's
-  // priority.  Only the worker appends; a seek's reads take other bytes.
+  // priority.  The file orders the workers' appends; a seek's reads take
+  // other bytes.
   uint64_t spilt = 0;
   const std::shared_ptr<SnapshotFile> file = s.packed.empty() ? nullptr : spill();
   if (file && file->Append(s.packed.data(), s.packed.size(), spilt)) {
@@ -282,7 +294,7 @@ bool UnpackPicture(const uint8_t* p, size_t n, uint8_t* image, int32_t w, int32_
 }
 
 bool SnapshotPiece(const uint8_t* p, size_t n, int32_t piece, int32_t w, int32_t h, ScreenDecoder& decoder,
-                   SeekSnapshots& out, const std::function<bool()>& stop) {
+                   SeekSnapshots& out, const std::function<bool()>& stop, bool first) {
   if (!decoder.SetPictureSize(w, h)) return true;
   // A piece whose blocks predict from each other is decoded whole by a seek.
   {
@@ -311,7 +323,7 @@ bool SnapshotPiece(const uint8_t* p, size_t n, int32_t piece, int32_t w, int32_t
     // A block slow to decode (JPEG, say) over much of the picture is worth
     // a snapshot of its own: a seek then unpacks instead of decoding it.
     const bool dear = b.compressionKind != ZQ_COMPRESS_ZLIB && area * 2 >= picture;
-    if (since < picture * out.spacing() && !dear) continue;
+    if (first ? since < picture : since < picture * out.spacing() && !dear) continue;
     since = 0;
     Snapshot s;
     s.record = record;
@@ -320,6 +332,7 @@ bool SnapshotPiece(const uint8_t* p, size_t n, int32_t piece, int32_t w, int32_t
     s.packed = PackPicture(decoder.image(), w, h);
     if (s.packed.empty()) continue;
     if (!out.Add(piece, std::move(s))) return false;
+    if (first) break;
   }
   return true;
 }

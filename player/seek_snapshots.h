@@ -45,16 +45,20 @@ class SnapshotFile {
   // Exactly size bytes at offset; false short of them.
   bool Read(uint64_t offset, uint8_t* dst, size_t size) const;
   // Writes the bytes at the end; false, the end as it was, short of them.
+  // Several threads may append at once.
   bool Append(const uint8_t* p, size_t n, uint64_t& offset);
   bool WriteAt(uint64_t offset, const uint8_t* p, size_t n);
-  uint64_t end() const { return end_; }
+  uint64_t end() const;
   const std::string& temporary() const { return temporary_; }
   // Renamed into place: stays when the file is closed.
   void Keep() { temporary_.clear(); }
 
  private:
+  bool WriteLocked(uint64_t offset, const uint8_t* p, size_t n);
+
   int fd_;
   std::string temporary_;
+  mutable std::mutex lock_;  // the end and the writes that move it
   uint64_t end_ = 0;
 };
 
@@ -126,7 +130,10 @@ bool UnpackPicture(const uint8_t* p, size_t n, uint8_t* image, int32_t w, int32_
 // Decodes the records p[0, n) of one piece from black, as a seek into it
 // would, and adds its snapshots.  `decoder` must have the JPEG component a
 // seek's decoder has.  False when the budget ran out or stop() said so.
+// With `first` it stops after one snapshot, at the first record that
+// brings a whole picture's worth (the key frame's picture, which a seek
+// would otherwise decode on one thread).
 bool SnapshotPiece(const uint8_t* p, size_t n, int32_t piece, int32_t w, int32_t h, ScreenDecoder& decoder,
-                   SeekSnapshots& out, const std::function<bool()>& stop);
+                   SeekSnapshots& out, const std::function<bool()>& stop, bool first = false);
 
 }  // namespace zqplayer
