@@ -9,6 +9,7 @@
 #include "appbase/display_modes.h"
 #include "appbase/frmMask.h"
 #include "appbase/language.h"
+#include "appbase/program_dialog.h"
 #include "appbase/project_file.h"
 #include "plat/ui/app.h"
 
@@ -168,18 +169,12 @@ void frmSelectMonitor::imgMonitor_MouseMove(int index) {
 
 namespace {
 
-frmSelectMonitor* g_selectMonitor = nullptr;  // lives as long as the program
+appbase::ProgramDialog<frmSelectMonitor> g_frmSelectMonitorForm;
 
 }  // namespace
 
 frmSelectMonitor& SelectMonitorForm(const appbase::ProjectSession& session) {
-  if (g_selectMonitor && g_selectMonitor->IsLoaded()) return *g_selectMonitor;
-  if (g_selectMonitor) g_selectMonitor->deleteLater();
-  g_selectMonitor = new frmSelectMonitor(session);
-  return *g_selectMonitor;
+  return g_frmSelectMonitorForm.For(session);
 }
 
-frmSelectMonitor& SelectMonitorForm() {
-  if (!g_selectMonitor) g_selectMonitor = new frmSelectMonitor(appbase::ProjectSession::Program());
-  return *g_selectMonitor;
-}
+frmSelectMonitor& SelectMonitorForm() { return g_frmSelectMonitorForm.Current(); }

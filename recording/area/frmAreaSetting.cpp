@@ -13,6 +13,7 @@
 #include "appbase/globals.h"
 #include "appbase/language.h"
 #include "appbase/media_zq.h"
+#include "appbase/program_dialog.h"
 #include "plat/base/dynlib.h"
 #include "plat/hooks/input_tracer.h"
 #include "plat/settings/settings_store.h"
@@ -469,18 +470,10 @@ void frmAreaSetting::OnSystemMouseLeftDown() {
 
 namespace {
 
-frmAreaSetting* g_areaSetting = nullptr;  // lives as long as the program
+appbase::ProgramDialog<frmAreaSetting> g_frmAreaSettingForm;
 
 }  // namespace
 
-frmAreaSetting& AreaSettingForm(const appbase::ProjectSession& session) {
-  if (g_areaSetting && g_areaSetting->IsLoaded()) return *g_areaSetting;
-  if (g_areaSetting) g_areaSetting->deleteLater();
-  g_areaSetting = new frmAreaSetting(session);
-  return *g_areaSetting;
-}
+frmAreaSetting& AreaSettingForm(const appbase::ProjectSession& session) { return g_frmAreaSettingForm.For(session); }
 
-frmAreaSetting& AreaSettingForm() {
-  if (!g_areaSetting) g_areaSetting = new frmAreaSetting(appbase::ProjectSession::Program());
-  return *g_areaSetting;
-}
+frmAreaSetting& AreaSettingForm() { return g_frmAreaSettingForm.Current(); }

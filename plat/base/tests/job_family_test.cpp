@@ -11,6 +11,7 @@
 
 #include "plat/base/job_position.h"
 #include "plat/base/sync.h"
+#include "plat/base/tests/eventually.h"
 
 namespace {
 
@@ -20,16 +21,7 @@ using Body = plat::JobPosition::Body;
 constexpr int32_t kIdle = -7;
 constexpr int32_t kFailed = -2;
 
-// Polls until pred holds or five seconds passed.
-template <typename Pred>
-bool Eventually(Pred pred) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
+using plat::test_support::Eventually;
 
 // A body that reports `report`, waits for the gate, then ends as told.
 Body GatedBody(plat::JobPosition& pos, plat::Event& gate, int32_t report, int32_t end, bool throws) {

@@ -13,6 +13,7 @@
 #include "plat/base/job_family.h"
 #include "plat/base/job_position.h"
 #include "plat/base/sync.h"
+#include "plat/base/tests/eventually.h"
 
 namespace {
 
@@ -25,15 +26,7 @@ using JobBody = plat::JobPosition::JobBody;
 constexpr int32_t kIdle = -7;
 constexpr int32_t kFailed = -2;
 
-template <typename Pred>
-bool Eventually(Pred pred) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
+using plat::test_support::Eventually;
 
 int64_t MsSince(std::chrono::steady_clock::time_point t) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t).count();

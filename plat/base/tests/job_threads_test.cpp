@@ -7,16 +7,12 @@
 #include <vector>
 
 #include "plat/base/sync.h"
+#include "plat/base/tests/eventually.h"
 #include "plat/base/ticks.h"
 
 namespace {
 
-// Waits up to 5 s for what to hold.
-template <typename Fn>
-bool Eventually(Fn what) {
-  for (int i = 0; i < 500 && !what(); ++i) plat::Sleep(10);
-  return what();
-}
+using plat::test_support::Eventually;
 
 }  // namespace
 
