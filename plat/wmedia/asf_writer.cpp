@@ -145,6 +145,10 @@ bool AsfWriter::Open(const std::string& target, const Profile& profile, const st
           }
       }))
     return Fail("no picture thread");
+  // ffmpeg opens its sound input only once bytes arrive there, and takes no
+  // picture until it has: the lead goes at once, or a recording silent at
+  // its start would fill the picture pipe first and stall both.
+  if (!SendLead()) return Fail("audio encoder not taking sound");
   return true;
 }
 

@@ -183,31 +183,33 @@ TEST(AsfWriterTest, BothStreamsStartAtZeroWithEitherSoundCodec) {
 }
 
 // Pictures of more than the pipes hold run on through a long stretch with
-// no sound at all: the encoder, which takes them only in step with the
-// sound, is given silence; the sound after it keeps its time.
+// no sound at all, after a first second of sound or from the very start:
+// the encoder, which takes them only in step with the sound, is given
+// silence; the sound after it keeps its time.
 TEST(AsfWriterTest, LongSilenceDoesNotStallThePictures) {
-  testsupport::TempDir dir;
-  const std::string target = dir.File("movie.wmv");
-  const int W = 640, H = 480;  // two pictures fill the pipe
-  WithinDeadline(120, [&] {
-    AsfWriter w;
-    ASSERT_TRUE(w.Open(target, TestProfile(W, H, 35200)));
-    size_t phase = 0;
-    for (int k = 0; k < 400; ++k) {
-      const int t = k * 50;
-      ASSERT_TRUE(w.WritePicture(t, Picture(W, H, k).data())) << t;
-      // Sound in the first second and the last one only.
-      if (t < 1000 || t >= 19000) {
-        ASSERT_TRUE(w.WriteSound(t, Tone(1600, phase).data(), 1600)) << t;
+  for (const int firstSoundMs : {1000, 0}) {
+    testsupport::TempDir dir;
+    const std::string target = dir.File("movie.wmv");
+    const int W = 640, H = 480;  // two pictures fill the pipe
+    WithinDeadline(120, [&] {
+      AsfWriter w;
+      ASSERT_TRUE(w.Open(target, TestProfile(W, H, 35200)));
+      size_t phase = 0;
+      for (int k = 0; k < 400; ++k) {
+        const int t = k * 50;
+        ASSERT_TRUE(w.WritePicture(t, Picture(W, H, k).data())) << t;
+        if (t < firstSoundMs || t >= 19000) {
+          ASSERT_TRUE(w.WriteSound(t, Tone(1600, phase).data(), 1600)) << t;
+        }
       }
-    }
-    ASSERT_TRUE(w.Close(20000)) << w.Error();
-    EXPECT_EQ(w.PicturesWritten(), 400);
-  });
-  EXPECT_NEAR(std::atof(Probe(target, "format=duration").c_str()), 20.0, 0.15);
-  EXPECT_NEAR(std::atof(Probe(target, "stream=duration", "a:0").c_str()), 20.0, 0.15);
-  const std::vector<int16_t> pcm = DecodedSound(target);
-  EXPECT_NEAR(SoundStartsAt(pcm, 2.0), 19.0, 0.07);
+      ASSERT_TRUE(w.Close(20000)) << w.Error();
+      EXPECT_EQ(w.PicturesWritten(), 400);
+    });
+    EXPECT_NEAR(std::atof(Probe(target, "format=duration").c_str()), 20.0, 0.15) << firstSoundMs;
+    EXPECT_NEAR(std::atof(Probe(target, "stream=duration", "a:0").c_str()), 20.0, 0.15) << firstSoundMs;
+    const std::vector<int16_t> pcm = DecodedSound(target);
+    EXPECT_NEAR(SoundStartsAt(pcm, 2.0), 19.0, 0.07) << firstSoundMs;
+  }
 }
 
 // One picture and a long stretch of sound after it, more than the sound's
