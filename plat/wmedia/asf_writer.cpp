@@ -148,7 +148,9 @@ bool AsfWriter::Open(const std::string& target, const Profile& profile, const st
   // ffmpeg opens its sound input only once bytes arrive there, and takes no
   // picture until it has: the lead goes at once, or a recording silent at
   // its start would fill the picture pipe first and stall both.
-  if (!SendLead()) return Fail("audio encoder not taking sound");
+  // An encoder that has already died shows at the next write, as it would
+  // have without this one.
+  if (!SendLead()) leadSent_ = false;
   return true;
 }
 
